@@ -1,0 +1,86 @@
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+template <typename Container>
+Result<Container> ReadWhole(const Path& path) {
+  auto file = File::Open(path);
+  if (!file) return file.error();
+  const auto size = file->Size();
+  if (!size) return size.error();
+
+  // The size is only a hint: the file may be growing, or be one that reports none.
+  Container contents(*size + 1, 0);
+  size_t filled = 0;
+  while (true) {
+    const auto count = file->Read(
+        {reinterpret_cast<uint8_t*>(contents.data()) + filled, contents.size() - filled});
+    if (!count) return count.error();
+    filled += *count;
+    if (filled < contents.size()) break;
+    contents.resize(contents.size() * 2);
+  }
+  contents.resize(filled);
+  return contents;
+}
+
+bool IsKind(const Path& path, FileKind kind) {
+  const auto info = Stat(path);
+  return info && info->kind == kind;
+}
+
+}  // namespace
+
+Result<std::string> ReadFileText(const Path& path) {
+  return ReadWhole<std::string>(path);
+}
+
+Result<std::vector<uint8_t>> ReadFileBytes(const Path& path) {
+  return ReadWhole<std::vector<uint8_t>>(path);
+}
+
+std::error_code WriteWholeFile(const Path& path, std::span<const uint8_t> bytes) {
+  auto file = File::Open(path, File::Mode::kCreate);
+  if (!file) return file.error();
+  if (const auto error = file->Write(bytes)) return error;
+  return file->Close();
+}
+
+std::error_code WriteWholeFile(const Path& path, std::string_view text) {
+  return WriteWholeFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+bool Exists(const Path& path) {
+  return static_cast<bool>(Stat(path));
+}
+
+bool IsFile(const Path& path) {
+  return IsKind(path, FileKind::kFile);
+}
+
+bool IsFolder(const Path& path) {
+  return IsKind(path, FileKind::kFolder);
+}
+
+std::error_code RemoveTree(const Path& path) {
+  const auto info = Stat(path, Links::kDoNotFollow);
+  if (!info) return IsMissing(info.error()) ? std::error_code() : info.error();
+
+  std::error_code first_error;
+  if (info->kind == FileKind::kFolder) {
+    const auto entries = ListFolder(path);
+    if (!entries) return entries.error();
+    for (const FolderEntry& entry : *entries) {
+      const auto error = RemoveTree(path / entry.name);
+      if (!first_error) first_error = error;
+    }
+  }
+  return first_error ? first_error : Remove(path);
+}
+
+Path ExecutableFolder() {
+  return ExecutablePath().parent_path();
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+
+// Files and folders. Nothing here throws, and paths of any length and alphabet work. Use
+// IsMissing(error) to tell "not there" from "cannot be read". To write a file that holds a player's
+// data, use common::ReplaceFile.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/result.h"
+
+namespace platform {
+
+// 100 ns units since 1601, on both targets.
+using FileTime = uint64_t;
+inline constexpr FileTime kFileTimeUnitsPerSecond = 10'000'000;
+inline constexpr FileTime kFileTimeOfUnixEpoch = 116'444'736'000'000'000;
+
+// An open, unbuffered file. Others may read, write, rename and delete it meanwhile.
+class File {
+ public:
+  enum class Mode {
+    kRead,       // Must exist.
+    kUpdate,     // Must exist; for reading and writing, from its start.
+    kCreate,     // Made or emptied.
+    kCreateNew,  // Made; fails if it exists.
+    kAppend,     // Made if missing; every write goes to its end.
+  };
+
+  static Result<File> Open(const Path& path, Mode mode = Mode::kRead);
+
+  File() = default;
+  File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+  File& operator=(File&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~File() { (void)Close(); }
+
+  bool is_open() const { return handle_ != kClosed; }
+  // The descriptor or HANDLE, for the rest of the platform layer.
+  intptr_t native_handle() const { return handle_; }
+
+  // Both fill the whole buffer unless the file ends first, and give the number of bytes read.
+  // Do not mix them on one file: ReadAt moves the position on Windows only.
+  Result<size_t> Read(std::span<uint8_t> buffer);
+  Result<size_t> ReadAt(uint64_t offset, std::span<uint8_t> buffer) const;
+
+  [[nodiscard]] std::error_code Write(std::span<const uint8_t> bytes);
+  [[nodiscard]] std::error_code Write(std::string_view text) {
+    return Write({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  }
+
+  Result<uint64_t> Size() const;
+  [[nodiscard]] std::error_code Seek(uint64_t offset);
+  [[nodiscard]] std::error_code Resize(uint64_t size);
+  // Returns once what was written has reached the disk.
+  [[nodiscard]] std::error_code Sync();
+  // A writer must check this: some file systems report a failed write only now.
+  [[nodiscard]] std::error_code Close();
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  explicit File(intptr_t handle) : handle_(handle) {}
+
+  intptr_t handle_ = kClosed;
+};
+
+Result<std::string> ReadFileText(const Path& path);
+Result<std::vector<uint8_t>> ReadFileBytes(const Path& path);
+
+// Writes in place and does not wait for the disk: for dumps and other files that can be made again.
+[[nodiscard]] std::error_code WriteWholeFile(const Path& path, std::span<const uint8_t> bytes);
+[[nodiscard]] std::error_code WriteWholeFile(const Path& path, std::string_view text);
+
+enum class FileKind { kFile, kFolder, kLink, kOther };
+enum class Links { kFollow, kDoNotFollow };
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  uint64_t size = 0;
+  FileTime modified = 0;
+};
+
+Result<FileInfo> Stat(const Path& path, Links links = Links::kFollow);
+
+// False also when the answer cannot be had; use Stat where that matters.
+bool Exists(const Path& path);
+bool IsFile(const Path& path);
+bool IsFolder(const Path& path);
+
+struct FolderEntry {
+  Path name;      // Without the folder.
+  FileKind kind;  // Links and junctions are kLink, whatever they point to.
+};
+
+// The whole listing, sorted by name, or an error: never a part of it.
+Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
+
+// Makes the folder and its missing parents; an existing folder is a success.
+[[nodiscard]] std::error_code CreateFolders(const Path& folder);
+
+// Moves a file or folder within its volume in one step, replacing a file at `to`.
+[[nodiscard]] std::error_code Rename(const Path& from, const Path& to);
+// Returns once the renames made in this folder have reached the disk.
+[[nodiscard]] std::error_code SyncFolder(const Path& folder);
+
+// Removes a file (read-only or not), a link or an empty folder. Nothing there is a success.
+[[nodiscard]] std::error_code Remove(const Path& path);
+// Removes all it can below and including `path`, links but never their targets; gives the first
+// error.
+[[nodiscard]] std::error_code RemoveTree(const Path& path);
+
+// Copies in place over `to`, keeping the modification time.
+[[nodiscard]] std::error_code CopyOneFile(const Path& from, const Path& to);
+
+[[nodiscard]] std::error_code SetModifiedTime(const Path& path, FileTime time);
+// Bytes that this user may still write to the volume that holds `folder`.
+Result<uint64_t> FreeSpace(const Path& folder);
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+// Child processes, and what this process knows about itself. All text is UTF-8.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/result.h"
+
+namespace platform {
+
+struct ProcessOptions {
+  Path program;                        // Never searched for, and never given to a shell.
+  std::vector<std::string> arguments;  // Without the program's own name.
+  Path working_folder;                 // Empty: ours.
+  // The child ends when its Process is destroyed or this program ends, however that happens.
+  bool dies_with_parent = true;
+  bool hidden = false;  // Windows: no console, and the first window stays hidden.
+};
+
+// A child process, used by one thread at a time. Any thread may start one, and may then end.
+class Process {
+ public:
+  static Result<Process> Start(const ProcessOptions& options);
+
+  Process(Process&&) noexcept;
+  Process& operator=(Process&&) noexcept;
+  ~Process();
+
+  uint32_t id() const;
+
+  // The exit code, or nothing while it still runs. Death by a signal is 128 plus the signal.
+  std::optional<uint32_t> WaitFor(std::chrono::milliseconds timeout);
+  uint32_t Wait();
+  // Ends it at once and waits until it is gone.
+  void Kill();
+
+ private:
+  struct State;
+  explicit Process(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+uint32_t CurrentProcessId();
+
+// The whole command line of this process; the first element is the program.
+std::vector<std::string> CommandLineArguments();
+
+// Children inherit the changes. Passing nothing removes the variable.
+std::optional<std::string> GetEnvironment(const std::string& name);
+void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
+
+// Ends the process without running destructors or exit handlers.
+[[noreturn]] void ExitImmediately(int code);
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+// What std::thread and std::chrono lack: names, CPU time, and sleeps finer than the scheduler's tick.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// The name that debuggers show. POSIX keeps its first 15 bytes.
+void SetThreadName(const std::string& name);
+uint32_t CurrentThreadId();
+
+// Processor time that the calling thread has used.
+std::chrono::nanoseconds ThreadCpuTime();
+
+// Sleeps on a high-resolution timer.
+void PreciseSleep(std::chrono::nanoseconds duration);
+
+// A steady clock that stands still while the computer sleeps.
+std::chrono::nanoseconds AwakeTime();
+
+FileTime CurrentFileTime();
+
+// One turn of a spin-wait.
+inline void CpuPause() {
+  __builtin_ia32_pause();
+}
+
+}  // namespace platform
