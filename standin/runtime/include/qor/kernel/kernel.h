@@ -1,0 +1,32 @@
+// Setting up the console's kernel for a title.
+#pragma once
+
+#include <cstdint>
+
+#include "qor/cvar.h"
+
+QOR_DECLARE_UINT32(qorcrt_heap_size_mb);
+
+namespace qor {
+
+class Runtime;
+namespace memory {
+class Memory;
+}
+namespace system {
+class KernelState;
+}
+
+namespace kernel {
+
+// The kernel initializer of a RuntimeConfig: loads the system libraries.
+void InitializeKernel(Runtime* runtime, system::KernelState* kernel);
+
+namespace crt {
+
+// Sets guest memory aside for the heap of the guest's C library.
+[[nodiscard]] bool InitHeap(uint32_t size_mb, memory::Memory* memory);
+
+}  // namespace crt
+}  // namespace kernel
+}  // namespace qor

@@ -1,0 +1,97 @@
+// The console that one run of a title uses: memory, kernel, graphics, audio and input.
+//
+// Construct it, call Setup, LoadXexImage and PrepareModuleLaunch, and resume the thread that the
+// last returns. One runtime exists at a time; guest code finds it through kernel_state().
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "qor/audio/audio_system.h"
+#include "qor/graphics/graphics_system.h"
+#include "qor/input/input_system.h"
+#include "qor/ppc/image_info.h"
+#include "qor/status.h"
+#include "qor/system/xobject.h"
+
+namespace qor {
+
+class Runtime;
+
+namespace ui {
+class ImGuiDrawer;
+class Window;
+}  // namespace ui
+
+struct RuntimeConfig {
+  std::unique_ptr<system::IGraphicsSystem> graphics;
+  std::string gpu_plugin;
+  std::function<std::unique_ptr<system::IAudioSystem>(runtime::FunctionDispatcher*)> audio_factory;
+  std::function<std::unique_ptr<input::InputSystem>(bool one_shot)> input_factory;
+  std::function<void(Runtime*, system::KernelState*)> kernel_initializer;
+  bool one_shot = false;  // The executable is loaded for a job, and will not run.
+};
+
+struct RootPaths {
+  std::filesystem::path game_data_root;
+  std::filesystem::path user_data_root;
+  std::filesystem::path update_data_root;
+  std::filesystem::path cache_root;
+  std::filesystem::path metadata_root;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RootPaths roots);
+  // Terminates the title and waits for its threads.
+  ~Runtime();
+
+  [[nodiscard]] Status Setup(const PPCImageInfo& image, RuntimeConfig config);
+  // Without an image no guest code can run.
+  [[nodiscard]] Status Setup(RuntimeConfig config);
+  // Takes a guest path such as "game:\default.xex". Also writes the title's achievement files.
+  [[nodiscard]] Status LoadXexImage(std::string_view path);
+  // The title's main thread, suspended; empty on failure. It starts at the first function of the
+  // image's table.
+  system::object_ref<system::XThread> PrepareModuleLaunch();
+
+  const RootPaths& roots() const { return roots_; }
+  const std::filesystem::path& cache_root() const { return roots_.cache_root; }
+
+  // Null until Setup; the last three also when the configuration has none.
+  memory::Memory* memory() const { return memory_.get(); }
+  runtime::FunctionDispatcher* dispatcher() const { return dispatcher_.get(); }
+  system::KernelState* kernel_state() const { return kernel_state_.get(); }
+  system::IGraphicsSystem* graphics_system() const { return graphics_.get(); }
+  system::IAudioSystem* audio_system() const { return audio_.get(); }
+  input::InputSystem* input_system() const { return input_.get(); }
+
+  // The application's objects, set before Setup and cleared when no guest code runs. May be null.
+  ui::WindowedAppContext* app_context() const { return app_context_; }
+  ui::Window* window() const { return window_; }
+  ui::ImGuiDrawer* imgui_drawer() const { return imgui_drawer_; }
+  void set_app_context(ui::WindowedAppContext* context) { app_context_ = context; }
+  void set_window(ui::Window* window) { window_ = window; }
+  void set_imgui_drawer(ui::ImGuiDrawer* drawer) { imgui_drawer_ = drawer; }
+
+ private:
+  RootPaths roots_;
+  bool one_shot_ = false;
+  ui::WindowedAppContext* app_context_ = nullptr;
+  ui::Window* window_ = nullptr;
+  ui::ImGuiDrawer* imgui_drawer_ = nullptr;
+  std::unique_ptr<memory::Memory> memory_;
+  std::unique_ptr<runtime::FunctionDispatcher> dispatcher_;
+  std::unique_ptr<system::IGraphicsSystem> graphics_;
+  std::unique_ptr<system::IAudioSystem> audio_;
+  std::unique_ptr<input::InputSystem> input_;
+  std::unique_ptr<system::KernelState> kernel_state_;
+};
+
+// Where a guest path on the game's disc ("game:\..." or "d:\...") lies, relative to the game data.
+std::filesystem::path DiscRelativePath(std::string_view guest_path);
+
+}  // namespace qor

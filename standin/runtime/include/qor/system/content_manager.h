@@ -1,0 +1,26 @@
+// The title's downloadable content under the user data folder. The kernel state owns the manager.
+#pragma once
+
+#include <filesystem>
+
+#include "qor/status.h"
+
+namespace qor::system {
+class KernelState;
+}
+
+namespace qor::system::xam {
+
+class ContentManager {
+ public:
+  explicit ContentManager(const KernelState& kernel) : kernel_(kernel) {}
+
+  // Extracts an STFS package into a folder named after its file, replacing an earlier installation
+  // of that name. A failure leaves the installed content as it was.
+  [[nodiscard]] Status InstallContent(const std::filesystem::path& package);
+
+ private:
+  const KernelState& kernel_;
+};
+
+}  // namespace qor::system::xam

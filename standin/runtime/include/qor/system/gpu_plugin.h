@@ -1,0 +1,17 @@
+// Loading a GPU plug-in: the library "qorgpu-<name>" beside the executable.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "qor/graphics/graphics_system.h"
+
+namespace qor::system {
+
+// Empty on failure, with the reason in the log. The library stays loaded.
+std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend);
+
+}  // namespace qor::system
+
+// What a plug-in exports: a new graphics system, or null for a back end that it does not have.
+extern "C" qor::system::IGraphicsSystem* QorCreateGraphicsSystem(const char* backend);

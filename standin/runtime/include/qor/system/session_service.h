@@ -1,0 +1,24 @@
+// Invitations to online sessions, as far as the application takes part in them. Every function may
+// be called from any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qor::system::online {
+
+class SessionService {
+ public:
+  using Answer = std::function<void(bool accepted)>;
+  using InvitePrompt = std::function<void(const std::string& inviter, Answer answer)>;
+
+  static void SetInvitePrompt(InvitePrompt prompt);
+  // Invitations are put to the player only while the gate returns true.
+  static void SetDefaultInviteGate(std::function<bool()> gate);
+
+  // Puts an invitation to the player. False, and `answer` is never called, when the gate is shut
+  // or there is no prompt.
+  static bool OfferInvitation(const std::string& inviter, Answer answer);
+};
+
+}  // namespace qor::system::online
