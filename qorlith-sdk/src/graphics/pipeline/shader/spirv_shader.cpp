@@ -1,0 +1,30 @@
+#include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
+
+#include <algorithm>
+
+namespace qor::graphics {
+
+std::vector<uint32_t> SpirvShader::SpirvTranslation::Words() const {
+  std::vector<uint32_t> words(translated_binary().size() / sizeof(uint32_t));
+  std::ranges::copy(translated_binary(), reinterpret_cast<uint8_t*>(words.data()));
+  return words;
+}
+
+std::unique_ptr<Shader::Translation> SpirvShader::CreateTranslation(uint64_t modification) {
+  return std::make_unique<SpirvTranslation>(*this, modification);
+}
+
+void SpirvShader::StoreBindings(std::span<const SpirvTextureBinding> textures,
+                                std::span<const SpirvSamplerBinding> samplers) {
+  std::call_once(bindings_stored_, [&] {
+    for (const SpirvTextureBinding& texture : textures) {
+      texture_binding_words_.push_back(texture.Pack());
+      used_texture_mask_ |= 1u << texture.fetch_constant;
+    }
+    for (const SpirvSamplerBinding& sampler : samplers) {
+      sampler_binding_words_.push_back(sampler.Pack());
+    }
+  });
+}
+
+}  // namespace qor::graphics
