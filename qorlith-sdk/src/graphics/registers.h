@@ -4,6 +4,7 @@
 //   const float reference = registers.Get<float>(reg::RB_ALPHA_REF);
 //
 // Fields are listed from bit 0 up. The gaps have names so that a value survives being copied.
+// Name the type before the braces: GCC 12 refuses a bare list for enumeration bit-fields.
 
 #pragma once
 

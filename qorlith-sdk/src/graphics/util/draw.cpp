@@ -30,7 +30,7 @@ bool DrawCanRasterize(const RegisterFile& registers, bool polygonal) {
 }
 
 reg::DepthControl EffectiveDepthControl(const RegisterFile& registers) {
-  if (!DrawsDepth(registers)) return {};
+  if (!DrawsDepth(registers)) return reg::DepthControl{};
   auto control = registers.Get<reg::DepthControl>();
   if (!control.depth_write && control.depth_function == xenos::CompareFunction::kAlways) {
     control.depth_enable = 0;
