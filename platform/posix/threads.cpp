@@ -1,0 +1,49 @@
+#include "platform/threads.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/posix/file_time.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kLongestThreadName = 15;
+
+std::chrono::nanoseconds ReadClock(clockid_t clock) {
+  timespec time{};
+  clock_gettime(clock, &time);
+  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+}  // namespace
+
+void SetThreadName(const std::string& name) {
+  pthread_setname_np(pthread_self(), name.substr(0, kLongestThreadName).c_str());
+}
+
+uint32_t CurrentThreadId() {
+  return gettid();
+}
+
+std::chrono::nanoseconds ThreadCpuTime() {
+  return ReadClock(CLOCK_THREAD_CPUTIME_ID);
+}
+
+void PreciseSleep(std::chrono::nanoseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+std::chrono::nanoseconds AwakeTime() {
+  return ReadClock(CLOCK_MONOTONIC);
+}
+
+FileTime CurrentFileTime() {
+  timespec time{};
+  clock_gettime(CLOCK_REALTIME, &time);
+  return ToFileTime(time);
+}
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+#include "platform/process.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/windows/win32.h"
+
+// Needs <windows.h> before it.
+#include <shellapi.h>
+
+namespace platform {
+namespace {
+
+constexpr UINT kKilledExitCode = 1;
+
+// Quotes one argument so that CommandLineToArgvW gives it back. Backslashes are special only
+// before a quote.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'"') quoted.append(backslashes + 1, L'\\');
+    backslashes = c == L'\\' ? backslashes + 1 : 0;
+    quoted += c;
+  }
+  return quoted.append(backslashes, L'\\') + L'"';
+}
+
+UniqueHandle MakeKillOnCloseJob() {
+  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (job) {
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  return job;
+}
+
+}  // namespace
+
+struct Process::State {
+  std::optional<uint32_t> Wait(DWORD milliseconds) const {
+    if (WaitForSingleObject(process.get(), milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.get(), &exit_code);
+    return exit_code;
+  }
+
+  UniqueHandle process;
+  UniqueHandle job;
+  uint32_t id = 0;
+};
+
+Result<Process> Process::Start(const ProcessOptions& options) {
+  const std::wstring program = LongPath(options.program);
+  std::wstring command_line = L'"' + program + L'"';
+  for (const std::string& argument : options.arguments) {
+    command_line += L' ' + Quoted(Widen(argument));
+  }
+
+  // Suspended, so that it cannot start children of its own before it is in the job.
+  DWORD flags = CREATE_SUSPENDED;
+  STARTUPINFOW startup = {.cb = sizeof startup};
+  if (options.hidden) {
+    flags |= CREATE_NO_WINDOW;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+  }
+  const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                      /*inherit_handles=*/FALSE, flags, nullptr, folder, &startup, &started)) {
+    return LastError();
+  }
+
+  const UniqueHandle main_thread(started.hThread);
+  auto state = std::make_unique<State>();
+  state->process.reset(started.hProcess);
+  state->id = started.dwProcessId;
+  if (options.dies_with_parent) {
+    // Where the system refuses a job, running without one beats not running.
+    state->job = MakeKillOnCloseJob();
+    if (state->job) AssignProcessToJobObject(state->job.get(), started.hProcess);
+  }
+  ResumeThread(main_thread.get());
+  return Process(std::move(state));
+}
+
+Process::Process(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Process::Process(Process&&) noexcept = default;
+Process& Process::operator=(Process&&) noexcept = default;
+Process::~Process() = default;
+
+uint32_t Process::id() const {
+  return state_->id;
+}
+
+std::optional<uint32_t> Process::WaitFor(std::chrono::milliseconds timeout) {
+  return state_->Wait(static_cast<DWORD>(std::clamp<int64_t>(timeout.count(), 0, INFINITE - 1)));
+}
+
+uint32_t Process::Wait() {
+  return state_->Wait(INFINITE).value_or(kKilledExitCode);
+}
+
+void Process::Kill() {
+  TerminateProcess(state_->process.get(), kKilledExitCode);
+  Wait();
+}
+
+uint32_t CurrentProcessId() {
+  return GetCurrentProcessId();
+}
+
+std::vector<std::string> CommandLineArguments() {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide && i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::optional<std::string> GetEnvironment(const std::string& name) {
+  const std::wstring wide_name = Widen(name);
+  std::wstring value(GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0), L'\0');
+  if (value.empty()) return std::nullopt;
+  value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), value.size()));
+  return Narrow(value);
+}
+
+void SetEnvironment(const std::string& name, const std::optional<std::string>& value) {
+  const std::wstring wide_name = Widen(name);
+  const std::wstring wide_value = Widen(value.value_or(""));
+  // The C library keeps a copy of its own, and cannot tell an empty value from none.
+  _wputenv_s(wide_name.c_str(), wide_value.c_str());
+  SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);
+}
+
+void ExitImmediately(int code) {
+  TerminateProcess(GetCurrentProcess(), code);
+  std::_Exit(code);
+}
+
+}  // namespace platform

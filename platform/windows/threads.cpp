@@ -1,0 +1,61 @@
+#include "platform/threads.h"
+
+#include "platform/library.h"
+#include "platform/windows/win32.h"
+
+namespace platform {
+namespace {
+
+using FileTimeUnits = std::chrono::duration<int64_t, std::ratio<1, kFileTimeUnitsPerSecond>>;
+
+UniqueHandle MakeTimer() {
+  constexpr DWORD kHighResolution = 0x2;  // Windows 10 1803 and later.
+  HANDLE timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolution, TIMER_ALL_ACCESS);
+  if (!timer) timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  return UniqueHandle(timer);
+}
+
+}  // namespace
+
+void SetThreadName(const std::string& name) {
+  const Library kernel = Library::LoadFromSystem("kernel32.dll");
+  if (const auto describe = kernel.Find<HRESULT(HANDLE, PCWSTR)>("SetThreadDescription")) {
+    describe(GetCurrentThread(), Widen(name).c_str());
+  }
+}
+
+uint32_t CurrentThreadId() {
+  return GetCurrentThreadId();
+}
+
+std::chrono::nanoseconds ThreadCpuTime() {
+  FILETIME created, exited, kernel{}, user{};
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  return FileTimeUnits(ToFileTime(kernel) + ToFileTime(user));
+}
+
+void PreciseSleep(std::chrono::nanoseconds duration) {
+  if (duration.count() <= 0) return;
+  thread_local const UniqueHandle timer = MakeTimer();
+  // Negative means from now.
+  const LARGE_INTEGER due = {.QuadPart = -std::chrono::ceil<FileTimeUnits>(duration).count()};
+  if (timer && SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE)) {
+    WaitForSingleObject(timer.get(), INFINITE);
+  } else {
+    Sleep(std::chrono::ceil<std::chrono::milliseconds>(duration).count());
+  }
+}
+
+std::chrono::nanoseconds AwakeTime() {
+  ULONGLONG units = 0;
+  QueryUnbiasedInterruptTime(&units);
+  return FileTimeUnits(units);
+}
+
+FileTime CurrentFileTime() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return ToFileTime(now);
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+# Shared by the scripts of this project; source it, do not run it.
+
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Third-party code lives outside the tree, so that clones and worktrees build it once.
+export HALVORN_CACHE=${HALVORN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvorn}
+JOBS=${HALVORN_JOBS:-$(nproc)}
+
+say() { printf '== %s\n' "$*" >&2; }
+
+die() {
+  printf 'error: %s\n' "$*" >&2
+  exit 1
+}
+
+# quietly LOG COMMAND...: runs the command into a log, and shows the log's end if it fails.
+quietly() {
+  local log=$1
+  shift
+  "$@" >>"$log" 2>&1 && return
+  tail -n 30 "$log" >&2
+  die "'$*' failed; its output is in $log"
+}
+
+# build PRESET [TARGET...]: installs what is missing, configures on first use, and builds.
+build() {
+  local preset=$1
+  shift
+  "$ROOT/scripts/setup" "$([[ $preset == windows ]] && echo windows || echo linux)"
+  if [[ ! -f $ROOT/build/$preset/build.ninja ]]; then
+    say "configuring $preset"
+    cmake -S "$ROOT" --preset "$preset" --log-level=WARNING >&2
+  fi
+  say "building $preset"
+  cmake --build "$ROOT/build/$preset" --parallel "$JOBS" ${1:+--target "$@"} >&2
+}
+
+# Points Wine at this tree's own prefix, and makes the prefix on first use.
+use_wine() {
+  export WINEPREFIX=$ROOT/build/wine WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+  export LC_ALL=C.UTF-8  # Wine reads file names and arguments in the locale's encoding.
+  [[ -f $WINEPREFIX/ready ]] && return
+  say "making a Wine prefix"
+  mkdir -p "$WINEPREFIX"
+  quietly "$ROOT/build/wine.log" "$ROOT/scripts/with-display" sh -c \
+    'wineboot --init && wine winecfg -v win10 &&
+     wine reg add "HKCU\Software\Wine\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
+     wineserver --wait'
+  touch "$WINEPREFIX/ready"
+}

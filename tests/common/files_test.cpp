@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "common/game_files.h"
+#include "common/replace_file.h"
+#include "tests/common/fixtures.h"
+#include "tests/support/files.h"
+
+namespace common {
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+TEST(ReplaceFileTest, LeavesOnlyTheNewContents) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "save", "old and longer");
+  EXPECT_FALSE(ReplaceFile(folder / "save", "new"));
+  EXPECT_EQ(test::ReadTree(folder.path()), (Tree{{"save", "new"}}));
+}
+
+TEST(ReplaceFileTest, AFailedOrAbandonedReplacementChangesNothing) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "save", "old");
+  test::WriteFile(folder / "save.tmp/in the way", "");
+  test::WriteFile(folder / "folder/kept", "");
+  const Tree before = test::ReadTree(folder.path());
+
+  EXPECT_TRUE(ReplaceFile(folder / "save", "new"));
+  EXPECT_TRUE(ReplaceFile(folder / "folder", "new"));
+  EXPECT_FALSE(FileReplacement::Begin(folder / "save", ".part")->Write(AsBytes("half")));
+  EXPECT_EQ(test::ReadTree(folder.path()), before);
+}
+
+TEST(FindGameFileTest, IgnoresCaseAndStaysBelowTheRoot) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "assets/Data/DEFAULT.XEX", "game");
+  test::WriteFile(folder / "outside", "");
+  const platform::Path root = folder / "assets";
+
+  const auto found = FindGameFile(root, R"(\data\default.xex)");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(test::ReadFile(*found), "game");
+  for (const char* path : {"data/other.xex", "../outside", R"(data\..\..\outside)", "C:/windows"}) {
+    EXPECT_TRUE(platform::IsMissing(FindGameFile(root, path).error())) << path;
+  }
+}
+
+TEST(EmbeddedFilesTest, AreFoundByNameAndEndInAZero) {
+  const EmbeddedFile* file = FindEmbeddedFile(test::Fixtures(), "embedded.txt");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->text(), "inside");
+  EXPECT_STREQ(file->text().data(), "inside");
+}
+
+}  // namespace
+}  // namespace common
