@@ -110,6 +110,9 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
 [[nodiscard]] std::error_code Rename(const Path& from, const Path& to);
 // Returns once the renames made in this folder have reached the disk.
 [[nodiscard]] std::error_code SyncFolder(const Path& folder);
+// Returns once all that was written below this folder has reached the disk. For many files this is
+// much faster than a Sync after each.
+[[nodiscard]] std::error_code SyncTree(const Path& folder);
 
 // Removes a file (read-only or not), a link or an empty folder. Nothing there is a success.
 [[nodiscard]] std::error_code Remove(const Path& path);

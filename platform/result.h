@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -33,5 +34,9 @@ class [[nodiscard]] Result {
 // Whether the error says that the file, or a folder on the way to it, does not exist. Every other
 // error means that something may be there, and must not be overwritten on the strength of it.
 bool IsMissing(std::error_code error);
+
+// The system's text for the error, for showing to a player: UTF-8, without a closing full stop.
+// error.message() is not UTF-8 on a Windows in another language.
+std::string ErrorMessage(std::error_code error);
 
 }  // namespace platform

@@ -53,10 +53,23 @@ Result<size_t> Fill(std::span<uint8_t> buffer, ReadSome read_some) {
   return filled;
 }
 
+std::error_code SyncThroughFolder(const Path& folder, int (*sync)(int)) {
+  const int descriptor =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return LastError();
+  const std::error_code error = Check(Uninterrupted([&] { return sync(descriptor); }));
+  close(descriptor);
+  return error;
+}
+
 }  // namespace
 
 bool IsMissing(std::error_code error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+std::string ErrorMessage(std::error_code error) {
+  return error.message();
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
@@ -160,12 +173,11 @@ std::error_code Rename(const Path& from, const Path& to) {
 }
 
 std::error_code SyncFolder(const Path& folder) {
-  const int descriptor =
-      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return LastError();
-  const std::error_code error = Check(Uninterrupted([&] { return fsync(descriptor); }));
-  close(descriptor);
-  return error;
+  return SyncThroughFolder(folder, fsync);
+}
+
+std::error_code SyncTree(const Path& folder) {
+  return SyncThroughFolder(folder, syncfs);
 }
 
 std::error_code Remove(const Path& path) {

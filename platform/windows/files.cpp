@@ -87,12 +87,36 @@ Result<size_t> Fill(HANDLE file, std::span<uint8_t> buffer, std::optional<uint64
   return filled;
 }
 
+// Only a writer may flush a file, and the copy of a read-only file is read-only too.
+std::error_code SyncFile(const Path& path) {
+  const std::wstring name = LongPath(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  const bool read_only = attributes & FILE_ATTRIBUTE_READONLY;
+  if (read_only) SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  auto file = File::Open(path, File::Mode::kUpdate);
+  const std::error_code error = file ? file->Sync() : file.error();
+  if (read_only) SetFileAttributesW(name.c_str(), attributes);
+  return error;
+}
+
 }  // namespace
 
 bool IsMissing(std::error_code error) {
   return error == Win32Error(ERROR_FILE_NOT_FOUND) || error == Win32Error(ERROR_PATH_NOT_FOUND) ||
          error == Win32Error(ERROR_DIRECTORY) ||
          error == std::make_error_code(std::errc::no_such_file_or_directory);
+}
+
+std::string ErrorMessage(std::error_code error) {
+  if (error.category() != std::system_category()) return error.message();
+  const auto code = static_cast<DWORD>(error.value());
+  wchar_t text[1024];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, std::size(text), nullptr);
+  if (length == 0) return "Error " + std::to_string(code);
+  const std::wstring_view message(text, length);
+  return Narrow(message.substr(0, message.find_last_not_of(L"\r\n.") + 1));
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
@@ -208,6 +232,19 @@ std::error_code Rename(const Path& from, const Path& to) {
 
 std::error_code SyncFolder(const Path&) {
   return {};  // Rename writes through.
+}
+
+// Flushing a whole volume takes an administrator, so this goes file by file.
+std::error_code SyncTree(const Path& folder) {
+  const auto entries = ListFolder(folder);
+  if (!entries) return entries.error();
+  for (const FolderEntry& entry : *entries) {
+    std::error_code error;
+    if (entry.kind == FileKind::kFolder) error = SyncTree(folder / entry.name);
+    if (entry.kind == FileKind::kFile) error = SyncFile(folder / entry.name);
+    if (error) return error;
+  }
+  return {};
 }
 
 std::error_code Remove(const Path& path) {

@@ -34,8 +34,8 @@ struct StoredProfile {
   platform::Path folder;
 };
 
-// Pointers to profiles stay valid until one is created or deleted. `writer` arguments are the
-// calling launcher's version text.
+// Pointers to profiles stay valid until one is created or deleted. `writer_version` is the
+// version of the calling launcher, which goes into store.toml.
 struct ProfileStore {
   platform::Path root;     // Empty when the system has no folder for it.
   bool exists = false;     // store.toml was read, or a profile was created through this record.
@@ -52,15 +52,15 @@ struct ProfileStore {
   const StoredProfile* CurrentProfile() const { return FindProfile(current); }
 
   // Call after changing `current`.
-  bool WriteStoreFile(std::string_view writer) const;
+  bool WriteStoreFile(std::string_view writer_version) const;
 
   // Makes a profile and selects it. When only store.toml cannot be written the result is null,
   // but the profile is kept, on disk and as the current one of this record.
   StoredProfile* CreateProfile(std::string_view name, std::string_view avatar, int32_t color,
-                               std::string_view writer);
+                               std::string_view writer_version);
 
   // Sends the profile's folder to the recycle bin. The last profile is never deleted.
-  bool DeleteProfile(std::string_view id, std::string_view writer);
+  bool DeleteProfile(std::string_view id, std::string_view writer_version);
 
   // Stores a game's picture, unless it holds these bytes already.
   bool WriteGameIcon(uint32_t title_id, std::span<const uint8_t> png) const;

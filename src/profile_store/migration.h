@@ -1,0 +1,37 @@
+#pragma once
+
+// The one-time copy of an installation's saves, settings and achievements into a profile. The
+// installation's own files are only read. The record that marks it as migrated is written last, so
+// after any failure the game keeps using them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "src/profile_store/installation.h"
+#include "src/profile_store/profile_store.h"
+
+namespace profile_store {
+
+// Which side wins where the profile already holds a game's saves or settings. Achievements are
+// always merged.
+enum class MigrationKeep {
+  kKeepInstallation,  // The profile's folder moves to the store's backups.
+  kKeepProfile,
+};
+
+struct MigrationResult {
+  bool ok = false;
+  int32_t files = 0;    // Written into the profile.
+  std::string message;  // What failed, with its path.
+};
+
+// Whether the player has to be asked for a MigrationKeep.
+bool ProfileHasInstallationFiles(const StoredProfile& profile, const InstallationFiles& files);
+
+// `note`, unless empty, is left for the player as "SAVES MOVED.txt" in `user_data`.
+MigrationResult MigrateInstallation(const platform::Path& user_data, const InstallationFiles& files,
+                                    const StoredProfile& profile, MigrationKeep keep,
+                                    const ProfileStore& store, std::string_view note);
+
+}  // namespace profile_store

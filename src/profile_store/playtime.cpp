@@ -1,0 +1,93 @@
+#include "src/profile_store/playtime.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+#include "platform/local_time.h"
+#include "src/profile_store/layout.h"
+#include "src/profile_store/toml_file.h"
+
+namespace profile_store {
+namespace {
+
+Playtime FromTable(const toml::table& table) {
+  Playtime playtime;
+  playtime.seconds = IntegerOr(table, "seconds");
+  playtime.first = IntegerOr(table, "first");
+  playtime.last = IntegerOr(table, "last");
+  playtime.sessions = static_cast<int32_t>(IntegerOr(table, "sessions"));
+  if (const toml::table* days = table.get_as<toml::table>("days")) {
+    for (const auto& [day, value] : *days) {
+      if (const auto seconds = TomlInteger(&value)) playtime.days.emplace(day.str(), *seconds);
+    }
+  }
+  return playtime;
+}
+
+std::string ToText(const Playtime& playtime) {
+  std::string text = fmt::format(
+      "# The time played in this game with this profile, counted by its launcher.\n"
+      "seconds = {}\n"
+      "first = {}\n"
+      "last = {}\n"
+      "sessions = {}\n"
+      "\n"
+      "[days]\n",
+      playtime.seconds, playtime.first, playtime.last, playtime.sessions);
+  for (const auto& [day, seconds] : playtime.days) {
+    text += fmt::format("{} = {}\n", TomlQuote(day), seconds);
+  }
+  return text;
+}
+
+// By the calendar rather than by adding 24 hours: a day may have 23 or 25.
+std::optional<int64_t> NextLocalMidnight(int64_t time) {
+  auto local = platform::ToLocalTime(time);
+  if (!local) return std::nullopt;
+  ++local->tm_mday;
+  local->tm_hour = local->tm_min = local->tm_sec = 0;
+  local->tm_isdst = -1;
+  const int64_t midnight = std::mktime(&*local);
+  if (midnight <= time) return std::nullopt;
+  return midnight;
+}
+
+void AddSpan(Playtime& playtime, int64_t start, int64_t end) {
+  for (int64_t time = start; time < end;) {
+    const int64_t piece_end = std::min(NextLocalMidnight(time).value_or(end), end);
+    playtime.days[platform::FormatLocalTime(time, "%Y-%m-%d")] += piece_end - time;
+    time = piece_end;
+  }
+  playtime.seconds += end - start;
+  if (playtime.first == 0) playtime.first = start;
+  playtime.last = std::max(playtime.last, end);
+}
+
+}  // namespace
+
+platform::Path PlaytimePath(const platform::Path& profile_folder, uint32_t title_id) {
+  return profile_folder / kGamesFolder / (TitleIdName(title_id) + ".toml");
+}
+
+Playtime ReadPlaytime(const platform::Path& file) {
+  return FromTable(ReadTomlFile(file).value_or({}));
+}
+
+bool WritePlaytime(const platform::Path& profile_folder, uint32_t title_id, int64_t start,
+                   int64_t end, bool new_session) {
+  if (start >= end || profile_folder.empty()) return false;
+  const platform::Path file = PlaytimePath(profile_folder, title_id);
+  const auto table = ReadTomlFile(file);
+  // A file that merely cannot be opened now still holds the player's hours.
+  if (!table && !platform::IsMissing(table.error()) && table.error() != kNotToml) return false;
+
+  Playtime playtime = table ? FromTable(*table) : Playtime();
+  AddSpan(playtime, start, end);
+  if (new_session) ++playtime.sessions;
+  return WriteFileAtomic(file, ToText(playtime));
+}
+
+}  // namespace profile_store

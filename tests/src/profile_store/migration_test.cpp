@@ -1,0 +1,139 @@
+#include <gmock/gmock.h>
+
+#include "src/profile_store/folder_copy.h"
+#include "tests/src/profile_store/store_fixture.h"
+
+namespace profile_store {
+namespace {
+
+using test::ReadFile;
+using test::ReadTree;
+using test::WriteFile;
+
+std::vector<platform::Path> Backups(const platform::Path& root) {
+  std::vector<platform::Path> folders;
+  for (const auto& entry : platform::ListFolder(root / "backups").value_or({})) {
+    folders.push_back(root / "backups" / entry.name);
+  }
+  return folders;
+}
+
+TEST_F(MigrationTest, KeepingTheInstallationBacksUpReplacesAndMerges) {
+  WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
+  WriteFile(
+      user_data_ / "achievements/4856000A.toml",
+      "unlocked = {1.filetime = 50, 2.filetime = 0, 3.filetime = 70, 4.filetime = 90, 10 = {}}");
+  WriteFile(profile_ / "achievements/4856000A.toml",
+            "unlocked = {1.filetime = 60, 2.filetime = 20, 3.filetime = 0, 4.filetime = 80, "
+            "5.filetime = 1}");
+  WriteFile(profile_ / kSaves / "old.sav", "old band");
+  const Tree installation = ReadTree(user_data_);
+  EXPECT_FALSE(InstallationProfile(user_data_));
+  EXPECT_TRUE(ProfileHasInstallationFiles(ReadProfileStore().profiles[0],
+                                          FindInstallationFiles(user_data_)));
+
+  const MigrationResult result = Migrate(MigrationKeep::kKeepInstallation, "Moved.\r\n");
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.files, 3);
+  EXPECT_EQ(ReadTree(profile_ / kSaves), ReadTree(user_data_ / kSaves));
+  EXPECT_EQ(ReadFile(profile_ / "4856000A/profile/63E83FFF"), "installed settings");
+  EXPECT_EQ(ReadFile(profile_ / "achievements/4856000A.toml"),
+            "# Achievement unlock state - managed by Qorlith runtime\n\n"
+            "[unlocked.1]\nfiletime = 50\n\n[unlocked.2]\nfiletime = 20\n\n"
+            "[unlocked.3]\nfiletime = 70\n\n[unlocked.4]\nfiletime = 80\n\n"
+            "[unlocked.5]\nfiletime = 1\n\n[unlocked.10]\nfiletime = 0\n\n");
+
+  const auto backups = Backups(root_);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_THAT(platform::ToUtf8(backups[0].filename()), testing::MatchesRegex("20......-...... A"));
+  EXPECT_EQ(ReadTree(backups[0]), (Tree{{"B13EBABEBABEBABE/4856000A/old.sav", "old band"}}));
+
+  Tree after = ReadTree(user_data_);
+  EXPECT_EQ(after.extract("SAVES MOVED.txt").mapped(), "\xEF\xBB\xBFMoved.\r\n");
+  EXPECT_THAT(after.extract("profile_migration.toml").mapped(),
+              testing::AllOf(testing::HasSubstr("as they were.\nprofile = \"A\"\nfolder = \""),
+                             testing::EndsWith("\nfiles = 3\n")));
+  EXPECT_EQ(after, installation);
+  EXPECT_EQ(InstallationProfile(user_data_).value().name, "Ann");
+}
+
+TEST_F(MigrationTest, KeepingTheProfileFillsOnlyWhatItLacks) {
+  WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
+  WriteFile(profile_ / kSaves / "old.sav", "old band");
+  EXPECT_TRUE(Migrate(MigrationKeep::kKeepProfile).ok);
+  EXPECT_EQ(ReadTree(profile_ / kSaves), (Tree{{"old.sav", "old band"}}));
+  EXPECT_EQ(ReadFile(profile_ / "4856000A/profile/63E83FFF"), "installed settings");
+  EXPECT_FALSE(platform::Exists(root_ / "backups"));
+  EXPECT_FALSE(platform::Exists(user_data_ / "SAVES MOVED.txt"));
+}
+
+TEST_F(MigrationTest, BackupsInQuickSuccessionDoNotOverwriteEachOther) {
+  for (const char* version : {"1", "2", "3"}) {
+    WriteFile(profile_ / kSaves / "old.sav", version);
+    ASSERT_TRUE(Migrate().ok);
+  }
+  std::string versions;
+  for (const auto& backup : Backups(root_)) versions += ReadFile(backup / kSaves / "old.sav");
+  EXPECT_EQ(versions, "123");
+}
+
+TEST_F(MigrationTest, AFailedBackupLeavesTheProfileAlone) {
+  WriteFile(profile_ / kSaves / "old.sav", "old band");
+  WriteFile(root_ / "backups", "a file in the way");
+  ExpectStoppedAt(Migrate(), profile_ / kSaves / "old.sav");
+  EXPECT_EQ(ReadTree(profile_ / kSaves), (Tree{{"old.sav", "old band"}}));
+}
+
+TEST_F(MigrationTest, ADamagedUnlockFileOnEitherSideStopsIt) {
+  const platform::Path ours = user_data_ / "achievements/4856000A.toml";
+  const platform::Path theirs = profile_ / "achievements/4856000A.toml";
+  for (const platform::Path& damaged : {ours, theirs}) {
+    WriteFile(ours, "unlocked.1.filetime = 5");
+    WriteFile(theirs, "unlocked.2.filetime = 6");
+    WriteFile(damaged, "[unlocked.");
+    const std::string before = ReadFile(theirs);
+    ExpectStoppedAt(Migrate(), damaged);
+    EXPECT_EQ(ReadFile(theirs), before);
+  }
+}
+
+TEST_F(MigrationTest, AMigratedInstallationFollowsTheCurrentProfileWhileItsOwnExists) {
+  ASSERT_TRUE(Migrate().ok);
+  AddProfile("B", "name = 'Bo'");
+  WriteFile(root_ / "store.toml", "current = 'B'");
+  EXPECT_EQ(InstallationProfile(user_data_).value().folder, root_ / "profiles/B");
+  ASSERT_FALSE(platform::RemoveTree(profile_));
+  EXPECT_FALSE(InstallationProfile(user_data_));
+}
+
+using InstallationTest = StoreFixture;
+
+TEST_F(InstallationTest, WithNothingToMigrateTheCurrentProfileIsUsed) {
+  for (const char* file : {"achievements/4856000A.info.toml", "achievements/4856000A.TOML",
+                           "B13EBABEBABEBABE/4856000/save", "4856000A/profile/other"}) {
+    WriteFile(user_data_ / file, "");
+  }
+  ASSERT_FALSE(platform::CreateFolders(user_data_ / "B13EBABEBABEBABE/4856000A/empty"));
+  EXPECT_FALSE(InstallationProfile(user_data_));
+  AddProfile("A", "name = 'Ann'");
+  EXPECT_EQ(InstallationProfile(user_data_).value().name, "Ann");
+}
+
+TEST(CheckCopy, FindsEveryKindOfDifference) {
+  const test::TempFolder temp;
+  const std::string original(128 << 10, 'x');
+  WriteFile(temp / "source/a", original);
+  std::string message;
+  EXPECT_TRUE(CheckCopy(temp / "absent", temp / "copy", message));
+  EXPECT_FALSE(CheckCopy(temp / "source", temp / "copy", message));
+  EXPECT_EQ(message, "check " + platform::ToUtf8(temp / "source" / "a") + ": the copy differs");
+  EXPECT_FALSE(CheckCopy(temp / "source/a", temp / "copy", message)) << "cannot be listed";
+
+  for (const std::string& copy : {original, original + 'x', original.substr(1) + 'y'}) {
+    WriteFile(temp / "copy/a", copy);
+    EXPECT_EQ(CheckCopy(temp / "source", temp / "copy", message), copy == original);
+  }
+}
+
+}  // namespace
+}  // namespace profile_store

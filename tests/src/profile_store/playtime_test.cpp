@@ -1,0 +1,67 @@
+#include "src/profile_store/playtime.h"
+
+#include <ctime>
+
+#include "tests/src/profile_store/store_fixture.h"
+
+namespace profile_store {
+namespace {
+
+class PlaytimeTest : public StoreFixture {
+ protected:
+  PlaytimeTest() { SetTimeZone("UTC0"); }
+
+  static void SetTimeZone(const std::string& zone) {
+    platform::SetEnvironment("TZ", zone);
+    tzset();
+  }
+
+  const platform::Path file_ = root_ / "games/4856000A.toml";
+};
+
+TEST_F(PlaytimeTest, ASpanIsSplitAtMidnight) {
+  EXPECT_FALSE(WritePlaytime(root_, kTitle, 5, 5, true));
+  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700006370, 1700006430, true));
+  EXPECT_EQ(test::ReadFile(file_),
+            R"(# The time played in this game with this profile, counted by its launcher.
+seconds = 60
+first = 1700006370
+last = 1700006430
+sessions = 1
+
+[days]
+"2023-11-14" = 30
+"2023-11-15" = 30
+)");
+}
+
+TEST_F(PlaytimeTest, DaylightSavingDaysHave23And25Hours) {
+  SetTimeZone("EST5EDT");
+  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1678500000, 1678700000, true));
+  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1699100000, 1699300000, false));
+  Playtime playtime = ReadPlaytime(file_);
+  EXPECT_EQ(playtime.days["2023-03-12"], 82800);
+  EXPECT_EQ(playtime.days["2023-11-05"], 90000);
+}
+
+TEST_F(PlaytimeTest, ASpanAddsToWhatTheFileHolds) {
+  test::WriteFile(file_,
+                  "seconds = 100\nfirst = 7\nlast = 1800000000\nsessions = 2.0\n"
+                  "[days]\nodd = 1\nbad = 'x'\n2023-11-14 = 99\n");
+  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700000000, 1700000010, false));
+  const Playtime playtime = ReadPlaytime(file_);
+  EXPECT_EQ(playtime.seconds, 110);
+  EXPECT_EQ(playtime.first, 7);
+  EXPECT_EQ(playtime.last, 1800000000);
+  EXPECT_EQ(playtime.sessions, 2);
+  EXPECT_EQ(playtime.days, (std::map<std::string, int64_t>{{"2023-11-14", 109}, {"odd", 1}}));
+}
+
+TEST_F(PlaytimeTest, AFileThatIsNotTomlStartsFromZero) {
+  test::WriteFile(file_, "seconds = = 5");
+  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700000000, 1700000010, true));
+  EXPECT_EQ(ReadPlaytime(file_).seconds, 10);
+}
+
+}  // namespace
+}  // namespace profile_store

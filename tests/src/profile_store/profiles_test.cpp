@@ -1,0 +1,200 @@
+#include <fmt/format.h>
+
+#include "common/byte_order.h"
+#include "platform/local_time.h"
+#include "src/profile_store/achievements.h"
+#include "src/profile_store/game_records.h"
+#include "src/profile_store/text.h"
+#include "src/profile_store/toml_file.h"
+#include "tests/src/profile_store/store_fixture.h"
+
+namespace profile_store {
+namespace {
+
+using common::AsBytes;
+using test::ReadFile;
+using test::ReadTree;
+using test::WriteFile;
+using StoreTest = StoreFixture;
+
+TEST_F(StoreTest, ANewProfileIsWrittenToTheByteAndBecomesCurrent) {
+  ProfileStore store = ReadProfileStore();
+  EXPECT_FALSE(store.exists);
+  const StoredProfile* profile = store.CreateProfile("  ABCDEFGHIJKLMNOPQRST ", "owl", 2, "3.39.0");
+  ASSERT_TRUE(profile);
+  EXPECT_TRUE(store.exists);
+  EXPECT_EQ(profile->id.size(), 16u);
+  EXPECT_EQ(profile->id.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_NEAR(profile->created, platform::UnixNow(), 600);
+
+  const Tree expected = {
+      {"profiles/" + profile->id + "/profile.toml",
+       fmt::format("name = \"ABCDEFGHIJKLMNO\"\nmotto = \"\"\navatar = \"owl\"\ncolor = 2\n"
+                   "created = {0}\nlast_used = {0}\nshowcase = []\n",
+                   profile->created)},
+      {"store.toml",
+       "# The players' profiles of the recompilations' launchers (Varnholt's profile_store).\n"
+       "schema = 1\ncurrent = \"" +
+           profile->id + "\"\nwriter = \"3.39.0\"\n"},
+  };
+  EXPECT_EQ(ReadTree(root_), expected);
+}
+
+TEST_F(StoreTest, AProfileOutlivesAStoreFileThatCannotBeWritten) {
+  WriteFile(root_ / "store.toml/in the way", "");
+  ProfileStore store = ReadProfileStore();
+  EXPECT_FALSE(store.CreateProfile("Ann", "fox", 0, "1"));
+  EXPECT_TRUE(store.CurrentProfile());
+  EXPECT_EQ(ReadProfileStore().profiles.size(), 1u);
+}
+
+TEST_F(StoreTest, HandEditedProfilesAreReadLeniently) {
+  AddProfile("late",
+             "created = 1700000000.0\ncolor = true\nlast_used = 1.5\nname = 7\n"
+             "showcase = ['a', 5, 'b', 'c', 'd']\n");
+  AddProfile("empty", "");
+  AddProfile("broken", "name = ");
+  WriteFile(root_ / "profiles/a file", "");
+  WriteFile(root_ / "store.toml", "schema = '2'\ncurrent = 'removed'\n");
+
+  const ProfileStore store = ReadProfileStore();
+  EXPECT_FALSE(store.read_only);
+  EXPECT_EQ(store.current, "empty");
+  ASSERT_EQ(store.profiles.size(), 2u);
+  EXPECT_EQ(store.profiles[0].avatar, "fox");
+  const StoredProfile& late = store.profiles[1];
+  EXPECT_EQ(late.created, 1700000000);
+  EXPECT_EQ(late.color, 1);
+  EXPECT_EQ(late.last_used, 0);
+  EXPECT_EQ(late.name, "");
+  EXPECT_EQ(late.showcase, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(StoreTest, ANewerStoreIsReadButNeverChanged) {
+  AddProfile("A", "name = 'Ann'");
+  AddProfile("B", "");
+  WriteFile(root_ / "store.toml", "schema = 2\ncurrent = 'A'\n");
+  WriteFile(user_data_ / "achievements/4856000A.info.toml", "");
+  const Tree before = ReadTree(temp_.path());
+
+  ProfileStore store = ReadProfileStore();
+  ASSERT_TRUE(store.CurrentProfile());
+  EXPECT_EQ(store.CurrentProfile()->name, "Ann");
+  EXPECT_FALSE(store.WriteStoreFile("1"));
+  EXPECT_FALSE(store.CreateProfile("Cy", "cat", 0, "1"));
+  EXPECT_FALSE(WriteProfile(store, *store.CurrentProfile()));
+  EXPECT_FALSE(store.DeleteProfile("B", "1"));
+  EXPECT_FALSE(WriteGameEntry(store, {.title_id = kTitle}));
+  EXPECT_FALSE(store.WriteGameIcon(kTitle, AsBytes("png")));
+  EXPECT_FALSE(store.CopyAchievementsInfo(kTitle, user_data_ / "achievements"));
+  EXPECT_EQ(Migrate().message, "the profiles were saved by a newer launcher");
+  EXPECT_EQ(ReadTree(temp_.path()), before);
+}
+
+TEST_F(StoreTest, DeletingTheCurrentProfileSelectsTheLatestUsedAndSparesTheLast) {
+  AddProfile("A", "created = 1\nlast_used = 10");
+  AddProfile("B", "created = 2\nlast_used = 20");
+  AddProfile("C", "created = 3\nlast_used = 30");
+  ProfileStore store = ReadProfileStore();
+
+  EXPECT_FALSE(store.DeleteProfile("D", "1"));
+  EXPECT_TRUE(store.DeleteProfile(store.current, "1"));
+  EXPECT_FALSE(platform::Exists(root_ / "profiles/A"));
+  EXPECT_EQ(ReadProfileStore().current, "C");
+  EXPECT_TRUE(store.DeleteProfile("B", "1"));
+  EXPECT_FALSE(store.DeleteProfile("C", "1"));
+  EXPECT_EQ(ReadProfileStore().profiles.size(), 1u);
+}
+
+TEST_F(StoreTest, GameRecordsRoundTripAndOddFoldersAreSkipped) {
+  const ProfileStore store = ReadProfileStore();
+  ASSERT_TRUE(WriteGameEntry(store, {.title_id = kTitle,
+                                     .name = "Game",
+                                     .accent = 0xC5DC3A,
+                                     .icon = "<path d=\"M0\"/>",
+                                     .launcher = "C:\\Games\\x.exe",
+                                     .version = "1.0",
+                                     .seen = 5}));
+  EXPECT_EQ(ReadFile(root_ / "games/4856000A/game.toml"),
+            R"(# A game whose launcher ran: what the other launchers show of it.
+name = "Game"
+accent = 12966970
+icon = "<path d=\"M0\"/>"
+launcher = "C:\\Games\\x.exe"
+version = "1.0"
+seen = 5
+)");
+  for (const char* name : {"abcdef01", "4856000", "4856000AB", "4856000G", "-4856000"}) {
+    WriteFile(root_ / "games" / name / "game.toml", "");
+  }
+  WriteFile(root_ / "games/abcdef01/icon.png", "png");
+
+  const auto games = ReadGameEntries(root_);
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].launcher, "C:\\Games\\x.exe");
+  EXPECT_EQ(games[0].icon_path, "");
+  EXPECT_EQ(games[1].title_id, 0xABCDEF01);
+  EXPECT_EQ(games[1].icon_path, root_ / "games/abcdef01/icon.png");
+}
+
+TEST_F(StoreTest, AnIconIsWrittenOnlyWhenItDiffers) {
+  const ProfileStore store = ReadProfileStore();
+  const platform::Path icon = root_ / "games/4856000A/icon.png";
+  ASSERT_TRUE(store.WriteGameIcon(kTitle, AsBytes("one")));
+  const platform::FileTime long_ago = platform::kFileTimeOfUnixEpoch * 11 / 10;
+  ASSERT_FALSE(platform::SetModifiedTime(icon, long_ago));
+
+  EXPECT_TRUE(store.WriteGameIcon(kTitle, AsBytes("one")));
+  EXPECT_EQ(platform::Stat(icon)->modified, long_ago);
+  EXPECT_TRUE(store.WriteGameIcon(kTitle, AsBytes("two")));
+  EXPECT_EQ(ReadFile(icon), "two");
+}
+
+TEST_F(StoreTest, AchievementDescriptionsAreCopiedWhenNewerAndAfterTheirPictures) {
+  const ProfileStore store = ReadProfileStore();
+  const platform::Path source = user_data_ / "achievements";
+  const platform::Path info = source / "4856000A.info.toml";
+  const platform::Path copy = store.GameAchievementsFolder(kTitle);
+  WriteFile(source / "4856000A/1.png", "first");
+  EXPECT_FALSE(store.CopyAchievementsInfo(kTitle, source));
+
+  WriteFile(info, "old");
+  const Tree first_copy = ReadTree(source);
+  EXPECT_TRUE(store.CopyAchievementsInfo(kTitle, source));
+  WriteFile(source / "4856000A/2.png", "second");
+  EXPECT_TRUE(store.CopyAchievementsInfo(kTitle, source));
+  EXPECT_EQ(ReadTree(copy), first_copy);
+
+  const platform::FileTime later =
+      platform::Stat(info)->modified + platform::kFileTimeUnitsPerSecond;
+  WriteFile(info, "new");
+  ASSERT_FALSE(platform::SetModifiedTime(info, later));
+  ASSERT_FALSE(platform::CreateFolders(copy / "4856000A/2.png"));
+  EXPECT_FALSE(store.CopyAchievementsInfo(kTitle, source));
+  EXPECT_EQ(ReadTree(copy), first_copy);
+
+  ASSERT_FALSE(platform::Remove(copy / "4856000A/2.png"));
+  EXPECT_TRUE(store.CopyAchievementsInfo(kTitle, source));
+  EXPECT_EQ(ReadTree(copy), ReadTree(source));
+}
+
+TEST_F(StoreTest, UnlockStateKeepsOnlyNumberedAchievements) {
+  WriteFile(temp_ / "u.toml", "[unlocked.7]\nfiletime = 9\n[unlocked.12]\n[unlocked.abc]\n");
+  EXPECT_EQ(ReadUnlockState(temp_ / "u.toml"), (UnlockState{{7, 9}, {12, 0}}));
+  WriteFile(temp_ / "u.toml", "unlocked = 3");
+  EXPECT_EQ(ReadUnlockState(temp_ / "u.toml"), UnlockState());
+}
+
+TEST(StoreText, QuotingAlwaysGivesValidToml) {
+  EXPECT_EQ(TomlQuote("\t\n\r\"\\\x01\x7F é"), R"("\t\n\r\"\\\u0001\u007F é")");
+  EXPECT_EQ(TomlQuote("caf\xE9"), "\"caf\uFFFD\"");
+}
+
+TEST(StoreText, LimitsCountCodePoints) {
+  EXPECT_EQ(Utf8Prefix("éàüö", 3), "éàü");
+  EXPECT_EQ(Utf8Prefix("é", 3), "é");
+  EXPECT_EQ(Utf8Length("a\U0001F3B8é"), 3u);
+}
+
+}  // namespace
+}  // namespace profile_store
