@@ -1,0 +1,254 @@
+"""Runs the real programs as a player would: from a fresh copy of bin/, on a desktop of their own.
+
+The same tests run against both targets; the Windows programs run under Wine. A test file derives
+from SystemTest and ends with `main()`. Run one with `./test linux system_NAME_test`, and set
+HALVORN_ONLY=word to run only the cases whose names hold that word. Screenshots that are given a
+name stay in build/<preset>/screenshots.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from PIL import ImageGrab
+
+BUILD = Path(os.environ["HALVORN_BUILD"])
+WINDOWS = os.environ["HALVORN_TARGET"] == "windows"
+SOURCE = Path(__file__).resolve().parents[2]
+
+GAME = "HalvornRecomp"
+LAUNCHER = "Halvorn Launcher"
+RELAY = "qorsteam"
+TITLE_ID = "48560001"
+
+# Only a failing test waits this long.
+PATIENCE_SECONDS = 90
+
+
+def wait_until(condition, what, seconds=PATIENCE_SECONDS):
+    """Gives the condition's first true value. `what` is a text, or a function that makes one."""
+    deadline = time.monotonic() + seconds
+    while not (value := condition()):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"waited in vain for {what() if callable(what) else what}")
+        time.sleep(0.03)
+    return value
+
+
+def program_file(name):
+    return name + ".exe" if WINDOWS else name
+
+
+def native_path(path):
+    """A path as the programs under test must be given it."""
+    return "Z:" + str(path).replace("/", "\\") if WINDOWS else str(path)
+
+
+class Desktop:
+    """An X server with a window manager and, for the Windows target, a Wine of its own."""
+
+    def __init__(self, size):
+        self._folder = Path(tempfile.mkdtemp(prefix="desktop-", dir=BUILD))
+        self._server = subprocess.Popen(
+            ["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
+             "-noreset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.display = ":" + self._server.stdout.readline().strip()
+        self.environment = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
+        self.environment.pop("WAYLAND_DISPLAY", None)
+
+        ready = self._folder / "ready"
+        self._manager = self._spawn("openbox", "--sm-disable", "--startup", f"touch '{ready}'")
+        wait_until(ready.exists, "the window manager")
+        if WINDOWS:
+            self._start_wine()
+
+    def _start_wine(self):
+        # A Wine server belongs to one display. Hard links make the copy quick, and Wine replaces
+        # its registry files rather than writing into them.
+        prefix = self._folder / "wine"
+        self.run("cp", "-al", BUILD.parent / "wine", prefix)
+        self.environment.update(WINEPREFIX=str(prefix), WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.environment.setdefault("WINEDEBUG", "-all")
+        self._spawn("wineserver", "--persistent").wait()
+        self._spawn("wine", "cmd", "/c", "exit").wait()
+
+    def close(self):
+        if WINDOWS:
+            self._spawn("wineserver", "--kill").wait()
+        for process in (self._manager, self._server):
+            process.terminate()
+            process.wait()
+        self._server.stdout.close()
+        shutil.rmtree(self._folder, ignore_errors=True)
+
+    def _spawn(self, *command):
+        return subprocess.Popen(command, env=self.environment, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
+    def run(self, *command):
+        """The output of a tool run on this desktop; empty if it fails."""
+        return subprocess.run([str(word) for word in command], env=self.environment, text=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
+
+    def find_window(self, title):
+        """The newest visible window whose title matches the regular expression, or None."""
+        found = self.run("xdotool", "search", "--onlyvisible", "--name", title).split()
+        return Window(self, found[-1]) if found else None
+
+    def window(self, title):
+        """Waits for such a window."""
+        return wait_until(lambda: self.find_window(title), f"a window titled {title!r}")
+
+
+class Window:
+    """Positions are in pixels from the top left corner inside the frame."""
+
+    def __init__(self, desktop, identifier):
+        self.desktop = desktop
+        self.id = identifier
+
+    def title(self):
+        return self.desktop.run("xdotool", "getwindowname", self.id)
+
+    def area(self):
+        """(left, top, width, height) on the screen."""
+        lines = self.desktop.run("xwininfo", "-id", self.id).splitlines()
+        facts = dict(line.strip().split(":", 1) for line in lines if ":" in line)
+        names = ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")
+        return tuple(int(facts[name]) for name in names)
+
+    def size(self):
+        return self.area()[2:]
+
+    def focus(self):
+        def has_focus():
+            if self.desktop.run("xdotool", "getactivewindow") == self.id:
+                return True
+            self.desktop.run("xdotool", "windowactivate", self.id)
+            return False
+
+        wait_until(has_focus, "the window to take the focus")
+
+    def press(self, *keys):
+        """Keys by their X names: "Return", "F11", "shift+a"."""
+        self.focus()
+        self.desktop.run("xdotool", "key", "--delay", "60", *keys)
+
+    def type(self, text):
+        self.focus()
+        self.desktop.run("xdotool", "type", "--delay", "30", text)
+
+    def click(self, x, y, button=1):
+        self.focus()
+        left, top, _, _ = self.area()
+        self.desktop.run("xdotool", "mousemove", left + x, top + y, "click", button)
+
+    def close(self):
+        """As the frame's close button does."""
+        self.desktop.run("wmctrl", "-i", "-c", self.id)
+
+    def screenshot(self, name=None):
+        """An RGB image of the Python Imaging Library."""
+        left, top, width, height = self.area()
+        image = ImageGrab.grab((left, top, left + width, top + height),
+                               xdisplay=self.desktop.display).convert("RGB")
+        if name:
+            (BUILD / "screenshots").mkdir(exist_ok=True)
+            image.save(BUILD / "screenshots" / f"{name}.png")
+        return image
+
+    def wait_for_picture(self, condition, name):
+        """Waits until the condition holds of a screenshot, which is kept under `name` either way."""
+        try:
+            wait_until(lambda: condition(self.screenshot()), f"the picture {name!r}")
+        finally:
+            image = self.screenshot(name)
+        return image
+
+
+class Program:
+    """A running program, with everything that it starts."""
+
+    def __init__(self, command, folder, environment):
+        self._output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(command, cwd=folder, env=environment,
+                                        stdin=subprocess.DEVNULL, stdout=self._output,
+                                        stderr=subprocess.STDOUT, start_new_session=True)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self):
+        """The exit code."""
+        wait_until(lambda: not self.running(), lambda: f"the program to end:\n{self.output()}")
+        return self.process.returncode
+
+    def output(self):
+        """Standard output and error so far."""
+        descriptor = self._output.fileno()
+        return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode(errors="replace")
+
+    def dispose(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self._output.close()
+
+
+class SystemTest(unittest.TestCase):
+    """Each case gets `self.folder`, and in it `self.installation` and `self.store` (the profiles)."""
+
+    SCREEN = (1920, 1080)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(cls.SCREEN)
+        cls.addClassCleanup(cls.desktop.close)
+
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="halvorn-"))
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.installation = self.folder / "Halvorn"
+        shutil.copytree(BUILD / "bin", self.installation)
+        self.store = self.folder / "store"
+
+        home = self.folder / "home"
+        home.mkdir()
+        inherited = {name: value for name, value in self.desktop.environment.items()
+                     if not name.startswith("XDG_")}
+        self.environment = dict(inherited, HOME=str(home), SDL_AUDIO_DRIVER="dummy",
+                                TREVIK_RECOMPS_DIR=native_path(self.store))
+
+    def install_game_files(self):
+        """As if the sample disc had been extracted."""
+        shutil.copytree(BUILD / "sample_disc", self.installation / "assets")
+
+    def start(self, name, *arguments, **environment):
+        """Starts a program of the installation; it is killed when the case ends."""
+        command = [str(self.installation / program_file(name)), *map(str, arguments)]
+        program = Program(["wine", *command] if WINDOWS else command, self.installation,
+                          dict(self.environment, **environment))
+        self.addCleanup(program.dispose)
+        return program
+
+    def log(self, files="*.log"):
+        """The text of the installation's matching log files, oldest first."""
+        found = sorted((self.installation / "logs").glob(files))
+        return "".join(file.read_text(encoding="utf-8", errors="replace") for file in found)
+
+    def wait_for_log(self, text, files="*.log", count=1):
+        wait_until(lambda: self.log(files).count(text) >= count,
+                   lambda: f"{text!r} in the log:\n{self.log(files)}")
+
+
+def main():
+    only = os.environ.get("HALVORN_ONLY")
+    unittest.main(argv=sys.argv + (["-k", only] if only else []))
