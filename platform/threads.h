@@ -13,6 +13,8 @@ namespace platform {
 // The name that debuggers show. POSIX keeps its first 15 bytes.
 void SetThreadName(const std::string& name);
 uint32_t CurrentThreadId();
+// Puts the calling thread a step behind the others, for background work.
+void LowerThreadPriority();
 
 // Processor time that the calling thread has used.
 std::chrono::nanoseconds ThreadCpuTime();

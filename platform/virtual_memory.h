@@ -60,6 +60,9 @@ class AliasedMemory {
 // Whole pages of one view; other views of the same memory keep their access.
 [[nodiscard]] std::error_code ProtectPages(void* address, size_t size, PageAccess access);
 
+// Copies `source`, but fails rather than faults when some of it cannot be read.
+[[nodiscard]] bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination);
+
 // Called on the faulting thread (on POSIX inside a signal handler). Returning true retries the
 // access; false passes the fault on to whoever handled faults before.
 using FaultHandler = bool (*)(void* context, void* address, bool is_write);

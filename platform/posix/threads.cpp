@@ -1,6 +1,7 @@
 #include "platform/threads.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <thread>
@@ -26,6 +27,11 @@ void SetThreadName(const std::string& name) {
 
 uint32_t CurrentThreadId() {
   return gettid();
+}
+
+void LowerThreadPriority() {
+  constexpr int kNicenessStep = 5;
+  setpriority(PRIO_PROCESS, gettid(), getpriority(PRIO_PROCESS, gettid()) + kNicenessStep);
 }
 
 std::chrono::nanoseconds ThreadCpuTime() {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -80,6 +81,12 @@ AliasedMemory::~AliasedMemory() {
 
 std::error_code ProtectPages(void* address, size_t size, PageAccess access) {
   return Check(mprotect(address, size, Protection(access)));
+}
+
+bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination) {
+  const iovec from = {const_cast<uint8_t*>(source.data()), source.size()};
+  const iovec to = {destination, source.size()};
+  return process_vm_readv(getpid(), &to, 1, &from, 1, 0) == std::ssize(source);
 }
 
 void SetFaultHandler(FaultHandler handler, void* context) {

@@ -28,6 +28,10 @@ uint32_t CurrentThreadId() {
   return GetCurrentThreadId();
 }
 
+void LowerThreadPriority() {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 std::chrono::nanoseconds ThreadCpuTime() {
   FILETIME created, exited, kernel{}, user{};
   GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);

@@ -75,6 +75,10 @@ std::error_code ProtectPages(void* address, size_t size, PageAccess access) {
   return Check(VirtualProtect(address, size, Protection(access), &earlier));
 }
 
+bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination) {
+  return ReadProcessMemory(GetCurrentProcess(), source.data(), destination, source.size(), nullptr);
+}
+
 void SetFaultHandler(FaultHandler handler, void* context) {
   if (handler) fault_context = context;
   fault_handler = handler;
