@@ -166,7 +166,7 @@ TEST(MapAhead, CountsPagesWithoutAccess) {
   ASSERT_FALSE(memory->Commit(0, 30 * kPage));
   const test::CapturedLog log;
   const std::jthread thread = MapAhead({memory->base(), kPages * kPage});
-  EXPECT_TRUE(test::WaitFor([&] { return log.Contains("(18 pages without access)"); })) << log.Text();
+  EXPECT_TRUE(test::Eventually([&] { return log.Contains("(18 pages without access)"); })) << log.Text();
 }
 
 TEST(MemoryCheckPool, RunsEveryItemOnce) {
