@@ -65,8 +65,10 @@ int main() {
   const double ours = benchmarks::SecondsPerCall([&] {
     frame.used = 0;
     for (const Draw& draw : draws) {
-      const auto result = converter.Convert(draw.key, draw.indices.data(), /*full_32bit_indices=*/true);
-      benchmarks::Require(result && result->index_source == IndexSource::kConverted, "every draw is converted");
+      const auto result =
+          converter.Convert(draw.key, draw.indices.data(), /*full_32bit_indices=*/true);
+      benchmarks::Require(result && result->index_source == IndexSource::kConverted,
+                          "every draw is converted");
     }
   });
 

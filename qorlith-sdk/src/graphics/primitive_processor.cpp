@@ -23,13 +23,9 @@ bool IsExpanded(const ProcessedDraw& draw) {
          draw.vertex_kind == HostVertexKind::kRectangleQuads;
 }
 
-bool IsTessellated(const ProcessedDraw& draw) {
-  return draw.vertex_kind != HostVertexKind::kPlain && !IsExpanded(draw);
-}
-
 // The index buffer of such a draw holds edge factors.
 bool IsAdaptive(const ProcessedDraw& draw) {
-  return IsTessellated(draw) && draw.tessellation_mode == TessellationMode::kAdaptive;
+  return IsTessellated(draw.vertex_kind) && draw.tessellation_mode == TessellationMode::kAdaptive;
 }
 
 bool AsksForTessellation(const RegisterFile& registers) {
@@ -265,7 +261,7 @@ bool PrimitiveProcessor::ConvertAsNeeded(ProcessedDraw& draw, IndexCacheKey buff
     return Convert(draw, buffer);
   }
   // Other draws can load their indices in the vertex shader, but the tessellator cannot.
-  if (is_32bit && IsTessellated(draw) && !support_.full_32bit_indices) {
+  if (is_32bit && IsTessellated(draw.vertex_kind) && !support_.full_32bit_indices) {
     buffer.copy_24_bit = true;
     return Convert(draw, buffer);
   }

@@ -17,10 +17,13 @@ class GuestMemoryTest : public ResourcesTest {
   // Whether a request leaves the buffer with what guest memory holds.
   bool RequestMakesCurrent(uint32_t address, uint32_t size) {
     return guest_memory_->RequestRange(address, size) &&
-           std::memcmp(InBuffer(address, size).data(), memory_->TranslatePhysical(address), size) == 0;
+           std::memcmp(InBuffer(address, size).data(), memory_->TranslatePhysical(address), size) ==
+               0;
   }
 
-  Bytes InBuffer(uint32_t address, uint32_t size) { return ReadBack({&guest_memory_->buffer(), address, size}); }
+  Bytes InBuffer(uint32_t address, uint32_t size) {
+    return ReadBack({&guest_memory_->buffer(), address, size});
+  }
   uint64_t TakeUploadedBytes() { return guest_memory_->TakeUploadStatistics().bytes_uploaded; }
   uint64_t TakeFaults() { return guest_memory_->TakeWatchStatistics().cpu_invalidations; }
 
@@ -37,7 +40,8 @@ class GuestMemoryTest : public ResourcesTest {
 
 TEST_F(GuestMemoryTest, RequestedRangesReadBackAndOnlyChangedPagesAreUploadedAgain) {
   constexpr uint32_t kAcross4MiB = 0x380000, kLong = 0x100000;
-  for (const auto& [address, size] : {std::pair(0u, 100u), {kAcross4MiB, kLong}, {0x1FFFF000, kPage}}) {
+  for (const auto& [address, size] :
+       {std::pair(0u, 100u), {kAcross4MiB, kLong}, {0x1FFFF000, kPage}}) {
     std::iota(memory_->TranslatePhysical(address), memory_->TranslatePhysical(address) + size, 0);
     for (uint32_t page = 0; page * kPage < size; ++page) Store(address + page * kPage, page + 1);
     EXPECT_TRUE(RequestMakesCurrent(address, size)) << address;
@@ -71,7 +75,9 @@ TEST_F(GuestMemoryTest, APageRewrittenEveryFrameIsUnwatchedUntilItSettles) {
       NextFrame();
       guest_memory_->RequestRange(kAddress, kPage);
       ASSERT_EQ(guest_memory_->unwatched_pages(), frame < 120 ? 1u : 0u) << frame;
-      if (frame == 120) { EXPECT_EQ(TakeUploadedBytes(), 0u); }
+      if (frame == 120) {
+        EXPECT_EQ(TakeUploadedBytes(), 0u);
+      }
     }
     RewriteForFrames(1);
     EXPECT_EQ(TakeFaults(), 1u);
@@ -88,7 +94,8 @@ TEST_F(GuestMemoryTest, TheOptionOrATextureWatchesAPageAgain) {
   RewriteForFrames(8);
   bool fired = false;
   guest_memory_->AddRangeWatch(
-      kAddress, 4, [](const auto&, void* fired, void*, uint64_t, bool) { *static_cast<bool*>(fired) = true; },
+      kAddress, 4,
+      [](const auto&, void* fired, void*, uint64_t, bool) { *static_cast<bool*>(fired) = true; },
       &fired, nullptr, 0);
   {
     const GuestMemory::TextureRequest texture_request(*guest_memory_);
@@ -137,7 +144,8 @@ TEST_F(GuestMemoryTest, NoStoreIsLostToAConcurrentRequest) {
   for (int round = 0; round < 10; ++round) {
     std::atomic<bool> done = false;
     std::jthread guest([&] {
-      for (uint32_t i = 0; i < 3 * kPages; ++i) Store(kAddress + i * 37 % kPages * kPage + i, round + 1);
+      for (uint32_t i = 0; i < 3 * kPages; ++i)
+        Store(kAddress + i * 37 % kPages * kPage + i, round + 1);
       done = true;
     });
     while (!done) guest_memory_->RequestRange(kAddress, kPages * kPage);
@@ -166,7 +174,8 @@ TEST(MapAhead, CountsPagesWithoutAccess) {
   ASSERT_FALSE(memory->Commit(0, 30 * kPage));
   const test::CapturedLog log;
   const std::jthread thread = MapAhead({memory->base(), kPages * kPage});
-  EXPECT_TRUE(test::Eventually([&] { return log.Contains("(18 pages without access)"); })) << log.Text();
+  EXPECT_TRUE(test::Eventually([&] { return log.Contains("(18 pages without access)"); }))
+      << log.Text();
 }
 
 TEST(MemoryCheckPool, RunsEveryItemOnce) {

@@ -36,18 +36,21 @@ class PrimitivesTest : public ResourcesTest {
   }
 
   static constexpr uint16_t kReset = 0x1234;
-  std::unique_ptr<qor::graphics::RegisterFile> registers_ = std::make_unique<qor::graphics::RegisterFile>();
+  std::unique_ptr<qor::graphics::RegisterFile> registers_ =
+      std::make_unique<qor::graphics::RegisterFile>();
   std::unique_ptr<Primitives> primitives_;
 };
 
 TEST_F(PrimitivesTest, EverySourceOfIndicesReachesTheGpu) {
   for (const bool threaded : {false, true}) {
     queue().SetThreaded(threaded);
-    EXPECT_EQ(Draw(PrimitiveType::kTriangleFan, 0x1000, {0, 1, 2, kReset, 5, 6, 7, 8}), (Short{1, 2, 0, 6, 7, 5, 7, 8, 5}));
+    EXPECT_EQ(Draw(PrimitiveType::kTriangleFan, 0x1000, {0, 1, 2, kReset, 5, 6, 7, 8}),
+              (Short{1, 2, 0, 6, 7, 5, 7, 8, 5}));
     EXPECT_EQ(Draw<uint32_t>(PrimitiveType::kTriangleStrip, 0x2006, {1, kReset, 0xFFFF}),
               (std::vector<uint32_t>{1, 0xFFFFFFFF, 0xFFFF}));
     EXPECT_EQ(Draw(PrimitiveType::kTriangleList, 0x3002, {7, 8, 9}), (Short{7, 8, 9}));
-    EXPECT_EQ(Draw<uint32_t>(PrimitiveType::kPointList, 0x4000, {7}), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(Draw<uint32_t>(PrimitiveType::kPointList, 0x4000, {7}),
+              (std::vector<uint32_t>{0, 1, 2, 3}));
     primitives_->BeginFrame();
   }
 }
@@ -55,7 +58,8 @@ TEST_F(PrimitivesTest, EverySourceOfIndicesReachesTheGpu) {
 TEST_F(PrimitivesTest, AFullFrameRefusesMoreAndTheNextStartsAfresh) {
   size_t handle = 0;
   const auto request = [&](uint32_t count) {
-    return primitives_->RequestHostConvertedIndexBufferForCurrentFrame(IndexFormat::k16Bit, count, false, 0, handle);
+    return primitives_->RequestHostConvertedIndexBufferForCurrentFrame(IndexFormat::k16Bit, count,
+                                                                       false, 0, handle);
   };
   EXPECT_TRUE(request(3));
   EXPECT_FALSE(request((16 << 20) - 3));

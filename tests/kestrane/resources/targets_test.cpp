@@ -10,7 +10,11 @@ using renderer::GuestSurface;
 using enum TargetKind;
 
 GuestSurface Color(uint32_t width, uint32_t height, uint32_t format = 0, uint32_t msaa = 0) {
-  return {.address = 1, .surface_info = width | msaa << 16, .info = format << 16, .width = width, .height = height};
+  return {.address = 1,
+          .surface_info = width | msaa << 16,
+          .info = format << 16,
+          .width = width,
+          .height = height};
 }
 
 GuestSurface Depth(uint32_t width, uint32_t height, uint32_t format = 0) {
@@ -32,9 +36,12 @@ class RenderTargetsTest : public test::GpuTest {
 
 TEST_F(RenderTargetsTest, NewTargetsAreLoggedAndCanBeCleared) {
   const RenderTarget* color = targets_.Get(Color(1280, 720), kNormal);
-  EXPECT_TRUE(log_.Contains("new render target: Kestrane color 1280x720 base 0 (pitch 1280, 1x MSAA in the guest, guest format 0; 1280x720 on the host)"));
+  EXPECT_TRUE(
+      log_.Contains("new render target: Kestrane color 1280x720 base 0 (pitch 1280, 1x MSAA in the "
+                    "guest, guest format 0; 1280x720 on the host)"));
   context().ClearColor(color->target_view, {1, 0, 0.2f, 1});
-  EXPECT_EQ(context().ReadTexture(*color->texture, {.x = 1279, .y = 719}), (Bytes{255, 0, 51, 255}));
+  EXPECT_EQ(context().ReadTexture(*color->texture, {.x = 1279, .y = 719}),
+            (Bytes{255, 0, 51, 255}));
   EXPECT_EQ(targets_.TotalBytes(), 1280u * 720 * 4);
 
   for (const uint32_t format : {0, 1}) {
@@ -44,7 +51,8 @@ TEST_F(RenderTargetsTest, NewTargetsAreLoggedAndCanBeCleared) {
     context().ClearDepthStencil(depth->target_view, 1.0f, 7);
     EXPECT_EQ(context().ReadTexture(*depth->texture, {}, gpu::Aspect::kStencil), Bytes{7});
   }
-  for (const uint32_t format : {1, 3, 4, 5, 6, 7, 14, 15}) EXPECT_TRUE(targets_.Get(Color(8, 8, format), kNormal)) << format;
+  for (const uint32_t format : {1, 3, 4, 5, 6, 7, 14, 15})
+    EXPECT_TRUE(targets_.Get(Color(8, 8, format), kNormal)) << format;
 }
 
 TEST_F(RenderTargetsTest, EachKindHasItsOwnTargetAndScale) {
@@ -106,7 +114,8 @@ class ResolvedTexturesTest : public ResourcesTest {
   }
 
   ResolvedTexture* Resolve(uint32_t address, uint32_t length = kPage, bool cube = false) {
-    ResolvedTexture* texture = resolved_.GetOrCreate({address, TextureFormat::k_8_8_8_8, 32, 32, 1, cube});
+    ResolvedTexture* texture =
+        resolved_.GetOrCreate({address, TextureFormat::k_8_8_8_8, 32, 32, 1, cube});
     resolved_.NoteResolve(*texture, length);
     return texture;
   }
@@ -131,7 +140,8 @@ class ResolvedTexturesTest : public ResourcesTest {
 
 TEST_F(ResolvedTexturesTest, AGuestStoreInvalidatesUntilTheNextResolve) {
   ResolvedTexture* texture = Resolve(kAddress);
-  EXPECT_TRUE(log_.Contains("new resolve target: 0x200000 32x32x1 guest format 6 (32x32 on the host)"));
+  EXPECT_TRUE(
+      log_.Contains("new resolve target: 0x200000 32x32x1 guest format 6 (32x32 on the host)"));
   Store(kAddress + kPage, 1);
   EXPECT_EQ(resolved_.Find(kAddress), texture);
 
@@ -139,7 +149,8 @@ TEST_F(ResolvedTexturesTest, AGuestStoreInvalidatesUntilTheNextResolve) {
   Store(kAddress + 9, 1);
   EXPECT_EQ(resolved_.Find(kAddress), nullptr);
   EXPECT_NE(resolved_.generation(), generation);
-  EXPECT_TRUE(log_.Contains("invalidated: guest memory 0x200000-0x200fff written by the CPU")) << log_.Text();
+  EXPECT_TRUE(log_.Contains("invalidated: guest memory 0x200000-0x200fff written by the CPU"))
+      << log_.Text();
   resolved_.NoteGuestRead(kAddress);
   resolved_.NoteGuestRead(kAddress);
   EXPECT_EQ(log_.Count("a draw reads guest memory at 0x200000"), 1);
@@ -151,7 +162,13 @@ TEST_F(ResolvedTexturesTest, AGuestStoreInvalidatesUntilTheNextResolve) {
 }
 
 TEST_F(ResolvedTexturesTest, AReallocationInvalidatesOnlyWithNewBytes) {
-  const auto reallocate = [&] { memory_->NotifyPhysicalRangeChanged(kAddress, kPage); };
+  const auto reallocate = [&] {
+    guest_memory_->OnPhysicalWrite(kAddress, kPage, /*exact=*/true);
+    ResolvedTextures::OnPhysicalWrite(&resolved_, kAddress, kPage, /*exact_range=*/true);
+    // A neighbour's fault now takes the write watch off the dropped page too.
+    guest_memory_->RequestRange(kAddress + kPage, 1);
+    Store(kAddress + kPage, 1);
+  };
   Resolve(kAddress);
   reallocate();
   EXPECT_TRUE(resolved_.Find(kAddress));
@@ -211,7 +228,8 @@ TEST_F(ResolvedTexturesTest, RepeatedLinesAreLimited) {
 
 TEST_F(ResolvedTexturesTest, EachLayerViewDrawsIntoItsOwnLayer) {
   ResolvedTexture* cube = Resolve(kAddress, kPage, /*cube=*/true);
-  for (uint32_t face = 0; face < 6; ++face) context().ClearColor(cube->LevelView(face), {face * 0.2f, 0, 0, 1});
+  for (uint32_t face = 0; face < 6; ++face)
+    context().ClearColor(cube->LevelView(face), {face * 0.2f, 0, 0, 1});
   for (uint8_t face = 0; face < 6; ++face) {
     EXPECT_EQ(context().ReadTexture(*cube->texture, {.layer = face, .x = 31, .y = 31}),
               (Bytes{static_cast<uint8_t>(face * 51), 0, 0, 255}));

@@ -40,7 +40,8 @@ class DrawState : public testing::Test {
 
 TEST_F(DrawState, TheEdramModeDecidesWhatIsDrawn) {
   Write({{RB_DEPTHCONTROL, 0x76}, {RB_COLOR_MASK, 0xF}});
-  for (const auto& [mode, depth, color] : {std::tuple(4, true, true), {5, true, false}, {6, false, false}}) {
+  for (const auto& [mode, depth, color] :
+       {std::tuple(4, true, true), {5, true, false}, {6, false, false}}) {
     r[RB_MODECONTROL] = mode;
     EXPECT_EQ(DrawCanRasterize(r, true), depth);
     EXPECT_EQ(ToWord(EffectiveDepthControl(r)), depth ? 0x76u : 0);
@@ -84,7 +85,9 @@ TEST_F(DrawState, TheBackOffsetIsUsedOnlyWithoutAFrontOne) {
 }
 
 TEST_F(DrawState, TheScissorFollowsTheWindowOffset) {
-  Write({{PA_SC_WINDOW_SCISSOR_BR, 1280 | 720 << 16}, {PA_SC_WINDOW_OFFSET, (-8 & 0x7FFF) | 16 << 16}, {RB_SURFACE_INFO, 640}});
+  Write({{PA_SC_WINDOW_SCISSOR_BR, 1280 | 720 << 16},
+         {PA_SC_WINDOW_OFFSET, (-8 & 0x7FFF) | 16 << 16},
+         {RB_SURFACE_INFO, 640}});
   EXPECT_EQ(ScissorRect(r, false), (PixelRect{0, 16, 1272, 720}));
   r[PA_SC_WINDOW_SCISSOR_TL] = 1u << 31;
   EXPECT_EQ(ScissorRect(r, true), (PixelRect{0, 0, 640, 720}));
@@ -98,14 +101,18 @@ TEST_F(DrawState, TheShaderMakesUpForTheHostViewportsLimits) {
     uint32_t pixel_centre, clip;
     std::tuple<uint32_t, uint32_t, float, float> expected;  // x, width, NDC scale and offset.
   } kCases[] = {
-      {640, 640, 1, 0, {0, 1280, 1, 0}},         {-640, 640, 1, 0, {0, 1280, -1, 0}},
-      {320, 1280, 1, 0, {960, 320, 2, 1}},       {256, 256, 0, 0, {0, 512, 1, 1.0f / 512}},
-      {320, 320, 1, 1 << 16, {0, 1280, 0.5, -0.5}}, {std::nanf(""), 0, 1, 0, {0, 0, 1, 0}},
+      {640, 640, 1, 0, {0, 1280, 1, 0}},
+      {-640, 640, 1, 0, {0, 1280, -1, 0}},
+      {320, 1280, 1, 0, {960, 320, 2, 1}},
+      {256, 256, 0, 0, {0, 512, 1, 1.0f / 512}},
+      {320, 320, 1, 1 << 16, {0, 1280, 0.5, -0.5}},
+      {std::nanf(""), 0, 1, 0, {0, 0, 1, 0}},
   };
   for (const auto& [scale, offset, pixel_centre, clip, expected] : kCases) {
     Write({{PA_CL_VTE_CNTL, 0x3F}, {PA_SU_VTX_CNTL, pixel_centre}, {PA_CL_CLIP_CNTL, clip}});
     WriteFloats(PA_CL_VPORT_XSCALE, {scale, offset, scale, offset});
-    const auto v = HostViewport(r, {.scale_y = 2, .origin_bottom_left = true, .x_limit = 1280, .y_limit = 2560});
+    const auto v = HostViewport(
+        r, {.scale_y = 2, .origin_bottom_left = true, .x_limit = 1280, .y_limit = 2560});
     EXPECT_EQ(std::tuple(v.x, v.width, v.ndc_scale[0], v.ndc_offset[0]), expected);
     EXPECT_EQ(std::tuple(v.y / 2, v.height / 2, -v.ndc_scale[1], -v.ndc_offset[1]), expected);
   }
@@ -122,7 +129,8 @@ TEST_F(DrawState, AReversedDepthRangeIsTurnedRoundWhenTheHostNeedsIt) {
   EXPECT_EQ(depth({.allow_reversed_depth = true}), (Depth{1, 0, 1, 0}));
   EXPECT_EQ(depth({}), (Depth{0, 1, -1, 1}));
   EXPECT_EQ(depth({.pixel_shader_writes_depth = true}), (Depth{0, 1, 1, 0}));
-  EXPECT_EQ(depth({.depth_control = DepthControl{.depth_enable = 1}, .float24_in_0_to_1 = true}), (Depth{0, 0.5, -1, 1}));
+  EXPECT_EQ(depth({.depth_control = DepthControl{.depth_enable = 1}, .float24_in_0_to_1 = true}),
+            (Depth{0, 0.5, -1, 1}));
 }
 
 TEST_F(DrawState, ExportStreamsWithOneBaseShareARange) {
@@ -135,7 +143,9 @@ TEST_F(DrawState, ExportStreamsWithOneBaseShareARange) {
   stream(2, 38, 16);
   stream(3, 18, 4096);
   std::vector<MemExportRange> ranges;
-  AddMemExportRanges(r, xenos::ShaderType::kPixel, {.memexport_em_written = 1, .memexport_stream_constants = {0, 1, 2, 3}}, ranges);
+  AddMemExportRanges(r, xenos::ShaderType::kPixel,
+                     {.memexport_em_written = 1, .memexport_stream_constants = {0, 1, 2, 3}},
+                     ranges);
   EXPECT_EQ(ranges, (std::vector<MemExportRange>{{0x1000, 256}}));
   EXPECT_TRUE(log_.Contains("Unsupported memexport format k_DXT1"));
 }
@@ -152,7 +162,8 @@ class Resolves : public DrawState {
            {RB_COPY_DEST_INFO, 6 << 7}});
   }
 
-  std::optional<ResolveInfo> Resolve(float left = 0, float top = 0, float right = 1280, float bottom = 720) {
+  std::optional<ResolveInfo> Resolve(float left = 0, float top = 0, float right = 1280,
+                                     float bottom = 720) {
     auto* word = reinterpret_cast<uint32_t*>(memory_->TranslatePhysical(kVertices));
     for (const float value : {left, top, right, top, left, bottom}) {
       *word++ = __builtin_bswap32(std::bit_cast<uint32_t>(value));
@@ -169,7 +180,8 @@ TEST_F(Resolves, AWholeScreen) {
   EXPECT_EQ(info.height_div_8, 90u);
   EXPECT_EQ(ToWord(info.dest_coordinate_info), 40u | 23 << 10);
   EXPECT_EQ(std::pair(info.extent_start, info.extent_length), std::pair(kDest, 1280u * 736 * 4));
-  EXPECT_EQ(EdramTileSpan(info.color_edram_info, info.coordinate_info, info.height_div_8), (TileSpan{0, 16, 45}));
+  EXPECT_EQ(EdramTileSpan(info.color_edram_info, info.coordinate_info, info.height_div_8),
+            (TileSpan{0, 16, 45}));
   const ResolveCopyDispatch copy = info.GetCopyShader(1, 1);
   EXPECT_EQ(std::pair(copy.group_count_x, copy.group_count_y), std::pair(20u, 90u));
 }
@@ -192,21 +204,30 @@ TEST_F(Resolves, TheCopyShaderFitsSamplesAndFormats) {
   const struct {
     uint32_t msaa, control, color_format, dest_info, sample_select, shader;
   } kCases[] = {
-      {0, 0, 0, 6 << 7, 0, 0},          {k4x, 0, 0, 6 << 7, 0, 1},
-      {0, 0, 7, 32 << 7, 0, 2},         {0, 0, 0, 6 << 7 | 1 << 16, 0, 6},
-      {k4x, 6 << 4, 0, 6 << 7, 6, 6},   {k4x, 6 << 4 | 4, 0, 0, 0, 1},
-      {1 << 16, 3 << 4, 0, 2 << 7, 1, 4}, {0, 0, 0, 57 << 7, 0, 9},
+      {0, 0, 0, 6 << 7, 0, 0},
+      {k4x, 0, 0, 6 << 7, 0, 1},
+      {0, 0, 7, 32 << 7, 0, 2},
+      {0, 0, 0, 6 << 7 | 1 << 16, 0, 6},
+      {k4x, 6 << 4, 0, 6 << 7, 6, 6},
+      {k4x, 6 << 4 | 4, 0, 0, 0, 1},
+      {1 << 16, 3 << 4, 0, 2 << 7, 1, 4},
+      {0, 0, 0, 57 << 7, 0, 9},
   };
   for (const auto& [msaa, control, color_format, dest_info, sample_select, shader] : kCases) {
-    Write({{RB_SURFACE_INFO, 1280 | msaa}, {RB_COPY_CONTROL, control}, {RB_COLOR_INFO, color_format << 16}, {RB_COPY_DEST_INFO, dest_info}});
+    Write({{RB_SURFACE_INFO, 1280 | msaa},
+           {RB_COPY_CONTROL, control},
+           {RB_COLOR_INFO, color_format << 16},
+           {RB_COPY_DEST_INFO, dest_info}});
     const ResolveInfo info = Resolve().value();
     const ResolveCopyDispatch copy = info.GetCopyShader(1, 1);
     EXPECT_EQ(ToWord(info.dest_coordinate_info) >> 28, sample_select);
     EXPECT_EQ(copy.shader, ResolveCopyShader{shader});
     EXPECT_EQ(copy.group_count_x == 0, shader == 9);
   }
-  EXPECT_TRUE(log_.Contains("Incorrect resolve sample selected for 4-sample depth: 6, treating like 0"));
-  EXPECT_TRUE(log_.Contains("Tried to resolve to format k_32_32_32_FLOAT, which is not a ColorFormat"));
+  EXPECT_TRUE(
+      log_.Contains("Incorrect resolve sample selected for 4-sample depth: 6, treating like 0"));
+  EXPECT_TRUE(
+      log_.Contains("Tried to resolve to format k_32_32_32_FLOAT, which is not a ColorFormat"));
   EXPECT_TRUE(log_.Contains("No resolve copy compute shader"));
 }
 
@@ -214,7 +235,8 @@ TEST_F(Resolves, WhatCannotBeDescribedFailsWithAReason) {
   const std::tuple<uint32_t, uint32_t, const char*> kCases[] = {
       {RB_COPY_CONTROL, 2 << 20, "Unsupported resolve copy command 2"},
       {SHADER_CONSTANT_FETCH_00_0 + 1, 8 << 2, "Unsupported resolve vertex buffer format"},
-      {SHADER_CONSTANT_FETCH_00_0, 0x1FFFFFEC | 3, "0x1FFFFFEC is out of the physical memory bounds"},
+      {SHADER_CONSTANT_FETCH_00_0, 0x1FFFFFEC | 3,
+       "0x1FFFFFEC is out of the physical memory bounds"},
       {RB_SURFACE_INFO, 1280 | 3 << 16, "8x MSAA requested"},
       {RB_SURFACE_INFO, 0, "Resolve region is empty"},
   };

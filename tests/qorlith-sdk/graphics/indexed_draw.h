@@ -20,9 +20,10 @@ void SetIndexedDraw(qor::graphics::RegisterFile& registers, qor::memory::Memory&
   std::memcpy(memory.TranslateVirtual(qor::memory::kPhysicalWindow + address), indices.data(),
               indices.size() * sizeof(Index));
   const auto count = static_cast<uint32_t>(indices.size());
-  registers.Set(reg::DrawInitiator{.primitive_type = type,
-                                   .index_format = sizeof(Index) == 2 ? IndexFormat::k16Bit : IndexFormat::k32Bit,
-                                   .index_count = count});
+  registers.Set(reg::DrawInitiator{
+      .primitive_type = type,
+      .index_format = sizeof(Index) == 2 ? IndexFormat::k16Bit : IndexFormat::k32Bit,
+      .index_count = count});
   registers[reg::VGT_DMA_BASE] = address;
   registers.Set(reg::DmaSize{.index_count = count, .endian = endian});
   registers.Set(reg::RasterMode{.primitive_reset_enable = reset_index.has_value()});

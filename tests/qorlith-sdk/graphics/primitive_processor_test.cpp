@@ -55,7 +55,8 @@ class PrimitiveProcessorTest : public testing::Test {
   }
 
   std::optional<ProcessedDraw> DrawAutomatic(PrimitiveType type, uint32_t count) {
-    registers_->Set(reg::DrawInitiator{.primitive_type = type, .source = xenos::SourceSelect::kAutomatic, .index_count = count});
+    registers_->Set(reg::DrawInitiator{
+        .primitive_type = type, .source = xenos::SourceSelect::kAutomatic, .index_count = count});
     return processor_.Process();
   }
 
@@ -81,7 +82,9 @@ class PrimitiveProcessorTest : public testing::Test {
     registers_->Set(reg::TessellationControl{.mode = mode});
   }
 
-  void GuestStore(uint32_t address) { ++*memory_->TranslateVirtual(memory::kPhysicalWindow + address); }
+  void GuestStore(uint32_t address) {
+    ++*memory_->TranslateVirtual(memory::kPhysicalWindow + address);
+  }
 
   test::ScopedFlag cache_from_four_{"primitive_processor_cache_min_indices", "4"};
   test::CapturedLog log_;
@@ -102,7 +105,8 @@ TEST_F(PrimitiveProcessorTest, AutomaticDrawsUseTheBuiltInPatterns) {
   EXPECT_EQ(Indices(*DrawAutomatic(kQuadList, 65535)).back(), 65531u);
 
   const ProcessedDraw loop = *DrawAutomatic(kLineLoop, 5);
-  EXPECT_EQ(std::tuple(loop.host_primitive, loop.host_vertex_count, loop.line_loop_closing_index, loop.index_source),
+  EXPECT_EQ(std::tuple(loop.host_primitive, loop.host_vertex_count, loop.line_loop_closing_index,
+                       loop.index_source),
             std::tuple(kLineStrip, 6, 5, IndexSource::kNone));
   for (const auto& [type, count] : {std::pair(kTriangleFan, 2), {kLineLoop, 1}, {kPointList, 0}}) {
     EXPECT_EQ(DrawAutomatic(type, count)->host_vertex_count, 0u);
@@ -114,7 +118,8 @@ TEST_F(PrimitiveProcessorTest, GuestIndicesAreRequestedUnlessSkippedOnce) {
   EXPECT_EQ(Draw(kTriangleList, Short{0, 1, 2}).index_source, IndexSource::kGuestMemory);
   EXPECT_TRUE(shared_.TakeUploads().empty());
   const ProcessedDraw points = Draw(kPointList, Short{0, 1, 2}, {}, Endian::k8in32);
-  EXPECT_EQ(std::tuple(points.index_source, points.index_format, points.index_endian, points.guest_index_base),
+  EXPECT_EQ(std::tuple(points.index_source, points.index_format, points.index_endian,
+                       points.guest_index_base),
             std::tuple(IndexSource::kBuiltinGuest, IndexFormat::k32Bit, Endian::k8in16, kAddress));
   EXPECT_EQ(shared_.TakeUploads().size(), 1u);
   EXPECT_TRUE(log_.Contains("32-bit endian swap mode 2 is used for 16-bit indices"));
@@ -127,16 +132,19 @@ TEST_F(PrimitiveProcessorTest, BadDrawsAreClampedOrRefused) {
   EXPECT_EQ(processor_.Process()->host_vertex_count, 60u);
   (*registers_)[reg::VGT_DMA_BASE] += 2;
   EXPECT_FALSE(processor_.Process());
-  registers_->Set(reg::DrawInitiator{.primitive_type = kLineList, .source = xenos::SourceSelect::kImmediate});
+  registers_->Set(
+      reg::DrawInitiator{.primitive_type = kLineList, .source = xenos::SourceSelect::kImmediate});
   EXPECT_FALSE(processor_.Process());
   EXPECT_FALSE(DrawAutomatic(kQuadPatch, 4));
   Tessellate(xenos::TessellationMode::kAdaptive);
   EXPECT_FALSE(DrawAutomatic(kQuadPatch, 4));
   EXPECT_FALSE(DrawAutomatic(kLinePatch, 4));
-  for (const char* line : {"100 vertices attempted to be drawn with an index buffer only containing 60.",
-                           "Index buffer at 0x1FFFFF8A, 0x78 bytes required, is out of",
-                           "Unsupported vertex index source 1.", "Unsupported primitive type 18.",
-                           "but no index buffer is provided", "Unsupported tessellation mode 2 for primitive type 16."}) {
+  for (const char* line :
+       {"100 vertices attempted to be drawn with an index buffer only containing 60.",
+        "Index buffer at 0x1FFFFF8A, 0x78 bytes required, is out of",
+        "Unsupported vertex index source 1.", "Unsupported primitive type 18.",
+        "but no index buffer is provided",
+        "Unsupported tessellation mode 2 for primitive type 16."}) {
     EXPECT_TRUE(log_.Contains(line)) << line;
   }
 }
@@ -169,7 +177,8 @@ TEST_F(PrimitiveProcessorTest, ConvertsWhatTheHostCannotDraw) {
 }
 
 TEST_F(PrimitiveProcessorTest, StripsThatNeedNoReplacementStayInGuestMemory) {
-  for (const auto& [reset, restarts] : {std::pair(0xFFFFu, true), {0x1234, true}, {0x12345, false}}) {
+  for (const auto& [reset, restarts] :
+       {std::pair(0xFFFFu, true), {0x1234, true}, {0x12345, false}}) {
     const ProcessedDraw draw = Draw(kTriangleStrip, Short{1, 2, 0x2345}, reset);
     EXPECT_EQ(draw.index_source, IndexSource::kGuestMemory);
     EXPECT_EQ(draw.primitive_reset, restarts);
@@ -183,12 +192,14 @@ TEST_F(PrimitiveProcessorTest, WideIndicesMatchTheResetIn24BitsOfGuestOrder) {
   EXPECT_EQ(draw.index_endian, Endian::k8in32);
 
   ASSERT_TRUE(processor_.InitializeCommon({.full_32bit_indices = false}));
-  EXPECT_EQ(Indices(Draw(kLineStrip, big_endian, 0x123456, Endian::k8in32)), (Long{1, kRestart32, 2}));
+  EXPECT_EQ(Indices(Draw(kLineStrip, big_endian, 0x123456, Endian::k8in32)),
+            (Long{1, kRestart32, 2}));
   EXPECT_EQ(Indices(Draw(kTriangleFan, big_endian, {}, Endian::k8in32)), (Long{0x123456, 2, 1}));
   Tessellate(xenos::TessellationMode::kDiscrete);
   draw = Draw(kTrianglePatch, big_endian, {}, Endian::k8in32);
   EXPECT_EQ(Indices(draw), (Long{1, 0x123456, 2}));
-  EXPECT_EQ(std::pair(draw.vertex_kind, draw.index_endian), std::pair(HostVertexKind::kTrianglePatchWhole, Endian::kNone));
+  EXPECT_EQ(std::pair(draw.vertex_kind, draw.index_endian),
+            std::pair(HostVertexKind::kTrianglePatchWhole, Endian::kNone));
 }
 
 TEST_F(PrimitiveProcessorTest, AConversionIsReusedUntilSomethingChanges) {

@@ -12,7 +12,9 @@ class RecordingSharedMemory : public SharedMemory {
  public:
   using Runs = std::vector<PageRun>;
 
-  explicit RecordingSharedMemory(memory::Memory& memory) : SharedMemory(memory) { InitializeBase(); }
+  explicit RecordingSharedMemory(memory::Memory& memory) : SharedMemory(memory) {
+    InitializeBase();
+  }
 
   Runs TakeUploads() { return std::exchange(uploads_, {}); }
 

@@ -30,7 +30,9 @@ class SharedMemoryTest : public testing::Test {
 };
 
 TEST_F(SharedMemoryTest, UploadsEachInvalidPageOnceInAsFewRunsAsPossible) {
-  EXPECT_EQ(Request({{62 * kPage + 100, 4}, {62 * kPage, 4}, {63 * kPage, 2 * kPage}, {0xFFFFFFFF, 0}}), (Runs{{62, 3}}));
+  EXPECT_EQ(
+      Request({{62 * kPage + 100, 4}, {62 * kPage, 4}, {63 * kPage, 2 * kPage}, {0xFFFFFFFF, 0}}),
+      (Runs{{62, 3}}));
   EXPECT_EQ(Request({{62 * kPage, 3 * kPage}}), Runs{});
   EXPECT_EQ(Request({{0, 200 * kPage}, {10 * kPage, kPage}}), (Runs{{0, 62}, {65, 135}}));
   EXPECT_EQ(Request({{0x1FFFFFFF, 1}}), (Runs{{kPageCount - 1, 1}}));

@@ -21,7 +21,8 @@ xenos::TextureFetchConstant Fetch(std::array<uint32_t, 6> words) {
 
 TEST(TextureFetch, SizeAndMipsKeepOnlyLevelsThatExist) {
   constexpr uint32_t kSize = 255 | 63 << 13 | 9u << 26;  // 256 x 64, and 10 slices if stacked.
-  constexpr uint32_t k2D = 1 << 9, kCube = 3 << 9, kStacked = 1 << 10, kBase = 0xE0005000, kMips = 0x9000;
+  constexpr uint32_t k2D = 1 << 9, kCube = 3 << 9, kStacked = 1 << 10, kBase = 0xE0005000,
+                     kMips = 0x9000;
   const auto levels = [](uint32_t lowest, uint32_t highest) { return lowest << 2 | highest << 6; };
   const struct {
     std::array<uint32_t, 6> words;
@@ -56,14 +57,16 @@ TEST(TextureFetch, MissingAxesClampToTheEdge) {
 }
 
 TEST(Tiling, KnownOffsets) {
-  const std::array<int32_t, 3> kCases[] = {{1, 0, 4}, {4, 0, 32}, {0, 1, 16}, {8, 0, 64}, {0, 16, 2048}, {32, 0, 4096}};
+  const std::array<int32_t, 3> kCases[] = {{1, 0, 4},  {4, 0, 32},    {0, 1, 16},
+                                           {8, 0, 64}, {0, 16, 2048}, {32, 0, 4096}};
   for (const auto& [x, y, offset] : kCases) EXPECT_EQ(TiledOffset2D(x, y, 64, 2), offset);
   EXPECT_EQ(TiledExtent2D(32, 32, 32, 2), 4096u);
 }
 
 // Whether every block of a box has bytes of its own below `extent`.
 template <typename OffsetOf>
-bool FitsWithoutCollisions(std::array<int32_t, 3> size, uint32_t block_log2, uint64_t extent, OffsetOf offset_of) {
+bool FitsWithoutCollisions(std::array<int32_t, 3> size, uint32_t block_log2, uint64_t extent,
+                           OffsetOf offset_of) {
   std::vector<char> taken(extent >> block_log2);
   for (int32_t i = 0; i < size[0] * size[1] * size[2]; ++i) {
     const uint32_t offset = offset_of(i % size[0], i / size[0] % size[1], i / size[0] / size[1]);
@@ -79,17 +82,24 @@ TEST(Tiling, BlocksNeitherCollideNorLeaveTheExtent) {
     for (const auto& size : kSizes) {
       const int32_t w = size[0], h = size[1];
       SCOPED_TRACE(testing::Message() << w << "x" << h << ", " << (1 << b) << " bytes");
-      EXPECT_TRUE(FitsWithoutCollisions({w, h, 1}, b, TiledExtent2D(w, h, w, b),
-                                        [&](int x, int y, int) { return TiledOffset2D(x, y, w, b); }));
-      EXPECT_TRUE(FitsWithoutCollisions(size, b, TiledExtent3D(w, h, size[2], w, h, b),
-                                        [&](int x, int y, int z) { return TiledOffset3D(x, y, z, w, h, b); }));
+      EXPECT_TRUE(
+          FitsWithoutCollisions({w, h, 1}, b, TiledExtent2D(w, h, w, b),
+                                [&](int x, int y, int) { return TiledOffset2D(x, y, w, b); }));
+      EXPECT_TRUE(FitsWithoutCollisions(
+          size, b, TiledExtent3D(w, h, size[2], w, h, b),
+          [&](int x, int y, int z) { return TiledOffset3D(x, y, z, w, h, b); }));
     }
   }
 }
 
 GuestTextureDescription Square(uint32_t side) {
-  return {.pitch = (side + 31) / 32, .width = side, .height = side, .tiled = true,
-          .format = k_8_8_8_8, .packed_mips = true, .highest_level = 15};
+  return {.pitch = (side + 31) / 32,
+          .width = side,
+          .height = side,
+          .tiled = true,
+          .format = k_8_8_8_8,
+          .packed_mips = true,
+          .highest_level = 15};
 }
 
 TEST(GuestLayout, SmallLevelsShareAPackedTail) {
@@ -118,20 +128,33 @@ TEST(GuestLayout, ATinyTexturesMipsAreEntryZero) {
 }
 
 TEST(GuestLayout, LinearMipRowsAreAlignedAndCubesHaveSixSlices) {
-  const GuestLayout layout = ComputeGuestLayout({.dimension = TextureDimension::kCube, .pitch = 3, .width = 70,
-                                                 .height = 70, .format = k_8, .highest_level = 1}).value();
+  const GuestLayout layout = ComputeGuestLayout({.dimension = TextureDimension::kCube,
+                                                 .pitch = 3,
+                                                 .width = 70,
+                                                 .height = 70,
+                                                 .format = k_8,
+                                                 .highest_level = 1})
+                                 .value();
   EXPECT_EQ(layout.base.row_pitch, 96u);
   EXPECT_EQ(layout.base.level_data_extent, 5 * 12288 + 69 * 96 + 70u);
   EXPECT_EQ(layout.mips[1].row_pitch, 256u);
 }
 
 TEST(GuestLayout, A3DMipsExtentReachesItsLastBlock) {
-  const GuestLayout layout = ComputeGuestLayout({.dimension = TextureDimension::k3D, .pitch = 2, .width = 64,
-       .height = 136, .depth_or_array_size = 16, .tiled = true, .format = k_8_8_8_8, .highest_level = 1}).value();
+  const GuestLayout layout = ComputeGuestLayout({.dimension = TextureDimension::k3D,
+                                                 .pitch = 2,
+                                                 .width = 64,
+                                                 .height = 136,
+                                                 .depth_or_array_size = 16,
+                                                 .tiled = true,
+                                                 .format = k_8_8_8_8,
+                                                 .highest_level = 1})
+                                 .value();
   const GuestLayout::Level& level = layout.mips[1];
-  EXPECT_TRUE(FitsWithoutCollisions({32, 68, 8}, 2, level.level_data_extent, [&](int x, int y, int z) {
-    return TiledOffset3D(x, y, z, level.row_pitch / 4, level.z_slice_stride, 2);
-  }));
+  EXPECT_TRUE(
+      FitsWithoutCollisions({32, 68, 8}, 2, level.level_data_extent, [&](int x, int y, int z) {
+        return TiledOffset3D(x, y, z, level.row_pitch / 4, level.z_slice_stride, 2);
+      }));
 }
 
 TEST(GuestLayout, ExtremeSizesAreRefusedRatherThanWrapped) {
@@ -144,7 +167,8 @@ TEST(GuestLayout, ExtremeSizesAreRefusedRatherThanWrapped) {
   texture.depth_or_array_size = 0;
   EXPECT_EQ(ComputeGuestLayout(texture).value().mips_total_extent, 0u);
 
-  const auto longest = ComputeGuestLayout({.dimension = TextureDimension::k1D, .width = 1 << 24, .format = k_8, .highest_level = 15});
+  const auto longest = ComputeGuestLayout(
+      {.dimension = TextureDimension::k1D, .width = 1 << 24, .format = k_8, .highest_level = 15});
   EXPECT_EQ(longest.value().max_level, xenos::kMaxTextureLevels - 1);
 }
 

@@ -14,14 +14,16 @@ namespace qor::graphics {
 namespace {
 
 TEST(Gamma, HitsTheKneesAndClamps) {
-  const std::pair<float, float> kGammaToLinear[] = {{0, 0}, {64, 64}, {96, 128}, {192, 516}, {255, 1023}};
+  const std::pair<float, float> kGammaToLinear[] = {
+      {0, 0}, {64, 64}, {96, 128}, {192, 516}, {255, 1023}};
   for (const auto& [gamma, linear] : kGammaToLinear) {
     EXPECT_NEAR(GammaPwlToLinear(gamma / 255) * 1023, linear, 0.01) << gamma;
   }
   EXPECT_EQ(GammaPwlToLinear(-3), 0);
   EXPECT_EQ(GammaPwlToLinear(3), 1);
   EXPECT_EQ(LinearToGammaPwl(std::nanf("")), 0);
-  const std::pair<float, float> kLinearToGamma[] = {{63.5, 63}, {101, 82}, {301, 139}, {700, 215}, {2000, 255}};
+  const std::pair<float, float> kLinearToGamma[] = {
+      {63.5, 63}, {101, 82}, {301, 139}, {700, 215}, {2000, 255}};
   for (const auto& [linear, gamma] : kLinearToGamma) {
     EXPECT_EQ(LinearToGammaPwl(linear / 1023), gamma / 255) << linear;
   }
@@ -56,12 +58,15 @@ TEST(Swizzles, ComposeThroughTheHostAndFoldConstants) {
 }
 
 TEST(Names, CoverRegistersFamiliesAndGaps) {
-  const std::pair<uint32_t, const char*> kNames[] = {
-      {0x0A31, "COHER_STATUS_HOST"},          {0x2114, "PA_CL_VPORT_ZOFFSET"},
-      {0x2323, "RB_COPY_SURFACE_SLICE"},      {0x239F, "PA_CL_UCP_5_W"},
-      {0x47FF, "SHADER_CONSTANT_511_W"},      {0x48BF, "SHADER_CONSTANT_FETCH_31_5"},
-      {0x4907, "SHADER_CONSTANT_BOOL_224_255"}, {0x4927, "SHADER_CONSTANT_LOOP_31"},
-      {0x5002, "SHADER_CONSTANT_FLUSH_FETCH_2"}};
+  const std::pair<uint32_t, const char*> kNames[] = {{0x0A31, "COHER_STATUS_HOST"},
+                                                     {0x2114, "PA_CL_VPORT_ZOFFSET"},
+                                                     {0x2323, "RB_COPY_SURFACE_SLICE"},
+                                                     {0x239F, "PA_CL_UCP_5_W"},
+                                                     {0x47FF, "SHADER_CONSTANT_511_W"},
+                                                     {0x48BF, "SHADER_CONSTANT_FETCH_31_5"},
+                                                     {0x4907, "SHADER_CONSTANT_BOOL_224_255"},
+                                                     {0x4927, "SHADER_CONSTANT_LOOP_31"},
+                                                     {0x5002, "SHADER_CONSTANT_FLUSH_FETCH_2"}};
   for (const auto& [index, name] : kNames) EXPECT_EQ(RegisterInfoFor(index)->name, name);
   EXPECT_EQ(RegisterInfoFor(0x2114)->type, RegisterInfo::Type::kFloat);
   EXPECT_EQ(RegisterInfoFor(0x48C0), nullptr);
