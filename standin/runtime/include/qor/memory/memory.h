@@ -3,11 +3,11 @@
 //
 // The virtual view shows physical memory three times, from 0xA0000000, 0xC0000000 and 0xE0000000.
 // Only writes through those windows are watched; a write through the physical view goes unnoticed.
-// All of physical memory can always be accessed, the addresses below the windows once they are
-// allocated or committed. Untouched pages cost nothing.
+// Below the windows there are the heap (from 0x40000000) and the executable's image (0x82000000 to
+// 0x84000000); other addresses must not be touched. Untouched pages cost nothing.
 //
 // The running runtime's object is qor::system::kernel_state()->memory(); a test may create its own.
-// Every function may be called from any thread.
+// Only one may exist at a time. Every function may be called from any thread.
 #pragma once
 
 #include <cstddef>
@@ -62,8 +62,8 @@ class Memory {
   // an address below the windows, the second one in the window at kPhysicalWindow.
   uint32_t Allocate(uint32_t size, uint32_t alignment = 16);
   uint32_t AllocatePhysical(uint32_t size, uint32_t alignment = page_size());
-  // Makes a chosen range below the windows accessible, such as the executable's image.
-  [[nodiscard]] bool Commit(uint32_t address, uint32_t size);
+  // Whether there is memory behind the whole of a virtual range.
+  static bool IsAccessible(uint32_t address, uint32_t size);
 
   void* RegisterPhysicalMemoryInvalidationCallback(PhysicalMemoryInvalidationCallback callback,
                                                    void* context);

@@ -11,8 +11,8 @@ namespace qor::runtime {
 
 class FunctionDispatcher {
  public:
-  // Commits the image's range and lays the table of host pointers for indirect calls behind it.
-  // Null when that memory is refused or a function lies outside the image's code.
+  // Lays the table of host pointers for indirect calls behind the image.
+  // Null when there is no memory there or a function lies outside the image's code.
   static std::unique_ptr<FunctionDispatcher> Create(memory::Memory& memory,
                                                     const PPCImageInfo& image);
 

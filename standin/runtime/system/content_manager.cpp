@@ -1,0 +1,114 @@
+#include "qor/system/content_manager.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/replace_file.h"
+#include "common/safe_names.h"
+#include "common/stfs_package.h"
+#include "common/utf8.h"
+#include "qor/logging.h"
+#include "qor/runtime.h"
+#include "qor/system/kernel_state.h"
+
+namespace qor::system::xam {
+namespace {
+
+namespace stfs = common::stfs;
+using platform::Path;
+
+constexpr char kSharedUserFolder[] = "0000000000000000";
+constexpr char kContentTypeFolder[] = "00000002";
+
+// The console's record of installed content: device, content type, display name.
+std::array<uint8_t, 264> ContentHeader(const stfs::Header& header) {
+  constexpr uint32_t kHardDisk = 1;
+  constexpr size_t kContentTypeOffset = 4, kNameOffset = 8, kNameUnits = 128;
+  std::array<uint8_t, 264> record = {};
+  common::StoreBig(&record[0], kHardDisk);
+  common::StoreBig(&record[kContentTypeOffset], header.content_type);
+  const std::u16string name = common::Utf8ToUtf16(header.display_name);
+  for (size_t i = 0; i < std::min(name.size(), kNameUnits); ++i) {
+    common::StoreBig<uint16_t>(&record[kNameOffset + i * 2], name[i]);
+  }
+  return record;
+}
+
+Status ExtractFile(const stfs::Package& package, const stfs::Entry& entry, const Path& target) {
+  auto file = platform::File::Open(target, platform::File::Mode::kCreateNew);
+  if (!file) return kStatusAccessDenied;
+  std::error_code error;
+  const bool complete = package.ReadFile(entry, [&](std::span<const uint8_t> piece) {
+    error = file->Write(piece);
+    return !error;
+  });
+  if (error || file->Sync() || file->Close()) return kStatusAccessDenied;
+  return complete ? kStatusSuccess : kStatusFileCorrupt;
+}
+
+Status ExtractAll(const stfs::Package& package, const Path& folder) {
+  const stfs::FileTable table = package.ReadFileTable();
+  if (!table.complete || table.entries.empty()) return kStatusFileCorrupt;
+  if (platform::CreateFolders(folder)) return kStatusAccessDenied;
+
+  std::vector<Path> paths;  // Of the entries so far: a folder comes before what it holds.
+  for (const stfs::Entry& entry : table.entries) {
+    const bool in_root = entry.parent == stfs::kRootFolder;
+    const bool parent_known = entry.parent < paths.size() && table.entries[entry.parent].is_folder;
+    if (!common::IsSafeFileName(entry.name) || !(in_root || parent_known)) return kStatusFileCorrupt;
+    Path path = (in_root ? folder : paths[entry.parent]) / platform::PathFromUtf8(entry.name);
+    if (entry.is_folder) {
+      if (platform::CreateFolders(path)) return kStatusAccessDenied;
+    } else if (const Status status = ExtractFile(package, entry, path); Failed(status)) {
+      return status;
+    }
+    paths.push_back(std::move(path));
+  }
+  return kStatusSuccess;
+}
+
+// Puts `fresh` at `target`. What was there goes to `previous`, and comes back on failure.
+std::error_code SwapIn(const Path& fresh, const Path& target, const Path& previous) {
+  if (const auto error = platform::CreateFolders(target.parent_path())) return error;
+  const std::error_code moved_away = platform::Rename(target, previous);
+  if (moved_away && !platform::IsMissing(moved_away)) return moved_away;
+  const std::error_code error = platform::Rename(fresh, target);
+  if (error && !moved_away) (void)platform::Rename(previous, target);
+  return error;
+}
+
+Status InstallThrough(const Path& staging, const stfs::Package& package, const Path& title_folder,
+                      const Path& name) {
+  if (const Status status = ExtractAll(package, staging / "new"); Failed(status)) return status;
+  Path header_file = title_folder / "Headers" / kContentTypeFolder / name;
+  header_file += ".header";
+  const bool failed = platform::CreateFolders(header_file.parent_path()) ||
+                      common::ReplaceFile(header_file, ContentHeader(package.header())) ||
+                      SwapIn(staging / "new", title_folder / kContentTypeFolder / name, staging / "old");
+  return failed ? kStatusAccessDenied : kStatusSuccess;
+}
+
+}  // namespace
+
+Status ContentManager::InstallContent(const std::filesystem::path& package_file) {
+  if (!platform::IsFile(package_file)) return kStatusNoSuchFile;
+  const auto package = stfs::Package::Open(package_file);
+  if (!package) return kStatusFileCorrupt;
+  const Path name = package_file.filename();
+  if (package->header().content_type != stfs::kDownloadableContent ||
+      !common::IsSafeFileName(platform::ToUtf8(name))) {
+    return kStatusInvalidParameter;
+  }
+
+  const Path title_folder = kernel_.runtime()->roots().user_data_root / kSharedUserFolder /
+                            fmt::format("{:08X}", kernel_.title_id());
+  // Beside the content folder, where neither the game nor a launcher sees half a package.
+  const Path staging = title_folder / "Installing" / name;
+  if (platform::RemoveTree(staging)) return kStatusAccessDenied;
+  const Status status = InstallThrough(staging, *package, title_folder, name);
+  (void)platform::RemoveTree(staging);
+  (void)platform::Remove(staging.parent_path());
+  return status;
+}
+
+}  // namespace qor::system::xam

@@ -1,0 +1,106 @@
+#include "qor/runtime.h"
+
+#include <algorithm>
+
+#include "common/game_files.h"
+#include "common/xex_header.h"
+#include "qor/logging.h"
+#include "qor/path_flags.h"
+#include "qor/ppc/function_dispatcher.h"
+#include "qor/system/achievement_manager.h"
+#include "qor/system/kernel_state.h"
+#include "qor/system/vblank_ticker.h"
+#include "standin/runtime/system/achievement_files.h"
+#include "standin/runtime/system/title_resources.h"
+
+namespace qor {
+namespace {
+
+constexpr char kAchievementsFolder[] = "achievements";
+
+// False when the description files could not be written.
+bool LoadAchievements(system::KernelState& kernel, const std::filesystem::path& user_data) {
+  const system::TitleResources resources = system::ResourcesOfTitle(kernel.title_id());
+  const std::string profile = QOR_FLAG(profile_root);
+  const auto player_folder = profile.empty() ? user_data : platform::PathFromUtf8(profile);
+  kernel.achievements().Load(
+      resources.achievements,
+      player_folder / kAchievementsFolder / fmt::format("{:08X}.toml", kernel.title_id()));
+
+  const auto folder = user_data / kAchievementsFolder;
+  const auto error = system::WriteAchievementDescriptions(folder, kernel.title_id(), resources);
+  if (error) {
+    QOR_LOG_WARN("The achievements cannot be written to {}: {}", platform::ToUtf8(folder),
+                 error.message());
+  }
+  return !error;
+}
+
+}  // namespace
+
+Runtime::Runtime(RootPaths roots) : roots_(std::move(roots)) {}
+
+Runtime::~Runtime() {
+  if (kernel_state_) kernel_state_->TerminateTitle();
+  if (graphics_) graphics_->Shutdown();
+  if (audio_) audio_->UnregisterClient();
+  kernel_state_.reset();
+}
+
+Status Runtime::Setup(RuntimeConfig config) { return Setup(PPCImageInfo(), std::move(config)); }
+
+Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
+  // Taken first: the window may already point at its presenter, whatever fails below.
+  graphics_ = std::move(config.graphics);
+  if (system::kernel_state()) return kStatusUnsuccessful;
+  one_shot_ = config.one_shot;
+  memory_ = memory::Memory::Create();
+  if (!memory_) return kStatusNoMemory;
+  dispatcher_ = runtime::FunctionDispatcher::Create(*memory_, image);
+  if (!dispatcher_) return kStatusInvalidParameter;
+  kernel_state_ = std::make_unique<system::KernelState>(*this);
+
+  if (config.kernel_initializer) config.kernel_initializer(this, kernel_state_.get());
+  if (config.audio_factory) audio_ = config.audio_factory(dispatcher_.get());
+  if (config.input_factory) input_ = config.input_factory(one_shot_);
+  return graphics_ ? graphics_->Setup(*memory_) : kStatusSuccess;
+}
+
+Status Runtime::LoadXexImage(std::string_view path) {
+  if (!kernel_state_) return kStatusUnsuccessful;
+  const auto file =
+      common::FindGameFile(roots_.game_data_root, platform::ToUtf8(DiscRelativePath(path)));
+  if (!file) return kStatusNoSuchFile;
+  const auto bytes = platform::ReadFileBytes(*file);
+  if (!bytes) return kStatusAccessDenied;
+
+  // The code is linked into the program, so a title can run without a header; a job cannot.
+  const std::optional<uint32_t> title_id = common::ReadXexTitleId(*bytes);
+  if (!title_id) {
+    QOR_LOG_WARN("{} names no title", platform::ToUtf8(*file));
+    return one_shot_ ? kStatusFileCorrupt : kStatusSuccess;
+  }
+  kernel_state_->set_title_id(*title_id);
+  const bool written = LoadAchievements(*kernel_state_, roots_.user_data_root);
+  return written || !one_shot_ ? kStatusSuccess : kStatusAccessDenied;
+}
+
+system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {
+  if (!kernel_state_) return nullptr;
+  auto thread = kernel_state_->CreateThread("Guest main", dispatcher_->entry_point());
+  if (thread) kernel_state_->vblank().Start();
+  return thread;
+}
+
+std::filesystem::path DiscRelativePath(std::string_view guest_path) {
+  for (const std::string_view drive : {"game:\\", "d:\\"}) {
+    if (!guest_path.starts_with(drive)) continue;
+    guest_path.remove_prefix(drive.size());
+    break;
+  }
+  std::string relative(guest_path);
+  std::ranges::replace(relative, '\\', '/');
+  return platform::PathFromUtf8(relative);
+}
+
+}  // namespace qor
