@@ -27,7 +27,8 @@ Header ParseHeader(Bytes bytes) {
   header.content_size = LoadBig<uint64_t>(&bytes[kContentSize]);
   header.title_id = LoadBig<uint32_t>(&bytes[kTitleId]);
   for (size_t slot = 0; slot < kDisplayNameCount && header.display_name.empty(); ++slot) {
-    header.display_name = Utf8FromUtf16BE(bytes.subspan(kDisplayNames + slot * kNameSize, kNameSize));
+    header.display_name =
+        Utf8FromUtf16BE(bytes.subspan(kDisplayNames + slot * kNameSize, kNameSize));
   }
   header.title_name = Utf8FromUtf16BE(bytes.subspan(kTitleName, kNameSize));
   header.has_file_table = LoadBig<uint32_t>(&bytes[kDescriptorKind]) == 0;

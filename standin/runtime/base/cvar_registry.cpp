@@ -66,7 +66,8 @@ class Registry {
     }
     Flag& flag = found->second;
     if (source < flag.source) return false;
-    if (source == Source::kFile && flag.entry.lifecycle == Lifecycle::kCommandLineOnly) return false;
+    if (source == Source::kFile && flag.entry.lifecycle == Lifecycle::kCommandLineOnly)
+      return false;
     if (!IsAllowed(flag.entry, text) || !flag.entry.setter(text)) {
       QOR_LOG_WARN("{} cannot be '{}'; it stays '{}'", name, text, flag.entry.getter());
       return false;
@@ -159,7 +160,9 @@ std::optional<uint64_t> RegisterFlag(FlagEntry entry) {
   return Registry::Get().Register(std::move(entry));
 }
 
-void UnregisterFlag(std::string_view name) { Registry::Get().Unregister(name); }
+void UnregisterFlag(std::string_view name) {
+  Registry::Get().Unregister(name);
+}
 
 std::vector<std::string> Init(int argc, char** argv) {
   std::vector<std::string> positional;
@@ -183,7 +186,9 @@ std::vector<std::string> Init(int argc, char** argv) {
   return positional;
 }
 
-void ApplyEnvironment() { Registry::Get().ApplyEnvironment(); }
+void ApplyEnvironment() {
+  Registry::Get().ApplyEnvironment();
+}
 
 void LoadConfig(const std::filesystem::path& path) {
   const auto table = ReadTomlFile(path);
@@ -206,12 +211,16 @@ bool HasNonDefaultValue(std::string_view name) {
       name, [](const FlagEntry& entry) { return entry.getter() != entry.default_text; });
 }
 
-std::vector<FlagEntry> ListFlags() { return Registry::Get().List(); }
+std::vector<FlagEntry> ListFlags() {
+  return Registry::Get().List();
+}
 
 uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
   return Registry::Get().AddCallback(name, std::move(callback));
 }
 
-void UnregisterChangeCallback(uint64_t id) { Registry::Get().RemoveCallback(id); }
+void UnregisterChangeCallback(uint64_t id) {
+  Registry::Get().RemoveCallback(id);
+}
 
 }  // namespace qor::cvar

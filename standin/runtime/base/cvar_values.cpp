@@ -83,7 +83,7 @@ T Query(std::string_view name) {
   return FromText<T>(GetFlagByName(name)).value_or(T{});
 }
 
-#define INSTANTIATE(T)                                                             \
+#define INSTANTIATE(T)                                                               \
   template FlagEntry DescribeFlag(const char*, Value<T>&, const char*, const char*); \
   template T Query(std::string_view)
 INSTANTIATE(bool);
@@ -93,7 +93,9 @@ INSTANTIATE(double);
 INSTANTIATE(std::string);
 #undef INSTANTIATE
 
-bool ParseFlagBool(std::string_view text) { return text == "1" || text == "yes" || text == "true"; }
+bool ParseFlagBool(std::string_view text) {
+  return text == "1" || text == "yes" || text == "true";
+}
 
 int32_t ParseFlagInt(std::string_view text, bool hexadecimal) {
   const bool negative = text.starts_with('-');

@@ -19,7 +19,8 @@ QOR_DEFINE_BOOL(log_verbose, false, "Log", "Log at the level trace in place of i
 namespace qor {
 namespace {
 
-QOR_DEFINE_STRING(log_file, "", "Log", "The log file, in place of a numbered one in the logs folder")
+QOR_DEFINE_STRING(log_file, "", "Log",
+                  "The log file, in place of a numbered one in the logs folder")
     .lifecycle(cvar::Lifecycle::kStartup);
 
 constexpr size_t kMaxCategories = 32;
@@ -102,7 +103,9 @@ void WriteLogFormatted(LogCategoryId category, LogLevel level, const LogSource& 
               spdlog::string_view_t(text.data(), text.size()));
 }
 
-void FlushLogging() { Logging::Get().sinks->flush(); }
+void FlushLogging() {
+  Logging::Get().sinks->flush();
+}
 
 void InitLoggingEarly() {
   Logging& logging = Logging::Get();

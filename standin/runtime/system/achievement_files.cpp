@@ -1,18 +1,13 @@
 #include "standin/runtime/system/achievement_files.h"
 
 #include <fmt/format.h>
+#include <stb_image_write.h>
 
 #include <sstream>
 
-#include "common/byte_order.h"
 #include "common/replace_file.h"
 #include "common/strings.h"
 #include "standin/runtime/base/toml_file.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#define STBI_WRITE_NO_STDIO
-#include <stb_image_write.h>
 
 namespace qor::system {
 namespace {

@@ -11,7 +11,8 @@ namespace qor::system {
 void AchievementManager::Load(std::vector<AchievementInfo> achievements,
                               std::filesystem::path unlock_file) {
   std::map<uint32_t, uint64_t> unlocks = ReadUnlocks(unlock_file);
-  for (AchievementInfo& achievement : achievements) achievement.unlock_time = unlocks[achievement.id];
+  for (AchievementInfo& achievement : achievements)
+    achievement.unlock_time = unlocks[achievement.id];
   const std::lock_guard lock(mutex_);
   achievements_ = std::move(achievements);
   unlock_file_ = std::move(unlock_file);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/file_names.h"
 #include "common/replace_file.h"
-#include "common/safe_names.h"
 #include "common/stfs_package.h"
 #include "common/utf8.h"
 #include "qor/logging.h"
@@ -55,7 +55,8 @@ Status ExtractAll(const stfs::Package& package, const Path& folder) {
   for (const stfs::Entry& entry : table.entries) {
     const bool in_root = entry.parent == stfs::kRootFolder;
     const bool parent_known = entry.parent < paths.size() && table.entries[entry.parent].is_folder;
-    if (!common::IsSafeFileName(entry.name) || !(in_root || parent_known)) return kStatusFileCorrupt;
+    if (!common::IsValidFileName(entry.name) || !(in_root || parent_known))
+      return kStatusFileCorrupt;
     Path path = (in_root ? folder : paths[entry.parent]) / platform::PathFromUtf8(entry.name);
     if (entry.is_folder) {
       if (platform::CreateFolders(path)) return kStatusAccessDenied;
@@ -82,9 +83,10 @@ Status InstallThrough(const Path& staging, const stfs::Package& package, const P
   if (const Status status = ExtractAll(package, staging / "new"); Failed(status)) return status;
   Path header_file = title_folder / "Headers" / kContentTypeFolder / name;
   header_file += ".header";
-  const bool failed = platform::CreateFolders(header_file.parent_path()) ||
-                      common::ReplaceFile(header_file, ContentHeader(package.header())) ||
-                      SwapIn(staging / "new", title_folder / kContentTypeFolder / name, staging / "old");
+  const bool failed =
+      platform::CreateFolders(header_file.parent_path()) ||
+      common::ReplaceFile(header_file, ContentHeader(package.header())) ||
+      SwapIn(staging / "new", title_folder / kContentTypeFolder / name, staging / "old");
   return failed ? kStatusAccessDenied : kStatusSuccess;
 }
 
@@ -96,7 +98,7 @@ Status ContentManager::InstallContent(const std::filesystem::path& package_file)
   if (!package) return kStatusFileCorrupt;
   const Path name = package_file.filename();
   if (package->header().content_type != stfs::kDownloadableContent ||
-      !common::IsSafeFileName(platform::ToUtf8(name))) {
+      !common::IsValidFileName(platform::ToUtf8(name))) {
     return kStatusInvalidParameter;
   }
 

@@ -23,7 +23,8 @@ std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name, std::strin
   }
   const auto create = library.Find<decltype(QorCreateGraphicsSystem)>("QorCreateGraphicsSystem");
   library.KeepLoaded();
-  std::unique_ptr<IGraphicsSystem> graphics(create ? create(std::string(backend).c_str()) : nullptr);
+  std::unique_ptr<IGraphicsSystem> graphics(create ? create(std::string(backend).c_str())
+                                                   : nullptr);
   if (!graphics) QOR_LOG_ERROR("{} offers no graphics system for the backend '{}'", file, backend);
   return graphics;
 }

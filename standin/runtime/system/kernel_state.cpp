@@ -18,7 +18,9 @@ std::atomic<system::KernelState*> current_kernel = nullptr;
 
 namespace system {
 
-KernelState* kernel_state() { return current_kernel.load(std::memory_order_acquire); }
+KernelState* kernel_state() {
+  return current_kernel.load(std::memory_order_acquire);
+}
 
 KernelState::KernelState(Runtime& runtime)
     : runtime_(runtime),

@@ -85,7 +85,8 @@ struct Memory::State {
 
   void OnWriteToWatchedPage(uint32_t page) {
     const uint32_t address = page * page_size();
-    // Neighbouring pages that no listener needs any more are released too, which saves their faults.
+    // Neighbouring pages that no listener needs any more are released too, which saves their
+    // faults.
     uint64_t start = 0;
     uint64_t end = kVirtualSize;
     for (const Listener& listener : listeners) {
@@ -135,7 +136,9 @@ Memory::Memory(std::unique_ptr<State> state)
   platform::SetFaultHandler(&State::HandleFault, state_.get());
 }
 
-Memory::~Memory() { platform::SetFaultHandler(nullptr, nullptr); }
+Memory::~Memory() {
+  platform::SetFaultHandler(nullptr, nullptr);
+}
 
 uint32_t Memory::Allocate(uint32_t size, uint32_t alignment) {
   return state_->heap.Take(size, alignment);

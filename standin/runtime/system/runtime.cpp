@@ -47,7 +47,9 @@ Runtime::~Runtime() {
   kernel_state_.reset();
 }
 
-Status Runtime::Setup(RuntimeConfig config) { return Setup(PPCImageInfo(), std::move(config)); }
+Status Runtime::Setup(RuntimeConfig config) {
+  return Setup(PPCImageInfo(), std::move(config));
+}
 
 Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
   // Taken first: the window may already point at its presenter, whatever fails below.
@@ -75,12 +77,12 @@ Status Runtime::LoadXexImage(std::string_view path) {
   if (!bytes) return kStatusAccessDenied;
 
   // The code is linked into the program, so a title can run without a header; a job cannot.
-  const std::optional<uint32_t> title_id = common::ReadXexTitleId(*bytes);
-  if (!title_id) {
+  const uint32_t title_id = common::XexTitleId(*bytes);
+  if (title_id == 0) {
     QOR_LOG_WARN("{} names no title", platform::ToUtf8(*file));
     return one_shot_ ? kStatusFileCorrupt : kStatusSuccess;
   }
-  kernel_state_->set_title_id(*title_id);
+  kernel_state_->set_title_id(title_id);
   const bool written = LoadAchievements(*kernel_state_, roots_.user_data_root);
   return written || !one_shot_ ? kStatusSuccess : kStatusAccessDenied;
 }

@@ -26,7 +26,9 @@ class GuestMachine {
   PPCContext& context() const { return *context_; }
 
   // With the registers of context(). False when there is no such function.
-  bool Call(uint32_t guest_address) { return runtime_.dispatcher()->Execute(*context_, guest_address); }
+  bool Call(uint32_t guest_address) {
+    return runtime_.dispatcher()->Execute(*context_, guest_address);
+  }
 
  private:
   std::vector<qor::GuestFunctionEntry> functions_;

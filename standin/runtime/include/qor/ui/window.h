@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_window.h"
 #include "qor/ui/window_listener.h"
 #include "qor/ui/windowed_app_context.h"
 
@@ -25,7 +26,7 @@ class Window final : private EventListener {
  public:
   static constexpr uint32_t kBaseDpi = 96;  // Where a logical unit is one pixel.
 
-  enum class State { kClosed = 0, kOpening = 1, kOpen = 2, kClosing = 3 };
+  enum class State { kClosed = 0, kOpen = 2, kClosing = 3 };
   enum class CursorVisibility { kVisible = 0, kAutoHidden = 1 };
 
   struct Size {
@@ -39,9 +40,9 @@ class Window final : private EventListener {
 
   // The size that the flags window_width, window_height and resolution ask for.
   static void ResolveConfiguredLogicalSize(uint32_t& width, uint32_t& height);
+  // In hertz, for a display counted as SetMonitor does; 0 when it cannot be found.
+  static double QueryMonitorRefreshHz(int monitor);
 
-  // Before Open, for a window that will be given to CreateVulkanSurface.
-  void RequestVulkanSupport() { wants_vulkan_ = true; }
   bool Open();
   void RequestClose();
 
@@ -68,10 +69,8 @@ class Window final : private EventListener {
   // For the presenter: shows rows of 0x00RRGGBB pixels from the top left corner.
   void ShowPixels(std::span<const uint32_t> pixels, Size size);
 
-  // The instance extensions that CreateVulkanSurface needs; empty without Vulkan support.
-  std::vector<const char*> GetVulkanInstanceExtensions() const;
-  // A VkSurfaceKHR for the VkInstance, which the caller destroys before the window; 0 on failure.
-  uint64_t CreateVulkanSurface(void* instance) const;
+  // Null unless the window is open.
+  platform::NativeWindow native_handle() const;
 
   // From any thread.
 
@@ -82,9 +81,6 @@ class Window final : private EventListener {
   Size pixel_size() const { return pixel_size_; }
   uint32_t dpi() const { return dpi_; }
   bool has_focus() const { return has_focus_; }
-  bool is_minimized() const { return minimized_; }
-  // Whether the client area covers its whole display; also true when that cannot be told.
-  bool covers_display() const { return covers_display_; }
 
  private:
   Window(WindowedAppContext& context, std::string_view title);
@@ -108,7 +104,6 @@ class Window final : private EventListener {
   Size logical_size_;
   int monitor_ = 0;
   bool fullscreen_ = false;
-  bool wants_vulkan_ = false;
   CursorVisibility cursor_visibility_ = CursorVisibility::kVisible;
   std::chrono::milliseconds cursor_delay_{0};
   std::chrono::steady_clock::time_point cursor_moved_;
@@ -117,8 +112,6 @@ class Window final : private EventListener {
   alignas(uint64_t) std::atomic<Size> pixel_size_{Size{0, 0}};
   std::atomic<uint32_t> dpi_ = kBaseDpi;
   std::atomic<bool> has_focus_ = false;
-  std::atomic<bool> minimized_ = false;
-  std::atomic<bool> covers_display_ = true;
 };
 
 }  // namespace qor::ui
