@@ -21,9 +21,11 @@ class WindowListener {
   virtual void OnLostFocus() {}
 };
 
-// A key by its place on the keyboard: an SDL scancode.
+// A key by its place on the keyboard: an SDL scancode. The mouse's buttons follow the scancodes.
 using Key = uint32_t;
 inline constexpr Key kNoKey = 0;
+inline constexpr Key kFirstMouseKey = 512;  // Plus MouseEvent::button.
+inline constexpr Key kKeyCount = kFirstMouseKey + 3;
 
 // The key that flags call "F3", "Backtick", "Space", "D" and so on; kNoKey for an unknown name.
 Key ParseKeyName(std::string_view name);
