@@ -19,7 +19,8 @@ namespace {
 
 QOR_DEFINE_INT32(audio_maxqframes, 8, "Audio", "Frames of 5.3 ms queued for the sound device");
 QOR_DEFINE_INT32(audio_volume, 100, "Audio", "The volume in percent, up to 200");
-QOR_DEFINE_BOOL(audio_mute_unfocused, false, "Audio", "Silence while the window is in the background");
+QOR_DEFINE_BOOL(audio_mute_unfocused, false, "Audio",
+                "Silence while the window is in the background");
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,7 +39,8 @@ float Gain() {
 
 class SdlAudioSystem final : public system::IAudioSystem {
  public:
-  explicit SdlAudioSystem(const runtime::FunctionDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  explicit SdlAudioSystem(const runtime::FunctionDispatcher& dispatcher)
+      : dispatcher_(dispatcher) {}
   ~SdlAudioSystem() override { UnregisterClient(); }
 
   bool RegisterClient(uint32_t guest_callback, uint32_t argument) override {
@@ -75,7 +77,8 @@ class SdlAudioSystem final : public system::IAudioSystem {
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, std::to_string(kSamplesPerFrame).c_str());
     subsystem_started_ = SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (subsystem_started_) {
-      stream_ = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
+      stream_ =
+          SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
     }
     if (stream_) {
       SDL_ResumeAudioStreamDevice(stream_);
@@ -117,7 +120,9 @@ class SdlAudioSystem final : public system::IAudioSystem {
 
 }  // namespace
 
-void SetWindowInBackground(bool in_background) { window_in_background = in_background; }
+void SetWindowInBackground(bool in_background) {
+  window_in_background = in_background;
+}
 
 std::unique_ptr<system::IAudioSystem> sdl::SDLAudioSystem::Create(
     runtime::FunctionDispatcher* dispatcher) {

@@ -80,7 +80,9 @@ class SdlInputSystem final : public InputSystem,
     }
   }
 
-  void SetActiveCallback(std::function<bool()> callback) override { is_active_ = std::move(callback); }
+  void SetActiveCallback(std::function<bool()> callback) override {
+    is_active_ = std::move(callback);
+  }
   void SetHostInputFilter(std::function<bool(uint32_t, const X_INPUT_GAMEPAD&)> filter) override {
     filter_ = std::move(filter);
   }
@@ -152,7 +154,8 @@ class SdlInputSystem final : public InputSystem,
   }
 
   void OnEvent(const SDL_Event& event) override {
-    if (event.type < SDL_EVENT_GAMEPAD_AXIS_MOTION || event.type > SDL_EVENT_GAMEPAD_REMOVED) return;
+    if (event.type < SDL_EVENT_GAMEPAD_AXIS_MOTION || event.type > SDL_EVENT_GAMEPAD_REMOVED)
+      return;
     const std::lock_guard lock(mutex_);
     // Every gamepad event begins like this one.
     const SDL_JoystickID id = event.gdevice.which;

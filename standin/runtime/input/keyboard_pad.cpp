@@ -87,7 +87,9 @@ bool IsPressed(const Control& control, const HeldKeys& held) {
 
 }  // namespace
 
-bool KeyboardPad::IsEnabled() { return QOR_FLAG(mnk_mode); }
+bool KeyboardPad::IsEnabled() {
+  return QOR_FLAG(mnk_mode);
+}
 
 bool KeyboardPad::SetKey(ui::Key key, bool down) {
   if (key >= ui::kKeyCount) return false;

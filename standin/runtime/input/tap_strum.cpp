@@ -10,17 +10,22 @@
 namespace qor::input {
 namespace {
 
-QOR_DEFINE_STRING(mnk_tap_sources, "", "Input", "The keyboard's buttons that strum, such as a,b,lb");
+QOR_DEFINE_STRING(mnk_tap_sources, "", "Input",
+                  "The keyboard's buttons that strum, such as a,b,lb");
 QOR_DEFINE_STRING(mnk_tap_target, "", "Input", "The button that they press too; empty = off");
 QOR_DEFINE_STRING(gamepad_tap_sources, "", "Input", "A gamepad's buttons that strum");
 QOR_DEFINE_STRING(gamepad_tap_target, "", "Input", "The button that they press too; empty = off");
 QOR_DEFINE_INT32(mnk_tap_window_ms, 40, "Input", "Frets pressed within this time make one strum");
 
 constexpr std::pair<std::string_view, Button> kButtonNames[] = {
-    {"a", kButtonA},           {"b", kButtonB},
-    {"x", kButtonX},           {"y", kButtonY},
-    {"lb", kButtonLeftShoulder}, {"rb", kButtonRightShoulder},
-    {"dpad_up", kButtonDpadUp}, {"dpad_down", kButtonDpadDown},
+    {"a", kButtonA},
+    {"b", kButtonB},
+    {"x", kButtonX},
+    {"y", kButtonY},
+    {"lb", kButtonLeftShoulder},
+    {"rb", kButtonRightShoulder},
+    {"dpad_up", kButtonDpadUp},
+    {"dpad_down", kButtonDpadDown},
 };
 
 std::atomic<bool (*)()> tap_gate = nullptr;
@@ -37,7 +42,9 @@ uint16_t ButtonsNamed(const std::string& list) {
 
 }  // namespace
 
-void mnk::SetTapGate(bool (*gate)()) { tap_gate = gate; }
+void mnk::SetTapGate(bool (*gate)()) {
+  tap_gate = gate;
+}
 
 uint16_t TapStrum::Apply(uint16_t buttons, bool from_keyboard,
                          std::chrono::steady_clock::time_point now) {

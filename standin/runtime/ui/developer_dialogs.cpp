@@ -35,7 +35,8 @@ void DrawEditor(const cvar::FlagEntry& flag) {
     DrawTextEditor(flag, value);
   } else if (ImGui::BeginCombo("##value", value.c_str())) {
     for (const std::string& choice : flag.allowed) {
-      if (ImGui::Selectable(choice.c_str(), choice == value)) cvar::SetFlagByName(flag.name, choice);
+      if (ImGui::Selectable(choice.c_str(), choice == value))
+        cvar::SetFlagByName(flag.name, choice);
     }
     ImGui::EndCombo();
   }
@@ -68,7 +69,8 @@ void DebugOverlayDialog::OnDraw(ImGuiIO& io) {
     ImGui::Text("Window: %.0f x %.0f, %.0f FPS", io.DisplaySize.x, io.DisplaySize.y, io.Framerate);
     if (provider_) {
       const FrameStats stats = provider_();
-      ImGui::Text("Frame %.0f: %.2f ms", static_cast<double>(stats.frame_count), stats.frame_time_ms);
+      ImGui::Text("Frame %.0f: %.2f ms", static_cast<double>(stats.frame_count),
+                  stats.frame_time_ms);
     }
     if (const system::KernelState* kernel = system::kernel_state()) {
       ImGui::Text("Title: %08X", kernel->title_id());

@@ -62,9 +62,13 @@ void Submit(const ImDrawList& list, ImmediateDrawer& drawer) {
 
 }  // namespace
 
-ImGuiDialog::ImGuiDialog(ImGuiDrawer* drawer) : drawer_(drawer) { drawer_->dialogs_.push_back(this); }
+ImGuiDialog::ImGuiDialog(ImGuiDrawer* drawer) : drawer_(drawer) {
+  drawer_->dialogs_.push_back(this);
+}
 
-ImGuiDialog::~ImGuiDialog() { std::erase(drawer_->dialogs_, this); }
+ImGuiDialog::~ImGuiDialog() {
+  std::erase(drawer_->dialogs_, this);
+}
 
 ImGuiDrawer::ImGuiDrawer(Window* window, int z_order, const FontCallback& load_fonts,
                          const StyleCallback& configure_style)
@@ -126,7 +130,8 @@ void ImGuiDrawer::BuildFrame(const UIDrawContext& context) {
   io.DeltaTime = std::max(elapsed.count(), kShortestFrameSeconds);
   io.DisplaySize = {static_cast<float>(context.width), static_cast<float>(context.height)};
   if (window_) {
-    ImGui::GetStyle().FontScaleDpi = std::max(static_cast<float>(window_->dpi()) / Window::kBaseDpi, 1.0f);
+    ImGui::GetStyle().FontScaleDpi =
+        std::max(static_cast<float>(window_->dpi()) / Window::kBaseDpi, 1.0f);
   }
   // The release of a key that closed the last dialog never arrives here.
   if (!InputTarget()) io.ClearInputKeys();
@@ -141,15 +146,16 @@ void ImGuiDrawer::BuildFrame(const UIDrawContext& context) {
 
 void ImGuiDrawer::UpdateFontTextures(const ImDrawData& data) {
   for (ImTextureData* atlas : *data.Textures) {
-    if (atlas->Status == ImTextureStatus_WantDestroy || atlas->Status == ImTextureStatus_Destroyed) {
+    if (atlas->Status == ImTextureStatus_WantDestroy ||
+        atlas->Status == ImTextureStatus_Destroyed) {
       font_textures_.erase(atlas);
       atlas->SetTexID(ImTextureID_Invalid);
       atlas->SetStatus(ImTextureStatus_Destroyed);
     } else if (atlas->Status != ImTextureStatus_OK || !font_textures_.contains(atlas)) {
       // Immediate textures cannot change, so new glyphs mean a new one.
       auto& texture = font_textures_[atlas];
-      texture = immediate_drawer_->MakeTexture(atlas->Width, atlas->Height,
-                                               ImmediateTextureFilter::kLinear, false, atlas->Pixels);
+      texture = immediate_drawer_->MakeTexture(
+          atlas->Width, atlas->Height, ImmediateTextureFilter::kLinear, false, atlas->Pixels);
       atlas->SetTexID(reinterpret_cast<ImTextureID>(texture.get()));
       atlas->SetStatus(ImTextureStatus_OK);
     }

@@ -92,7 +92,9 @@ void RegisterBind(std::string_view name, std::string_view default_key, std::stri
   });
 }
 
-void UnregisterBind(std::string_view name) { Binds().erase(std::string(name)); }
+void UnregisterBind(std::string_view name) {
+  Binds().erase(std::string(name));
+}
 
 bool ProcessKeyEvent(const KeyEvent& event) {
   if (!event.down || event.repeat || event.key == kNoKey) return false;

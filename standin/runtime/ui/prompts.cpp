@@ -27,14 +27,17 @@ class QuestionDialog : public ImGuiDialog {
  public:
   QuestionDialog(ImGuiDrawer* drawer, const QuitPromptInput& input, std::string question,
                  Answer answer)
-      : ImGuiDialog(drawer), input_(input), question_(std::move(question)), answer_(std::move(answer)) {
+      : ImGuiDialog(drawer),
+        input_(input),
+        question_(std::move(question)),
+        answer_(std::move(answer)) {
     input_.set_input_blocked(true);
   }
   ~QuestionDialog() override { input_.set_input_blocked(false); }
 
   void OnDraw(ImGuiIO& io) override {
-    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                        ImGuiWindowFlags_AlwaysAutoResize;
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize;
     const ImVec2 button_size = ImVec2(10, 2.2f) * ImGui::GetFontSize();
     const uint16_t pressed = TakePresses();
     ImGui::SetNextFrameWantCaptureKeyboard(true);
@@ -161,9 +164,13 @@ void ShowInvitePrompt(const std::string& inviter, std::function<void(bool)> answ
   if (!invite_prompt.Ask(inviter + " invites you to play. Join?", answer)) answer(false);
 }
 
-void OfferQuitPrompt() { quit_offered_until = Clock::now() + kOfferLifetime; }
+void OfferQuitPrompt() {
+  quit_offered_until = Clock::now() + kOfferLifetime;
+}
 
-bool IsQuitPromptOffered() { return Clock::now() < quit_offered_until.load(); }
+bool IsQuitPromptOffered() {
+  return Clock::now() < quit_offered_until.load();
+}
 
 bool InvitePromptInputFilter(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad) {
   return invite_prompt.OwnsButtons(user_index, gamepad);

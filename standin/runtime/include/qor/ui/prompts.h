@@ -30,7 +30,8 @@ void ShutdownPrompts();
 
 // From any thread.
 
-// `answer` runs on the UI thread, except that an invitation that cannot be shown is declined at once.
+// `answer` runs on the UI thread, except that an invitation that cannot be shown is declined at
+// once.
 void ShowInvitePrompt(const std::string& inviter, std::function<void(bool)> answer);
 // Called in every frame in which the title may be left: the offer lapses a moment later. While it
 // stands, the Back button and the Escape key open the quit prompt.
