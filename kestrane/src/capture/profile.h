@@ -131,12 +131,12 @@ struct Profile {
   float ao_radius = 0.0f;              // In world units; 0 = none.
   bool float_alpha_kept = false;       // 2_10_10_10_FLOAT resolves keep the host's alpha.
 
-  std::span<const TextureSizeConstant> texture_size_constants;
-  std::span<const TexelOffsetConstants> texel_offset_constants;
+  std::span<const TextureSizeConstant> texture_size_constants{};
+  std::span<const TexelOffsetConstants> texel_offset_constants{};
 
   uint32_t title_id = 0;
   // Files with the game's shader containers, relative to the game data folder.
-  std::span<const std::string_view> shader_archives;
+  std::span<const std::string_view> shader_archives{};
   // An optional source of further containers, asked after the archives.
   void (*extra_shaders)(const std::filesystem::path& game_data, const ShaderSink& sink,
                         const Profile& profile) = nullptr;

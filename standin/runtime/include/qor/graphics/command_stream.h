@@ -28,6 +28,10 @@ enum class Opcode : uint8_t {
   kSwap = 0x64,                // The front buffer's address.
 };
 
+// Header bits.
+inline constexpr uint32_t kSameRegister = 0x8000;  // Type 0: every value goes to the first register.
+inline constexpr uint32_t kPredicated = 0x1;  // Type 3: only for the tiles in the tile mask.
+
 enum class ConstantType : uint8_t { kAlu, kFetch, kBool, kLoop, kRegister };
 enum class Stage : uint8_t { kVertex, kPixel };
 
@@ -36,5 +40,10 @@ enum class Stage : uint8_t { kVertex, kPixel };
 inline constexpr uint32_t kGammaIndexRegister = 0x1922;
 inline constexpr uint32_t kGammaPwlDataRegister = 0x1924;
 inline constexpr uint32_t kGammaTableDataRegister = 0x1925;
+
+// Fences count up and wrap around.
+constexpr bool FencePassed(uint32_t written, uint32_t fence) {
+  return static_cast<int32_t>(written - fence) >= 0;
+}
 
 }  // namespace qor::pm4

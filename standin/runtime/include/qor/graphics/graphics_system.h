@@ -5,7 +5,8 @@
 // that draws in its place turns host rendering off and keeps it in step through the gates.
 //
 // Callbacks are plain function pointers with a user value. Installing a null callback removes the
-// previous one. An installation returns false when the plug-in lacks the feature.
+// previous one. An installation waits for a callback that is under way, and returns false when the
+// plug-in lacks the feature.
 #pragma once
 
 #include <cstdint>
@@ -73,7 +74,7 @@ class IGraphicsSystem {
 
   // Off: command buffers are executed for synchronisation only.
   virtual bool SetHostRendering(bool enabled) = 0;
-  // Called for every draw packet executed. A call may still be under way after its removal.
+  // Called for every draw packet executed.
   virtual bool SetDrawObserver(DrawObserver observer, const void* user) = 0;
   // Without an answer from the callback, a query gets a fixed, fake count.
   virtual bool SetOcclusionQueryCallback(SampleCountCallback callback, void* user) = 0;
