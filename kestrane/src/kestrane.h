@@ -27,7 +27,8 @@ void Initialize(const Profile& profile, qor::system::IGraphicsSystem* graphics,
 void Shutdown();
 
 bool RendererOn();
-// The factor by which the game's cameras must be widened to fill the window; 1 without the renderer.
+// The factor by which the game's cameras must be widened to fill the window; 1 without the
+// renderer.
 double CameraWidening();
 
 // For the hooks of a game that marks its main 3D view (Profile::marks_views). Any thread may call

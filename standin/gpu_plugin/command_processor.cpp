@@ -88,7 +88,8 @@ system::GammaRamp CommandProcessor::LinearGammaRamp() {
     ramp.table[i] = level << 20 | level << 10 | level;
   }
   constexpr uint32_t kSegmentRise = 8 << 6;  // Eight 10-bit steps, with six fractional bits.
-  for (uint32_t i = 0; i < ramp.pwl.size(); ++i) ramp.pwl[i].fill(kSegmentRise << 16 | i * kSegmentRise);
+  for (uint32_t i = 0; i < ramp.pwl.size(); ++i)
+    ramp.pwl[i].fill(kSegmentRise << 16 | i * kSegmentRise);
   return ramp;
 }
 

@@ -72,7 +72,8 @@ void OpenWindow(uint32_t first_frame) {
   if (observer.graphics->SetDrawObserver(OnDrawExecuted, nullptr)) {
     QOR_LOG_INFO("[kestrane] verify: capturing frames {}..{}", first_frame, observer.last_frame);
   } else {
-    QOR_LOG_WARN("[kestrane] verify: the graphics system has no draw observer (SDK patch missing?)");
+    QOR_LOG_WARN(
+        "[kestrane] verify: the graphics system has no draw observer (SDK patch missing?)");
     CloseWindow();
   }
 }

@@ -96,8 +96,8 @@ void RegisterShadow::CommitDraw(const Packets& packets, const uint8_t* device,
   LoadDirtyFloatConstants(dirty.ps_constants, kPixelFloatConstants.first,
                           device + layout.ps_float_constants);
 
-  const uint64_t dirty_slots =
-      (dirty.fetch_constants << (63 - layout.fetch_dirty_slot0_bit)) & ~(~uint64_t{0} >> kFetchSlots);
+  const uint64_t dirty_slots = (dirty.fetch_constants << (63 - layout.fetch_dirty_slot0_bit)) &
+                               ~(~uint64_t{0} >> kFetchSlots);
   // The device's copy of a dirty slot is newer than what earlier packets wrote.
   ForEachBitRun(dirty_slots & fetch_written_slots_, [&](uint32_t first, uint32_t count) {
     std::fill_n(&fetch_written_[first], count, 0);

@@ -94,7 +94,8 @@ uint32_t StateTracker::BeginSetter(uint32_t device, uint8_t* base) {
 }
 
 void StateTracker::EndSetter(uint32_t device, uint32_t position) {
-  frames_.push_back({.valid = true, .device = device, .begin = position, .read_position = position});
+  frames_.push_back(
+      {.valid = true, .device = device, .begin = position, .read_position = position});
   packets_.Clear();
 }
 

@@ -167,7 +167,8 @@ void CallBegin(CallId id, const PPCContext& context, uint8_t* base, bool nested,
 
   if (state->dump_frames_left <= 0) return;
   call.write_pointer = WritePointer(guest, device);
-  if (InfoOf(id).Has(kCallDraws)) call.device_state = DeviceStateText(device, guest, state->profile);
+  if (InfoOf(id).Has(kCallDraws))
+    call.device_state = DeviceStateText(device, guest, state->profile);
 }
 
 void CallEnd(CallId id, const PPCContext& context, uint8_t* base) {

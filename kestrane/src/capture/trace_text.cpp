@@ -123,7 +123,8 @@ std::string DeviceStateText(uint32_t device, qor::GuestView guest, const Profile
     text += fmt::format(" surface={:#x} color={:#x} depth={:#x}", field(block.offset),
                         field(block.offset + 4), field(block.offset + 8));
   }
-  if (profile.predication != kAbsent) text += fmt::format(" pred={:#x}", field(profile.predication));
+  if (profile.predication != kAbsent)
+    text += fmt::format(" pred={:#x}", field(profile.predication));
   if (profile.device_flags != kAbsent) {
     text += fmt::format(" flags={:#010x}", field(profile.device_flags));
   }

@@ -134,7 +134,7 @@ class Comparison {
       const uint32_t first = kFloatConstants.first + 4 * ((base + i) % xenos::kFloatConstantCount);
       if (const auto found = CompareConstant({first, 4}, out.float_constants, i)) {
         Summarize("{} c{}.{} cpu={:#x} gpu={:#x}", kShaderInitials[shader], i, "xyzw"[found->dword],
-                  found->cpu, found->gpu);
+                  found -> cpu, found -> gpu);
       }
     }
   }
@@ -176,11 +176,10 @@ class Comparison {
     if (summary_.empty()) {
       ++out_.draws_fully_matching;
     } else if (out_.summaries.size() < kMaxSummaries) {
-      out_.summaries.push_back(fmt::format("#{} {} (frame {}{}) vs={:016x} ps={:016x}: {}",
-                                           record_.id, CallName(record_.call_id), record_.frame,
-                                           record_.fully_read ? "" : ", packets not fully read",
-                                           observation_.vertex_hash, observation_.pixel_hash,
-                                           summary_));
+      out_.summaries.push_back(fmt::format(
+          "#{} {} (frame {}{}) vs={:016x} ps={:016x}: {}", record_.id, CallName(record_.call_id),
+          record_.frame, record_.fully_read ? "" : ", packets not fully read",
+          observation_.vertex_hash, observation_.pixel_hash, summary_));
     }
   }
 

@@ -41,7 +41,8 @@ void WriteList::MoveInto(std::vector<uint32_t>& words) {
 
 void ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers) {
   while (words.size() >= WriteList::kRunHeaderDwords) {
-    const auto values = words.subspan(WriteList::kRunHeaderDwords, words[0] & WriteList::kCountMask);
+    const auto values =
+        words.subspan(WriteList::kRunHeaderDwords, words[0] & WriteList::kCountMask);
     uint32_t* target = registers.data() + words[1];
     if (words[0] >> WriteList::kKindShift == WriteList::kGuestOrder) {
       for (const uint32_t value : values) *target++ = common::ByteSwap(value);

@@ -29,7 +29,8 @@ enum class Opcode : uint8_t {
 };
 
 // Header bits.
-inline constexpr uint32_t kSameRegister = 0x8000;  // Type 0: every value goes to the first register.
+inline constexpr uint32_t kSameRegister =
+    0x8000;                                   // Type 0: every value goes to the first register.
 inline constexpr uint32_t kPredicated = 0x1;  // Type 3: only for the tiles in the tile mask.
 
 enum class ConstantType : uint8_t { kAlu, kFetch, kBool, kLoop, kRegister };

@@ -1,4 +1,4 @@
-#include "src/game_profile.h"
+#include "src/rendering/game_profile.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "src/game_profile.h"
+#include "src/rendering/game_profile.h"
 
 namespace {
 
