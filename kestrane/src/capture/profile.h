@@ -1,5 +1,5 @@
 // Everything the renderer must know about one particular game. The game program builds one
-// Profile (src/game_profile.h) and never changes it, so any thread may read it.
+// Profile (src/rendering/game_profile.h) and never changes it, so any thread may read it.
 #pragma once
 
 #include <array>
