@@ -1,0 +1,30 @@
+"""For ./run without a display: plays the sample title on a hidden desktop and saves a screenshot."""
+
+import sys
+import time
+
+from system import BUILD, GAME, SystemTest
+
+SECONDS = 5
+
+
+class Player(SystemTest):
+    def runTest(self):
+        self.install_game_files()
+        game = self.start(GAME, "--kestrane=true", "--fullscreen=false", *sys.argv[1:])
+        window = self.desktop.window("Corvandel: Ostrevan")
+        time.sleep(SECONDS)
+        self.assertTrue(game.running(), f"the game ended early:\n{game.output()}{self.log()}")
+        window.screenshot("sample_title")
+        window.close()
+        self.assertEqual(game.wait(), 0)
+
+
+Player.setUpClass()
+try:
+    result = Player().run()
+finally:
+    Player.doClassCleanups()
+for _, trouble in result.errors + result.failures:
+    sys.exit(trouble)
+print(f"The screenshot is in {BUILD / 'screenshots' / 'sample_title.png'}")
