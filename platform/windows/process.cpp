@@ -68,6 +68,8 @@ Result<Process> Process::Start(const ProcessOptions& options) {
     flags |= CREATE_NO_WINDOW;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_HIDE;
+  } else {
+    AllowSetForegroundWindow(ASFW_ANY);  // Or its window would open behind ours.
   }
   const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
   PROCESS_INFORMATION started{};

@@ -1,0 +1,19 @@
+#pragma once
+
+// Handing the screen to another program and taking it back. On POSIX this works under an X11
+// window manager; a Wayland compositor tells no program about another's windows.
+
+#include <cstdint>
+
+#include "platform/native_window.h"
+
+namespace platform {
+
+// Whether the process shows a main window: one that is neither a dialog nor a tool window.
+bool HasVisibleWindow(uint32_t process_id);
+
+// Raises and activates the window even when another program has the foreground. Returns whether it
+// is in front afterwards.
+bool BringToFront(NativeWindow window);
+
+}  // namespace platform
