@@ -1,0 +1,77 @@
+#include "qorlith-sdk/src/graphics/pipeline/shader/spirv/texture_bindings.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+namespace qor::graphics::spirv {
+namespace {
+
+std::string SamplerName(const SpirvSamplerBinding& binding) {
+  const auto letter = [](TextureFilter filter) { return "plbf"[static_cast<size_t>(filter)]; };
+  std::string name =
+      fmt::format("xe_sampler{}_{}{}{}", binding.fetch_constant, letter(binding.mag_filter),
+                  letter(binding.min_filter), letter(binding.mip_filter));
+  if (binding.aniso_filter != AnisoFilter::kUseFetchConstant) {
+    name += fmt::format("_a{}", (1u << static_cast<uint32_t>(binding.aniso_filter)) >> 1);
+  }
+  return name;
+}
+
+}  // namespace
+
+spv::Id TextureBindings::LoadImage(const SpirvTextureBinding& binding) {
+  const size_t position = std::ranges::find(textures_, binding) - textures_.begin();
+  if (position == textures_.size()) {
+    texture_variables_.push_back(DeclareImage(binding));
+    textures_.push_back(binding);
+  }
+  return context_.builder.createLoad(texture_variables_[position].id(), spv::NoPrecision);
+}
+
+spv::Id TextureBindings::LoadSampler(SpirvSamplerBinding binding) {
+  if (binding.aniso_filter != AnisoFilter::kUseFetchConstant) {
+    binding.aniso_filter = std::min(binding.aniso_filter, AnisoFilter::kMax16To1);
+  }
+  const size_t position = std::ranges::find(samplers_, binding) - samplers_.begin();
+  if (position == samplers_.size()) {
+    sampler_variables_.push_back(Declare(context_.builder.makeSamplerType(), SamplerName(binding)));
+    samplers_.push_back(binding);
+  }
+  return context_.builder.createLoad(sampler_variables_[position].id(), spv::NoPrecision);
+}
+
+void TextureBindings::AssignSamplerBindings() {
+  int binding = static_cast<int>(textures_.size());
+  for (const Pointer& sampler : sampler_variables_) {
+    context_.Decorate(sampler, spv::DecorationBinding, binding++);
+  }
+}
+
+Pointer TextureBindings::Declare(spv::Id type, const std::string& name) {
+  return context_.DeclareResource(spv::StorageClassUniformConstant, type, name,
+                                  context_.is_pixel_shader ? kPixelTextureSet : kVertexTextureSet);
+}
+
+Pointer TextureBindings::DeclareImage(const SpirvTextureBinding& binding) {
+  spv::Dim dim = spv::Dim2D;
+  std::string_view dimension_name = "2d";
+  if (binding.dimension == TextureDimension::k3D) {
+    dim = spv::Dim3D;
+    dimension_name = "3d";
+  } else if (binding.dimension == TextureDimension::kCube) {
+    dim = spv::DimCube;
+    dimension_name = "cube";
+  }
+  const spv::Id type = context_.builder.makeImageType(
+      context_.TypeId(Scalar::kFloat), dim, /*depth=*/false, /*arrayed=*/dim == spv::Dim2D,
+      /*ms=*/false, /*sampled=*/1, spv::ImageFormatUnknown);
+  const Pointer variable =
+      Declare(type, fmt::format("xe_texture{}_{}_{}", binding.fetch_constant, dimension_name,
+                                binding.is_signed ? 's' : 'u'));
+  context_.Decorate(variable, spv::DecorationBinding, static_cast<int>(textures_.size()));
+  return variable;
+}
+
+}  // namespace qor::graphics::spirv
