@@ -1,0 +1,56 @@
+#include "standin/title/d3d/functions.h"
+
+#include <tuple>
+#include <type_traits>
+
+#include "src/rendering/d3d_overrides.h"
+#include "standin/title/d3d/bodies.h"
+
+namespace sample::d3d {
+namespace {
+
+// A call may leave anything in the argument registers, and nobody must rely on what it does leave.
+void SpoilArguments(PPCContext& context) {
+  constexpr uint32_t kSpoiled = 0xBADDCA11;
+  for (const auto argument : kArgumentRegisters) (context.*argument).u64 = kSpoiled;
+  context.f1.f64 = kSpoiled;
+}
+
+// Runs a body with the guest's calling convention. Its first parameter comes from r3: the device,
+// or an object that knows its device.
+template <typename Result, typename Subject, typename... Args>
+void RunBody(Result (*body)(Subject, Args...), uint32_t address, PPCContext& context,
+             uint8_t* base) {
+  const uint32_t subject = context.r3.u32;
+  [[maybe_unused]] size_t position = 1;
+  const std::tuple<Args...> arguments{
+      GuestArgument<Args>(context, qor::GuestView(base), position++)...};
+
+  GuestFrame frame(context, base);
+  const auto run = [&](Args... values) { return body(Subject(frame, address, subject), values...); };
+  uint32_t result = 0;
+  if constexpr (std::is_void_v<Result>) {
+    std::apply(run, arguments);
+  } else {
+    result = std::apply(run, arguments);
+  }
+  SpoilArguments(context);
+  context.r3.u64 = result;
+}
+
+}  // namespace
+
+#define SAMPLE_D3D_BODY(name, address) \
+  extern "C" void sub_##address(PPCContext& context, uint8_t* base) { \
+    RunBody(body::name, function::k##name, context, base); \
+  }
+SAMPLE_D3D_FUNCTIONS(SAMPLE_D3D_BODY)
+
+std::span<const qor::GuestFunctionEntry> FunctionTable() {
+#define SAMPLE_D3D_OVERRIDE_ROW(name, address) {0x##address, Halvorn##name##Override},
+  static constexpr qor::GuestFunctionEntry kRows[] = {
+      {function::kTextureLock, sub_821BD9C0}, HALVORN_D3D_OVERRIDES(SAMPLE_D3D_OVERRIDE_ROW)};
+  return kRows;
+}
+
+}  // namespace sample::d3d
