@@ -53,7 +53,7 @@ void LoadLiterals(const GuestDevice& device, const ShaderStage& stage, const Gue
   const uint32_t first = stage.constant_base + shader.Get(shader_field::kFirstLiteral);
   device.WriteOperation(Opcode::kLoadAluConstant,
                         {Memory::GetPhysicalAddress(shader.Get(shader_field::kLiterals)),
-                         ConstantOffset(authoring::ConstantType::kAlu, 4 * first), 4 * count});
+                         authoring::ConstantOffset(authoring::ConstantType::kAlu, 4 * first), 4 * count});
 }
 
 void FlushStage(const GuestDevice& device, const ShaderStage& stage, uint64_t dirty_state) {

@@ -2,6 +2,7 @@
 
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "src/rendering/d3d_overrides.h"
 #include "standin/title/d3d/bodies.h"
@@ -22,9 +23,9 @@ template <typename Result, typename Subject, typename... Args>
 void RunBody(Result (*body)(Subject, Args...), uint32_t address, PPCContext& context,
              uint8_t* base) {
   const uint32_t subject = context.r3.u32;
-  [[maybe_unused]] size_t position = 1;
-  const std::tuple<Args...> arguments{
-      GuestArgument<Args>(context, qor::GuestView(base), position++)...};
+  const auto arguments = [&]<size_t... I>(std::index_sequence<I...>) {
+    return std::tuple(GuestArgument<Args>(context, qor::GuestView(base), I + 1)...);
+  }(std::index_sequence_for<Args...>());
 
   GuestFrame frame(context, base);
   const auto run = [&](Args... values) { return body(Subject(frame, address, subject), values...); };

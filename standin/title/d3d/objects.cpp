@@ -1,5 +1,3 @@
-#include <atomic>
-
 #include "qor/memory/memory.h"
 #include "standin/title/d3d/bodies.h"
 #include "standin/title/d3d/command_buffer.h"
@@ -60,13 +58,11 @@ void TextureUnlock(GuestObject texture) {
 }
 
 // The console writes its caches back here. The host's are coherent.
-void FlushCpuRange(GuestObject /*start*/, uint32_t /*end*/) {
-  std::atomic_signal_fence(std::memory_order_release);
-}
+void FlushCpuRange(GuestObject /*start*/, uint32_t /*end*/) {}
 
 void QueryIssue(GuestObject query, uint32_t flags) {
   const GuestDevice device = GuestDevice::Of(query);
-  const uint32_t target = ConstantOffset(authoring::ConstantType::kRegister,
+  const uint32_t target = authoring::ConstantOffset(authoring::ConstantType::kRegister,
                                          reg::RB_SAMPLE_COUNT_ADDR - reg::RB_SURFACE_INFO);
   const uint32_t samples =
       qor::memory::Memory::GetPhysicalAddress(query.address() + query_field::kSamples);

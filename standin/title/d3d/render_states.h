@@ -12,7 +12,7 @@ inline constexpr reg::DepthControl kDepthTestWithoutWrite{
     .depth_enable = 1, .depth_function = xenos::CompareFunction::kLessEqual};
 
 constexpr reg::BlendControl Blend(xenos::BlendFactor source, xenos::BlendFactor destination) {
-  return {.color_src = source, .color_dst = destination, .alpha_src = source, .alpha_dst = destination};
+  return reg::BlendControl{.color_src = source, .color_dst = destination, .alpha_src = source, .alpha_dst = destination};
 }
 inline constexpr auto kOpaque = Blend(xenos::BlendFactor::kOne, xenos::BlendFactor::kZero);
 inline constexpr auto kAdditiveBlend = Blend(xenos::BlendFactor::kOne, xenos::BlendFactor::kOne);

@@ -26,7 +26,7 @@ inline constexpr ShaderStage kPixelStage = {
 
 // The fetch constant of `bytes` of big-endian vertex data at a physical address.
 constexpr xenos::VertexFetchConstant VertexFetch(uint32_t address, uint32_t bytes) {
-  return {.type = xenos::FetchConstantType::kVertex,
+  return xenos::VertexFetchConstant{.type = xenos::FetchConstantType::kVertex,
           .address_words = address / 4,
           .endian = xenos::Endian::k8in32,
           .size_words = bytes / 4};

@@ -1,0 +1,125 @@
+#include <bit>
+
+#include "tests/kestrane/capture/capture_fixture.h"
+
+namespace kestrane {
+namespace {
+
+using Words = std::vector<uint32_t>;
+
+Words DataOf(const WriteList& list) {
+  return {list.data().begin(), list.data().end()};
+}
+
+// The first register and length of each big-endian run in a write list.
+std::vector<std::pair<uint32_t, uint32_t>> DeviceRuns(const Words& list) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  for (size_t i = 0; i < list.size(); i += 2 + (list[i] & 0xFFFFFF)) {
+    if (list[i] >> 24 == 1) runs.emplace_back(list[i + 1], list[i] & 0xFFFFFF);
+  }
+  return runs;
+}
+
+TEST(WriteListTest, JoinsNeighboursUnlessADeviceBlockComesBetween) {
+  WriteList list;
+  list.Add(1, 10);
+  list.Add(2, 20);
+  list.AddGuestBlock(2, Words{0x1E000000, 0x28000000});
+  list.Add(3, 50);
+  EXPECT_EQ(DataOf(list), (Words{0x02000002, 1, 10, 20, 0x01000002, 2, 0x1E000000, 0x28000000,
+                                 0x02000001, 3, 50}));
+  Words registers(4);
+  ApplyRegisterWrites(list.data(), registers);
+  EXPECT_EQ(registers, (Words{0, 10, 30, 50}));
+}
+
+TEST(ProgramCacheTest, KnowsProgramsByTheirBytesAndKeepsReplacedOnes) {
+  ProgramCache cache;
+  const auto load = [&](uint32_t address, std::string_view microcode, bool immediate = false) {
+    return cache.Load({.address = address, .dwords = 1, .immediate = immediate},
+                      common::AsBytes(microcode), CallId::kDrawVertices);
+  };
+  const Program* first = load(0x1000, "aaaa");
+  EXPECT_EQ(load(0x2000, "aaaa"), first);
+  EXPECT_NE(load(0x1000, "bbbb"), first);
+  EXPECT_EQ(load(0x1000, "aaaa"), first);
+  EXPECT_NE(load(0x3000, "aaaa", true), first);
+  EXPECT_EQ(first->microcode, Words{0x61616161});
+  EXPECT_EQ(first->address, 0x1000u);
+}
+
+TEST(DeviceLayoutTest, NamesWhatIsMissing) {
+  test::CapturedLog log;
+  Profile::DeviceLayout layout = GameProfile().device;
+  layout.fetch_dirty_slot0_bit = 63;
+  EXPECT_TRUE(DeviceLayoutComplete(layout, "renderer"));
+  layout.fetch_constants = layout.command_buffer_write = Profile::kAbsent;
+  layout.fetch_dirty_slot0_bit = 64;
+  EXPECT_FALSE(DeviceLayoutComplete(layout, "renderer"));
+  EXPECT_EQ(log.Lines(),
+            std::vector<std::string>{"[kestrane] renderer: the profile's device layout lacks "
+                                     "command_buffer_write, fetch_dirty_slot0_bit, fetch_constants; off"});
+}
+
+TEST(StateTrackerTest, TakesOnlyDirtyAndChangedConstantsFromTheDevice) {
+  CapturedGame game({}, CapturedGame::kRenderer);
+  game.Draw();
+  game.device.SetVertexConstants(0, {1, 2, 3, 4});
+  game.device.SetVertexConstants(8, {0, 0, 0, 0});
+  game.device.SetPixelConstants(251, {0, 0, 0, 5, 0, 0, 0, 6});
+  game.device.SetTexture(1, game.texture);
+  game.machine.guest().Write<float>(game.device.address() + 0x780 + 16 * 100, 7);  // Not marked.
+  game.Draw();
+
+  EXPECT_EQ(DeviceRuns(game.recorder.last_writes),
+            (std::vector<std::pair<uint32_t, uint32_t>>{{0x4000, 16}, {0x47E0, 32}}));
+  EXPECT_EQ(game.recorder.registers[0x4001], std::bit_cast<uint32_t>(2.0f));
+  EXPECT_EQ(game.recorder.registers[0x47F3], std::bit_cast<uint32_t>(6.0f));
+  EXPECT_EQ(game.recorder.registers[0x4808], 31u << 13 | 31);
+  EXPECT_EQ(game.recorder.registers[0x4000 + 4 * 100], 0u);
+}
+
+TEST(StateTrackerTest, AFetchConstantFromAPacketWinsUntilItsSlotIsDirty) {
+  constexpr uint32_t kStream0Size = 0x48BF;
+  CapturedGame game({}, CapturedGame::kRenderer);
+  game.Draw();
+  game.device.DrawUP(Primitive::kLineList, std::span(game.kTriangle, 2));
+  game.Draw();
+  EXPECT_EQ(game.recorder.draws[0][kStream0Size], 24u | 2);
+  EXPECT_EQ(game.recorder.draws[1][kStream0Size], 16u | 2);
+  EXPECT_EQ(game.recorder.draws[2][kStream0Size], 24u | 2);
+}
+
+// One test, because each message is logged once in a process.
+TEST(StateTrackerTest, HandsAnInlineDrawOverOnlyIfItsSpaceWasFilled) {
+  CapturedGame game({}, CapturedGame::kRenderer);
+  const d3d::Query query = game.device.CreateQuery();
+  const auto events_of = [&](bool filled, const Words& own_packets) {
+    game.recorder.TakeEvents();
+    game.device.BeginVertices(Primitive::kTriangleList, game.kTriangle);
+    if (filled) game.device.EndVertices();
+    game.device.WritePackets(own_packets);
+    game.device.BeginQuery(query);
+    return game.recorder.TakeEvents();
+  };
+  const std::vector<std::string> drawn = {"BeginVertices", "EndVertices", "=EndVertices",
+                                          "QueryIssue", "=QueryIssue"};
+  const std::vector<std::string> dropped = {"BeginVertices", "QueryIssue", "=QueryIssue"};
+
+  EXPECT_EQ(events_of(true, {}), drawn);
+  EXPECT_EQ(game.log.Count("inline draw"), 0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(events_of(true, Words(4)), drawn);
+    EXPECT_EQ(events_of(false, {}), dropped);
+  }
+  EXPECT_EQ(game.log.Count("followed by 16 bytes of the game's own packets before the next device "
+                           "call: drawn (D88)"), 1);
+  EXPECT_EQ(game.log.Count("not committed before the next device call: dropped (D77)"), 1);
+
+  game.device.DrawInline(Primitive::kTriangleList, game.kTriangle);
+  game.device.SetTexture(0, {});
+  EXPECT_EQ(game.recorder.last_r3, game.device.address());
+}
+
+}  // namespace
+}  // namespace kestrane
