@@ -44,7 +44,8 @@ Cost MeasureFrames(kestrane::CallRecorder* recorder) {
   test::D3dMachine machine;
   kestrane::StartCapture(GameProfile(), &machine.graphics(), [&] { return recorder; });
   d3d::Device device = machine.CreateDevice();
-  device.SetShaders(device.CreateVertexShader("mov oPos, c0"), device.CreatePixelShader("mov oC0, c0"));
+  device.SetShaders(device.CreateVertexShader("mov oPos, c0"),
+                    device.CreatePixelShader("mov oC0, c0"));
   const d3d::Texture textures[] = {device.CreateTexture({}), device.CreateTexture({})};
 
   std::array<float, 16 * 4> constants{};

@@ -23,6 +23,8 @@ uint32_t HeadlessGraphicsSystem::Setup(memory::Memory& memory) {
   if (thread_.joinable()) return kStatusUnsuccessful;
   memory_ = &memory;
   running_ = true;
+  constexpr size_t kUsualBacklog = 256;
+  queue_.reserve(kUsualBacklog);
   thread_ = std::thread(&HeadlessGraphicsSystem::Run, this);
   return kStatusSuccess;
 }

@@ -19,9 +19,9 @@ namespace sample {
 
 // The argument at a position travels in r3 to r10, then on the caller's stack. A floating-point
 // argument travels in f1 and leaves its position unused; our functions have at most one.
-inline constexpr std::array kArgumentRegisters = {
-    &PPCContext::r3, &PPCContext::r4, &PPCContext::r5, &PPCContext::r6,
-    &PPCContext::r7, &PPCContext::r8, &PPCContext::r9, &PPCContext::r10};
+inline constexpr std::array kArgumentRegisters = {&PPCContext::r3, &PPCContext::r4, &PPCContext::r5,
+                                                  &PPCContext::r6, &PPCContext::r7, &PPCContext::r8,
+                                                  &PPCContext::r9, &PPCContext::r10};
 
 inline uint32_t StackArgumentAddress(const PPCContext& context, size_t position) {
   constexpr uint32_t kFirstStackArgument = 0x54;
@@ -100,7 +100,8 @@ class GuestFrame {
     } else if (position < kArgumentRegisters.size()) {
       (context_.*kArgumentRegisters[position]).u64 = static_cast<uint32_t>(value);
     } else {
-      guest_.Write<uint32_t>(StackArgumentAddress(context_, position), static_cast<uint32_t>(value));
+      guest_.Write<uint32_t>(StackArgumentAddress(context_, position),
+                             static_cast<uint32_t>(value));
     }
   }
 

@@ -58,7 +58,8 @@ void Swap(GuestDevice device, uint32_t front_buffer);
 void Present(GuestDevice device, uint32_t front_buffer);
 
 // objects.cpp. The Lock functions wait for the GPU and return the data's address.
-uint32_t VertexBufferLock(GuestObject buffer, uint32_t offset, uint32_t size, uint32_t data_pointer);
+uint32_t VertexBufferLock(GuestObject buffer, uint32_t offset, uint32_t size,
+                          uint32_t data_pointer);
 void VertexBufferUnlock(GuestObject buffer);
 inline constexpr auto IndexBufferLock = VertexBufferLock;
 inline constexpr auto IndexBufferUnlock = VertexBufferUnlock;

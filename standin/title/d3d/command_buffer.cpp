@@ -114,7 +114,8 @@ void InitializeRing(const GuestDevice& device, uint32_t segment_count, uint32_t 
 
 bool FencePassed(const GuestDevice& device, uint32_t fence) {
   auto* word = reinterpret_cast<uint32_t*>(device.guest().Host(device.Get(field::kFenceAddress)));
-  return !Graphics() || qor::pm4::FencePassed(common::ByteSwap(std::atomic_ref(*word).load()), fence);
+  return !Graphics() ||
+         qor::pm4::FencePassed(common::ByteSwap(std::atomic_ref(*word).load()), fence);
 }
 
 void WaitForFence(const GuestDevice& device, uint32_t fence) {

@@ -60,8 +60,12 @@ void Device::SetDefaultState() {
   Set(reg::ColorControl{.alpha_function = xenos::CompareFunction::kAlways});
   Set(reg::ClipControl{.d3d_clip_space = 1});
   Set(kNoCulling);
-  Set(reg::ViewportControl{.x_scale_enable = 1, .x_offset_enable = 1, .y_scale_enable = 1,
-                           .y_offset_enable = 1, .z_scale_enable = 1, .z_offset_enable = 1,
+  Set(reg::ViewportControl{.x_scale_enable = 1,
+                           .x_offset_enable = 1,
+                           .y_scale_enable = 1,
+                           .y_offset_enable = 1,
+                           .z_scale_enable = 1,
+                           .z_offset_enable = 1,
                            .w_not_reciprocal = 1});
   Set(reg::ModeControl{.edram_mode = xenos::EdramMode::kColorDepth});
   Set(reg::PointSize{.height = kOnePixel, .width = kOnePixel});
@@ -132,12 +136,14 @@ void Device::SetRegister(uint32_t index, uint32_t value) {
 void Device::Clear(const Color& color, uint32_t flags, float depth, uint32_t stencil,
                    std::optional<Rect> rect) {
   Engine engine(*this);
-  engine.Call(function::kClearF, address_, flags, engine.Push(rect), engine.Push(color), depth, stencil);
+  engine.Call(function::kClearF, address_, flags, engine.Push(rect), engine.Push(color), depth,
+              stencil);
 }
 
 void Device::ClearRects(List<Rect> rects, uint32_t argb, uint32_t flags, float depth,
                         uint32_t stencil) {
-  CallDevice(function::kClear, rects.size(), rects.empty() ? 0 : Stage(rects), flags, argb, depth, stencil);
+  CallDevice(function::kClear, rects.size(), rects.empty() ? 0 : Stage(rects), flags, argb, depth,
+             stencil);
 }
 
 void Device::Draw(Primitive primitive, uint32_t vertex_count, uint32_t first_vertex) {
@@ -150,7 +156,8 @@ void Device::DrawIndexed(Primitive primitive, uint32_t index_count, uint32_t fir
 }
 
 void Device::DrawUP(Primitive primitive, Elements vertices) {
-  CallDevice(function::kDrawVerticesUP, primitive, vertices.count, Stage(vertices), vertices.stride);
+  CallDevice(function::kDrawVerticesUP, primitive, vertices.count, Stage(vertices),
+             vertices.stride);
 }
 
 void Device::DrawInline(Primitive primitive, Elements vertices, Elements indices) {
@@ -207,7 +214,8 @@ void Device::EndQuery(Query query) {
 }
 
 std::optional<uint32_t> Device::SamplesPassed(Query query) {
-  if (Call({}, function::kQueryGetData, query, staging_, sizeof(uint32_t), 0) != 0) return std::nullopt;
+  if (Call({}, function::kQueryGetData, query, staging_, sizeof(uint32_t), 0) != 0)
+    return std::nullopt;
   return guest_.Read<uint32_t>(staging_);
 }
 
@@ -217,7 +225,8 @@ void Device::SetGammaRamp(const qor::system::GammaRamp& ramp) {
     const uint32_t dwords = entries.bytes() / 4;
     engine.device().WriteRegisters(qor::pm4::kGammaIndexRegister, {0});
     const uint32_t packet = engine.device().Claim(1 + dwords);
-    guest_.Write<uint32_t>(packet, authoring::RegisterRun(data_register, dwords) | qor::pm4::kSameRegister);
+    guest_.Write<uint32_t>(packet,
+                           authoring::RegisterRun(data_register, dwords) | qor::pm4::kSameRegister);
     CopyWords(guest_.Host(packet + 4), entries.data, entries.bytes());
   };
   write(qor::pm4::kGammaTableDataRegister, ramp.table);

@@ -1,10 +1,9 @@
 // The game's D3D library, as a scene or a test uses it:
 //
 //   Device device(context, base);
-//   device.SetShaders(device.CreateVertexShader(kVertexSource), device.CreatePixelShader(kPixelSource));
-//   device.SetTexture(0, device.CreateTexture({.width = 64, .height = 64}, texels));
-//   device.SetVertexConstants(0, matrix);
-//   device.Set(kDepthTest);
+//   device.SetShaders(device.CreateVertexShader(kVertexSource),
+//   device.CreatePixelShader(kPixelSource)); device.SetTexture(0, device.CreateTexture({.width =
+//   64, .height = 64}, texels)); device.SetVertexConstants(0, matrix); device.Set(kDepthTest);
 //   device.Clear({0, 0, 0.2f, 1});
 //   device.DrawUP(Primitive::kTriangleList, vertices);
 //   device.EndFrame();

@@ -92,7 +92,8 @@ void Device::Upload(Texture texture, Elements texels, uint32_t level, uint32_t s
 }
 
 xenos::TextureFetchConstant Device::FetchConstant(Texture texture) const {
-  return ReadWords<xenos::TextureFetchConstant>(guest_, FieldOf(texture, texture_field::kFetchConstant));
+  return ReadWords<xenos::TextureFetchConstant>(guest_,
+                                                FieldOf(texture, texture_field::kFetchConstant));
 }
 
 void Device::EditTexture(Texture texture,
@@ -182,9 +183,10 @@ VertexShader Device::CreateVertexShader(std::span<const uint32_t> microcode,
 
 PixelShader Device::CreatePixelShader(std::span<const uint32_t> microcode,
                                       const ShaderOptions& options) {
-  return PixelShader{CreateShader(microcode, options,
-                                  reg::ProgramControl{.ps_highest_register = options.registers - 1,
-                                                      .param_gen = options.position_register.has_value()})};
+  return PixelShader{
+      CreateShader(microcode, options,
+                   reg::ProgramControl{.ps_highest_register = options.registers - 1,
+                                       .param_gen = options.position_register.has_value()})};
 }
 
 VertexShader Device::CreateVertexShader(std::string_view source, const ShaderOptions& options) {

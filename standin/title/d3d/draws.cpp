@@ -51,9 +51,10 @@ void LoadLiterals(const GuestDevice& device, const ShaderStage& stage, const Gue
   const uint32_t count = shader.Get(shader_field::kLiteralCount);
   if (count == 0) return;
   const uint32_t first = stage.constant_base + shader.Get(shader_field::kFirstLiteral);
-  device.WriteOperation(Opcode::kLoadAluConstant,
-                        {Memory::GetPhysicalAddress(shader.Get(shader_field::kLiterals)),
-                         authoring::ConstantOffset(authoring::ConstantType::kAlu, 4 * first), 4 * count});
+  device.WriteOperation(
+      Opcode::kLoadAluConstant,
+      {Memory::GetPhysicalAddress(shader.Get(shader_field::kLiterals)),
+       authoring::ConstantOffset(authoring::ConstantType::kAlu, 4 * first), 4 * count});
 }
 
 void FlushStage(const GuestDevice& device, const ShaderStage& stage, uint64_t dirty_state) {
@@ -125,7 +126,8 @@ uint32_t ReserveInlineDraw(const GuestDevice& device, Primitive primitive, uint3
   const uint32_t vertices = device.WriteOperation(Opcode::kNop, {0}, 0, data_dwords);
   const auto fetch = std::bit_cast<std::array<uint32_t, 2>>(
       VertexFetch(Memory::GetPhysicalAddress(vertices), vertex_bytes));
-  device.WriteRegisters(reg::SHADER_CONSTANT_FETCH_00_0 + StreamFetchDword(0), {fetch[0], fetch[1]});
+  device.WriteRegisters(reg::SHADER_CONSTANT_FETCH_00_0 + StreamFetchDword(0),
+                        {fetch[0], fetch[1]});
   // The next draw must bring back the stream that is bound.
   device.MarkFetchSlotDirty(StreamFetchDword(0) / xenos::kTextureFetchConstantWords);
   std::optional<Indices> indices;
@@ -171,7 +173,8 @@ uint32_t BeginVertices(GuestDevice device, Primitive primitive, uint32_t count, 
 uint32_t BeginIndexedVertices(GuestDevice device, Primitive primitive, uint32_t base_vertex,
                               uint32_t vertex_count, uint32_t index_count,
                               xenos::IndexFormat format, uint32_t stride) {
-  return ReserveInlineDraw(device, primitive, base_vertex, vertex_count * stride, index_count, format);
+  return ReserveInlineDraw(device, primitive, base_vertex, vertex_count * stride, index_count,
+                           format);
 }
 
 }  // namespace sample::d3d::body

@@ -25,10 +25,13 @@ void RunBody(Result (*body)(Subject, Args...), uint32_t address, PPCContext& con
   const uint32_t subject = context.r3.u32;
   const auto arguments = [&]<size_t... I>(std::index_sequence<I...>) {
     return std::tuple(GuestArgument<Args>(context, qor::GuestView(base), I + 1)...);
-  }(std::index_sequence_for<Args...>());
+  }
+  (std::index_sequence_for<Args...>());
 
   GuestFrame frame(context, base);
-  const auto run = [&](Args... values) { return body(Subject(frame, address, subject), values...); };
+  const auto run = [&](Args... values) {
+    return body(Subject(frame, address, subject), values...);
+  };
   uint32_t result = 0;
   if constexpr (std::is_void_v<Result>) {
     std::apply(run, arguments);
@@ -41,9 +44,9 @@ void RunBody(Result (*body)(Subject, Args...), uint32_t address, PPCContext& con
 
 }  // namespace
 
-#define SAMPLE_D3D_BODY(name, address) \
+#define SAMPLE_D3D_BODY(name, address)                                \
   extern "C" void sub_##address(PPCContext& context, uint8_t* base) { \
-    RunBody(body::name, function::k##name, context, base); \
+    RunBody(body::name, function::k##name, context, base);            \
   }
 SAMPLE_D3D_FUNCTIONS(SAMPLE_D3D_BODY)
 

@@ -47,7 +47,8 @@ inline constexpr uint32_t kVertexShader = 0x31A0;
 inline constexpr uint32_t kPredication = 0x31AC;
 
 // The space that the last inline draw reserved.
-inline constexpr uint32_t kInlineEnd = 0x3484;  // Its last dword: the write pointer once it is full.
+inline constexpr uint32_t kInlineEnd =
+    0x3484;  // Its last dword: the write pointer once it is full.
 inline constexpr uint32_t kInlineVertices = 0x3488;
 inline constexpr uint32_t kInlineIndices = 0x348C;
 inline constexpr uint32_t kInlineVertexDwords = 0x3490;

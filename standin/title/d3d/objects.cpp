@@ -62,8 +62,8 @@ void FlushCpuRange(GuestObject /*start*/, uint32_t /*end*/) {}
 
 void QueryIssue(GuestObject query, uint32_t flags) {
   const GuestDevice device = GuestDevice::Of(query);
-  const uint32_t target = authoring::ConstantOffset(authoring::ConstantType::kRegister,
-                                         reg::RB_SAMPLE_COUNT_ADDR - reg::RB_SURFACE_INFO);
+  const uint32_t target = authoring::ConstantOffset(
+      authoring::ConstantType::kRegister, reg::RB_SAMPLE_COUNT_ADDR - reg::RB_SURFACE_INFO);
   const uint32_t samples =
       qor::memory::Memory::GetPhysicalAddress(query.address() + query_field::kSamples);
   device.WriteOperation(Opcode::kSetConstant, {target, samples}, device.Predication());

@@ -18,7 +18,8 @@ constexpr int kArgbShifts[] = {16, 8, 0, 24};
 void WriteClearValues(const GuestDevice& device, uint32_t color_address, double z,
                       uint32_t stencil) {
   uint32_t argb = 0;
-  const Color color = color_address != 0 ? ReadWords<Color>(device.guest(), color_address) : Color{};
+  const Color color =
+      color_address != 0 ? ReadWords<Color>(device.guest(), color_address) : Color{};
   for (size_t i = 0; i < color.size(); ++i) {
     argb |= static_cast<uint32_t>(std::clamp(color[i], 0.0f, 1.0f) * 255 + 0.5f) << kArgbShifts[i];
   }
@@ -27,7 +28,7 @@ void WriteClearValues(const GuestDevice& device, uint32_t color_address, double 
 }
 
 xenos::TextureFetchConstant FetchOf(const GuestDevice& device, uint32_t texture) {
-  if (texture == 0) return {};
+  if (texture == 0) return xenos::TextureFetchConstant{};
   return device.At(texture).Get<xenos::TextureFetchConstant>(texture_field::kFetchConstant);
 }
 
@@ -76,10 +77,10 @@ void Resolve(GuestDevice device, uint32_t flags, uint32_t /*source_rect*/, uint3
       .exp_bias = static_cast<int32_t>(flags) >> kResolveExponentShift,
       // A texture that takes red from the third component gets it stored there.
       .swap_red_blue = xenos::SwizzleSelector(fetch.swizzle, 0) == xenos::kSwizzleZ};
-  device.WriteRegisters(reg::RB_COPY_CONTROL,
-                        {reg::ToWord(control), fetch.BaseAddress(),
-                         reg::ToWord(reg::CopyDestPitch{.pitch = fetch.pitch * kPitchUnit}),
-                         reg::ToWord(info)});
+  device.WriteRegisters(
+      reg::RB_COPY_CONTROL,
+      {reg::ToWord(control), fetch.BaseAddress(),
+       reg::ToWord(reg::CopyDestPitch{.pitch = fetch.pitch * kPitchUnit}), reg::ToWord(info)});
   if (flags & (kResolveClearColor | kResolveClearDepth)) {
     WriteClearValues(device, clear_color, z, stencil);
   }
@@ -125,7 +126,8 @@ void EndTiling(GuestDevice device, uint32_t resolve_flags, uint32_t /*resolve_re
     if (texture == 0) continue;
     // A rectangle begins with its top left corner, which is the destination point.
     const uint32_t rect = device.address() + field::kTiles + i * sizeof(Rect);
-    device.Call(function::kResolve, resolve_flags, rect, texture, rect, 0, 0, clear_color, z, stencil);
+    device.Call(function::kResolve, resolve_flags, rect, texture, rect, 0, 0, clear_color, z,
+                stencil);
   }
 
   device.Set(field::kHeldCount, 0);

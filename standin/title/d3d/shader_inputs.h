@@ -1,8 +1,8 @@
 // Where the shaders, their constants and their vertex streams lie in the device and in the GPU.
 #pragma once
 
-#include "standin/title/d3d/layout.h"
 #include "qor/graphics/command_stream.h"
+#include "standin/title/d3d/layout.h"
 
 namespace sample::d3d {
 
@@ -18,18 +18,18 @@ struct ShaderStage {
 };
 
 inline constexpr ShaderStage kVertexStage = {
-    qor::pm4::Stage::kVertex, device_field::kVertexShader, kDirtyVertexShader,
+    qor::pm4::Stage::kVertex,       device_field::kVertexShader,         kDirtyVertexShader,
     device_field::kVertexConstants, device_field::kDirtyVertexConstants, 0};
 inline constexpr ShaderStage kPixelStage = {
-    qor::pm4::Stage::kPixel, device_field::kPixelShader, kDirtyPixelShader,
+    qor::pm4::Stage::kPixel,       device_field::kPixelShader,         kDirtyPixelShader,
     device_field::kPixelConstants, device_field::kDirtyPixelConstants, kConstantsPerStage};
 
 // The fetch constant of `bytes` of big-endian vertex data at a physical address.
 constexpr xenos::VertexFetchConstant VertexFetch(uint32_t address, uint32_t bytes) {
   return xenos::VertexFetchConstant{.type = xenos::FetchConstantType::kVertex,
-          .address_words = address / 4,
-          .endian = xenos::Endian::k8in32,
-          .size_words = bytes / 4};
+                                    .address_words = address / 4,
+                                    .endian = xenos::Endian::k8in32,
+                                    .size_words = bytes / 4};
 }
 
 // Where a stream's fetch constant lies among the fetch constants' dwords.

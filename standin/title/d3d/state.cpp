@@ -94,9 +94,8 @@ void SetViewport(GuestDevice device, uint32_t viewport) {
   device.Set(field::kViewport, view);
   const float half_width = view.width / 2.0f;
   const float half_height = view.height / 2.0f;
-  const float scales_and_offsets[] = {half_width,   view.x + half_width,
-                                      -half_height, view.y + half_height,
-                                      view.max_z - view.min_z, view.min_z};
+  const float scales_and_offsets[] = {half_width,           view.x + half_width,     -half_height,
+                                      view.y + half_height, view.max_z - view.min_z, view.min_z};
   uint32_t index = reg::PA_CL_VPORT_XSCALE;
   for (const float value : scales_and_offsets) {
     device.SetRegister(index++, std::bit_cast<uint32_t>(value));
@@ -153,7 +152,8 @@ void SetTexture(GuestDevice device, uint32_t sampler, uint32_t texture) {
   RequireBelow(sampler, kSamplers);
   Bind(device, field::kTextures + 4 * sampler, texture);
   using Fetch = xenos::TextureFetchConstant;
-  const auto fetch = texture != 0 ? device.At(texture).Get<Fetch>(texture_field::kFetchConstant) : Fetch{};
+  const auto fetch =
+      texture != 0 ? device.At(texture).Get<Fetch>(texture_field::kFetchConstant) : Fetch{};
   device.Set(field::kFetchConstants + sampler * sizeof(Fetch), fetch);
   device.MarkFetchSlotDirty(sampler);
 }

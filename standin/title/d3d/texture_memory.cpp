@@ -29,8 +29,8 @@ uint32_t SizeWord(const TextureDescription& texture) {
 // In units of 32 texels. Rows are whole tiles, and without tiling whole 256 bytes too.
 uint32_t Pitch(const TextureDescription& texture) {
   const GuestFormatInfo& format = GuestFormatInfo::Get(texture.format);
-  const uint32_t blocks = texture.tiled ? util::kTileSize
-                                        : std::max(util::kTileSize, 256 / format.BytesPerBlock());
+  const uint32_t blocks =
+      texture.tiled ? util::kTileSize : std::max(util::kTileSize, 256 / format.BytesPerBlock());
   const uint32_t texels = blocks * format.block_width;
   return DivideRoundingUp(texture.width, texels) * texels / util::kTileSize;
 }
@@ -119,7 +119,8 @@ xenos::TextureFetchConstant AllocateTexture(qor::memory::Memory& memory,
       .packed_mips = description.packed_mips};
   const util::GuestLayout layout = LayoutOf(fetch);
   fetch.base_page = AllocatePages(memory, layout.base.array_slice_stride * layout.array_size);
-  if (layout.mips_total_extent > 0) fetch.mip_page = AllocatePages(memory, layout.mips_total_extent);
+  if (layout.mips_total_extent > 0)
+    fetch.mip_page = AllocatePages(memory, layout.mips_total_extent);
   return fetch;
 }
 

@@ -39,7 +39,9 @@ class ReplayingRecorder : public test::NullRecorder {
     programs = tracker.current_programs();
   }
   void RecordReadBack(PPCContext&, uint8_t*) override { events.push_back("read back"); }
-  void RecordFrameEnd(uint32_t frame) override { events.push_back("frame " + std::to_string(frame)); }
+  void RecordFrameEnd(uint32_t frame) override {
+    events.push_back("frame " + std::to_string(frame));
+  }
 
   std::vector<std::string> TakeEvents() { return std::exchange(events, {}); }
 

@@ -24,12 +24,12 @@ void Verify(CapturedGame& game, const std::function<void()>& script) {
 }
 
 TEST(ObserverTest, ABusyGameMatchesFullyAndIsReportedEightFramesLater) {
-  // The second ring wraps, and switches segments, inside the window.
-  for (const d3d::DeviceOptions ring : {d3d::DeviceOptions{}, {40, 0x1100}}) {
+  // A frame fills a few of these segments, so the rings wrap at different points of the window.
+  for (uint32_t segments = 24; segments <= 56; segments += 2) {
     CapturedGame game({{"kestrane_verify", "true"},
                        {"kestrane_verify_at", "11"},
                        {"kestrane_verify_frames", "3"}},
-                      CapturedGame::kRenderer, ring);
+                      CapturedGame::kRenderer, {segments, 0x1100});
     for (int frame = 1; frame <= 20; ++frame) game.BusyFrame(frame);
     EXPECT_LOGGED(game, "verify: capturing frames 11..13");
     EXPECT_FALSE(game.log.Contains("CPU draw calls"));
@@ -39,11 +39,13 @@ TEST(ObserverTest, ABusyGameMatchesFullyAndIsReportedEightFramesLater) {
                   "frames 11..13: CPU draw calls 18: DrawIndexedVertices=3 DrawVertices=9 "
                   "DrawVerticesUP=3 EndVertices=3; executions per call: 1x:15 2x:3");
     EXPECT_LOGGED(game, "verified frames 21 (the GPU finished them");
-    EXPECT_LOGGED(game, "18 of 18 draw calls fully match the rebuilt state (100.0 %); 0 packets not "
-                        "matched; shaders without analysis: 0");
+    EXPECT_LOGGED(game,
+                  "18 of 18 draw calls fully match the rebuilt state (100.0 %); 0 packets not "
+                  "matched; shaders without analysis: 0");
     EXPECT_LOGGED(game, "(0 not fully), 0 indirect buffers, 6 literal vec4 loads");
-    EXPECT_LOGGED(game, "(tiles):\n    PA_SC_WINDOW_OFFSET(2080) x3 (e.g. #4 cpu=0x0 gpu=0x7e800000)");
-    EXPECT_EQ(game.log.Count(": none"), 12) << game.log.Text();
+    EXPECT_LOGGED(game,
+                  "(tiles):\n    PA_SC_WINDOW_OFFSET(2080) x3 (e.g. #4 cpu=0x0 gpu=0x7e800000)");
+    EXPECT_EQ(game.log.Count(": none"), 11) << game.log.Text();
   }
 }
 
@@ -53,16 +55,21 @@ TEST(ObserverTest, ListsStateThatChangedBehindTheLibrarysBack) {
     game.machine.guest().Write<uint32_t>(game.device.address() + 0x2934, 0x36);
     game.device.WritePackets({RegisterRun(0x4000 + 4 * 20 + 1, 1), 5, RegisterRun(0x4400, 1), 6,
                               RegisterRun(0x4901, 1), 0b100, RegisterRun(0x490B, 1), 7,
-                              RegisterRun(0x4809, 1), 8, Operation(Opcode::kImLoadImmediate, 3), 1, 1, 9});
+                              RegisterRun(0x4809, 1), 8, Operation(Opcode::kImLoadImmediate, 3), 1,
+                              1, 9});
     game.Draw();
   });
   EXPECT_LOGGED(game, "1 of 2 draw calls fully match the rebuilt state (50.0 %)");
-  EXPECT_LOGGED(game, "render state mismatches:\n    RB_DEPTHCONTROL(2200) x1 (e.g. #1 cpu=0x36 gpu=0x0)");
+  EXPECT_LOGGED(
+      game, "render state mismatches:\n    RB_DEPTHCONTROL(2200) x1 (e.g. #1 cpu=0x36 gpu=0x0)");
   EXPECT_LOGGED(game, "VS reads):\n    vfetch4 x1 (e.g. #1 cpu=0x0 gpu=0x8)");
   EXPECT_LOGGED(game, "read or not):\n    tfetch1 x1");
-  EXPECT_LOGGED(game, "VS float constant mismatches (512 compared):\n    c20 x1 (e.g. #1 cpu=0x0 gpu=0x5)");
+  EXPECT_LOGGED(
+      game, "VS float constant mismatches (512 compared):\n    c20 x1 (e.g. #1 cpu=0x0 gpu=0x5)");
   EXPECT_LOGGED(game, "PS float constant mismatches (512 compared):\n    c0 x1");
-  EXPECT_LOGGED(game, "pixel program mismatches (tracker's microcode vs the command processor's): 1 draws, 0 with");
+  EXPECT_LOGGED(
+      game,
+      "pixel program mismatches (tracker's microcode vs the command processor's): 1 draws, 0 with");
   EXPECT_LOGGED(game, "bool constant mismatches:\n    b34 x2");
   EXPECT_LOGGED(game, "loop constant mismatches:\n    i3 x2");
   EXPECT_LOGGED(game, "seen: (VS 0x0, PS 0x100)");
@@ -85,8 +92,10 @@ TEST(ObserverTest, SaysWhereDrawPacketsWithoutADrawCallCameFrom) {
     game.device.WritePackets({Operation(Opcode::kIndirectBuffer, 2), far_buffer, 2});
   });
   EXPECT_LOGGED(game, "2 packets not matched");
-  EXPECT_LOGGED(game, "wrote them:\n    Clear (prim 4 count 3 surface 0x500 color 0x0 depth 0x2d0 mode 4) x1"
-                      "\n    written outside any hooked call x1");
+  EXPECT_LOGGED(
+      game,
+      "wrote them:\n    Clear (prim 4 count 3 surface 0x500 color 0x0 depth 0x2d0 mode 4) x1"
+      "\n    written outside any hooked call x1");
   EXPECT_LOGGED(game, "written outside any hooked call, first addresses: 0x");
   EXPECT_LOGGED(game, "command buffer ring: 1\n    after Clear: at 0x10000000.. prim 4 count 3");
 }
@@ -101,7 +110,8 @@ TEST(ObserverTest, InlineMicrocodeSurvivesItsSegmentBeingOverwritten) {
   // they go to the start of the ring's only segment, over the microcode.
   game.device.Call({}, d3d::function::kNewSegment, game.device.address(), 0);
   const std::vector<float> constants(4 * 256, 1.0f);
-  game.device.SetShaders(game.device.CreateVertexShader("mov oPos, c1", {.immediate = true}), game.pixel_shader);
+  game.device.SetShaders(game.device.CreateVertexShader("mov oPos, c1", {.immediate = true}),
+                         game.pixel_shader);
   game.device.SetVertexConstants(0, constants);
   game.device.SetPixelConstants(0, constants);
   game.recorder.TakeEvents();
@@ -109,17 +119,20 @@ TEST(ObserverTest, InlineMicrocodeSurvivesItsSegmentBeingOverwritten) {
   EXPECT_EQ(game.recorder.TakeEvents(),
             (std::vector<std::string>{"DrawVertices", " NewSegment", "=DrawVertices"}));
   const Program& program = *game.recorder.programs[0];
-  EXPECT_NE(common::LoadLittle<uint32_t>(game.machine.guest().Host(program.address)), program.microcode[0]);
+  EXPECT_NE(common::LoadLittle<uint32_t>(game.machine.guest().Host(program.address)),
+            program.microcode[0]);
 
   for (int frame = 2; frame <= 10; ++frame) game.device.Present({});
-  EXPECT_LOGGED(game, "vertex program mismatches (tracker's microcode vs the command processor's): 0 draws");
+  EXPECT_LOGGED(
+      game, "vertex program mismatches (tracker's microcode vs the command processor's): 0 draws");
   EXPECT_LOGGED(game, "1 of 1 draw calls fully match");
 }
 
 TEST(ObserverTest, ReportsAWindowThatTheGpuNeverReachedAndBoundsItsTables) {
   test::CapturedLog log;
   observer::WindowData window;
-  for (uint32_t key = 0; key < 30; ++key) window.mismatches.render_state.Note(0x1000 + key, 1, 2, 0);
+  for (uint32_t key = 0; key < 30; ++key)
+    window.mismatches.render_state.Note(0x1000 + key, 1, 2, 0);
   window.mismatches.render_state.Note(0x101D, 3, 4, 1);
   observer::Report(window);
   EXPECT_TRUE(log.Contains("the GPU did NOT finish them"));

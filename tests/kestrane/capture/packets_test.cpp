@@ -45,7 +45,9 @@ TEST_F(PacketsTest, CollectsRegisterWrites) {
       {"loop constant", {0xC0012D00, 0x00030002, 9}, {{0x490A, 9}}},
       {"unknown constant type", {0xC0012D00, 0x00050002, 9}, {{2, 9}}},
       {"SET_CONSTANT2", {0xC0015500, 0xFFFF4001, 9}, {{0x4001, 9}}},
-      {"indexed draw", {0xC0032200, 99, 0x30004, 0x1000, 3}, {{0x21FC, 0x30004}, {0x21FA, 0x1000}, {0x21FB, 3}}},
+      {"indexed draw",
+       {0xC0032200, 99, 0x30004, 0x1000, 3},
+       {{0x21FC, 0x30004}, {0x21FA, 0x1000}, {0x21FB, 3}}},
       {"automatic draw", {0xC0023600, 0x30084, 1, 2}, {{0x21FC, 0x30084}}},
       {"predicated draw", {0xC0003601, 0x30084}, {{0x21FC, 0x30084}}},
       {"skipped constants", {0x000147FE, 1, 2, 0xC0012D00, 0x00020000, 9}, {}, true},
@@ -106,7 +108,8 @@ TEST_F(PacketsTest, PassesOverPacketsThatWouldBeReadOutOfBounds) {
 TEST_F(PacketsTest, TrackerSurvivesRandomAndTruncatedPackets) {
   const uint32_t device = machine_.memory().Allocate(0x4000);
   const auto move_to = [&](uint32_t position) {
-    machine_.guest().Write<uint32_t>(device + GameProfile().device.command_buffer_write, position - 4);
+    machine_.guest().Write<uint32_t>(device + GameProfile().device.command_buffer_write,
+                                     position - 4);
   };
   StateTracker tracker(GameProfile(), {.observer = true});
   std::mt19937 random(7);

@@ -56,9 +56,9 @@ TEST(DeviceLayoutTest, NamesWhatIsMissing) {
   layout.fetch_constants = layout.command_buffer_write = Profile::kAbsent;
   layout.fetch_dirty_slot0_bit = 64;
   EXPECT_FALSE(DeviceLayoutComplete(layout, "renderer"));
-  EXPECT_EQ(log.Lines(),
-            std::vector<std::string>{"[kestrane] renderer: the profile's device layout lacks "
-                                     "command_buffer_write, fetch_dirty_slot0_bit, fetch_constants; off"});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "[kestrane] renderer: the profile's device layout lacks "
+                             "command_buffer_write, fetch_dirty_slot0_bit, fetch_constants; off"});
 }
 
 TEST(StateTrackerTest, TakesOnlyDirtyAndChangedConstantsFromTheDevice) {
@@ -113,7 +113,8 @@ TEST(StateTrackerTest, HandsAnInlineDrawOverOnlyIfItsSpaceWasFilled) {
     EXPECT_EQ(events_of(false, {}), dropped);
   }
   EXPECT_EQ(game.log.Count("followed by 16 bytes of the game's own packets before the next device "
-                           "call: drawn (D88)"), 1);
+                           "call: drawn (D88)"),
+            1);
   EXPECT_EQ(game.log.Count("not committed before the next device call: dropped (D77)"), 1);
 
   game.device.DrawInline(Primitive::kTriangleList, game.kTriangle);

@@ -46,7 +46,8 @@ TEST(TraceTest, DumpsFramesWithTheArgumentsThatEachCallBeganWith) {
   EXPECT_LOGGED(game, fmt::format("dumping frames 3..4 (device {:#x}", game.device.address()));
   EXPECT_LOGGED(game, "[kestrane] #0  ClearF flags=0x3f rect=0x0");
   EXPECT_LOGGED(game, "z=0.25 stencil=0x2a [color 0 0 1 1] -> 0x0");
-  EXPECT_LOGGED(game, "#1 Clear count=0x0 rects=0x0 flags=0x3f color=0xff0000ff z=0.25 stencil=0x2a");
+  EXPECT_LOGGED(game,
+                "#1 Clear count=0x0 rects=0x0 flags=0x3f color=0xff0000ff z=0.25 stencil=0x2a");
   EXPECT_LOGGED(game, "[surface info=0x500 color/depth info=0x0 1280x720]");
   EXPECT_LOGGED(game, fmt::format("vertexCount=0x3 | vs={:#x}", uint32_t(game.vertex_shader)));
   EXPECT_LOGGED(game, "surface=0x500 color=0x0 depth=0x2d0 pred=0x0 flags=0x00000000");

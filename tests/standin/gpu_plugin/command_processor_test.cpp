@@ -53,7 +53,8 @@ TEST_F(CommandProcessorTest, CallbacksGetEachSubmissionsMarkerAndAnswerQueries) 
   seen = {};
   graphics_.SetPreciseGate(
       [](void*) { return ++seen.marker; },
-      [](void*, uint64_t marker, SignalKind kind) { seen.waits.emplace_back(marker, kind); }, nullptr);
+      [](void*, uint64_t marker, SignalKind kind) { seen.waits.emplace_back(marker, kind); },
+      nullptr);
   graphics_.SetSwapCallback([](void*, uint64_t swaps) { seen.swaps = swaps; }, nullptr);
   graphics_.SetOcclusionQueryCallback(
       [](void*, uint32_t, uint64_t* samples) {
@@ -68,8 +69,10 @@ TEST_F(CommandProcessorTest, CallbacksGetEachSubmissionsMarkerAndAnswerQueries) 
   device_.EndQuery(query);
   device_.Finish();
 
-  EXPECT_EQ(seen.waits, (decltype(seen.waits){{1, SignalKind::kSwap}, {1, SignalKind::kFence},
-                                              {2, SignalKind::kSampleCount}, {2, SignalKind::kFence}}));
+  EXPECT_EQ(seen.waits, (decltype(seen.waits){{1, SignalKind::kSwap},
+                                              {1, SignalKind::kFence},
+                                              {2, SignalKind::kSampleCount},
+                                              {2, SignalKind::kFence}}));
   EXPECT_EQ(seen.swaps, 1u);
   EXPECT_EQ(device_.SamplesPassed(query), 42u);
 }

@@ -24,7 +24,8 @@ std::vector<qor::GuestFunctionEntry> Functions() {
 }  // namespace
 
 D3dMachine::D3dMachine()
-    : GuestMachine(Functions(), {.graphics = std::make_unique<qor::gpu::HeadlessGraphicsSystem>()}) {}
+    : GuestMachine(Functions(),
+                   {.graphics = std::make_unique<qor::gpu::HeadlessGraphicsSystem>()}) {}
 
 D3dMachine::~D3dMachine() {
   kestrane::StopCapture();

@@ -13,7 +13,8 @@ namespace {
 // One register's value at each draw that the GPU executes while this lives.
 class ExecutedDraws {
  public:
-  ExecutedDraws(test::D3dMachine& machine, uint32_t index) : graphics_(machine.graphics()), index_(index) {
+  ExecutedDraws(test::D3dMachine& machine, uint32_t index)
+      : graphics_(machine.graphics()), index_(index) {
     graphics_.SetDrawObserver(
         [](const void* user, const qor::system::DrawObservation* draw) {
           const auto* self = static_cast<const ExecutedDraws*>(user);
@@ -79,7 +80,8 @@ TEST(SampleD3dTest, TexelsLieWhereTheGpuLooksForThem) {
     return common::LoadBig<uint32_t>(machine.memory().TranslatePhysical(address));
   };
 
-  const uint32_t tiled = device.FetchConstant(device.CreateTexture({64, 32}, numbered(64 * 32))).BaseAddress();
+  const uint32_t tiled =
+      device.FetchConstant(device.CreateTexture({64, 32}, numbered(64 * 32))).BaseAddress();
   EXPECT_EQ(texel(tiled + 16), 0x100u + 64) << "(0, 1)";
   EXPECT_EQ(texel(tiled + 4096), 0x100u + 32) << "(32, 0)";
 
