@@ -9,7 +9,10 @@
 
 namespace launcher {
 
-// `base`/userdata, or Documents/halvorn when that cannot be written. Any thread may call it; the
+// Documents/halvorn, for what cannot be kept beside the launcher; empty when there is no Documents.
+std::filesystem::path FallbackDataFolder();
+
+// `base`/userdata, or the fallback folder when that cannot be written. Any thread may call it; the
 // answer for one base never changes during a run.
 std::filesystem::path ResolveUserDataFolder(const std::filesystem::path& base);
 

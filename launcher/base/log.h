@@ -13,8 +13,8 @@
 namespace launcher {
 
 // Opens the next log in `exe_folder`/logs, or under Documents when that cannot be written, deletes
-// all but the last twenty runs' files and arranges for a crash to leave a dump. Call it once, before
-// other threads start. Without a log, logging does nothing and no dumps are written.
+// all but the last twenty runs' files and arranges for a crash to leave a dump. Call it once,
+// before other threads start. Without a log, logging does nothing and no dumps are written.
 void OpenLog(const std::filesystem::path& exe_folder);
 
 // The folder of the open log; empty when there is none.

@@ -1,5 +1,5 @@
-// The inputs of the controller that the keyboard stands in for, and their default keys. A binding is
-// a comma-separated list of alternatives, such as "Return,X"; an empty one means no key.
+// The inputs of the controller that the keyboard stands in for, and their default keys. A binding
+// is a comma-separated list of alternatives, such as "Return,X"; an empty one means no key.
 
 #pragma once
 

@@ -1,6 +1,6 @@
-// Every setting that the launcher edits, as one plain record. A default-constructed record holds the
-// defaults; Load fills one from the files and the machine, and Save writes the file that the game
-// reads when it starts. The App owns the one copy that the pages change.
+// Every setting that the launcher edits, as one plain record. A default-constructed record holds
+// the defaults; Load fills one from the files and the machine, and Save writes the file that the
+// game reads when it starts. The App owns the one copy that the pages change.
 
 #pragma once
 
@@ -58,8 +58,8 @@ struct Machine {
 };
 
 struct LauncherOptions {
-  // Reads halvorn.toml and then halvorn_options.toml in `folder`. It cannot fail: whatever is missing
-  // or makes no sense takes its default.
+  // Reads halvorn.toml and then halvorn_options.toml in `folder`. It cannot fail: whatever is
+  // missing or makes no sense takes its default.
   static LauncherOptions Load(const std::filesystem::path& folder,
                               Machine machine = Machine::Inspect());
 

@@ -1,5 +1,5 @@
-// At what size the game is drawn, given the output and the chosen upscaler. Pure functions; `aspect`
-// is always the EffectiveAspect of the output.
+// At what size the game is drawn, given the output and the chosen upscaler. Pure functions;
+// `aspect` is always the EffectiveAspect of the output.
 
 #pragma once
 
@@ -25,8 +25,12 @@ enum class Sharpness { kOff, kLow, kMedium, kHigh };
 
 // Spatial upscalers enlarge one finished image; temporal ones rebuild the scene from several frames
 // and do the antialiasing as well.
-constexpr bool IsSpatial(Scaling s) { return s == Scaling::kFsr1 || s == Scaling::kNis; }
-constexpr bool IsTemporal(Scaling s) { return s == Scaling::kFsr3 || s == Scaling::kDlss; }
+constexpr bool IsSpatial(Scaling s) {
+  return s == Scaling::kFsr1 || s == Scaling::kNis;
+}
+constexpr bool IsTemporal(Scaling s) {
+  return s == Scaling::kFsr3 || s == Scaling::kDlss;
+}
 
 // Xenos draws at a whole multiple of the console's size on each axis.
 struct DrawScale {

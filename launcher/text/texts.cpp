@@ -24,7 +24,9 @@ const LanguageTables& TablesOf(Language language) {
 
 }  // namespace
 
-const TextTable& LanguageTexts(Language language) { return TablesOf(language).texts; }
+const TextTable& LanguageTexts(Language language) {
+  return TablesOf(language).texts;
+}
 
 const GameTextTable& GameTextsForLanguage(Language language) {
   return TablesOf(language).game_texts;

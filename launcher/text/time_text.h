@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "launcher/text/texts.h"
@@ -21,6 +22,7 @@ std::string FormatDate(int64_t time, Language language);
 std::string FormatDaysAgo(const Texts& texts, int64_t time, int64_t now = std::time(nullptr));
 
 // How many local midnights lie between the two instants; negative when `time` is on a later day.
-int64_t CalendarDaysAgo(int64_t time, int64_t now);
+// Nothing when either cannot be converted.
+std::optional<int> CalendarDaysAgo(int64_t time, int64_t now);
 
 }  // namespace launcher
