@@ -1,0 +1,68 @@
+#include "qorlith-sdk/src/ui/one_shot_modes.h"
+
+#include "qor/filesystem.h"
+#include "qor/kernel/kernel.h"
+#include "qor/logging.h"
+#include "qor/system/achievement_manager.h"
+#include "qor/system/content_manager.h"
+#include "qor/system/kernel_state.h"
+
+namespace qor {
+
+QOR_DEFINE_BOOL(achievements_cache_only, false, "UI",
+                "Write the title's achievements for a launcher (the user data's achievements "
+                "folder: <TITLEID>.info.toml and the icons) and quit without starting the game")
+    .lifecycle(cvar::Lifecycle::kStartup);
+QOR_DEFINE_STRING(install_content, "", "UI",
+                  "Install an Xbox 360 content package (an STFS file: LIVE, PIRS or CON) as this "
+                  "title's downloadable content, extracted into the user data's content folder, "
+                  "and quit without starting the game")
+    .lifecycle(cvar::Lifecycle::kStartup);
+
+namespace {
+
+// Null on failure, which is logged under the mode's name.
+std::unique_ptr<Runtime> LoadTitle(const char* mode, const RootPaths& roots) {
+  if (roots.game_data_root.empty() || roots.user_data_root.empty()) {
+    QOR_LOG_ERROR("{}: the game data or user data folder is not set", mode);
+    return nullptr;
+  }
+  auto runtime = std::make_unique<Runtime>(roots);
+  RuntimeConfig config = {.kernel_initializer = kernel::InitializeKernel, .one_shot = true};
+  if (const Status status = runtime->Setup(std::move(config)); Failed(status)) {
+    QOR_LOG_ERROR("{}: runtime setup failed: {:08X}", mode, status);
+    return nullptr;
+  }
+  if (const Status status = runtime->LoadXexImage(kDefaultEntryPath); Failed(status)) {
+    QOR_LOG_ERROR("{}: failed to load the executable: {:08X}", mode, status);
+    return nullptr;
+  }
+  return runtime;
+}
+
+}  // namespace
+
+bool WriteAchievementCacheOnly(const RootPaths& roots) {
+  // Loading the executable is what writes the files.
+  const auto runtime = LoadTitle("achievements_cache_only", roots);
+  if (!runtime) return false;
+  QOR_LOG_INFO("achievements_cache_only: {} achievements written to {}",
+               runtime->kernel_state()->achievements().ListAchievements().size(),
+               path_to_utf8(roots.user_data_root / "achievements"));
+  return true;
+}
+
+bool InstallContentOnly(const RootPaths& roots, const std::filesystem::path& package) {
+  const auto runtime = LoadTitle("install_content", roots);
+  if (!runtime) return false;
+  const system::KernelState& kernel = *runtime->kernel_state();
+  if (const Status status = kernel.content_manager().InstallContent(package)) {
+    QOR_LOG_ERROR("install_content: {} not installed: {:08X}", path_to_utf8(package), status);
+    return false;
+  }
+  QOR_LOG_INFO("install_content: {} installed for title {:08X} in {}", path_to_utf8(package),
+               kernel.title_id(), path_to_utf8(roots.user_data_root));
+  return true;
+}
+
+}  // namespace qor

@@ -1,0 +1,149 @@
+// From the resolved folders to a running title, and the wait for its end.
+#include <algorithm>
+
+#include "common/game_files.h"
+#include "qor/filesystem.h"
+#include "qor/kernel/kernel.h"
+#include "qor/system/kernel_state.h"
+#include "qor/system/session_service.h"
+#include "qor/thread.h"
+#include "qor/ui/prompts.h"
+#include "qorlith-sdk/src/ui/one_shot_modes.h"
+#include "qorlith-sdk/src/ui/qor_app.h"
+
+namespace qor {
+namespace {
+
+ui::QuitPromptInput PromptInputOf(input::InputSystem& input) {
+  return {
+      .set_input_blocked =
+          [&input](bool blocked) {
+            blocked ? input.AddUIInputBlocker() : input.RemoveUIInputBlocker();
+          },
+      .poll_gamepad =
+          [&input](uint32_t user_index, input::X_INPUT_GAMEPAD& gamepad) {
+            input::X_INPUT_STATE state;
+            if (input.GetStateForUI(user_index, &state) != input::kInputSuccess) return false;
+            gamepad = state.gamepad;
+            return true;
+          },
+  };
+}
+
+bool PromptsOwnInput(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad) {
+  // Both must see every state.
+  const bool invite = ui::InvitePromptInputFilter(user_index, gamepad);
+  const bool quit = ui::QuitPromptInputFilter(user_index, gamepad);
+  return invite || quit;
+}
+
+}  // namespace
+
+bool QorApp::ConstructRuntime(const PathConfig& paths) {
+  if (paths.game_data_root.empty()) return Fail("--game_data_root was not provided.");
+  if (!platform::IsFolder(paths.game_data_root)) {
+    return Fail("--game_data_root does not exist: " + path_to_utf8(paths.game_data_root));
+  }
+  static_cast<RootPaths&>(paths_) = paths;
+
+  runtime_ = std::make_unique<Runtime>(paths);
+  runtime_->set_app_context(&app_context());
+  runtime_->set_window(window_.get());
+  runtime_->set_imgui_drawer(imgui_drawer_.get());
+  if (const Status status = runtime_->Setup(image_, std::move(runtime_config_)); Failed(status)) {
+    QOR_LOG_ERROR("Runtime setup failed: {:08X}", status);
+    return false;
+  }
+  input::InputSystem* input = runtime_->input_system();
+  if (input) input->AttachWindow(window_.get());
+  if (image_.kernel_state_callback) image_.kernel_state_callback(kernel_state());
+  if (input) ConnectInput(*input);
+
+  if (!LoadEntryModule()) return false;
+  OnModuleLoaded();
+  if (image_.guest_crt_heap &&
+      !kernel::crt::InitHeap(QOR_FLAG(qorcrt_heap_size_mb), runtime_->memory())) {
+    QOR_LOG_ERROR("Failed to initialize qorcrt heap");
+    return false;
+  }
+  OnPostSetup();
+  return true;
+}
+
+void QorApp::ConnectInput(input::InputSystem& input) {
+  input.SetActiveCallback([this] { return IsGameInputLive(); });
+  if (!imgui_drawer_) return;
+  ui::SetupInvitePrompt(imgui_drawer_.get(), &app_context(), PromptInputOf(input));
+  system::online::SessionService::SetInvitePrompt(ui::ShowInvitePrompt);
+  ui::SetupQuitPrompt(imgui_drawer_.get(), &app_context(), PromptInputOf(input), [this] {
+    if (window_) window_->RequestClose();
+  });
+  input.SetHostInputFilter(PromptsOwnInput);
+}
+
+bool QorApp::IsGameInputLive() const {
+  const bool in_background_too = cvar::Query<bool>("input_background");
+  const std::lock_guard lock(ui_objects_mutex_);
+  if (window_ && !(window_->is_open() && window_->has_focus()) && !in_background_too) return false;
+  const auto is_open = [](const auto& overlay) { return overlay != nullptr; };
+  return !(imgui_drawer_ && std::ranges::any_of(overlays_, is_open) && imgui_drawer_->WantsMouse());
+}
+
+bool QorApp::LoadEntryModule() {
+  std::string entry = kDefaultEntryPath;
+  AdjustEntryPath(entry);
+  const std::filesystem::path relative = DiscRelativePath(entry);
+  const auto file = common::FindGameFile(paths_.game_data_root, path_to_utf8(relative));
+  if (!file || !platform::IsFile(*file)) {
+    return Fail("Entrypoint XEX not found: " + path_to_utf8(paths_.game_data_root / relative));
+  }
+  const Status status = runtime_->LoadXexImage(entry);
+  return !Failed(status) || Fail(fmt::format("Failed to load XEX ({}): {:08X}", entry, status));
+}
+
+void QorApp::LaunchModule() {
+  app_context().CallInUIThreadDeferred([this] { RunLaunchTask(); });
+}
+
+std::unique_ptr<ui::AchievementNotificationDialog> QorApp::CreateAchievementToastDialog() {
+  if (!imgui_drawer_ || !immediate_drawer_ || !runtime_) return nullptr;
+  return std::make_unique<ui::AchievementToastDialog>(imgui_drawer_.get());
+}
+
+void QorApp::SetupAchievementToast() {
+  if (!toast_) toast_ = CreateAchievementToastDialog();
+  if (!toast_ || toast_callback_ != 0 || !kernel_state()) return;
+  toast_callback_ = kernel_state()->achievements().RegisterNotificationCallback(
+      [weak_toast = std::weak_ptr(toast_)](const system::AchievementEvent& event) {
+        if (const auto toast = weak_toast.lock()) toast->OnAchievementEvent(event);
+      });
+}
+
+void QorApp::RunLaunchTask() {
+  SetupAchievementToast();
+  OnBeforeLaunch();
+  const system::object_ref<system::XThread> thread = runtime_->PrepareModuleLaunch();
+  if (!thread) {
+    QOR_LOG_ERROR("Failed to launch module");
+    app_context().QuitFromUIThread(ui::kExitFailure);
+    return;
+  }
+  const uint32_t title_id = kernel_state()->title_id();
+  if (runtime_->graphics_system() && !runtime_->cache_root().empty() && title_id != 0) {
+    QOR_LOG_INFO("Initializing shader storage for title {:08X}...", title_id);
+    runtime_->graphics_system()->InitializeShaderStorage(runtime_->cache_root(), title_id, true);
+  }
+  OnGuestThreadCreated(thread.get());
+  thread->Resume();
+  exit_watcher_ = std::thread(&QorApp::WatchForExit, this, thread);
+}
+
+void QorApp::WatchForExit(const system::object_ref<system::XThread>& thread) {
+  thread::set_current_thread_name("Exit watcher");
+  thread->Wait();
+  OnGuestThreadExit(thread.get());
+  QOR_LOG_INFO("Execution complete");
+  if (!closing_) app_context().RequestDeferredQuit();
+}
+
+}  // namespace qor

@@ -1,0 +1,47 @@
+#include "qorlith-sdk/src/ui/windowed_app.h"
+
+#include <algorithm>
+
+#include "platform/com_apartment.h"
+#include "platform/process.h"
+#include "qor/cvar.h"
+#include "qor/logging_setup.h"
+
+namespace qor::ui {
+namespace {
+
+std::vector<std::string> ApplyCommandLine() {
+  std::vector<std::string> arguments = platform::CommandLineArguments();
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  return cvar::Init(static_cast<int>(pointers.size()), pointers.data());
+}
+
+}  // namespace
+
+void WindowedApp::SetPositionalArguments(const std::vector<std::string>& arguments) {
+  positional_values_.clear();
+  for (size_t i = 0; i < std::min(arguments.size(), positional_options_.size()); ++i) {
+    positional_values_[positional_options_[i]] = arguments[i];
+  }
+}
+
+int RunWindowedApp(WindowedApp::Factory factory) {
+  // First, so that a refused value on the command line is reported.
+  InitLoggingEarly();
+  const std::vector<std::string> positional = ApplyCommandLine();
+  cvar::ApplyEnvironment();
+
+  const platform::ComApartment com;
+  SDLWindowedAppContext context;
+  if (!com || !context.Initialize()) return kExitFailure;
+
+  const std::unique_ptr<WindowedApp> app = factory(context);
+  app->SetPositionalArguments(positional);
+  const int exit_code = app->Initialize() ? context.RunMainMessageLoop() : kExitFailure;
+  context.ExecutePendingFunctionsFromUIThread();
+  app->Shutdown();
+  return exit_code;
+}
+
+}  // namespace qor::ui

@@ -1,0 +1,80 @@
+#include "src/halvorn_app.h"
+
+#include "common/identity.h"
+#include "kestrane/src/kestrane.h"
+#include "qor/filesystem.h"
+#include "qor/system/kernel_state.h"
+#include "qor/system/session_service.h"
+#include "src/hooks/keyboard.h"
+#include "src/hooks/menu_bars.h"
+#include "src/hooks/widescreen.h"
+#include "src/rendering/game_profile.h"
+#include "src/startup/folders.h"
+#include "src/startup/game_file_check.h"
+#include "src/startup/options.h"
+#include "src/startup/runtime_config.h"
+
+namespace halvorn {
+namespace {
+
+std::unique_ptr<qor::ui::WindowedApp> CreateHalvornApp(qor::ui::WindowedAppContext& context) {
+  return std::make_unique<HalvornApp>(context);
+}
+
+}  // namespace
+
+qor::ui::WindowedApp::Factory GetAppFactory() { return CreateHalvornApp; }
+
+HalvornApp::HalvornApp(qor::ui::WindowedAppContext& context)
+    : QorApp(context, "halvorn", qor::TranslatedImage()) {}
+
+bool HalvornApp::SetupEnvironment() {
+  const std::filesystem::path folder = qor::filesystem::GetExecutableFolder();
+  EnsureRuntimeConfig(folder / "halvorn.toml");
+  if (!QorApp::SetupEnvironment()) return false;
+  QOR_LOG_INFO("[startup] User data: {}", qor::path_to_utf8(roots().user_data_root));
+  QOR_LOG_INFO("[startup] {}", kestrane::VersionText());
+
+  const bool needs_game_files = !qor::cvar::Query<bool>("achievements_cache_only");
+  if (needs_game_files && !CheckGameFiles(roots().game_data_root)) return false;
+  LoadLauncherOptions(folder / "halvorn_options.toml", FindGpuPluginDll());
+  return true;
+}
+
+void HalvornApp::FillPathDefaults(qor::PathConfig& paths) {
+  const std::filesystem::path folder = qor::filesystem::GetExecutableFolder();
+  if (paths.game_data_root.empty()) paths.game_data_root = FindGameDataRoot(folder);
+  ResolveUserDataRoots(folder, paths.user_data_root, paths.cache_root);
+  ResolveProfileRoot(paths.user_data_root);
+}
+
+void HalvornApp::ConfigureRuntime(qor::RuntimeConfig& config) {
+  if (config.gpu_plugin.empty()) config.gpu_plugin = "xenos";
+}
+
+void HalvornApp::CreateDialogs(qor::ui::ImGuiDrawer* drawer) {
+  menu_bars_ = CreateMenuBarsDialog(drawer);
+}
+
+void HalvornApp::DestroyDialogs() { menu_bars_.reset(); }
+
+void HalvornApp::OnPostSetup() {
+  if (window()) window()->SetTitle(common::kGameName);
+  kestrane::Initialize(GameProfile(), runtime()->graphics_system(), window(), runtime()->cache_root());
+  if (window()) SetOutputSize(window()->pixel_size().width, window()->pixel_size().height);
+  InstallTapGate();
+  qor::system::online::SessionService::SetDefaultInviteGate(InviteGate);
+}
+
+void HalvornApp::OnWindowResized(uint32_t width, uint32_t height) { SetOutputSize(width, height); }
+
+void HalvornApp::OnGuestThreadExit(qor::system::XThread* /*thread*/) {
+  const auto xam = kernel_state() ? kernel_state()->GetKernelModule("xam.xex") : nullptr;
+  if (!xam) return;
+  QOR_LOG_INFO("[halvorn] Title exited. launch_path='{}' flags=0x{:X} launch_data={} bytes",
+               xam->launch_path, xam->launch_flags, xam->launch_data.size());
+}
+
+void HalvornApp::OnShutdown() { kestrane::Shutdown(); }
+
+}  // namespace halvorn
