@@ -1,0 +1,108 @@
+#include "standin/title/engine.h"
+
+#include "qor/logging.h"
+#include "qor/runtime.h"
+#include "qor/system/kernel_state.h"
+#include "standin/title/hook_site.h"
+
+namespace sample {
+namespace {
+
+constexpr uint32_t kFrameStep = 0x822E4588;
+constexpr uint32_t kSongStep = 0x82137F18;
+constexpr uint32_t kUpdateControllerSlot = 0x8239DFB8;
+constexpr uint32_t kBuildProjection = 0x82356538;
+constexpr uint32_t kReturnToMainLoop = 0x820E0100;
+
+// A controller's slot. Its user index stays 0.
+constexpr uint32_t kSlotUserIndex = 12;
+constexpr uint32_t kSlotKindState = 228;
+constexpr uint32_t kSlotSize = 232;
+constexpr uint32_t kKindKnown = 2;
+
+using Matrix = std::array<float, 16>;
+
+void FrameStep(PPCContext& context, uint8_t* /*base*/) {
+  static const HookSite quit_prompt(kFrameStep, "after 822E45D0");
+  quit_prompt(context);
+}
+
+void SongStep(PPCContext& context, uint8_t* /*base*/) {
+  static const HookSite tap_gate(kSongStep, "entry");
+  tap_gate(context);
+}
+
+// r3: the slot.
+void UpdateControllerSlot(PPCContext& context, uint8_t* base) {
+  static const HookSite hook(kUpdateControllerSlot, "entry");
+  hook(context);
+  const qor::GuestView guest(base);
+  const uint32_t slot = context.r3.u32;
+  if (guest.Read<uint32_t>(slot + kSlotKindState) == kKindKnown) return;
+  QOR_LOG_DEBUG("[sample] slot {} is asked for its kind", guest.Read<uint32_t>(slot + kSlotUserIndex));
+  guest.Write<uint32_t>(slot + kSlotKindState, kKindKnown);
+}
+
+// r3: where the matrix goes. f1 to f6: the fields of a Frustum.
+void BuildProjection(PPCContext& context, uint8_t* base) {
+  static const HookSite hook(kBuildProjection, "entry");
+  hook(context);
+  const auto single = [](PPCRegister cell) { return static_cast<float>(cell.f64); };
+  const Frustum view = {single(context.f1), single(context.f2), single(context.f3),
+                        single(context.f4), single(context.f5), single(context.f6)};
+  const float width = view.right - view.left;
+  const float height = view.top - view.bottom;
+  const float depth_scale = view.far_z / (view.far_z - view.near_z);
+  const float rows[4][4] = {
+      {2 * view.near_z / width, 0, -(view.left + view.right) / width, 0},
+      {0, 2 * view.near_z / height, -(view.bottom + view.top) / height, 0},
+      {0, 0, depth_scale, -view.near_z * depth_scale},
+      {0, 0, 1, 0},
+  };
+  CopyWords(qor::GuestView(base).Host(context.r3.u32), rows, sizeof rows);
+}
+
+}  // namespace
+
+Engine::Engine(PPCContext& context, uint8_t* base)
+    : context_(context),
+      guest_(base),
+      device_(context, base),
+      screens_(*qor::system::kernel_state()->memory()),
+      controller_slot_(qor::system::kernel_state()->memory()->Allocate(kSlotSize)) {}
+
+qor::input::X_INPUT_GAMEPAD Engine::BeginFrame() {
+  GuestFrame frame(context_, guest_.base());
+  frame.Call(kFrameStep, kReturnToMainLoop);
+  frame.Call(kUpdateControllerSlot, kReturnToMainLoop, controller_slot_);
+  qor::input::X_INPUT_STATE state;
+  if (auto* input = qor::system::kernel_state()->runtime()->input_system()) input->GetState(0, &state);
+  return state.gamepad;
+}
+
+void Engine::StepSong() { GuestFrame(context_, guest_.base()).Call(kSongStep, kReturnToMainLoop); }
+
+Matrix Engine::Projection(const Frustum& frustum) {
+  GuestFrame frame(context_, guest_.base());
+  const uint32_t matrix = frame.Push(Matrix());
+  context_.f1.f64 = frustum.left;
+  context_.f2.f64 = frustum.right;
+  context_.f3.f64 = frustum.bottom;
+  context_.f4.f64 = frustum.top;
+  context_.f5.f64 = frustum.near_z;
+  context_.f6.f64 = frustum.far_z;
+  frame.Call(kBuildProjection, kReturnToMainLoop, matrix);
+  return d3d::ReadWords<Matrix>(guest_, matrix);
+}
+
+std::span<const qor::GuestFunctionEntry> EngineFunctions() {
+  static constexpr qor::GuestFunctionEntry kRows[] = {
+      {kFrameStep, FrameStep},
+      {kSongStep, SongStep},
+      {kUpdateControllerSlot, UpdateControllerSlot},
+      {kBuildProjection, BuildProjection},
+  };
+  return kRows;
+}
+
+}  // namespace sample

@@ -1,0 +1,49 @@
+// What every scene stands on: the D3D device, the front end's screens, and the game's own routines
+// that the hooks attach to. It belongs to the title's main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "qor/input/gamepad.h"
+#include "standin/title/d3d/device.h"
+#include "standin/title/screens.h"
+
+namespace sample {
+
+// The edges of a view on its near plane.
+struct Frustum {
+  float left, right, bottom, top;
+  float near_z, far_z;
+};
+
+class Engine {
+ public:
+  Engine(PPCContext& context, uint8_t* base);
+
+  PPCContext& context() const { return context_; }
+  qor::GuestView guest() const { return guest_; }
+  d3d::Device& device() { return device_; }
+  Screens& screens() { return screens_; }
+
+  // For the main loop: the game's per-frame step. Gives the first user's controller.
+  qor::input::X_INPUT_GAMEPAD BeginFrame();
+
+  // For a scene that plays a song, once a frame.
+  void StepSong();
+
+  // A perspective matrix for a view along +z, whose rows a shader multiplies with a position.
+  std::array<float, 16> Projection(const Frustum& frustum);
+
+ private:
+  PPCContext& context_;
+  qor::GuestView guest_;
+  d3d::Device device_;
+  Screens screens_;
+  uint32_t controller_slot_;
+};
+
+std::span<const qor::GuestFunctionEntry> EngineFunctions();
+
+}  // namespace sample

@@ -1,0 +1,69 @@
+#include "standin/title/main_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "qor/cvar.h"
+#include "qor/logging.h"
+#include "qor/system/kernel_state.h"
+#include "qor/system/vblank_ticker.h"
+#include "standin/title/scene.h"
+
+namespace sample {
+namespace {
+
+constexpr uint32_t kEntryPoint = 0x820E0010;
+
+QOR_DEFINE_STRING(sample_scene, "stage", "Sample title", "The scene that the sample title shows")
+    .lifecycle(qor::cvar::Lifecycle::kStartup);
+QOR_DEFINE_INT32(sample_frames, 0, "Sample title", "The title ends after this many frames; 0 = never");
+
+const SceneInfo& ChosenScene() {
+  const std::string name = QOR_FLAG(sample_scene);
+  const auto scenes = AllScenes();
+  const auto chosen = std::ranges::find(scenes, name, &SceneInfo::name);
+  if (chosen != scenes.end()) return *chosen;
+
+  std::string names;
+  for (const SceneInfo& scene : scenes) names.append(" ").append(scene.name);
+  QOR_LOG_ERROR("[sample] there is no scene '{}', only:{}", name, names);
+  return scenes.front();
+}
+
+bool IsOver(const Frame& frame) {
+  const int limit = QOR_FLAG(sample_frames);
+  return qor::system::kernel_state()->title_terminating() ||
+         (limit > 0 && std::cmp_greater_equal(frame.index, limit));
+}
+
+void Main(PPCContext& context, uint8_t* base) {
+  using Clock = std::chrono::steady_clock;
+  qor::system::VblankTicker& vblank = qor::system::kernel_state()->vblank();
+  const SceneInfo& info = ChosenScene();
+  Engine engine(context, base);
+  const std::unique_ptr<Scene> scene = info.create(engine);
+  QOR_LOG_INFO("[sample] scene {}", info.name);
+
+  Frame frame;
+  for (const Clock::time_point start = Clock::now(); !IsOver(frame); ++frame.index) {
+    const uint64_t next_vblank = vblank.count() + 1;
+    const uint16_t held_before = frame.gamepad.buttons;
+    frame.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    frame.gamepad = engine.BeginFrame();
+    frame.pressed = frame.gamepad.buttons & ~held_before;
+    scene->Draw(frame);
+    vblank.WaitForCount(next_vblank);
+  }
+  engine.device().Finish();
+  QOR_LOG_INFO("[sample] {} frames drawn", frame.index);
+}
+
+}  // namespace
+
+std::span<const qor::GuestFunctionEntry> MainLoopFunctions() {
+  static constexpr qor::GuestFunctionEntry kRows[] = {{kEntryPoint, Main}};
+  return kRows;
+}
+
+}  // namespace sample
