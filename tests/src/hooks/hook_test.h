@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "src/hooks/bindings.h"
+#include "tests/support/runtime/captured_log.h"
+#include "tests/support/runtime/guest_machine.h"
+#include "tests/support/runtime/scoped_flag.h"
+
+namespace halvorn {
+
+// Guest memory and a register file, and hooks called as the game calls them: through their bindings.
+class HookTest : public testing::Test {
+ protected:
+  explicit HookTest(qor::RuntimeConfig config = {}) : machine({}, std::move(config)) {}
+
+  // At the hook's first binding.
+  bool Run(std::string_view hook) {
+    for (const HookBinding& binding : HookBindings()) {
+      if (binding.hook == hook) return binding.call(c);
+    }
+    ADD_FAILURE() << "no binding of " << hook;
+    return false;
+  }
+
+  // The guest address of a new array.
+  template <typename T = uint32_t>
+  uint32_t Array(std::initializer_list<T> values) {
+    const uint32_t address = machine.memory().Allocate(values.size() * sizeof(T));
+    for (const T& value : values) guest.Write<T>(address + (&value - values.begin()) * sizeof(T), value);
+    return address;
+  }
+
+  test::CapturedLog log;
+  test::GuestMachine machine;
+  const qor::GuestView guest = machine.guest();
+  PPCContext& c = machine.context();
+};
+
+}  // namespace halvorn

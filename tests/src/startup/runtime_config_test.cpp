@@ -1,0 +1,66 @@
+#include "src/startup/runtime_config.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <toml++/toml.h>
+
+#include "tests/support/files.h"
+
+namespace halvorn {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+// Also checks what must hold of every result: it parses, is complete, and is left alone next time.
+std::string Completed(std::string_view text) {
+  const test::TempFolder folder;
+  const auto file = folder / "halvorn.toml";
+  test::WriteFile(file, text);
+  EnsureRuntimeConfig(file);
+  const std::string result = test::ReadFile(file);
+  EXPECT_EQ(toml::parse(result).size(), 82u);
+  EnsureRuntimeConfig(file);
+  EXPECT_EQ(test::ReadFile(file), result);
+  return result;
+}
+
+TEST(RuntimeConfig, AnEmptyFileGetsTheDefaultText) { EXPECT_EQ(Completed(""), DefaultRuntimeConfig()); }
+
+TEST(RuntimeConfig, ThePlayersLinesStayAndTheFormerDefaultGoes) {
+  const std::string text = Completed(
+      "log_level = \"debug\"\r\n# old words\r\n audio_callback_min_interval_us =  3000 \r\n"
+      "# dxbc_switch = true\r\naudio_maxqframes = 6");
+  EXPECT_THAT(text, StartsWith("log_level = \"debug\"\r\n# 0 (the SDK default)"));
+  EXPECT_THAT(text, HasSubstr("\naudio_callback_min_interval_us = 0\n# dxbc_switch = true\r\n"
+                              "audio_maxqframes = 6\n# Do not wait"));
+  EXPECT_THAT(text, HasSubstr("SDK default.\ndxbc_switch = false\n"));
+  EXPECT_THAT(text, Not(HasSubstr("HalvornRecomp.exe")));
+}
+
+TEST(RuntimeConfig, OtherValuesAreThePlayersChoice) {
+  for (const std::string start : {"audio_callback_min_interval_us = 1000\n",
+                                  "audio_callback_min_interval_us = 3000 # mine\n",
+                                  "\xEF\xBB\xBFlog_level = \"warn\"\n"}) {
+    EXPECT_THAT(Completed(start), StartsWith(start));
+  }
+}
+
+TEST(RuntimeConfig, TheSecondKeyOfAGroupComesWithoutItsComment) {
+  const std::string line = "audio_wasapi_exclusive_queue = 2\n";
+  std::string text(DefaultRuntimeConfig());
+  text.erase(text.find(line), line.size());
+  EXPECT_EQ(Completed(text), text + line);
+}
+
+TEST(RuntimeConfig, AFileThatCannotBeReplacedStaysWhole) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "halvorn.toml", "audio_callback_min_interval_us = 3000\n");
+  test::WriteFile(folder / "halvorn.toml.tmp/in the way", "");
+  EnsureRuntimeConfig(folder / "halvorn.toml");
+  EXPECT_EQ(test::ReadFile(folder / "halvorn.toml"), "audio_callback_min_interval_us = 3000\n");
+}
+
+}  // namespace
+}  // namespace halvorn

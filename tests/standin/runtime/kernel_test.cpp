@@ -1,0 +1,93 @@
+#include <SDL3/SDL_hints.h>
+#include <gtest/gtest.h>
+
+#include "qor/system/achievement_manager.h"
+#include "qor/system/vblank_ticker.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime/guest_machine.h"
+#include "tests/support/wait.h"
+
+namespace qor::system {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kFunction = 0x82100000;
+
+TEST(Events, AnAutomaticEventReleasesOneWaitAndAManualOneAll) {
+  XEvent automatic(false), manual(true);
+  XObject* const both[] = {&manual, &automatic};
+  automatic.Set();
+  EXPECT_EQ(XObject::WaitAny(both, 0us), 1u);
+  EXPECT_EQ(XObject::WaitAny(both, 100us), std::nullopt);
+  manual.Set();
+  EXPECT_TRUE(manual.Wait(0us) && manual.Wait(0us));
+  manual.Pulse();
+  EXPECT_FALSE(manual.Wait(0us));
+
+  const std::jthread setter([&] { automatic.Set(); });
+  EXPECT_EQ(XObject::WaitAny(both, std::nullopt), 1u);
+  EXPECT_FALSE(automatic.Wait(0us));
+}
+
+TEST(Threads, AGuestThreadStartsSuspendedAndEndsWithTheTitle) {
+  const GuestFunctionEntry functions[] = {{kFunction, [](PPCContext& context, uint8_t* base) {
+    VblankTicker& vblank = kernel_state()->vblank();
+    while (vblank.WaitForCount(vblank.count() + 1)) {}
+    GuestView(base).Write<uint32_t>(context.r3.u32, context.r1.u32);
+  }}};
+  test::GuestMachine machine(functions);
+  EXPECT_FALSE(kernel_state()->CreateThread("nowhere", kFunction + 4));
+  const uint32_t result = machine.memory().Allocate(4);
+  const auto thread = kernel_state()->CreateThread("worker", kFunction, result);
+  EXPECT_FALSE(thread->Wait(1ms));
+
+  kernel_state()->vblank().Start();
+  thread->Resume();
+  EXPECT_TRUE(kernel_state()->vblank().WaitForCount(2));
+  kernel_state()->TerminateTitle();
+  EXPECT_TRUE(thread->Wait());
+  EXPECT_TRUE(memory::Memory::IsAccessible(machine.guest().Read<uint32_t>(result), 4));
+}
+
+TEST(Audio, TheWorkerKeepsCallingWithAndWithoutADevice) {
+  static std::atomic<uint32_t> total;
+  const GuestFunctionEntry functions[] = {{kFunction, [](PPCContext& context, uint8_t*) {
+    const float silence[audio::Frame::extent] = {};
+    kernel_state()->runtime()->audio_system()->SubmitFrame(silence);
+    total += context.r3.u32;
+  }}};
+  for (const char* driver : {"dummy", "none at all"}) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, driver, SDL_HINT_OVERRIDE);
+    total = 0;
+    test::GuestMachine machine(functions, {.audio_factory = audio::sdl::SDLAudioSystem::Create});
+    ASSERT_TRUE(machine.runtime().audio_system()->RegisterClient(kFunction, 1));
+    // More than fit into the queue.
+    EXPECT_TRUE(test::Eventually([] { return total > 20; })) << driver;
+  }
+}
+
+TEST(Achievements, AnUnlockIsSavedOnceAndNeverOverABrokenFile) {
+  const test::TempFolder folder;
+  const auto file = folder / "achievements/48560001.toml";
+  const std::vector<AchievementInfo> all = {{.id = 1}, {.id = 2}, {.id = 3}};
+  test::WriteFile(file, "[unlocked.2]\n[unlocked.77]\nfiletime = 5\n");
+  AchievementManager manager;
+  manager.Load(all, file);
+  int events = 0;
+  manager.RegisterNotificationCallback([&](const AchievementEvent&) { ++events; });
+  EXPECT_TRUE(manager.Unlock(1));
+  EXPECT_FALSE(manager.Unlock(1) || manager.Unlock(2) || manager.Unlock(9));
+  EXPECT_EQ(events, 1);
+
+  manager.Load(all, file);
+  EXPECT_GT(manager.ListAchievements()[0].unlock_time, platform::kFileTimeOfUnixEpoch);
+  EXPECT_NE(test::ReadFile(file).find("[unlocked.77]"), std::string::npos);
+
+  test::WriteFile(file, "[unlocked");
+  EXPECT_TRUE(manager.Unlock(3));
+  EXPECT_EQ(test::ReadFile(file), "[unlocked");
+}
+
+}  // namespace
+}  // namespace qor::system
