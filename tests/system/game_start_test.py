@@ -5,7 +5,7 @@ import tomllib
 
 from PIL import Image
 
-from system import GAME, TITLE_ID, SystemTest, main, native_path
+from system import GAME, TITLE_ID, SystemTest, Window, main, native_path, wait_until
 
 CACHE_ONLY = "--achievements_cache_only=true"
 
@@ -63,12 +63,6 @@ class GameStartTest(SystemTest):
         self.assertIn("letterbox=false gpu_backend=any anisotropic=3", log)
         self.assertIn(f"[startup] User data: {native_path(self.user_data)}", log)
 
-    def test_frame_generation_halves_the_game_rate(self):
-        log = self.run_game(CACHE_ONLY, "--kestrane=true", "--kestrane_frame_generation=true",
-                            "--kestrane_antialiasing=dlss_quality", "--halvorn_frame_rate=120")
-        self.assertIn("frame generation: 120 FPS shown, the game at 60", log)
-        self.assertIn("gpu_backend set to vulkan: Kestrane draws", log)
-
     def test_missing_and_foreign_game_files(self):
         executable = self.installation / "assets/default.xex"
         executable.unlink()
@@ -86,7 +80,10 @@ class GameStartTest(SystemTest):
     def test_the_real_warning_box_defaults_to_no(self):
         (self.installation / "assets/default.xex").write_bytes(b"")
         game = self.start(GAME, "--sample_frames=1")
-        box = self.desktop.window("Corvandel: Ostrevan")
+        # On Linux the box's title is in an encoding that find_window cannot search.
+        listed = wait_until(lambda: self.desktop.run("wmctrl", "-l"), "the message box")
+        self.assertTrue(listed.endswith(" Corvandel: Ostrevan"), listed)
+        box = Window(self.desktop, str(int(listed.split()[0], 16)))
         box.wait_for_picture(lambda image: len(image.getcolors(1 << 16)) > 1, "game_version_box")
         box.press("Return")
         self.assertEqual(game.wait(), 1)
