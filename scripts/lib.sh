@@ -41,12 +41,14 @@ build() {
 use_wine() {
   export WINEPREFIX=$ROOT/build/wine WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
   export LC_ALL=C.UTF-8  # Wine reads file names and arguments in the locale's encoding.
-  [[ -f $WINEPREFIX/ready ]] && return
+  # Posing as Windows 10, Wine 8 lacks dark-mode functions, and SDL 3.2.10 crashes reporting that.
+  local version=win81
+  [[ -f $WINEPREFIX/ready-$version ]] && return
   say "making a Wine prefix"
   mkdir -p "$WINEPREFIX"
   quietly "$ROOT/build/wine.log" "$ROOT/scripts/with-display" sh -c \
-    'wineboot --init && wine winecfg -v win10 &&
+    'wineboot --init && wine winecfg -v '$version' &&
      wine reg add "HKCU\Software\Wine\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
      wineserver --wait'
-  touch "$WINEPREFIX/ready"
+  touch "$WINEPREFIX/ready-$version"
 }

@@ -23,7 +23,9 @@ std::unique_ptr<qor::ui::WindowedApp> CreateHalvornApp(qor::ui::WindowedAppConte
 
 }  // namespace
 
-qor::ui::WindowedApp::Factory GetAppFactory() { return CreateHalvornApp; }
+qor::ui::WindowedApp::Factory GetAppFactory() {
+  return CreateHalvornApp;
+}
 
 HalvornApp::HalvornApp(qor::ui::WindowedAppContext& context)
     : QorApp(context, "halvorn", qor::TranslatedImage()) {}
@@ -56,17 +58,22 @@ void HalvornApp::CreateDialogs(qor::ui::ImGuiDrawer* drawer) {
   menu_bars_ = CreateMenuBarsDialog(drawer);
 }
 
-void HalvornApp::DestroyDialogs() { menu_bars_.reset(); }
+void HalvornApp::DestroyDialogs() {
+  menu_bars_.reset();
+}
 
 void HalvornApp::OnPostSetup() {
   if (window()) window()->SetTitle(common::kGameName);
-  kestrane::Initialize(GameProfile(), runtime()->graphics_system(), window(), runtime()->cache_root());
+  kestrane::Initialize(GameProfile(), runtime()->graphics_system(), window(),
+                       runtime()->cache_root());
   if (window()) SetOutputSize(window()->pixel_size().width, window()->pixel_size().height);
   InstallTapGate();
   qor::system::online::SessionService::SetDefaultInviteGate(InviteGate);
 }
 
-void HalvornApp::OnWindowResized(uint32_t width, uint32_t height) { SetOutputSize(width, height); }
+void HalvornApp::OnWindowResized(uint32_t width, uint32_t height) {
+  SetOutputSize(width, height);
+}
 
 void HalvornApp::OnGuestThreadExit(qor::system::XThread* /*thread*/) {
   const auto xam = kernel_state() ? kernel_state()->GetKernelModule("xam.xex") : nullptr;
@@ -75,6 +82,8 @@ void HalvornApp::OnGuestThreadExit(qor::system::XThread* /*thread*/) {
                xam->launch_path, xam->launch_flags, xam->launch_data.size());
 }
 
-void HalvornApp::OnShutdown() { kestrane::Shutdown(); }
+void HalvornApp::OnShutdown() {
+  kestrane::Shutdown();
+}
 
 }  // namespace halvorn

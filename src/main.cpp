@@ -1,3 +1,5 @@
 #include "src/halvorn_app.h"
 
-int main() { return qor::ui::RunWindowedApp(halvorn::GetAppFactory()); }
+int main() {
+  return qor::ui::RunWindowedApp(halvorn::GetAppFactory());
+}

@@ -22,9 +22,10 @@ bool Invoke(Result (*hook)(Cells&...), Cells&... cells) {
 
 // `cells` are the arguments of the hook, in brackets, with `c` for the register file.
 #define ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
-#define BIND(function, place, hook, cells)                                                    \
-  HookBinding {                                                                               \
-    #hook, function, place, []([[maybe_unused]] PPCContext& c) { return Invoke(hook ARGUMENTS cells); } \
+#define BIND(function, place, hook, cells)                                           \
+  HookBinding {                                                                      \
+#hook, function, place,                                                          \
+        []([[maybe_unused]] PPCContext & c) { return Invoke(hook ARGUMENTS cells); } \
   }
 
 constexpr HookBinding kBindings[] = {
@@ -50,6 +51,8 @@ constexpr HookBinding kBindings[] = {
 
 }  // namespace
 
-std::span<const HookBinding> HookBindings() { return kBindings; }
+std::span<const HookBinding> HookBindings() {
+  return kBindings;
+}
 
 }  // namespace halvorn

@@ -16,7 +16,8 @@ struct HookBinding {
   // The point within the function, named after the nearest guest calls by their return addresses.
   // No two bindings of a function have the same.
   std::string_view place;
-  // Calls the hook with the registers that it takes there. True: the game skips what the place says.
+  // Calls the hook with the registers that it takes there. True: the game skips what the place
+  // says.
   bool (*call)(PPCContext& context);
 };
 

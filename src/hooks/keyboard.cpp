@@ -10,10 +10,16 @@ Stamp tap_stamp;
 
 }  // namespace
 
-bool TapGate() { return tap_stamp.IsFresh(); }
+bool TapGate() {
+  return tap_stamp.IsFresh();
+}
 
-void InstallTapGate() { qor::input::mnk::SetTapGate(TapGate); }
+void InstallTapGate() {
+  qor::input::mnk::SetTapGate(TapGate);
+}
 
 }  // namespace halvorn
 
-void HalvornTapGateStampHook() { halvorn::tap_stamp.Touch(); }
+void HalvornTapGateStampHook() {
+  halvorn::tap_stamp.Touch();
+}

@@ -26,7 +26,8 @@ class MenuBarsDialog final : public qor::ui::ImGuiDialog {
     if (factor <= 1 || !QOR_FLAG(halvorn_menu_bars) || (InSong() && !OverlayShowing())) return;
 
     const auto [width, height] = io.DisplaySize;
-    const double visible = std::min<double>(width / (factor * kConsoleAspect), height) * kConsoleAspect;
+    const double visible =
+        std::min<double>(width / (factor * kConsoleAspect), height) * kConsoleAspect;
     const auto bar = static_cast<float>(std::floor((width - visible) / 2));
     if (bar <= 0) return;
     ImDrawList& behind_all_windows = *ImGui::GetBackgroundDrawList();

@@ -43,7 +43,8 @@ uint32_t FindInTable(qor::GuestView guest, uint32_t table, uint32_t key) {
 
   uint32_t entry = entries + kEntrySize * (key & ((1u << bits) - 1));
   for (int links = 0; entry != 0 && links < kLongestChain; ++links) {
-    if (guest.Read<uint32_t>(entry + kEntryKey) == key) return guest.Read<uint32_t>(entry + kEntryElement);
+    if (guest.Read<uint32_t>(entry + kEntryKey) == key)
+      return guest.Read<uint32_t>(entry + kEntryElement);
     entry = guest.Read<uint32_t>(entry + kEntryNext);
   }
   return 0;

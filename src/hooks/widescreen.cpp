@@ -73,7 +73,8 @@ struct Layer {
     if (!guest || factor == 1.0 || !QOR_FLAG(halvorn_ultrawide_hud)) return std::nullopt;
     const auto device = guest->Read<uint32_t>(kDevicePointer);
     const uint32_t target = device ? guest->Read<uint32_t>(device + kDeviceRenderTarget) : 0;
-    if (!target || (guest->Read<uint32_t>(target + kSurfaceSize) & kSurfaceSizeMask) != kBackBufferSize) {
+    if (!target ||
+        (guest->Read<uint32_t>(target + kSurfaceSize) & kSurfaceSizeMask) != kBackBufferSize) {
       return std::nullopt;
     }
     return Layer{*guest, factor, device};
@@ -157,16 +158,24 @@ void SetOutputSize(uint32_t width, uint32_t height, std::optional<double> render
   }
 }
 
-double AspectFactor() { return aspect_factor; }
-bool InSong() { return song_stamp.IsFresh(); }
-bool OverlayShowing() { return overlay_stamp.IsFresh(); }
+double AspectFactor() {
+  return aspect_factor;
+}
+bool InSong() {
+  return song_stamp.IsFresh();
+}
+bool OverlayShowing() {
+  return overlay_stamp.IsFresh();
+}
 
 bool InviteBlockedByGame() {
   const auto guest = qor::GuestView::Current();
   return guest && guest->Read<uint8_t>(kInvitesRefused) != 0;
 }
 
-bool InviteGate() { return !InSong() && !InviteBlockedByGame(); }
+bool InviteGate() {
+  return !InSong() && !InviteBlockedByGame();
+}
 
 }  // namespace halvorn
 
@@ -185,11 +194,13 @@ void HalvornSpriteHook(PPCRegister& vertices, PPCRegister& stride) {
 
 void HalvornOverlayQuadHook(PPCRegister& vertices, PPCRegister& stride) {
   overlay_stamp.Touch();
-  if (const auto layer = Layer::Current()) NarrowVertices(*layer, vertices.u32, kQuadVertices, stride.u32);
+  if (const auto layer = Layer::Current())
+    NarrowVertices(*layer, vertices.u32, kQuadVertices, stride.u32);
 }
 
 void HalvornVertexListHook(PPCRegister& count, PPCRegister& vertices, PPCRegister& stride) {
-  if (const auto layer = Layer::Current()) NarrowVertices(*layer, vertices.u32, count.u32, stride.u32);
+  if (const auto layer = Layer::Current())
+    NarrowVertices(*layer, vertices.u32, count.u32, stride.u32);
 }
 
 void HalvornVertexList2Hook(PPCRegister& count, PPCRegister& vertices, PPCRegister& stride) {
@@ -233,7 +244,8 @@ void HalvornVocalWaveHook(PPCRegister& points) {
   const auto count = layer ? PointCountAt(*layer, kVocalWaveCount) : std::nullopt;
   if (!count) return;
   if (static Once once; once.First()) {
-    QOR_LOG_INFO("[ultrawide] the vocal highway's wave narrowed with the 2D layer ({} points)", *count);
+    QOR_LOG_INFO("[ultrawide] the vocal highway's wave narrowed with the 2D layer ({} points)",
+                 *count);
   }
   NarrowVertices(*layer, points.u32, *count + kExtraPoints, kPointSize);
 }
@@ -247,7 +259,8 @@ void HalvornSongHudHook(PPCRegister& device) {
                  kHudVertexWords * sizeof(uint32_t));
 }
 
-void HalvornFrustumHook(PPCRegister& left, PPCRegister& right, PPCRegister& bottom, PPCRegister& top) {
+void HalvornFrustumHook(PPCRegister& left, PPCRegister& right, PPCRegister& bottom,
+                        PPCRegister& top) {
   const double factor = aspect_factor;
   const double height = top.f64 - bottom.f64;
   if (factor == 1.0 || height == 0) return;

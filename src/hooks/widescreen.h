@@ -1,5 +1,5 @@
-// Output wider than 16:9. The game's 1280x720 picture is stretched sideways by the aspect factor, so
-// its 3D views are widened and its 2D layer is narrowed by that factor beforehand.
+// Output wider than 16:9. The game's 1280x720 picture is stretched sideways by the aspect factor,
+// so its 3D views are widened and its 2D layer is narrowed by that factor beforehand.
 //
 // The hooks run on guest threads; the functions may be called from any.
 #pragma once
@@ -44,4 +44,5 @@ void HalvornVocalWaveHook(PPCRegister& points);
 void HalvornSongHudHook(PPCRegister& device);
 
 // The bounds of a 3D view that is being built.
-void HalvornFrustumHook(PPCRegister& left, PPCRegister& right, PPCRegister& bottom, PPCRegister& top);
+void HalvornFrustumHook(PPCRegister& left, PPCRegister& right, PPCRegister& bottom,
+                        PPCRegister& top);

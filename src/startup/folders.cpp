@@ -40,7 +40,8 @@ Path FindGameDataRoot(const Path& installation) {
   const Path source_assets = platform::PathFromUtf8(HALVORN_SOURCE_ASSETS);
   if (HoldsTheGame(own_assets) || source_assets.empty()) return own_assets;
   const std::string source_root = Normalised(source_assets.parent_path());
-  const bool in_source_tree = source_root != "/" && Normalised(installation).starts_with(source_root);
+  const bool in_source_tree =
+      source_root != "/" && Normalised(installation).starts_with(source_root);
   return in_source_tree && HoldsTheGame(source_assets) ? source_assets : own_assets;
 }
 

@@ -13,8 +13,12 @@ namespace {
 using qor::cvar::Query;
 using qor::cvar::SetFlagByName;
 
-QOR_DEFINE_INT32(halvorn_frame_rate, 60, "Halvorn",
-                 "Frame rate: 60 as on the console, or 72, 75, 90, 100, 120, 144, 160, 165 or 240, or with V-Sync off 300, 360, 480 or 1000 (experimental; the launcher's Unlimited): the emulated vertical blank runs at that rate (video_mode_refresh_rate, set at startup) and the game presents on every one; its clock is real time, so it keeps its speed");
+QOR_DEFINE_INT32(
+    halvorn_frame_rate, 60, "Halvorn",
+    "Frame rate: 60 as on the console, or 72, 75, 90, 100, 120, 144, 160, 165 or 240, or with "
+    "V-Sync off 300, 360, 480 or 1000 (experimental; the launcher's Unlimited): the emulated "
+    "vertical blank runs at that rate (video_mode_refresh_rate, set at startup) and the game "
+    "presents on every one; its clock is real time, so it keeps its speed");
 
 constexpr const char* kPluginBuilds[] = {"qorgpu-xenos", "qorgpu-xenosrd", "qorgpu-xenosd"};
 
@@ -38,11 +42,13 @@ void PreloadPlugin(const platform::Path& library) {
 int ApplyFrameGeneration(int rate) {
   const auto mode = Query<std::string>("kestrane_antialiasing");
   const bool upscales = mode == "dlaa" || mode.starts_with("dlss_") || mode.starts_with("fsr_");
-  if (!Query<bool>("kestrane_frame_generation") || !Query<bool>("kestrane") || !upscales) return rate;
+  if (!Query<bool>("kestrane_frame_generation") || !Query<bool>("kestrane") || !upscales)
+    return rate;
   if (rate < kLowestFrameGenerationRate) {
     SetFlagByName("kestrane_frame_generation", "false");
     QOR_LOG_INFO(
-        "[options] frame generation off: it needs halvorn_frame_rate at 120 or more (the game would "
+        "[options] frame generation off: it needs halvorn_frame_rate at 120 or more (the game "
+        "would "
         "run at {} FPS)",
         rate / 2);
     return rate;

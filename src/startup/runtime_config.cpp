@@ -24,14 +24,18 @@ struct FormerDefault {
 constexpr FormerDefault kFormerDefaults[] = {{"audio_callback_min_interval_us", "3000"}};
 
 // Joined with line feeds, the lines give the text back byte for byte.
-Lines SplitLines(std::string_view text) { return common::Split(text, '\n'); }
+Lines SplitLines(std::string_view text) {
+  return common::Split(text, '\n');
+}
 
 // Some editors begin a file with a byte order mark, which must not hide its first line.
 std::string_view Content(std::string_view line) {
   return common::Trim(common::WithoutByteOrderMark(line), kBlanks);
 }
 
-bool IsComment(std::string_view line) { return Content(line).starts_with('#'); }
+bool IsComment(std::string_view line) {
+  return Content(line).starts_with('#');
+}
 
 // Empty for a line that sets nothing.
 std::string_view KeyOf(std::string_view line) {
@@ -39,7 +43,9 @@ std::string_view KeyOf(std::string_view line) {
   return equals == std::string_view::npos || IsComment(line) ? "" : Content(line.substr(0, equals));
 }
 
-std::string_view ValueOf(std::string_view line) { return Content(line.substr(line.find('=') + 1)); }
+std::string_view ValueOf(std::string_view line) {
+  return Content(line.substr(line.find('=') + 1));
+}
 
 std::optional<size_t> FindKeyLine(const Lines& lines, std::string_view key) {
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -70,7 +76,9 @@ std::string MissingSettings(std::string_view text) {
 
 }  // namespace
 
-std::string_view DefaultRuntimeConfig() { return DefaultConfigFiles().front().text(); }
+std::string_view DefaultRuntimeConfig() {
+  return DefaultConfigFiles().front().text();
+}
 
 bool MigrateRuntimeConfig(std::string& text) {
   const Lines defaults = SplitLines(DefaultRuntimeConfig());

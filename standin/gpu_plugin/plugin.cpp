@@ -9,7 +9,9 @@ namespace {
 
 class GraphicsSystem final : public HeadlessGraphicsSystem {
  public:
-  uint32_t SetupPresentation(ui::WindowedAppContext& /*context*/) override { return kStatusSuccess; }
+  uint32_t SetupPresentation(ui::WindowedAppContext& /*context*/) override {
+    return kStatusSuccess;
+  }
   ui::Presenter* presenter() override { return &presenter_; }
   ui::GraphicsProvider* provider() override { return &presenter_; }
 

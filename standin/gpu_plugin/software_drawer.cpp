@@ -36,7 +36,9 @@ struct Clip {
 };
 
 // The first pixel whose centre is not before a coordinate.
-int PixelFrom(float coordinate) { return static_cast<int>(std::ceil(coordinate - 0.5f)); }
+int PixelFrom(float coordinate) {
+  return static_cast<int>(std::ceil(coordinate - 0.5f));
+}
 
 void Blend(uint32_t& pixel, Rgba color) {
   const uint32_t alpha = color[3];
@@ -94,7 +96,9 @@ class Triangle {
     };
     Rgba color = texture_ ? texture_->Sample(mix(a.u, b.u, c.u), mix(a.v, b.v, c.v)) : kWhite;
     for (int i = 0; i < 4; ++i) {
-      const auto channel = [i](const Vertex& v) { return static_cast<float>(v.color >> i * 8 & 0xFF); };
+      const auto channel = [i](const Vertex& v) {
+        return static_cast<float>(v.color >> i * 8 & 0xFF);
+      };
       const float tint = std::clamp(mix(channel(a), channel(b), channel(c)), 0.0f, 255.0f);
       color[i] = static_cast<uint8_t>(color[i] * tint / 255 + 0.5f);
     }

@@ -39,7 +39,8 @@ void UpdateControllerSlot(PPCContext& context, uint8_t* base) {
   const qor::GuestView guest(base);
   const uint32_t slot = context.r3.u32;
   if (guest.Read<uint32_t>(slot + kSlotKindState) == kKindKnown) return;
-  QOR_LOG_DEBUG("[sample] slot {} is asked for its kind", guest.Read<uint32_t>(slot + kSlotUserIndex));
+  QOR_LOG_DEBUG("[sample] slot {} is asked for its kind",
+                guest.Read<uint32_t>(slot + kSlotUserIndex));
   guest.Write<uint32_t>(slot + kSlotKindState, kKindKnown);
 }
 
@@ -76,11 +77,14 @@ qor::input::X_INPUT_GAMEPAD Engine::BeginFrame() {
   frame.Call(kFrameStep, kReturnToMainLoop);
   frame.Call(kUpdateControllerSlot, kReturnToMainLoop, controller_slot_);
   qor::input::X_INPUT_STATE state;
-  if (auto* input = qor::system::kernel_state()->runtime()->input_system()) input->GetState(0, &state);
+  if (auto* input = qor::system::kernel_state()->runtime()->input_system())
+    input->GetState(0, &state);
   return state.gamepad;
 }
 
-void Engine::StepSong() { GuestFrame(context_, guest_.base()).Call(kSongStep, kReturnToMainLoop); }
+void Engine::StepSong() {
+  GuestFrame(context_, guest_.base()).Call(kSongStep, kReturnToMainLoop);
+}
 
 Matrix Engine::Projection(const Frustum& frustum) {
   GuestFrame frame(context_, guest_.base());

@@ -66,14 +66,17 @@ void DrawSongHud(PPCContext& context, uint8_t* base) {
   const auto field = [&](uint32_t offset) { return guest.Read<uint32_t>(device + offset); };
 
   frame.Call(function::kBeginVertices, 0x821B3400, device, Primitive::kQuadList, count, kStride);
-  std::memcpy(guest.Host(field(d3d::device_field::kInlineVertices)), guest.Host(vertices), count * kStride);
+  std::memcpy(guest.Host(field(d3d::device_field::kInlineVertices)), guest.Host(vertices),
+              count * kStride);
   context.r3.u64 = device;
   hook(context);
-  guest.Write<uint32_t>(device + d3d::device_field::kWritePointer, field(d3d::device_field::kInlineEnd));
+  guest.Write<uint32_t>(device + d3d::device_field::kWritePointer,
+                        field(d3d::device_field::kInlineEnd));
 }
 
 // Draws a band along the points at `points`, whose counter lies at `counter`.
-void DrawCurve(GuestFrame& frame, uint32_t device, uint32_t points, uint32_t counter, uint32_t color) {
+void DrawCurve(GuestFrame& frame, uint32_t device, uint32_t points, uint32_t counter,
+               uint32_t color) {
   constexpr float kHalfThickness = 3;
   const qor::GuestView guest = frame.guest();
   const uint32_t count = guest.Read<uint32_t>(counter) + Layer2D::kUncountedPoints;
@@ -121,7 +124,8 @@ void DrawVocalWave(PPCContext& context, uint8_t* base) {
   marker_hook(context);
   const auto x = static_cast<float>(context.f0.f64);
   const float y = d3d::ReadWords<Point2D>(frame.guest(), kVocalWavePoints).y;
-  const Box marker = {x - kMarkerHalfWidth, y - kMarkerHalfHeight, x + kMarkerHalfWidth, y + kMarkerHalfHeight};
+  const Box marker = {x - kMarkerHalfWidth, y - kMarkerHalfHeight, x + kMarkerHalfWidth,
+                      y + kMarkerHalfHeight};
   frame.Call(function::kDrawVerticesUP, 0x821B674C, device, Primitive::kQuadList, 4,
              frame.Push(Quad(marker, color)), kStride);
 
@@ -169,7 +173,9 @@ void Layer2D::Begin(d3d::Texture texture) {
   device_.Set(d3d::kAlphaBlend);
 }
 
-void Layer2D::SetOrigin(Point2D origin) { device_.SetVertexConstants(0, {origin.x, origin.y, 0, 1}); }
+void Layer2D::SetOrigin(Point2D origin) {
+  device_.SetVertexConstants(0, {origin.x, origin.y, 0, 1});
+}
 
 void Layer2D::DrawSprite(const Quad2D& quad) {
   Call(kDrawSprite, Primitive::kQuadList, quad.size(), device_.Stage(quad), kStride);
@@ -194,7 +200,9 @@ void Layer2D::DrawShape(Point2D origin, d3d::List<Vertex2D> strip) {
   SetOrigin({});
 }
 
-void Layer2D::SetScissor(const d3d::Rect& rect) { Call(kSetScissor, device_.Stage(std::span(&rect, 1))); }
+void Layer2D::SetScissor(const d3d::Rect& rect) {
+  Call(kSetScissor, device_.Stage(std::span(&rect, 1)));
+}
 
 void Layer2D::DrawSongHud(d3d::List<Vertex2D> quads) {
   Call(kDrawSongHud, quads.size(), device_.Stage(quads));

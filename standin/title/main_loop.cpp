@@ -17,7 +17,8 @@ constexpr uint32_t kEntryPoint = 0x820E0010;
 
 QOR_DEFINE_STRING(sample_scene, "stage", "Sample title", "The scene that the sample title shows")
     .lifecycle(qor::cvar::Lifecycle::kStartup);
-QOR_DEFINE_INT32(sample_frames, 0, "Sample title", "The title ends after this many frames; 0 = never");
+QOR_DEFINE_INT32(sample_frames, 0, "Sample title",
+                 "The title ends after this many frames; 0 = never");
 
 const SceneInfo& ChosenScene() {
   const std::string name = QOR_FLAG(sample_scene);

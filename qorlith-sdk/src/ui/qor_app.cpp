@@ -64,7 +64,8 @@ PathConfig QorApp::PathsFromFlags() const {
   paths.cache_root = to_path(QOR_FLAG(cache_root));
   paths.metadata_root = to_path(QOR_FLAG(metadata_root));
   paths.config_file = filesystem::GetExecutableFolder() / to_path(name() + ".toml");
-  if (paths.user_data_root.empty()) paths.user_data_root = filesystem::GetUserFolder() / to_path(name());
+  if (paths.user_data_root.empty())
+    paths.user_data_root = filesystem::GetUserFolder() / to_path(name());
   if (paths.cache_root.empty()) paths.cache_root = paths.user_data_root / "cache";
   return paths;
 }

@@ -46,7 +46,8 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   virtual bool HandleToolMode() { return false; }
   virtual bool SetupPresentation();
   // An application that must ask the player first returns nothing, and calls `resume` later.
-  virtual std::optional<PathConfig> ResolvePaths(const PathConfig& paths, ResumeCallback /*resume*/) {
+  virtual std::optional<PathConfig> ResolvePaths(const PathConfig& paths,
+                                                 ResumeCallback /*resume*/) {
     return paths;
   }
   virtual bool ConstructRuntime(const PathConfig& paths);
@@ -95,7 +96,9 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   const RootPaths& roots() const { return paths_; }
   Runtime* runtime() const { return runtime_.get(); }
   ui::Window* window() const { return window_.get(); }
-  system::KernelState* kernel_state() const { return runtime_ ? runtime_->kernel_state() : nullptr; }
+  system::KernelState* kernel_state() const {
+    return runtime_ ? runtime_->kernel_state() : nullptr;
+  }
 
  private:
   enum Overlay { kDebugOverlay, kConsole, kSettings, kAchievements, kOverlayCount };

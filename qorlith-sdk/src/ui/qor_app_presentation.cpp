@@ -92,7 +92,8 @@ void QorApp::ConfigureWindow() {
   if (cvar::Query<bool>("fullscreen")) window_->SetFullscreen(true);
   window_->SetMonitor(cvar::Query<int>("monitor"));
   if (cvar::Query<bool>("cursor_auto_hide")) {
-    window_->SetCursorAutoHideDelay(std::chrono::milliseconds(cvar::Query<int>("cursor_auto_hide_ms")));
+    window_->SetCursorAutoHideDelay(
+        std::chrono::milliseconds(cvar::Query<int>("cursor_auto_hide_ms")));
     window_->SetCursorVisibility(ui::Window::CursorVisibility::kAutoHidden);
   }
 
@@ -222,6 +223,8 @@ void QorApp::OnLostFocus() {
   OnFocusChanged(false);
 }
 
-bool QorApp::OnKeyEvent(const ui::KeyEvent& event) { return ui::ProcessKeyEvent(event); }
+bool QorApp::OnKeyEvent(const ui::KeyEvent& event) {
+  return ui::ProcessKeyEvent(event);
+}
 
 }  // namespace qor

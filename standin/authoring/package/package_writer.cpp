@@ -13,9 +13,13 @@ namespace {
 using namespace common::stfs;
 using common::StoreBig;
 
-uint32_t BlocksFor(size_t bytes) { return (bytes + kBlockSize - 1) / kBlockSize; }
+uint32_t BlocksFor(size_t bytes) {
+  return (bytes + kBlockSize - 1) / kBlockSize;
+}
 
-void StoreLittle24(void* target, uint32_t value) { std::memcpy(target, &value, 3); }
+void StoreLittle24(void* target, uint32_t value) {
+  std::memcpy(target, &value, 3);
+}
 
 class Writer {
  public:
@@ -36,12 +40,15 @@ class Writer {
     const uint32_t count = BlocksFor(data.size());
     if (count == 0) return kNoBlock;
     const uint32_t base = std::exchange(block_count_, block_count_ + count);
-    const auto block = [&](uint32_t i) { return base + (contents_.consecutive ? i : count - 1 - i); };
+    const auto block = [&](uint32_t i) {
+      return base + (contents_.consecutive ? i : count - 1 - i);
+    };
     bytes_.resize(layout_.BlockOffset(block_count_ - 1) + kBlockSize);
     for (uint32_t i = 0; i < count; ++i) {
       Put(layout_.BlockOffset(block(i)), data.substr(size_t{i} * kBlockSize, kBlockSize));
       constexpr uint32_t kInUse = 0x80000000;
-      StoreBig(&bytes_[layout_.LinkOffset(block(i))], kInUse | (i + 1 < count ? block(i + 1) : kNoBlock));
+      StoreBig(&bytes_[layout_.LinkOffset(block(i))],
+               kInUse | (i + 1 < count ? block(i + 1) : kNoBlock));
     }
     return block(0);
   }
@@ -110,6 +117,8 @@ class Writer {
 
 }  // namespace
 
-std::vector<uint8_t> WritePackage(const PackageContents& contents) { return Writer(contents).Write(); }
+std::vector<uint8_t> WritePackage(const PackageContents& contents) {
+  return Writer(contents).Write();
+}
 
 }  // namespace authoring

@@ -17,7 +17,8 @@ namespace {
 
 QOR_DEFINE_UINT32(user_language, 1, "System", "The console's language number (1 = English)");
 
-QOR_DEFINE_BOOL(input_background, false, "Input", "Controllers work while the window is in the background");
+QOR_DEFINE_BOOL(input_background, false, "Input",
+                "Controllers work while the window is in the background");
 
 QOR_DEFINE_INT32(video_mode_width, 1280, "Video", "The width of the console's video mode");
 QOR_DEFINE_INT32(video_mode_height, 720, "Video", "The height of the console's video mode");

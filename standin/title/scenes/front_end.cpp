@@ -52,11 +52,13 @@ class FrontEndScene final : public Scene {
     constexpr float kRowHeight = 64, kTextHeight = 40, kIndent = 50;
     layer_.SetScissor(kMenuArea);
     for (float top = kMenuArea.top; top < kMenuArea.bottom; top += kRowHeight) {
-      layer_.DrawGlyphs(Quad({kMenuArea.left + kIndent, top, kMenuArea.right, top + kTextHeight}, kText));
+      layer_.DrawGlyphs(
+          Quad({kMenuArea.left + kIndent, top, kMenuArea.right, top + kTextHeight}, kText));
     }
-    layer_.DrawShape({kMenuArea.left, kMenuArea.top}, {{0, 0, 0, 0, kAccent},
-                                                      {kTextHeight, kTextHeight / 2, 0, 0, kAccent},
-                                                      {0, kTextHeight, 0, 0, kAccent}});
+    layer_.DrawShape({kMenuArea.left, kMenuArea.top},
+                     {{0, 0, 0, 0, kAccent},
+                      {kTextHeight, kTextHeight / 2, 0, 0, kAccent},
+                      {0, kTextHeight, 0, 0, kAccent}});
     device_.SetScissor({0, 0, 1280, 720});
   }
 

@@ -55,7 +55,8 @@ std::vector<Vertex> HighwayAt(double seconds) {
   AddFlatQuad(quads, 0, kLanes / 2.0f, kView.near_z, kHorizonZ, kHighwayColor);
   const double travelled = seconds * kUnitsPerSecond;
   for (auto note = static_cast<int64_t>(std::ceil(travelled / kNoteSpacing));; ++note) {
-    const auto z = static_cast<float>(kStrikeZ + static_cast<double>(note) * kNoteSpacing - travelled);
+    const auto z =
+        static_cast<float>(kStrikeZ + static_cast<double>(note) * kNoteSpacing - travelled);
     if (z + kNoteLength > kHorizonZ) return quads;
     const int lane = (note * 2 + note / 3) % kLanes;
     AddFlatQuad(quads, static_cast<float>(lane - kLanes / 2), kNoteHalfWidth, z, z + kNoteLength,
@@ -103,6 +104,8 @@ class StageScene final : public Scene {
 
 }  // namespace
 
-std::unique_ptr<Scene> CreateStageScene(Engine& engine) { return std::make_unique<StageScene>(engine); }
+std::unique_ptr<Scene> CreateStageScene(Engine& engine) {
+  return std::make_unique<StageScene>(engine);
+}
 
 }  // namespace sample

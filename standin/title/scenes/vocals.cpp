@@ -1,4 +1,5 @@
-// A song for a singer: the pitch to sing and the singer's own, under the red veil of a failing band.
+// A song for a singer: the pitch to sing and the singer's own, under the red veil of a failing
+// band.
 #include <array>
 #include <cmath>
 
@@ -25,7 +26,8 @@ Curve Melody(double seconds, float right, float error) {
   for (size_t i = 0; i < curve.size(); ++i) {
     const float x = std::lerp(kHighway.left, right, static_cast<float>(i) / (curve.size() - 1));
     const double phase = (x + seconds * kPixelsPerSecond) / kPixelsPerRadian;
-    curve[i] = {x, static_cast<float>(kMiddle + kRange * std::sin(phase) + error * std::sin(5 * phase))};
+    curve[i] = {
+        x, static_cast<float>(kMiddle + kRange * std::sin(phase) + error * std::sin(5 * phase))};
   }
   return curve;
 }
@@ -53,6 +55,8 @@ class VocalsScene final : public Scene {
 
 }  // namespace
 
-std::unique_ptr<Scene> CreateVocalsScene(Engine& engine) { return std::make_unique<VocalsScene>(engine); }
+std::unique_ptr<Scene> CreateVocalsScene(Engine& engine) {
+  return std::make_unique<VocalsScene>(engine);
+}
 
 }  // namespace sample

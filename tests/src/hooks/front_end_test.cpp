@@ -14,7 +14,8 @@ constexpr uint32_t kTitle = 0xA9869543, kMainMenu = 0xA7988D2C, kPopup = 0x5F4DC
 struct RecordingInput : qor::input::InputSystem {
   void AttachWindow(qor::ui::Window*) override {}
   void SetActiveCallback(std::function<bool()>) override {}
-  void SetHostInputFilter(std::function<bool(uint32_t, const qor::input::X_INPUT_GAMEPAD&)>) override {}
+  void SetHostInputFilter(
+      std::function<bool(uint32_t, const qor::input::X_INPUT_GAMEPAD&)>) override {}
   void AddUIInputBlocker() override {}
   void RemoveUIInputBlocker() override {}
   uint32_t GetState(uint32_t, qor::input::X_INPUT_STATE*) override { return 0; }
@@ -27,7 +28,8 @@ struct RecordingInput : qor::input::InputSystem {
 
 class FrontEndTest : public HookTest {
  protected:
-  FrontEndTest() : HookTest({.input_factory = [](bool) { return std::make_unique<RecordingInput>(); }}) {}
+  FrontEndTest()
+      : HookTest({.input_factory = [](bool) { return std::make_unique<RecordingInput>(); }}) {}
 
   // A table of one bucket.
   uint32_t Table(std::initializer_list<uint32_t> keys, uint32_t element = 1) {
@@ -35,12 +37,15 @@ class FrontEndTest : public HookTest {
     for (const uint32_t key : keys) chain = Array({key, element, chain});
     return Array({0u, chain});
   }
-  void SetTables(uint32_t first, uint32_t second) { guest.Write<uint32_t>(kManager, Array({0u, 0u, first, second})); }
+  void SetTables(uint32_t first, uint32_t second) {
+    guest.Write<uint32_t>(kManager, Array({0u, 0u, first, second}));
+  }
 
   // Whether frames with these screens come to offer quitting, or cease to.
   bool OffersBecome(bool offered, std::initializer_list<uint32_t> screens) {
     SetTables(0, Table(screens));
-    return test::Eventually([&] { return Run("HalvornQuitPromptHook"), qor::ui::IsQuitPromptOffered() == offered; });
+    return test::Eventually(
+        [&] { return Run("HalvornQuitPromptHook"), qor::ui::IsQuitPromptOffered() == offered; });
   }
 };
 
@@ -53,7 +58,8 @@ TEST_F(FrontEndTest, QuittingIsOfferedInTheMenusUnlessAPopupIsOpen) {
   EXPECT_TRUE(OffersBecome(false, {}));
   const test::ScopedFlag first_connected("halvorn_profile_follows_press", "false");
   EXPECT_TRUE(OffersBecome(true, {kTitle}));
-  EXPECT_EQ(static_cast<RecordingInput*>(machine.runtime().input_system())->press_window, "open closed ");
+  EXPECT_EQ(static_cast<RecordingInput*>(machine.runtime().input_system())->press_window,
+            "open closed ");
 }
 
 TEST_F(FrontEndTest, ElementsAreFoundInEitherTableAndBadTablesHoldNone) {
@@ -85,7 +91,8 @@ TEST_F(FrontEndTest, ASlotIsAskedAgainOnlyAfterAChangeAndOutsideASong) {
 
 TEST(Hooks, AllDoNothingBeforeTheRuntimeExists) {
   PPCContext context;
-  for (const HookBinding& binding : HookBindings()) EXPECT_FALSE(binding.call(context)) << binding.hook;
+  for (const HookBinding& binding : HookBindings())
+    EXPECT_FALSE(binding.call(context)) << binding.hook;
 }
 
 }  // namespace

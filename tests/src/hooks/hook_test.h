@@ -11,7 +11,8 @@
 
 namespace halvorn {
 
-// Guest memory and a register file, and hooks called as the game calls them: through their bindings.
+// Guest memory and a register file, and hooks called as the game calls them: through their
+// bindings.
 class HookTest : public testing::Test {
  protected:
   explicit HookTest(qor::RuntimeConfig config = {}) : machine({}, std::move(config)) {}
@@ -29,7 +30,8 @@ class HookTest : public testing::Test {
   template <typename T = uint32_t>
   uint32_t Array(std::initializer_list<T> values) {
     const uint32_t address = machine.memory().Allocate(values.size() * sizeof(T));
-    for (const T& value : values) guest.Write<T>(address + (&value - values.begin()) * sizeof(T), value);
+    for (const T& value : values)
+      guest.Write<T>(address + (&value - values.begin()) * sizeof(T), value);
     return address;
   }
 

@@ -83,7 +83,8 @@ TEST_F(WidescreenTest, InASongAQuadOverTheScreenKeepsItsWidth) {
   EXPECT_EQ(guest.Read<float>(hud + 40), 0);
 
   // Tried again if the song's stamp ran out on a busy machine.
-  EXPECT_TRUE(test::Eventually([&] { return DrawSongHud(), Edges("HalvornSpriteHook") == kUntouched; }));
+  EXPECT_TRUE(
+      test::Eventually([&] { return DrawSongHud(), Edges("HalvornSpriteHook") == kUntouched; }));
   EXPECT_EQ(Edges("HalvornSpriteHook", 0, 600), std::pair(160.0f, 610.0f));
   const test::ScopedFlag centred("halvorn_ultrawide_overlays", "false");
   DrawSongHud();
@@ -91,7 +92,8 @@ TEST_F(WidescreenTest, InASongAQuadOverTheScreenKeepsItsWidth) {
 }
 
 TEST_F(WidescreenTest, ScissorsAreRoundedOutwardsAndStayEmpty) {
-  const int kCases[][4] = {{0, 1280, 160, 1120}, {1, 3, 160, 163}, {101, 101, 235, 235}, {100, 0, 235, 235}};
+  const int kCases[][4] = {
+      {0, 1280, 160, 1120}, {1, 3, 160, 163}, {101, 101, 235, 235}, {100, 0, 235, 235}};
   for (const auto& [left, right, new_left, new_right] : kCases) {
     c.r4.u64 = Array<int32_t>({left, 7, right, 9});
     Run("HalvornRectSpanHook");
@@ -119,14 +121,16 @@ TEST_F(WidescreenTest, PointListsHave34MoreThanTheirCount) {
     guest.Write<int32_t>(0x828233F0, count);
     Run("HalvornPointListHook");
     for (const uint32_t points : {c.r30.u32, c.r1.u32 + 544}) {
-      EXPECT_EQ(guest.Read<float>(points + (count + 33) * 16), count == 1 || count == 256 ? 160 : 0);
+      EXPECT_EQ(guest.Read<float>(points + (count + 33) * 16),
+                count == 1 || count == 256 ? 160 : 0);
       EXPECT_EQ(guest.Read<float>(points + (count + 34) * 16), 0);
     }
   }
 }
 
 TEST_F(WidescreenTest, OnlyViewsOfAbout16To9AreWidened) {
-  for (const auto& [height, right] : {std::pair(27.0, 32.0), {-27, 32}, {30, 24}, {0, 24}, {24, 24}}) {
+  for (const auto& [height, right] :
+       {std::pair(27.0, 32.0), {-27, 32}, {30, 24}, {0, 24}, {24, 24}}) {
     c.f1.f64 = -24, c.f2.f64 = 24, c.f3.f64 = 0, c.f4.f64 = height;
     Run("HalvornFrustumHook");
     EXPECT_DOUBLE_EQ(c.f1.f64, -right);

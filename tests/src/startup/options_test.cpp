@@ -35,18 +35,22 @@ TEST(LauncherOptions, TheRefreshRateFollowsFromTheChoiceAndTheDisplay) {
       {"120", "true", "dlss_quality", 144, "60", "generation: 120 FPS shown, the game at 60", true},
       {"240", "true", "dlaa", 240, "120", "generation: 240 FPS shown, the game at 120", true},
       {"90", "true", "fsr_native", 144, "90", "(the game would run at 45 FPS)", false},
-      {"240", "true", "smaa", 143.998, "143.998", "240 FPS is above the display's 143.998 Hz", true},
+      {"240", "true", "smaa", 143.998, "143.998", "240 FPS is above the display's 143.998 Hz",
+       true},
       {"144", "true", "smaa", 143.9, "144", "[options] monitor=0", true},
-      {"144", "false", "smaa", 144, "143.640", "at 143.64 Hz, just under the display's 144.000", true},
+      {"144", "false", "smaa", 144, "143.640", "at 143.64 Hz, just under the display's 144.000",
+       true},
       {"120", "false", "smaa", 144, "120", "[options] monitor=0", true},
       {"120", "true", "smaa", 60.1, "60", "120 FPS is above the display's 60.100 Hz", true},
       {"165", "true", "smaa", 0, "165", "[options] monitor=0", true},
   };
   for (const auto& c : kCases) {
-    const ScopedFlag flags[] = {
-        {"halvorn_frame_rate", c.rate},       {"vblank_follows_display", c.vsync},
-        {"kestrane_antialiasing", c.antialiasing}, {"kestrane_frame_generation", "true"},
-        {"video_mode_refresh_rate", "60"},    {"kestrane_ao_noise_moves", "false"}};
+    const ScopedFlag flags[] = {{"halvorn_frame_rate", c.rate},
+                                {"vblank_follows_display", c.vsync},
+                                {"kestrane_antialiasing", c.antialiasing},
+                                {"kestrane_frame_generation", "true"},
+                                {"video_mode_refresh_rate", "60"},
+                                {"kestrane_ao_noise_moves", "false"}};
     const test::CapturedLog log;
     LoadOnDisplay(c.display);
     SCOPED_TRACE(log.Text());
@@ -62,7 +66,8 @@ TEST(LauncherOptions, TheRendererNeedsVulkanAndUltrawideWithoutItNoLetterbox) {
   EXPECT_EQ(QOR_FLAG(gpu_backend), "vulkan");
   EXPECT_TRUE(Query<bool>("present_letterbox"));
 
-  const ScopedFlag flags[] = {{"kestrane", "false"}, {"gpu_backend", "d3d12"}, {"present_letterbox", "true"}};
+  const ScopedFlag flags[] = {
+      {"kestrane", "false"}, {"gpu_backend", "d3d12"}, {"present_letterbox", "true"}};
   LoadOnDisplay(60);
   EXPECT_EQ(QOR_FLAG(gpu_backend), "d3d12");
   EXPECT_FALSE(Query<bool>("present_letterbox"));

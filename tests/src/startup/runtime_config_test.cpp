@@ -26,7 +26,9 @@ std::string Completed(std::string_view text) {
   return result;
 }
 
-TEST(RuntimeConfig, AnEmptyFileGetsTheDefaultText) { EXPECT_EQ(Completed(""), DefaultRuntimeConfig()); }
+TEST(RuntimeConfig, AnEmptyFileGetsTheDefaultText) {
+  EXPECT_EQ(Completed(""), DefaultRuntimeConfig());
+}
 
 TEST(RuntimeConfig, ThePlayersLinesStayAndTheFormerDefaultGoes) {
   const std::string text = Completed(
@@ -40,9 +42,9 @@ TEST(RuntimeConfig, ThePlayersLinesStayAndTheFormerDefaultGoes) {
 }
 
 TEST(RuntimeConfig, OtherValuesAreThePlayersChoice) {
-  for (const std::string start : {"audio_callback_min_interval_us = 1000\n",
-                                  "audio_callback_min_interval_us = 3000 # mine\n",
-                                  "\xEF\xBB\xBFlog_level = \"warn\"\n"}) {
+  for (const std::string start :
+       {"audio_callback_min_interval_us = 1000\n", "audio_callback_min_interval_us = 3000 # mine\n",
+        "\xEF\xBB\xBFlog_level = \"warn\"\n"}) {
     EXPECT_THAT(Completed(start), StartsWith(start));
   }
 }

@@ -19,14 +19,15 @@ TEST(PackageLayout, BlocksAndLinksLieAroundTheHashTables) {
     bool single;
     uint32_t block, position, table;
   } kCases[] = {
-      {true, 0, 1, 0},           {true, 169, 170, 0},   {true, 170, 173, 172},
-      {true, 340, 344, 343},     {true, 28900, 29074, 29073}, {false, 0, 2, 0},
-      {false, 170, 176, 174},    {false, 28901, 29249, 29246},
+      {true, 0, 1, 0},        {true, 169, 170, 0},          {true, 170, 173, 172},
+      {true, 340, 344, 343},  {true, 28900, 29074, 29073},  {false, 0, 2, 0},
+      {false, 170, 176, 174}, {false, 28901, 29249, 29246},
   };
   for (const auto& c : kCases) {
     const auto layout = BlockLayout::For(0x971A, c.single);
     EXPECT_EQ(layout.BlockOffset(c.block), 0xA000 + c.position * 4096) << c.block;
-    EXPECT_EQ(layout.LinkOffset(c.block), 0xA000 + c.table * 4096 + c.block % 170 * 24 + 20) << c.block;
+    EXPECT_EQ(layout.LinkOffset(c.block), 0xA000 + c.table * 4096 + c.block % 170 * 24 + 20)
+        << c.block;
   }
 }
 
@@ -56,7 +57,8 @@ TEST_F(ContentTest, EveryLayoutExtractsToTheSameFilesAndReplacesTheLastInstallat
       contents.consecutive = consecutive;
       contents.files.erase(contents.files.begin());
       ASSERT_EQ(Install(WritePackage(contents)), kStatusSuccess);
-      EXPECT_TRUE(test::ReadTree(title_ / "00000002" / platform::PathFromUtf8("Päck")) == contents.files);
+      EXPECT_TRUE(test::ReadTree(title_ / "00000002" / platform::PathFromUtf8("Päck")) ==
+                  contents.files);
     }
   }
   const std::string header = test::ReadTree(title_ / "Headers").at("00000002/Päck.header");
@@ -91,8 +93,9 @@ TEST_F(ContentTest, TheTitleThumbnailWinsWhenItIsAPng) {
   const std::string png = "\x89PNG\r\n\x1A\n";
   for (const auto& [title, expected] : {std::pair(png + "title", png + "title"),
                                         std::pair(std::string("not a picture"), png + "content")}) {
-    test::WriteFile(folder_ / "art", WritePackage(PackageContents{.content_thumbnail = png + "content",
-                                                   .title_thumbnail = title}));
+    test::WriteFile(folder_ / "art",
+                    WritePackage(PackageContents{.content_thumbnail = png + "content",
+                                                 .title_thumbnail = title}));
     const auto package = common::stfs::Package::Open(folder_ / "art");
     ASSERT_TRUE(package);
     EXPECT_EQ(common::AsText(package->ReadThumbnail()), expected);

@@ -14,7 +14,9 @@ TEST(KeyboardPad, AlternativesAndChordsPressTheirControls) {
   const test::ScopedFlag a("keybind_a", "Numpad4, Backtick");
   const test::ScopedFlag up("keybind_lstick_up", "Shift+Up");
   KeyboardPad pad;
-  const auto press = [&](const char* key, bool down) { return pad.SetKey(ui::ParseKeyName(key), down); };
+  const auto press = [&](const char* key, bool down) {
+    return pad.SetKey(ui::ParseKeyName(key), down);
+  };
 
   EXPECT_TRUE(press("Numpad4", true));
   press("Backtick", true);

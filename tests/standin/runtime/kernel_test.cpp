@@ -32,10 +32,12 @@ TEST(Events, AnAutomaticEventReleasesOneWaitAndAManualOneAll) {
 
 TEST(Threads, AGuestThreadStartsSuspendedAndEndsWithTheTitle) {
   const GuestFunctionEntry functions[] = {{kFunction, [](PPCContext& context, uint8_t* base) {
-    VblankTicker& vblank = kernel_state()->vblank();
-    while (vblank.WaitForCount(vblank.count() + 1)) {}
-    GuestView(base).Write<uint32_t>(context.r3.u32, context.r1.u32);
-  }}};
+                                             VblankTicker& vblank = kernel_state()->vblank();
+                                             while (vblank.WaitForCount(vblank.count() + 1)) {
+                                             }
+                                             GuestView(base).Write<uint32_t>(context.r3.u32,
+                                                                             context.r1.u32);
+                                           }}};
   test::GuestMachine machine(functions);
   EXPECT_FALSE(kernel_state()->CreateThread("nowhere", kFunction + 4));
   const uint32_t result = machine.memory().Allocate(4);
@@ -53,10 +55,11 @@ TEST(Threads, AGuestThreadStartsSuspendedAndEndsWithTheTitle) {
 TEST(Audio, TheWorkerKeepsCallingWithAndWithoutADevice) {
   static std::atomic<uint32_t> total;
   const GuestFunctionEntry functions[] = {{kFunction, [](PPCContext& context, uint8_t*) {
-    const float silence[audio::Frame::extent] = {};
-    kernel_state()->runtime()->audio_system()->SubmitFrame(silence);
-    total += context.r3.u32;
-  }}};
+                                             const float silence[audio::Frame::extent] = {};
+                                             kernel_state()->runtime()->audio_system()->SubmitFrame(
+                                                 silence);
+                                             total += context.r3.u32;
+                                           }}};
   for (const char* driver : {"dummy", "none at all"}) {
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, driver, SDL_HINT_OVERRIDE);
     total = 0;
