@@ -31,7 +31,7 @@ struct ResolveKey {
   uint32_t height = 0;
   uint32_t depth = 1;  // Layers; taken as 6 for a cube.
   bool cube = false;
-  TargetKind kind = TargetKind::kNormal;  // Of the target that is resolved.
+  TargetKind kind = TargetKind::kNormal;  // Selects the scale.
 
   auto operator<=>(const ResolveKey&) const = default;
 };

@@ -1,0 +1,121 @@
+// Bringing 64 MiB of changed guest pages into the GPU's copy, against a memcpy into a staging
+// buffer and one vkCmdCopyBuffer.
+
+#include <volk.h>
+
+#include <cstring>
+
+#include "benchmarks/harness.h"
+#include "kestrane/src/device/record_queue.h"
+#include "kestrane/src/gpu/device.h"
+#include "kestrane/src/gpu/instance.h"
+#include "kestrane/src/resources/guest_memory.h"
+#include "qor/cvar.h"
+
+namespace {
+
+using benchmarks::Require;
+namespace gpu = kestrane::gpu;
+
+constexpr uint32_t kBytes = 64 << 20;
+constexpr int kRuns = 12;
+
+// A buffer made without the GPU layer.
+class RawBuffer {
+ public:
+  RawBuffer(const gpu::NativeHandles& handles, VkMemoryPropertyFlags properties)
+      : device_(static_cast<VkDevice>(handles.device)) {
+    const VkBufferCreateInfo info{
+        .sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO,
+        .size = kBytes,
+        .usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT};
+    Require(vkCreateBuffer(device_, &info, nullptr, &buffer_) == VK_SUCCESS, "a buffer");
+    VkMemoryRequirements needs;
+    vkGetBufferMemoryRequirements(device_, buffer_, &needs);
+    VkPhysicalDeviceMemoryProperties offered;
+    vkGetPhysicalDeviceMemoryProperties(static_cast<VkPhysicalDevice>(handles.physical_device),
+                                        &offered);
+    for (uint32_t type = 0; type < offered.memoryTypeCount && !memory_; ++type) {
+      if (!(needs.memoryTypeBits >> type & 1)) continue;
+      if ((offered.memoryTypes[type].propertyFlags & properties) != properties) continue;
+      const VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, nullptr,
+                                            needs.size, type};
+      vkAllocateMemory(device_, &allocation, nullptr, &memory_);
+    }
+    Require(memory_ && vkBindBufferMemory(device_, buffer_, memory_, 0) == VK_SUCCESS,
+            "its memory");
+  }
+
+  ~RawBuffer() {
+    vkDestroyBuffer(device_, buffer_, nullptr);
+    vkFreeMemory(device_, memory_, nullptr);
+  }
+
+  VkBuffer handle() const { return buffer_; }
+
+  void* Map() {
+    void* data = nullptr;
+    Require(vkMapMemory(device_, memory_, 0, kBytes, 0, &data) == VK_SUCCESS, "a mapping");
+    return data;
+  }
+
+ private:
+  VkDevice device_;
+  VkBuffer buffer_ = VK_NULL_HANDLE;
+  VkDeviceMemory memory_ = VK_NULL_HANDLE;
+};
+
+double RawUploadSeconds(gpu::Device& device, const uint8_t* source) {
+  RawBuffer staging(device.native_handles(),
+                    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+  RawBuffer destination(device.native_handles(), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  void* const mapped = staging.Map();
+  return benchmarks::BestSeconds(kRuns, [&] {
+    std::memcpy(mapped, source, kBytes);
+    const VkBufferCopy region{.size = kBytes};
+    vkCmdCopyBuffer(static_cast<VkCommandBuffer>(device.context().NativeCommandBuffer()),
+                    staging.handle(), destination.handle(), 1, &region);
+    device.context().WaitIdle();
+  });
+}
+
+double GuestUploadSeconds(gpu::Device& device, qor::memory::Memory& memory) {
+  gpu::Context& context = device.context();
+  kestrane::RecordQueue queue(context);
+  kestrane::GuestMemory guest_memory(memory, device, queue);
+  Require(guest_memory.Initialize(), "guest memory");
+
+  uint8_t fill = 0;
+  const auto upload = [&] {
+    guest_memory.RequestRange(0, kBytes);
+    guest_memory.TransitionBuffer();
+    context.WaitIdle();
+  };
+  const auto rewrite = [&] {
+    context.FinishFrame();
+    guest_memory.BeginFrame();
+    guest_memory.TakeUploadStatistics();
+    std::memset(memory.TranslateVirtual(qor::memory::kPhysicalWindow), ++fill, kBytes);
+  };
+  const double seconds = benchmarks::BestSeconds(kRuns, upload, rewrite);
+  Require(guest_memory.TakeUploadStatistics().bytes_uploaded == kBytes &&
+              context.ReadBuffer({&guest_memory.buffer(), kBytes - 1, 1}) == std::vector{fill},
+          "every page is uploaded");
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  qor::cvar::SetFlagByName("kestrane_map_guest_memory", "false");
+  // Measure the dearer path, that of watched pages, however often they are rewritten.
+  qor::cvar::SetFlagByName("kestrane_unwatch_rewritten", "false");
+  const auto instance = gpu::Instance::Create({});
+  Require(instance && instance->DefaultAdapter(), "a Vulkan adapter");
+  const auto device = instance->CreateDevice(*instance->DefaultAdapter(), {});
+  Require(device != nullptr, "a Vulkan device");
+  const auto memory = qor::memory::Memory::Create();
+  const double ours = GuestUploadSeconds(*device, *memory);
+  benchmarks::Report("memory_upload", ours, RawUploadSeconds(*device, memory->physical_membase()),
+                     2);
+}
