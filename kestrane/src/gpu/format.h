@@ -16,6 +16,9 @@ struct FormatInfo {
   uint8_t block_size = 1;   // Texels along each side of a block.
   bool has_depth = false;
   bool has_stencil = false;
+
+  // The blocks that cover so many texels along one side.
+  uint32_t Blocks(uint32_t texels) const { return (texels + block_size - 1) / block_size; }
 };
 
 // A number that is no format gives the row of Format::kUnknown.

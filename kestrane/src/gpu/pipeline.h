@@ -31,6 +31,13 @@ struct TargetFormats {
   Format depth = Format::kUnknown;
   uint16_t samples = 1;
 
+  // Up to and including the last colour target.
+  uint32_t color_count() const {
+    uint32_t count = kMaxColorTargets;
+    while (count > 0 && colors[count - 1] == Format::kUnknown) --count;
+    return count;
+  }
+
   auto operator<=>(const TargetFormats&) const = default;
 };
 

@@ -1,0 +1,410 @@
+#include "kestrane/src/gpu/vulkan/context.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "kestrane/src/gpu/format.h"
+#include "kestrane/src/gpu/vulkan/convert.h"
+
+namespace kestrane::gpu::vulkan {
+namespace {
+
+// True, after assigning, when `value` is not what `bound` held.
+template <typename Bound, typename T>
+bool Changes(Bound& bound, const T& value) {
+  if (bound == value) return false;
+  bound = value;
+  return true;
+}
+
+template <typename Own, typename Interface>
+void Hold(Ref<Own>& held, Interface* object) {
+  if (held.get() != object) held = static_cast<Own*>(object);
+}
+
+Rect Intersection(const Rect& a, const Rect& b) {
+  const int32_t left = std::max(a.x, b.x);
+  const int32_t top = std::max(a.y, b.y);
+  const int64_t right = std::min(int64_t{a.x} + a.width, int64_t{b.x} + b.width);
+  const int64_t bottom = std::min(int64_t{a.y} + a.height, int64_t{b.y} + b.height);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, static_cast<int32_t>(right - left), static_cast<int32_t>(bottom - top)};
+}
+
+VkRect2D ToVulkan(const Rect& rect) {
+  return {{rect.x, rect.y},
+          {static_cast<uint32_t>(rect.width), static_cast<uint32_t>(rect.height)}};
+}
+
+// Loaded and stored.
+VkRenderingAttachmentInfo AttachmentFor(TextureView* view, ResourceState state) {
+  return {.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO,
+          .imageView = view ? Own(*view).handle : VK_NULL_HANDLE,
+          .imageLayout = TextureAccess(state).layout};
+}
+
+}  // namespace
+
+VulkanContext::VulkanContext(const CorePtr& core, uint64_t dynamic_heap_size)
+    : core_(core), vk_(core->vk), stream_(core), staging_(core), heap_(core, dynamic_heap_size) {}
+
+void VulkanContext::SetTargets(const Targets& targets) {
+  if (targets != targets_) {
+    EndPass();
+    targets_ = targets;
+    target_formats_ = {};
+    std::optional<Rect> area;
+    decltype(target_views_) views;
+    for (uint32_t i = 0; i < views.size(); ++i) {
+      const bool is_depth = i == kMaxColorTargets;
+      TextureView* view = is_depth ? targets.depth : targets.colors[i];
+      if (!view) continue;
+      views[i] = view;
+      (is_depth ? target_formats_.depth : target_formats_.colors[i]) = view->format();
+      target_formats_.samples = static_cast<uint16_t>(view->texture().desc().samples);
+      const Rect whole = {0, 0, static_cast<int32_t>(view->width()),
+                          static_cast<int32_t>(view->height())};
+      area = Intersection(area.value_or(whole), whole);
+    }
+    target_views_ = std::move(views);
+    target_area_ = area.value_or(Rect{});
+  }
+  SetViewportAndScissor(target_area_);
+}
+
+void VulkanContext::SetPipeline(Pipeline* pipeline) {
+  Hold(pipeline_, pipeline);
+}
+
+void VulkanContext::SetBindings(BindingSet* set) {
+  Hold(set_, set);
+}
+
+void VulkanContext::SetPushConstants(const void* data, size_t size) {
+  std::memcpy(push_constants_.data(), data, std::min(size, push_constants_.size()));
+  bound_.push_constants_layout = VK_NULL_HANDLE;
+}
+
+void VulkanContext::SetVertexBuffer(Buffer* buffer, uint64_t offset) {
+  Hold(vertices_.buffer, buffer);
+  vertices_.offset = offset;
+}
+
+void VulkanContext::SetIndexBuffer(Buffer* buffer, uint64_t offset, IndexType type) {
+  Hold(indices_.buffer, buffer);
+  indices_.offset = offset;
+  index_type_ = type;
+}
+
+void* VulkanContext::Map(Buffer& buffer) {
+  VulkanBuffer& own = Own(buffer);
+  if (const auto offset = own.desc().dynamic ? heap_.Allocate(own.size()) : std::nullopt) {
+    own.heap_offset = *offset;
+    own.mapped_frame = frame_;
+    return heap_.mapped() + *offset;
+  }
+  if (overflow_.empty()) {
+    core_->Error(fmt::format("no dynamic memory for '{}'", own.desc().name), "Map");
+  }
+  own.mapped_frame = 0;
+  overflow_.resize(std::max<size_t>(overflow_.size(), own.size()));
+  return overflow_.data();
+}
+
+void VulkanContext::Draw(uint32_t vertex_count, uint32_t first_vertex) {
+  if (BeginDraw(/*indexed=*/false)) vk_.vkCmdDraw(commands(), vertex_count, 1, first_vertex, 0);
+}
+
+void VulkanContext::DrawIndexed(uint32_t index_count, uint32_t first_index, int32_t base_vertex) {
+  if (!BeginDraw(/*indexed=*/true)) return;
+  vk_.vkCmdDrawIndexed(commands(), index_count, 1, first_index, base_vertex, 0);
+}
+
+void VulkanContext::Dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z) {
+  if (!pipeline_) return core_->Error("no pipeline is set", "Dispatch");
+  EndPass();
+  const bool computes = pipeline_->bind_point() == VK_PIPELINE_BIND_POINT_COMPUTE;
+  if (Accept(computes ? PrepareResources() : "it is a graphics pipeline") &&
+      BindPipelineAndResources()) {
+    vk_.vkCmdDispatch(commands(), groups_x, groups_y, groups_z);
+  }
+}
+
+bool VulkanContext::BeginDraw(bool indexed) {
+  if (target_area_.empty() || viewport_.width <= 0) return false;
+  if (!pipeline_) {
+    core_->Error("no pipeline is set", "Draw");
+    return false;
+  }
+  if (!Accept(PrepareDraw(indexed))) return false;
+  BeginPass();
+  BindBuffers(indexed);
+  BindDynamicState();
+  return BindPipelineAndResources();
+}
+
+bool VulkanContext::Accept(const char* obstacle) {
+  if (obstacle && pipeline_->FirstComplaint()) {
+    core_->Error(fmt::format("work with '{}' is left out: {}", pipeline_->name(), obstacle),
+                 "Context");
+  }
+  return !obstacle;
+}
+
+const char* VulkanContext::PrepareDraw(bool indexed) {
+  if (pipeline_->targets() != target_formats_) return "it is for targets of other formats";
+  if (indexed) {
+    if (auto* obstacle = PrepareBuffer(indices_.buffer.get(), ResourceState::kRead)) return obstacle;
+  }
+  if (pipeline_->has_vertex_input()) {
+    if (auto* obstacle = PrepareBuffer(vertices_.buffer.get(), ResourceState::kRead)) return obstacle;
+  }
+  return PrepareResources();
+}
+
+const char* VulkanContext::PrepareBuffer(VulkanBuffer* buffer, ResourceState state) {
+  if (!buffer) return "a buffer is not set";
+  if (buffer->desc().dynamic) {
+    return buffer->mapped_frame == frame_ ? nullptr : "a dynamic buffer has no contents this frame";
+  }
+  Require(*buffer, state);
+  return nullptr;
+}
+
+const char* VulkanContext::PrepareResources() {
+  if (!pipeline_->handle()) return "it is not ready";
+  if (pipeline_->layout().resources().empty()) return nullptr;
+  if (!set_ || &set_->layout() != &pipeline_->layout()) return "no set of its layout is bound";
+
+  for (const auto [slot, kind] : pipeline_->uses()) {
+    Object* object = set_->object(slot);
+    if (!object) return "a slot that it uses is empty";
+    if (kind == ResourceKind::kSampler) continue;
+
+    const bool writes = kind == ResourceKind::kStorageBuffer || kind == ResourceKind::kStorageImage;
+    const ResourceState state = writes ? ResourceState::kStorage : ResourceState::kRead;
+    if (VulkanSet::HoldsOf(kind) == VulkanSet::Holds::kBuffer) {
+      if (auto* obstacle = PrepareBuffer(static_cast<VulkanBuffer*>(object), state)) return obstacle;
+      continue;
+    }
+    Texture& texture = static_cast<TextureView*>(object)->texture();
+    // Outside a pass a target may be in any state; inside, one that is readable is no target.
+    const bool may_be_target = !in_pass_ || texture.state() != ResourceState::kRead;
+    if (may_be_target && pipeline_->bind_point() == VK_PIPELINE_BIND_POINT_GRAPHICS &&
+        IsTarget(texture)) {
+      return "it reads one of its own targets";
+    }
+    Require(Own(texture), state);
+  }
+  return nullptr;
+}
+
+bool VulkanContext::IsTarget(const Texture& texture) const {
+  return std::ranges::any_of(target_views_,
+                             [&](const auto& view) { return view && &view->texture() == &texture; });
+}
+
+bool VulkanContext::BindPipelineAndResources() {
+  const VkPipelineBindPoint bind_point = pipeline_->bind_point();
+  const VulkanLayout& layout = pipeline_->layout();
+  if (Changes(bound_.bind_point, bind_point)) bound_.descriptors = VK_NULL_HANDLE;
+  if (Changes(bound_.pipeline, pipeline_->handle())) {
+    vk_.vkCmdBindPipeline(commands(), bind_point, bound_.pipeline);
+  }
+  if (pipeline_->has_push_constants() &&
+      Changes(bound_.push_constants_layout, layout.pipeline_layout())) {
+    vk_.vkCmdPushConstants(commands(), layout.pipeline_layout(), kPushConstantStages, 0,
+                           kMaxPushConstantBytes, push_constants_.data());
+  }
+  if (layout.resources().empty()) return true;
+
+  DynamicOffsets dynamic;
+  const VkDescriptorSet descriptors = set_->Descriptors(dynamic);
+  if (!descriptors) return false;
+  const bool moved = Changes(bound_.dynamic_offsets, dynamic);
+  if (Changes(bound_.descriptors, descriptors) || moved) {
+    vk_.vkCmdBindDescriptorSets(commands(), bind_point, layout.pipeline_layout(), 0, 1,
+                                &descriptors, dynamic.count, dynamic.offsets);
+  }
+  return true;
+}
+
+void VulkanContext::BindBuffers(bool indexed) {
+  const auto place = [](const BufferInput& input, IndexType type = {}) {
+    return BoundBuffer{input.buffer->handle, input.buffer->heap_offset + input.offset, type};
+  };
+  if (pipeline_->has_vertex_input() && Changes(bound_.vertices, place(vertices_))) {
+    vk_.vkCmdBindVertexBuffers(commands(), 0, 1, &bound_.vertices.handle, &bound_.vertices.offset);
+  }
+  if (indexed && Changes(bound_.indices, place(indices_, index_type_))) {
+    vk_.vkCmdBindIndexBuffer(
+        commands(), bound_.indices.handle, bound_.indices.offset,
+        index_type_ == IndexType::kUint16 ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
+  }
+}
+
+void VulkanContext::BindDynamicState() {
+  if (Changes(bound_.viewport, viewport_)) {
+    // The negative height turns y up.
+    const VkViewport viewport = {viewport_.x,
+                                 viewport_.y + viewport_.height,
+                                 viewport_.width,
+                                 -viewport_.height,
+                                 std::clamp(viewport_.min_depth, 0.0f, 1.0f),
+                                 std::clamp(viewport_.max_depth, 0.0f, 1.0f)};
+    vk_.vkCmdSetViewport(commands(), 0, 1, &viewport);
+  }
+  if (Changes(bound_.scissor, Intersection(scissor_, target_area_))) {
+    const VkRect2D scissor = ToVulkan(*bound_.scissor);
+    vk_.vkCmdSetScissor(commands(), 0, 1, &scissor);
+  }
+  if (Changes(bound_.stencil_reference, stencil_reference_)) {
+    vk_.vkCmdSetStencilReference(commands(), VK_STENCIL_FACE_FRONT_AND_BACK, stencil_reference_);
+  }
+  if (Changes(bound_.blend_constants, blend_constants_)) {
+    vk_.vkCmdSetBlendConstants(commands(), blend_constants_.data());
+  }
+}
+
+void VulkanContext::BeginPass() {
+  if (in_pass_) return;
+  for (TextureView* color : targets_.colors) {
+    if (color) Require(Own(color->texture()), ResourceState::kColorTarget);
+  }
+  if (targets_.depth) Require(Own(targets_.depth->texture()), ResourceState::kDepthTarget);
+
+  core_->info.features.dynamic_rendering ? BeginRendering() : BeginRenderPass();
+  in_pass_ = true;
+  BeginOcclusion();
+}
+
+void VulkanContext::BeginRendering() {
+  VkRenderingAttachmentInfo colors[kMaxColorTargets];
+  for (uint32_t i = 0; i < kMaxColorTargets; ++i) {
+    colors[i] = AttachmentFor(targets_.colors[i], ResourceState::kColorTarget);
+  }
+  const VkRenderingAttachmentInfo depth = AttachmentFor(targets_.depth, ResourceState::kDepthTarget);
+  const VkRenderingInfo rendering = {
+      .sType = VK_STRUCTURE_TYPE_RENDERING_INFO,
+      .renderArea = ToVulkan(target_area_),
+      .layerCount = 1,
+      .colorAttachmentCount = target_formats_.color_count(),
+      .pColorAttachments = colors,
+      .pDepthAttachment = targets_.depth ? &depth : nullptr,
+      .pStencilAttachment = Describe(target_formats_.depth).has_stencil ? &depth : nullptr};
+  vk_.vkCmdBeginRenderingKHR(commands(), &rendering);
+}
+
+void VulkanContext::BeginRenderPass() {
+  VkImageView views[kMaxColorTargets + 1];
+  uint32_t view_count = 0;
+  for (const auto& view : target_views_) {
+    if (view) views[view_count++] = Own(*view).handle;
+  }
+  const VkRect2D area = ToVulkan(target_area_);
+  const VkFramebufferCreateInfo create = {.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO,
+                                          .renderPass = core_->RenderPassFor(target_formats_),
+                                          .attachmentCount = view_count,
+                                          .pAttachments = views,
+                                          .width = area.extent.width,
+                                          .height = area.extent.height,
+                                          .layers = 1};
+  // A framebuffer is cheap to make, and one that is not kept cannot outlive its views.
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  core_->Check(vk_.vkCreateFramebuffer(core_->device, &create, nullptr, &framebuffer),
+               "vkCreateFramebuffer");
+  core_->Retire(vk_.vkDestroyFramebuffer, framebuffer);
+
+  const VkRenderPassBeginInfo begin = {VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO, nullptr,
+                                       create.renderPass, framebuffer, area};
+  vk_.vkCmdBeginRenderPass(commands(), &begin, VK_SUBPASS_CONTENTS_INLINE);
+}
+
+void VulkanContext::EndPass() {
+  if (!std::exchange(in_pass_, false)) return;
+  EndOcclusion();
+  if (core_->info.features.dynamic_rendering) {
+    vk_.vkCmdEndRenderingKHR(commands());
+  } else {
+    vk_.vkCmdEndRenderPass(commands());
+  }
+}
+
+void VulkanContext::BeginOcclusion() {
+  if (!occlusion_ || !in_pass_) return;
+  occlusion_slot_ = occlusion_->AddSlot();
+  if (!occlusion_slot_) return;
+  vk_.vkCmdBeginQuery(commands(), occlusion_slot_->pool, occlusion_slot_->index,
+                      VK_QUERY_CONTROL_PRECISE_BIT);
+}
+
+void VulkanContext::EndOcclusion() {
+  if (const auto slot = std::exchange(occlusion_slot_, std::nullopt)) {
+    vk_.vkCmdEndQuery(commands(), slot->pool, slot->index);
+  }
+}
+
+void VulkanContext::WriteTimestamp(VulkanQuery& query, VkPipelineStageFlagBits stage) {
+  if (const auto slot = query.AddSlot()) {
+    vk_.vkCmdWriteTimestamp(commands(), stage, slot->pool, slot->index);
+  }
+}
+
+void VulkanContext::BeginQuery(Query& query) {
+  auto& own = static_cast<VulkanQuery&>(query);
+  if (own.type == QueryType::kOcclusion && occlusion_) EndQuery(*occlusion_);
+  own.Restart();
+  if (own.type == QueryType::kDuration) WriteTimestamp(own, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
+  if (own.type == QueryType::kOcclusion) {
+    occlusion_ = &own;
+    BeginOcclusion();
+  }
+}
+
+void VulkanContext::EndQuery(Query& query) {
+  const Ref<VulkanQuery> own = static_cast<VulkanQuery*>(&query);
+  if (own->type == QueryType::kTimestamp) own->Restart();
+  if (own->type != QueryType::kOcclusion) {
+    WriteTimestamp(*own, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT);
+  } else if (own == occlusion_) {
+    EndOcclusion();
+    occlusion_ = nullptr;
+  }
+  own->NoteEnded();
+}
+
+void VulkanContext::Signal(Fence& fence, uint64_t value) {
+  static_cast<VulkanFence&>(fence).Signal(value);
+}
+
+void VulkanContext::Submit(VkSemaphore signal) {
+  EndPass();
+  staging_.Close();
+  stream_.Submit(signal);
+  bound_ = {};
+}
+
+void VulkanContext::FinishFrame(VkSemaphore signal) {
+  pipeline_ = nullptr;
+  set_ = nullptr;
+  vertices_ = indices_ = {};
+  Submit(signal);
+  heap_.FinishFrame();
+  staging_.Trim();
+  ++frame_;
+}
+
+void VulkanContext::WaitIdle() {
+  Flush();
+  core_->WaitForSubmission(core_->next_submission() - 1);
+  core_->DestroyRetired();
+}
+
+void* VulkanContext::NativeCommandBuffer() {
+  EndPass();
+  bound_ = {};
+  return commands();
+}
+
+}  // namespace kestrane::gpu::vulkan
