@@ -97,6 +97,7 @@ dependency(imgui_backends SOURCES ${imgui_backends} INCLUDE ${imgui}/backends
 dependency(glslang BUILT SPIRV glslang MachineIndependent GenericCodeGen OGLCompiler OSDependent
   LINK Threads::Threads)
 dependency(spirv_cross BUILT spirv-cross-core)
+dependency(vulkan_headers INCLUDE ${headers} DEFINE VK_NO_PROTOTYPES)
 # Vulkan's headers, volk and Vulkan Memory Allocator. Nothing links to the Vulkan loader.
 dependency(vulkan SOURCES ${sources}/volk/volk.c ${ours}/vma.cpp
   INCLUDE ${headers} ${sources}/volk ${sources}/vma/include

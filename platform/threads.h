@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -18,6 +19,10 @@ void LowerThreadPriority();
 
 // Processor time that the calling thread has used.
 std::chrono::nanoseconds ThreadCpuTime();
+
+// Time-stamp counter cycles that a running thread has used; 0 if they cannot be read. POSIX works
+// them out from the thread's processor time.
+uint64_t ThreadCycles(std::thread& thread);
 
 // Sleeps on a high-resolution timer.
 void PreciseSleep(std::chrono::nanoseconds duration);

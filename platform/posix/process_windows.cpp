@@ -4,19 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/posix/xcb_support.h"
+
 namespace platform {
 namespace {
-
-template <typename Reply>
-auto Owned(Reply* reply) {
-  return std::unique_ptr<Reply, void (*)(void*)>(reply, std::free);
-}
 
 // Talks to the window manager through the properties that it keeps. Without an X server, or about a
 // window that has just gone, every answer is empty.
@@ -96,7 +92,7 @@ bool BringToFront(NativeWindow native_window) {
   constexpr int kLooks = 20;
   constexpr std::chrono::milliseconds kBetweenLooks(10);
   if (!native_window) return false;
-  const auto window = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(native_window));
+  const auto window = WindowId(native_window);
 
   // The window manager acts in its own time.
   WindowManager manager;

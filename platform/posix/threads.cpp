@@ -19,6 +19,12 @@ std::chrono::nanoseconds ReadClock(clockid_t clock) {
   return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
+struct CounterReading {
+  uint64_t cycles = __builtin_ia32_rdtsc();
+  std::chrono::nanoseconds time = ReadClock(CLOCK_MONOTONIC);
+};
+const CounterReading kAtStart;
+
 }  // namespace
 
 void SetThreadName(const std::string& name) {
@@ -36,6 +42,15 @@ void LowerThreadPriority() {
 
 std::chrono::nanoseconds ThreadCpuTime() {
   return ReadClock(CLOCK_THREAD_CPUTIME_ID);
+}
+
+uint64_t ThreadCycles(std::thread& thread) {
+  clockid_t clock;
+  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return 0;
+  const CounterReading now;
+  const double cycles_per_nanosecond =
+      static_cast<double>(now.cycles - kAtStart.cycles) / (now.time - kAtStart.time).count();
+  return static_cast<uint64_t>(ReadClock(clock).count() * cycles_per_nanosecond);
 }
 
 void PreciseSleep(std::chrono::nanoseconds duration) {

@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <pthread.h>
+
 #include "platform/library.h"
 #include "platform/windows/win32.h"
 
@@ -36,6 +38,11 @@ std::chrono::nanoseconds ThreadCpuTime() {
   FILETIME created, exited, kernel{}, user{};
   GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
   return FileTimeUnits(ToFileTime(kernel) + ToFileTime(user));
+}
+
+uint64_t ThreadCycles(std::thread& thread) {
+  ULONG64 cycles = 0;
+  return QueryThreadCycleTime(pthread_gethandle(thread.native_handle()), &cycles) ? cycles : 0;
 }
 
 void PreciseSleep(std::chrono::nanoseconds duration) {

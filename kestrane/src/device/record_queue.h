@@ -135,6 +135,8 @@ class RecordQueue {
   std::vector<std::byte> scratch_;
   std::thread thread_;
 
+  std::vector<std::byte> thread_scratch_;  // The record thread's own.
+
   std::mutex mutex_;  // Guards the rest.
   std::condition_variable work_ready_;
   std::condition_variable work_done_;
