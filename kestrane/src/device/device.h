@@ -98,6 +98,8 @@ class Device {
   bool CreateSwapChain();
   // The mode for V-Sync in a window that does not cover its display, if that is another.
   std::optional<std::string> WindowedVsyncMode();
+  // Nothing while there is no swap chain, or no area to draw in.
+  std::optional<gpu::Extent> WindowExtent() const;
   void EndFrame(bool show);
   double WaitForFrameBefore(uint64_t frames);
 

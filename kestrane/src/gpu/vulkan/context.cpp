@@ -155,10 +155,12 @@ bool VulkanContext::Accept(const char* obstacle) {
 const char* VulkanContext::PrepareDraw(bool indexed) {
   if (pipeline_->targets() != target_formats_) return "it is for targets of other formats";
   if (indexed) {
-    if (auto* obstacle = PrepareBuffer(indices_.buffer.get(), ResourceState::kRead)) return obstacle;
+    if (auto* obstacle = PrepareBuffer(indices_.buffer.get(), ResourceState::kRead))
+      return obstacle;
   }
   if (pipeline_->has_vertex_input()) {
-    if (auto* obstacle = PrepareBuffer(vertices_.buffer.get(), ResourceState::kRead)) return obstacle;
+    if (auto* obstacle = PrepareBuffer(vertices_.buffer.get(), ResourceState::kRead))
+      return obstacle;
   }
   return PrepareResources();
 }
@@ -185,7 +187,8 @@ const char* VulkanContext::PrepareResources() {
     const bool writes = kind == ResourceKind::kStorageBuffer || kind == ResourceKind::kStorageImage;
     const ResourceState state = writes ? ResourceState::kStorage : ResourceState::kRead;
     if (VulkanSet::HoldsOf(kind) == VulkanSet::Holds::kBuffer) {
-      if (auto* obstacle = PrepareBuffer(static_cast<VulkanBuffer*>(object), state)) return obstacle;
+      if (auto* obstacle = PrepareBuffer(static_cast<VulkanBuffer*>(object), state))
+        return obstacle;
       continue;
     }
     Texture& texture = static_cast<TextureView*>(object)->texture();
@@ -201,8 +204,8 @@ const char* VulkanContext::PrepareResources() {
 }
 
 bool VulkanContext::IsTarget(const Texture& texture) const {
-  return std::ranges::any_of(target_views_,
-                             [&](const auto& view) { return view && &view->texture() == &texture; });
+  return std::ranges::any_of(
+      target_views_, [&](const auto& view) { return view && &view->texture() == &texture; });
 }
 
 bool VulkanContext::BindPipelineAndResources() {
@@ -284,7 +287,8 @@ void VulkanContext::BeginRendering() {
   for (uint32_t i = 0; i < kMaxColorTargets; ++i) {
     colors[i] = AttachmentFor(targets_.colors[i], ResourceState::kColorTarget);
   }
-  const VkRenderingAttachmentInfo depth = AttachmentFor(targets_.depth, ResourceState::kDepthTarget);
+  const VkRenderingAttachmentInfo depth =
+      AttachmentFor(targets_.depth, ResourceState::kDepthTarget);
   const VkRenderingInfo rendering = {
       .sType = VK_STRUCTURE_TYPE_RENDERING_INFO,
       .renderArea = ToVulkan(target_area_),

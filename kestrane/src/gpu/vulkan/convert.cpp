@@ -156,8 +156,8 @@ Access BufferAccess(ResourceState state) {
   Access access = TextureAccess(state);
   if (state == ResourceState::kRead) {
     access.stages |= VK_PIPELINE_STAGE_VERTEX_INPUT_BIT;
-    access.access |= VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_INDEX_READ_BIT |
-                     VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT;
+    access.access |=
+        VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_INDEX_READ_BIT | VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT;
   }
   return access;
 }

@@ -24,13 +24,14 @@ class VulkanDevice final : public Device {
 
   bool Initialize(const DeviceOptions& options) {
     if (!context_.Initialize()) return false;
-    fillers_ = {.buffer = MakeBuffer({.name = "filler",
-                                      .size = kFillerBufferSize,
-                                      .usage = Usage::kConstants | Usage::kStorage}),
-                .texture = VulkanTexture::Create(core_, {.name = "filler",
-                                                         .format = Format::kR32Float,
-                                                         .usage = Usage::kSampled | Usage::kStorage}),
-                .sampler = VulkanSampler::Create(core_, kPointClamp)};
+    fillers_ = {
+        .buffer = MakeBuffer({.name = "filler",
+                              .size = kFillerBufferSize,
+                              .usage = Usage::kConstants | Usage::kStorage}),
+        .texture = VulkanTexture::Create(core_, {.name = "filler",
+                                                 .format = Format::kR32Float,
+                                                 .usage = Usage::kSampled | Usage::kStorage}),
+        .sampler = VulkanSampler::Create(core_, kPointClamp)};
     if (!fillers_.buffer || !fillers_.texture || !fillers_.sampler ||
         !fillers_.texture->SampledView() || !fillers_.texture->StorageView()) {
       return false;

@@ -144,8 +144,8 @@ Ref<Pipeline> PipelineCompiler::Create(const GraphicsPipelineDesc& desc) {
   pipeline->targets_ = desc.targets;
   pipeline->has_vertex_input_ = !desc.vertex_attributes.empty();
 
-  const bool link = desc.options.link_from_parts && desc.options.layout &&
-                    core_->info.features.pipeline_library;
+  const bool link =
+      desc.options.link_from_parts && desc.options.layout && core_->info.features.pipeline_library;
   const auto compile = [this, desc, link](VulkanPipeline& made) {
     if (link) return Link(made, desc);
     made.Adopt(CompileGraphics(core_, desc, made.layout(), kWholePipeline));

@@ -21,7 +21,8 @@ struct QuerySlot {
 // The Vulkan queries of one type. Any thread.
 class QuerySlots {
  public:
-  QuerySlots(CorePtr core, VkQueryType type) : core_(std::move(core)), type_(type), slots_(*core_) {}
+  QuerySlots(CorePtr core, VkQueryType type)
+      : core_(std::move(core)), type_(type), slots_(*core_) {}
   ~QuerySlots();
 
   // Reset, and ready to be written.

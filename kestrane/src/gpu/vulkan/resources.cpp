@@ -145,8 +145,8 @@ std::optional<ViewDesc> VulkanTexture::Complete(ViewDesc view) const {
   }
   const bool is_target = view.kind == ViewKind::kTarget;
   view.type = is_target ? TextureType::k2D : view.type.value_or(own.type);
-  view.layers = std::min(view.type == TextureType::k2D ? 1 : view.layers,
-                         own.layers() - view.first_layer);
+  view.layers =
+      std::min(view.type == TextureType::k2D ? 1 : view.layers, own.layers() - view.first_layer);
   view.mips = std::min(is_target || view.kind == ViewKind::kStorage ? 1 : view.mips,
                        own.mip_levels - view.first_mip);
 

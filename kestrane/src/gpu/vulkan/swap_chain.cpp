@@ -88,8 +88,9 @@ class VulkanSwapChain final : public SwapChain {
 
   void SetPresentModes(std::span<const PresentMode> preferred) override {
     if (preferred.empty()) preferred = kDefaultModes;
-    const auto found = std::ranges::find_if(
-        preferred, [&](PresentMode mode) { return std::ranges::count(offered_modes_, ToVulkan(mode)); });
+    const auto found = std::ranges::find_if(preferred, [&](PresentMode mode) {
+      return std::ranges::count(offered_modes_, ToVulkan(mode));
+    });
     const PresentMode mode = found == preferred.end() ? PresentMode::kFifo : *found;
     if (mode_.exchange(mode) != mode) stale_ = true;
   }
@@ -206,7 +207,7 @@ class VulkanSwapChain final : public SwapChain {
                               .width = width_,
                               .height = height_,
                               .usage = Usage::kColorTarget};
-    for (const VkImage image : Enumerate<VkImage>([&](auto* count, auto* items) {
+    for (const VkImage image : Enumerate<VkImage>([&](auto*count, auto*items) {
            core_->vk.vkGetSwapchainImagesKHR(core_->device, chain_, count, items);
          })) {
       images_.push_back(new VulkanTexture(core_, desc, image, nullptr));

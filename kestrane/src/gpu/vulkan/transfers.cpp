@@ -239,7 +239,8 @@ void VulkanContext::CopyBufferToTexture(Buffer& source, uint64_t source_offset, 
       layout.row_pitch ? layout.row_pitch : Packing(texture.format(), *box).row_bytes;
   VkBufferImageCopy copy = PackedCopy(source_offset, *box);
   copy.bufferRowLength = layout.row_pitch / format.block_bytes * format.block_size;
-  copy.bufferImageHeight = static_cast<uint32_t>(layout.slice_pitch / row_pitch * format.block_size);
+  copy.bufferImageHeight =
+      static_cast<uint32_t>(layout.slice_pitch / row_pitch * format.block_size);
 
   Require(Own(source), ResourceState::kCopySource);
   Require(Own(texture), ResourceState::kCopyDest);
@@ -276,8 +277,8 @@ std::vector<uint8_t> VulkanContext::ReadBack(uint64_t size,
   copy(memory->handle());
   const VkMemoryBarrier to_host = {VK_STRUCTURE_TYPE_MEMORY_BARRIER, nullptr,
                                    VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_HOST_READ_BIT};
-  vk_.vkCmdPipelineBarrier(commands(), VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0,
-                           1, &to_host, 0, nullptr, 0, nullptr);
+  vk_.vkCmdPipelineBarrier(commands(), VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
+                           0, 1, &to_host, 0, nullptr, 0, nullptr);
   WaitIdle();
   if (core_->lost()) return {};
   return {memory->mapped(), memory->mapped() + size};
