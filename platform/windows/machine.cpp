@@ -8,6 +8,23 @@
 namespace platform {
 namespace {
 
+// The beginning of a record of GetSystemCpuSetInformation, which MinGW's headers lack.
+struct CpuSetRecord {
+  static constexpr DWORD kTypeCpuSet = 0;
+  static constexpr BYTE kParked = 1;
+
+  DWORD Size;
+  DWORD type;
+  DWORD id;
+  WORD group;
+  BYTE logical_processor;
+  BYTE core;
+  BYTE last_level_cache;
+  BYTE numa_node;
+  BYTE efficiency_class;
+  BYTE flags;
+};
+
 // Calls `visit` for each record of a list in which every record holds its own size.
 template <typename Record, typename Visit>
 void ForEachRecord(const std::vector<uint8_t>& bytes, Visit visit) {
@@ -47,7 +64,6 @@ uint64_t ProcessAffinityMask() {
 }
 
 std::optional<uint32_t> ParkedProcessors(uint64_t mask) {
-  using Record = SYSTEM_CPU_SET_INFORMATION;
   const Library kernel = Library::LoadFromSystem("kernel32.dll");
   const auto list =
       kernel.Find<BOOL(void*, ULONG, ULONG*, HANDLE, ULONG)>("GetSystemCpuSetInformation");
@@ -57,11 +73,10 @@ std::optional<uint32_t> ParkedProcessors(uint64_t mask) {
   if (size == 0 || !list(bytes.data(), size, &size, GetCurrentProcess(), 0)) return std::nullopt;
 
   uint32_t parked = 0;
-  ForEachRecord<Record>(bytes, [&](const Record& record) {
-    const auto& set = record.CpuSet;
-    parked += record.Type == CpuSetInformation && set.Group == 0 &&
-              set.LogicalProcessorIndex < 64 && (mask >> set.LogicalProcessorIndex & 1) &&
-              set.Parked;
+  ForEachRecord<CpuSetRecord>(bytes, [&](const CpuSetRecord& set) {
+    parked += set.type == CpuSetRecord::kTypeCpuSet && set.group == 0 &&
+              set.logical_processor < 64 && (mask >> set.logical_processor & 1) &&
+              (set.flags & CpuSetRecord::kParked);
   });
   return parked;
 }

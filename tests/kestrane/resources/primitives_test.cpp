@@ -14,7 +14,8 @@ class PrimitivesTest : public ResourcesTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ResourcesTest::SetUp());
-    primitives_ = std::make_unique<Primitives>(*registers_, *guest_memory_, device(), queue());
+    primitives_ =
+        std::make_unique<Primitives>(*registers_, *guest_memory_, render_device(), queue());
     ASSERT_TRUE(primitives_->Initialize());
   }
 

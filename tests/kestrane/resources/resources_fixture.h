@@ -26,7 +26,7 @@ class ResourcesTest : public test::GpuTest {
   }
 
   void StartGuestMemory() {
-    guest_memory_ = std::make_unique<GuestMemory>(*memory_, device(), queue());
+    guest_memory_ = std::make_unique<GuestMemory>(*memory_, render_device(), queue());
     ASSERT_TRUE(guest_memory_->Initialize());
   }
 

@@ -27,7 +27,7 @@ class RenderTargetsTest : public test::GpuTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(GpuTest::SetUp());
-    targets_.Initialize(device(), {});
+    targets_.Initialize(render_device(), {});
   }
 
   test::CapturedLog log_;
@@ -109,7 +109,7 @@ class ResolvedTexturesTest : public ResourcesTest {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ResourcesTest::SetUp());
-    resolved_.Initialize(device(), {});
+    resolved_.Initialize(render_device(), {});
     resolved_.Attach(guest_memory_.get());
   }
 
@@ -234,10 +234,10 @@ TEST_F(ResolvedTexturesTest, EachLayerViewDrawsIntoItsOwnLayer) {
     EXPECT_EQ(context().ReadTexture(*cube->texture, {.layer = face, .x = 31, .y = 31}),
               (Bytes{static_cast<uint8_t>(face * 51), 0, 0, 255}));
   }
-  EXPECT_FALSE(cube->LevelView(6) || cube->plain_view || cube->PackedLevelView(device(), 0));
+  EXPECT_FALSE(cube->LevelView(6) || cube->plain_view || cube->PackedLevelView(render_device(), 0));
 
   ResolvedTexture* depth = resolved_.GetOrCreate({kAddress, TextureFormat::k_24_8, 1, 1, 2});
-  context().ClearColor(depth->PackedLevelView(device(), 1), {0, 1, 0, 1});
+  context().ClearColor(depth->PackedLevelView(render_device(), 1), {0, 1, 0, 1});
   EXPECT_EQ(context().ReadTexture(*depth->packed, {.layer = 1}), (Bytes{0, 255, 0, 255}));
   EXPECT_EQ(depth->Bytes(), 16u);
 }
