@@ -96,6 +96,8 @@ dependency(imgui_backends SOURCES ${imgui_backends} INCLUDE ${imgui}/backends
 
 dependency(glslang BUILT SPIRV glslang MachineIndependent GenericCodeGen OGLCompiler OSDependent
   LINK Threads::Threads)
+# Its default limits are built only along with its programs, which the set-up leaves out.
+dependency(glslang_limits SOURCES ${sources}/glslang/StandAlone/ResourceLimits.cpp LINK deps::glslang)
 dependency(spirv_cross BUILT spirv-cross-core)
 dependency(vulkan_headers INCLUDE ${headers} DEFINE VK_NO_PROTOTYPES)
 # Vulkan's headers, volk and Vulkan Memory Allocator. Nothing links to the Vulkan loader.

@@ -56,9 +56,21 @@ struct SpirvModule {
   Decorations locations;
 };
 
+// What a table holds for an id; null when there is nothing.
+template <typename Table>
+const typename Table::mapped_type* Lookup(const Table& table, const typename Table::key_type& id) {
+  const auto found = table.find(id);
+  return found == table.end() ? nullptr : &found->second;
+}
+
 // Whether the instruction belongs before a module's debug section.
 bool IsSpirvPreamble(spv::Op opcode);
+// Whether it belongs to the first part of the debug section, which every name must follow.
+bool IsSpirvSourceText(spv::Op opcode);
+// Words 1 to 3 of an access chain are its type, its result and its base; the indices follow.
+bool IsSpirvAccessChain(const SpirvInstruction& instruction);
 
+void AppendWords(std::vector<uint32_t>& words, std::span<const uint32_t> more);
 void AppendInstruction(std::vector<uint32_t>& words, spv::Op opcode,
                        std::span<const uint32_t> operands);
 inline void AppendInstruction(std::vector<uint32_t>& words, spv::Op opcode,

@@ -23,6 +23,9 @@ struct SpirvResourceName {
 std::vector<uint32_t> NameSpirvResources(std::span<const uint32_t> words,
                                          std::span<const SpirvResourceName> names);
 
+// `prefix` t3 for image 3, `prefix` s0 for the first sampler.
+std::string NameOfPlace(std::string_view prefix, bool image, uint32_t index);
+
 // Renames the images of a descriptor set to `prefix` t0, t1, ... and the samplers that follow them
 // to `prefix` s0, s1, ..., so that shaders can share one binding layout. False, with the words
 // untouched, when the set holds anything else, too many, or in another order, or the module has no
