@@ -1,0 +1,26 @@
+// How often something was done and how long it took, for the statistics.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace kestrane {
+
+struct Timing {
+  using Clock = std::chrono::steady_clock;
+
+  uint32_t count = 0;
+  double total_ms = 0;
+  double max_ms = 0;
+
+  // Counts one that began at `start` and ends now.
+  void AddSince(Clock::time_point start) {
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    ++count;
+    total_ms += ms;
+    max_ms = std::max(max_ms, ms);
+  }
+};
+
+}  // namespace kestrane
