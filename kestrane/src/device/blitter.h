@@ -75,6 +75,7 @@ class Blitter {
 
   // Null when the pipeline cannot be made, which is tried and logged once.
   Pass* GetPipeline(Kind kind, gpu::Format format, uint8_t variant);
+  Pass MakePass(Kind kind, gpu::Format format, uint8_t variant) const;
   void Draw(gpu::Context& context, const Pass& pass, Kind kind, gpu::TextureView* target,
             const gpu::Rect& rect, const Constants& constants);
 

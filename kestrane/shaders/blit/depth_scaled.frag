@@ -1,0 +1,6 @@
+layout(set = 0, binding = 0) uniform sampler2D source;
+layout(location = 0) out vec4 out_color;
+
+void main() {
+  out_color = texelFetch(source, ivec2(ScaledPosition()), 0).rrrr;
+}
