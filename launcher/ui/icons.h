@@ -78,7 +78,7 @@ void DrawSvgImage(std::string_view key, std::string_view elements, float view_bo
 void DrawArtwork(const ImRect& rect, ImVec2 align, float alpha = 1, float rounding = 0,
                  ImDrawFlags corners = 0);
 
-// Call when the UI scale changes, and before the texture source goes.
+// For when the UI scale changes.
 void ClearIconCaches();
 
 }  // namespace launcher

@@ -1,5 +1,6 @@
 #include "launcher/ui/texture.h"
 
+#include "launcher/ui/icons.h"
 #include "launcher/ui/scale.h"
 #include "platform/ui_renderer.h"
 
@@ -10,8 +11,13 @@ platform::TextureSource* texture_source = nullptr;
 
 }  // namespace
 
-void SetTextureSource(platform::TextureSource* source) {
-  texture_source = source;
+TextureSourceScope::TextureSourceScope(platform::TextureSource& source) {
+  texture_source = &source;
+}
+
+TextureSourceScope::~TextureSourceScope() {
+  ClearIconCaches();
+  texture_source = nullptr;
 }
 
 Texture::Texture(const Image& image) {

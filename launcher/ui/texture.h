@@ -15,8 +15,15 @@ class TextureSource;
 
 namespace launcher {
 
-// Where textures come from: the window's renderer, or a test's stand-in. It must outlive them all.
-void SetTextureSource(platform::TextureSource* source);
+// Says where textures come from: the window's renderer, or a test's stand-in. Every Texture must be
+// gone before this is; the kit's own go with it.
+class TextureSourceScope {
+ public:
+  explicit TextureSourceScope(platform::TextureSource& source);
+  TextureSourceScope(const TextureSourceScope&) = delete;
+  TextureSourceScope& operator=(const TextureSourceScope&) = delete;
+  ~TextureSourceScope();
+};
 
 // Owns its picture. It may be dropped or replaced in the very frame that drew it.
 class Texture {

@@ -1,0 +1,49 @@
+"""Drives the real launcher: see tests/system/launcher_shell_test.py for examples."""
+
+from system import LAUNCHER, SystemTest
+
+ACCENT = (0xC5, 0xDC, 0x3A)
+LAUNCHER_LOG = "launcher_*.log"
+
+
+class LauncherTest(SystemTest):
+    """On this screen the window is 1280 x 760 at UI scale 1, so design pixels are screen pixels."""
+
+    def options(self):
+        """The text of the options file."""
+        return (self.installation / "halvorn_options.toml").read_text(encoding="utf-8")
+
+    def create_profile(self):
+        """Without one, the launcher would open on the question who is playing."""
+        folder = self.store / "profiles" / "player"
+        folder.mkdir(parents=True)
+        (folder / "profile.toml").write_text('schema = 1\nname = "Player"\n')
+        (self.store / "store.toml").write_text('schema = 1\ncurrent = "player"\n')
+
+    def open_launcher(self, *arguments, options="", **environment):
+        """Starts it in a window, and sets `self.launcher` and `self.window`.
+
+        `options` are further lines for the options file, which is written only if there is none.
+        """
+        file = self.installation / "halvorn_options.toml"
+        if not file.exists():
+            file.write_text("launcher_ui_fullscreen = false\nlauncher_check_updates = false\n"
+                            + options, encoding="utf-8")
+        self.launcher = self.start(LAUNCHER, *arguments, **environment)
+        self.window = self.desktop.window(f"^{LAUNCHER}$")
+        self.window.focus()
+        return self.window
+
+    def wait_for_launcher_log(self, text, count=1):
+        self.wait_for_log(text, LAUNCHER_LOG, count)
+
+    def press_for_page(self, key, page):
+        """Presses a key, and waits until the log says that the page has opened once more."""
+        line = f"page: {page}\n"
+        count = self.log(LAUNCHER_LOG).count(line)
+        self.window.press(key)
+        self.wait_for_launcher_log(line, count + 1)
+
+    def close_launcher(self):
+        self.window.close()
+        self.assertEqual(self.launcher.wait(), 0)
