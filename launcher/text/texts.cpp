@@ -13,6 +13,10 @@ struct LanguageTables {
 
 constexpr LanguageTables kTables[] = {
     {Language::kEnglish, kEnglishTexts, kEnglishGameTexts},
+    {Language::kGerman, kGermanTexts, kGermanGameTexts},
+    {Language::kFrench, kFrenchTexts, kFrenchGameTexts},
+    {Language::kSpanish, kSpanishTexts, kSpanishGameTexts},
+    {Language::kItalian, kItalianTexts, kItalianGameTexts},
 };
 
 const LanguageTables& TablesOf(Language language) {
