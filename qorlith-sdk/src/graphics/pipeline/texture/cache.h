@@ -1,0 +1,140 @@
+// The cache of host textures made from guest textures. It turns the 32 texture fetch constants into
+// bindings, keeps one texture for each key, reloads those that the guest has written to, and evicts
+// the least recently used. A derived class makes and fills the host objects.
+//
+//   Each frame:  EvictToLimits(completed); BeginSubmission(next); ResetBindings();
+//   Each draw:   RequestTextures(mask); then read binding(i), and MarkUsed what is bound.
+//
+// It belongs to the thread that draws; only the write watches run on others.
+
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "qorlith-sdk/src/graphics/pipeline/texture/key.h"
+#include "qorlith-sdk/src/graphics/pipeline/texture/texture.h"
+#include "qorlith-sdk/src/graphics/register_file.h"
+#include "qorlith-sdk/src/graphics/shared_memory.h"
+
+namespace qor::graphics {
+
+class ScaledResolvePages;
+
+struct ResolutionScale {
+  uint32_t x = 1;
+  uint32_t y = 1;
+
+  bool operator==(const ResolutionScale&) const = default;
+};
+
+class TextureCache {
+ public:
+  struct Binding {
+    TextureKey key;                                // `key.valid` tells whether anything is bound.
+    uint32_t host_swizzle = xenos::kSwizzleZeros;  // The fetch's, composed with the host format's.
+    uint8_t swizzled_signs = 0;
+    Texture* texture = nullptr;
+    Texture* signed_texture = nullptr;  // Only where IsSignedSeparate.
+  };
+
+  // The scale that the options ask for. False when it had to be cut to the largest there is.
+  static bool ReadDrawResolutionScale(ResolutionScale& scale);
+
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+  virtual ~TextureCache();
+
+  virtual void ClearCache() { DestroyTextures(/*from_destructor=*/false); }
+  virtual void EvictToLimits(uint64_t completed_submission);
+  virtual void BeginSubmission(uint64_t submission);
+  virtual void ResetBindings();
+  // Brings the bindings of the mask, and their textures, up to date.
+  virtual void RequestTextures(uint32_t used_fetch_mask);
+
+  // A resolve wrote the range.
+  void MarkRangeResolved(uint32_t start, uint32_t length);
+  // Whether some of the range holds resolution-scaled resolve data.
+  bool IsScaledResolveRange(uint32_t start, uint32_t length) const;
+
+  const Binding& binding(uint32_t slot) const { return bindings_[slot]; }
+  const RegisterFile& register_file() const { return registers_; }
+  SharedMemory& shared_memory() const { return shared_memory_; }
+  ResolutionScale draw_resolution_scale() const { return scale_; }
+  uint64_t current_submission() const { return submission_; }
+  uint64_t current_submission_ms() const { return submission_ms_; }
+  uint64_t total_host_memory() const { return total_host_memory_; }
+  size_t texture_count() const { return textures_.size(); }
+
+ protected:
+  TextureCache(const RegisterFile& registers, SharedMemory& shared_memory, ResolutionScale scale);
+
+  virtual bool CommitScaledResolveMemory(MemoryRange, uint32_t /*alignment_log2*/) { return false; }
+  // Whether the host needs a second texture for the signed components.
+  virtual bool IsSignedSeparate(const TextureKey&) const { return false; }
+  virtual bool IsScaledResolveFormat(const TextureKey&) const { return false; }
+  // The host component that holds each of the guest's.
+  virtual uint32_t HostSwizzleOf(const TextureKey& key) const = 0;
+  virtual uint32_t MaxSize(xenos::TextureDimension dimension) const = 0;
+  virtual uint32_t MaxDepth(xenos::TextureDimension dimension) const = 0;
+  // Null on failure.
+  virtual std::unique_ptr<Texture> CreateTexture(const TextureKey& key) = 0;
+  // True when the texels come from the host's copy of a resolve, and not from guest memory.
+  virtual bool IsResolved(Texture&, TextureParts) { return false; }
+  // Fills the parts from the shared memory, where they are current. A part that the guest writes
+  // to meanwhile is in Texture::outdated again at once.
+  virtual bool LoadTextureDataFromResidentMemoryImpl(Texture& texture, TextureParts parts) = 0;
+  virtual void BindingsChanged(uint32_t /*changed_mask*/) {}
+
+  // A derived class calls this in its destructor, so that its textures go while it is whole.
+  void DestroyTextures(bool from_destructor);
+  // The next request reads the slot's fetch constant again.
+  void FetchConstantChanged(uint32_t slot) { in_sync_mask_ &= ~(1u << slot); }
+
+ private:
+  friend class Texture;
+
+  struct LoadRequest {
+    Texture* texture;
+    TextureParts parts;
+  };
+
+  // Both give what changed: the mask of the slots, and whether the slot did.
+  uint32_t ResetBindingsQuietly();
+  bool UpdateBinding(uint32_t slot);
+
+  Texture* FindOrCreate(TextureKey key);
+  bool HoldsScaledResolve(const TextureKey& key) const;
+  std::optional<TextureKey> FitToHostLimits(TextureKey key) const;
+
+  void QueueLoad(Texture* texture);
+  void LoadQueuedTextures();
+  bool RequestRangesOf(std::span<const LoadRequest> requests);
+  bool LoadTexture(const LoadRequest& request);
+
+  const RegisterFile& registers_;
+  SharedMemory& shared_memory_;
+  const ResolutionScale scale_;
+  std::unique_ptr<ScaledResolvePages> scaled_pages_;  // Only with a scale above 1.
+
+  uint64_t submission_ = 0;
+  uint64_t submission_ms_ = 0;
+  uint64_t total_host_memory_ = 0;
+  std::list<Texture*> lru_;  // Least recently used first.
+  std::unordered_map<TextureKey, std::unique_ptr<Texture>, TextureKey::Hash> textures_;
+  std::atomic<bool> became_outdated_ = false;
+
+  std::array<Binding, xenos::kTextureFetchConstantCount> bindings_{};
+  uint32_t in_sync_mask_ = 0;  // The bindings that follow from the current fetch constants.
+
+  // Of the request in hand; members so that a draw allocates nothing.
+  std::vector<LoadRequest> load_queue_;
+  std::vector<MemoryRange> load_ranges_;
+};
+
+}  // namespace qor::graphics
