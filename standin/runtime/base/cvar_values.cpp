@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <type_traits>
 #include <utility>
@@ -22,7 +23,15 @@ template <typename T, typename... Base>
 std::optional<T> ParseLeadingNumber(std::string_view text, Base... base) {
   T value{};
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base...);
-  if (result.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  if (result.ec != std::errc()) return std::nullopt;
+  return value;
+}
+
+// White space may come before the number, and nothing after it.
+std::optional<double> ParseDouble(const std::string& text) {
+  char* end;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -32,6 +41,8 @@ std::optional<T> FromText(std::string_view text) {
     return ParseFlagBool(text);
   } else if constexpr (std::is_same_v<T, std::string>) {
     return std::string(text);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return ParseDouble(std::string(text));
   } else {
     return ParseLeadingNumber<T>(text);
   }
@@ -73,7 +84,10 @@ FlagEntry DescribeFlag(const char* name, Value<T>& value, const char* category, 
     if (parsed) value.Set(std::move(*parsed));
     return parsed.has_value();
   };
-  entry.getter = [&value] { return fmt::format("{}", value.Get()); };
+  entry.getter = [&value] {
+    if constexpr (std::is_same_v<T, double>) return fmt::format("{:f}", value.Get());
+    return fmt::format("{}", value.Get());
+  };
   entry.default_text = entry.getter();
   return entry;
 }
