@@ -76,6 +76,15 @@ std::error_code ProtectPages(void* address, size_t size, PageAccess access) {
 }
 
 bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination) {
+  // Wine reads as a debugger would, through any protection, so the pages are looked at first.
+  MEMORY_BASIC_INFORMATION region;
+  for (const uint8_t* next = source.data(); next < source.data() + source.size();
+       next = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize) {
+    if (!VirtualQuery(next, &region, sizeof region) || region.State != MEM_COMMIT ||
+        region.Protect == PAGE_NOACCESS) {
+      return false;
+    }
+  }
   return ReadProcessMemory(GetCurrentProcess(), source.data(), destination, source.size(), nullptr);
 }
 
