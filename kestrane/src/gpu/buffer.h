@@ -42,7 +42,7 @@ struct BufferRange {
 
   Buffer* buffer = nullptr;
   uint64_t offset = 0;  // To bind a range, keep this a multiple of 256.
-  uint64_t size = kToEnd;
+  uint64_t size = kToEnd;  // Shaders see no more than Limits::max_storage_buffer_range of it.
 };
 
 }  // namespace kestrane::gpu

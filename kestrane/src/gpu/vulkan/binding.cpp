@@ -229,12 +229,13 @@ void VulkanSet::DescribeBuffers(Slot slot) {
   const Entry& entry = entries_[slot];
   const uint32_t count = layout_->bindings_[slot].descriptorCount;
   const uint64_t share = entry.size / count;
+  const uint64_t visible = std::min<uint64_t>(share, layout_->core_->limits.maxStorageBufferRange);
   for (uint32_t i = 0; i < count; ++i) {
     VkDescriptorBufferInfo info = {layout_->fillers_.buffer->handle, 0,
                                    layout_->fillers_.buffer->size()};
     if (entry.object) {
       info = {static_cast<const VulkanBuffer&>(*entry.object).handle,
-              entry.written_heap_offset + entry.offset + i * share, share};
+              entry.written_heap_offset + entry.offset + i * share, visible};
     }
     layout_->buffer_infos_.push_back(info);
   }

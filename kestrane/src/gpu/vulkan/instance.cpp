@@ -11,6 +11,9 @@ namespace kestrane::gpu::vulkan {
 namespace {
 
 constexpr char kValidationLayer[] = "VK_LAYER_KHRONOS_validation";
+// Legal, and everyday in the game: a pixel shader's colour goes nowhere in a depth-only pass.
+constexpr std::string_view kUnusedOutputWarning =
+    "UNASSIGNED-CoreValidation-Shader-OutputNotConsumed";
 
 using Extensions = std::vector<VkExtensionProperties>;
 
@@ -251,10 +254,11 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnDebugMessage(VkDebugUtilsMessageSeverityFlagBit
                                               VkDebugUtilsMessageTypeFlagsEXT,
                                               const VkDebugUtilsMessengerCallbackDataEXT* data,
                                               void* loader) {
+  const std::string_view source = data->pMessageIdName ? data->pMessageIdName : "";
+  if (source == kUnusedOutputWarning) return VK_FALSE;
   const bool is_error = severity == VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
   static_cast<const Loader*>(loader)->Report(is_error ? Severity::kError : Severity::kWarning,
-                                             data->pMessage,
-                                             data->pMessageIdName ? data->pMessageIdName : "");
+                                             data->pMessage, source);
   return VK_FALSE;
 }
 

@@ -150,7 +150,18 @@ Ref<Pipeline> PipelineCompiler::Create(const GraphicsPipelineDesc& desc) {
     if (link) return Link(made, desc);
     made.Adopt(CompileGraphics(core_, desc, made.layout(), kWholePipeline));
   };
-  return Start({std::move(pipeline), compile}, desc.options.asynchronous);
+  // Linking takes microseconds; in the queue it would wait for whole pipelines to compile.
+  const bool only_links = link && HasShaderParts(desc, pipeline->layout());
+  return Start({std::move(pipeline), compile}, desc.options.asynchronous && !only_links);
+}
+
+bool PipelineCompiler::HasShaderParts(const GraphicsPipelineDesc& desc,
+                                      const VulkanLayout& layout) const {
+  const std::lock_guard lock(mutex_);
+  return parts_.contains(PartKey(desc, layout,
+                                 VK_GRAPHICS_PIPELINE_LIBRARY_PRE_RASTERIZATION_SHADERS_BIT_EXT)) &&
+         parts_.contains(
+             PartKey(desc, layout, VK_GRAPHICS_PIPELINE_LIBRARY_FRAGMENT_SHADER_BIT_EXT));
 }
 
 Ref<Pipeline> PipelineCompiler::Create(const ComputePipelineDesc& desc) {

@@ -107,6 +107,7 @@ class PipelineCompiler {
   Ref<Pipeline> Start(Job job, bool asynchronous);
   void Work();
 
+  bool HasShaderParts(const GraphicsPipelineDesc& desc, const VulkanLayout& layout) const;
   void Link(VulkanPipeline& pipeline, const GraphicsPipelineDesc& desc);
   std::shared_ptr<const PipelineHandle> PartFor(const GraphicsPipelineDesc& desc,
                                                 const VulkanLayout& layout,

@@ -114,8 +114,8 @@ struct FixedState {
                      ToVulkan(state.dst_alpha),
                      ToVulkan(state.op_alpha)};
       }
-      // Without a pixel shader there is no colour to write.
-      blends[i].colorWriteMask = desc.pixel_shader ? state.write_mask & kColorMaskAll : 0;
+      const bool is_written = desc.pixel_shader && targets.colors[i] != Format::kUnknown;
+      blends[i].colorWriteMask = is_written ? state.write_mask & kColorMaskAll : 0;
       color_formats[i] = ToVulkan(targets.colors[i]);
     }
     blend.attachmentCount = rendering.colorAttachmentCount = targets.color_count();
@@ -188,8 +188,11 @@ std::unique_ptr<PipelineHandle> CompileGraphics(const CorePtr& core,
     return nullptr;
   }
 
-  // A part ignores the state of the other parts.
+  // A part ignores the state of the other parts, but the validation layer trips over their formats.
   FixedState state(desc, core->info.features);
+  if (!includes(VK_GRAPHICS_PIPELINE_LIBRARY_FRAGMENT_OUTPUT_INTERFACE_BIT_EXT)) {
+    state.rendering = {VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+  }
   VkGraphicsPipelineCreateInfo create = {.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO,
                                          .stageCount = static_cast<uint32_t>(stages.infos.size()),
                                          .pStages = stages.infos.data(),
