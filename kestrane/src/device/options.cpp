@@ -219,4 +219,16 @@ QOR_DEFINE_STRING(kestrane_pipeline_library, "auto", kCategory,
                   "rendering and kestrane_resource_signature. Read at startup.")
     .allowed({"auto", "on", "off"});
 
+QOR_DEFINE_BOOL(kestrane_specialize, true, kCategory,
+                "Also compile pixel shaders specialized to each draw's texture signs, swizzles and "
+                "flags, and draw with them once they are ready. Read at startup.");
+
+QOR_DEFINE_BOOL(kestrane_binding_cache, true, kCategory,
+                "Keep a binding for each set of textures and samplers that a pipeline is drawn "
+                "with. False: set them for every draw. Read at startup.");
+
+QOR_DEFINE_BOOL(kestrane_resource_signature, true, kCategory,
+                "The game's pipelines share one layout. False: each gets its own from its "
+                "shaders. Read at startup.");
+
 }  // namespace kestrane::cvars

@@ -68,6 +68,11 @@ KESTRANE_OPTION(std::string, kestrane_window_present_mode)
 KESTRANE_OPTION(bool, kestrane_dynamic_rendering)
 KESTRANE_OPTION(std::string, kestrane_pipeline_library)
 
+// The shader and pipeline caches'.
+KESTRANE_OPTION(bool, kestrane_specialize)
+KESTRANE_OPTION(bool, kestrane_binding_cache)
+KESTRANE_OPTION(bool, kestrane_resource_signature)
+
 #undef KESTRANE_OPTION
 
 }  // namespace kestrane::cvars

@@ -149,6 +149,7 @@ class PipelineCache {
   bool CreateFloatConstants(Pipeline& pipeline) const;
   void CountLayout(const Pipeline& pipeline);
   bool BecomeReady(Pipeline& pipeline);
+  bool PrepareBindings(Pipeline& pipeline) const;
   void FindBufferSlots(Pipeline& pipeline) const;
 
   gpu::Device* device_ = nullptr;

@@ -59,7 +59,7 @@ class ShaderCompiler {
 
   ShaderCompiler(gpu::Device& device, const Settings& settings, uint32_t worker_count);
   // Jobs that have begun are finished, and the others dropped.
-  ~ShaderCompiler() = default;
+  ~ShaderCompiler();
 
   void Enqueue(Job job);
   // Of the jobs finished since the last call.

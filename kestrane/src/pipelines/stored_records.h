@@ -48,7 +48,7 @@ bool IsInRange(const StoredTranslation& translation);
 bool IsInRange(const StoredPipeline& pipeline);
 
 bool DepthStencilD24S8Supported(const gpu::Device& device);
-// A stored key as this device's draws would have it.
+// A stored key as this device's draws would have it, still without shaders.
 PipelineKey KeyForDevice(PipelineKey key, const gpu::Device& device);
 
 }  // namespace kestrane

@@ -1,8 +1,26 @@
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace qor::graphics {
+
+std::string SpirvTextureBinding::VariableName() const {
+  constexpr std::string_view kDimensionNames[] = {"2d", "2d", "3d", "cube"};
+  return fmt::format("xe_texture{}_{}_{}", fetch_constant,
+                     kDimensionNames[static_cast<size_t>(dimension)], is_signed ? 's' : 'u');
+}
+
+std::string SpirvSamplerBinding::VariableName() const {
+  const auto letter = [](TextureFilter filter) { return "plbf"[static_cast<size_t>(filter)]; };
+  std::string name = fmt::format("xe_sampler{}_{}{}{}", fetch_constant, letter(mag_filter),
+                                 letter(min_filter), letter(mip_filter));
+  if (aniso_filter != AnisoFilter::kUseFetchConstant) {
+    name += fmt::format("_a{}", (1u << static_cast<uint32_t>(aniso_filter)) >> 1);
+  }
+  return name;
+}
 
 std::vector<uint32_t> SpirvShader::SpirvTranslation::Words() const {
   std::vector<uint32_t> words(translated_binary().size() / sizeof(uint32_t));

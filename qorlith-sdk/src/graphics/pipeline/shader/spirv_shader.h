@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "qorlith-sdk/src/graphics/pipeline/shader/shader.h"
@@ -24,6 +25,8 @@ struct SpirvTextureBinding {
   static constexpr SpirvTextureBinding Unpack(uint32_t word) {
     return {word & 31, static_cast<TextureDimension>(word >> 5 & 3), (word >> 7 & 1) != 0};
   }
+  // In the module: xe_texture3_2d_u.
+  std::string VariableName() const;
   bool operator==(const SpirvTextureBinding&) const = default;
 };
 
@@ -45,6 +48,8 @@ struct SpirvSamplerBinding {
             static_cast<TextureFilter>(word >> 7 & 3), static_cast<TextureFilter>(word >> 9 & 3),
             static_cast<AnisoFilter>(word >> 11 & 7)};
   }
+  // In the module: xe_sampler3_lpf_a16.
+  std::string VariableName() const;
   bool operator==(const SpirvSamplerBinding&) const = default;
 };
 

@@ -1,25 +1,9 @@
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv/texture_bindings.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <string>
 
 namespace qor::graphics::spirv {
-namespace {
-
-std::string SamplerName(const SpirvSamplerBinding& binding) {
-  const auto letter = [](TextureFilter filter) { return "plbf"[static_cast<size_t>(filter)]; };
-  std::string name =
-      fmt::format("xe_sampler{}_{}{}{}", binding.fetch_constant, letter(binding.mag_filter),
-                  letter(binding.min_filter), letter(binding.mip_filter));
-  if (binding.aniso_filter != AnisoFilter::kUseFetchConstant) {
-    name += fmt::format("_a{}", (1u << static_cast<uint32_t>(binding.aniso_filter)) >> 1);
-  }
-  return name;
-}
-
-}  // namespace
 
 spv::Id TextureBindings::LoadImage(const SpirvTextureBinding& binding) {
   const size_t position = std::ranges::find(textures_, binding) - textures_.begin();
@@ -36,7 +20,8 @@ spv::Id TextureBindings::LoadSampler(SpirvSamplerBinding binding) {
   }
   const size_t position = std::ranges::find(samplers_, binding) - samplers_.begin();
   if (position == samplers_.size()) {
-    sampler_variables_.push_back(Declare(context_.builder.makeSamplerType(), SamplerName(binding)));
+    sampler_variables_.push_back(
+        Declare(context_.builder.makeSamplerType(), binding.VariableName()));
     samplers_.push_back(binding);
   }
   return context_.builder.createLoad(sampler_variables_[position].id(), spv::NoPrecision);
@@ -56,20 +41,12 @@ Pointer TextureBindings::Declare(spv::Id type, const std::string& name) {
 
 Pointer TextureBindings::DeclareImage(const SpirvTextureBinding& binding) {
   spv::Dim dim = spv::Dim2D;
-  std::string_view dimension_name = "2d";
-  if (binding.dimension == TextureDimension::k3D) {
-    dim = spv::Dim3D;
-    dimension_name = "3d";
-  } else if (binding.dimension == TextureDimension::kCube) {
-    dim = spv::DimCube;
-    dimension_name = "cube";
-  }
+  if (binding.dimension == TextureDimension::k3D) dim = spv::Dim3D;
+  if (binding.dimension == TextureDimension::kCube) dim = spv::DimCube;
   const spv::Id type = context_.builder.makeImageType(
       context_.TypeId(Scalar::kFloat), dim, /*depth=*/false, /*arrayed=*/dim == spv::Dim2D,
       /*ms=*/false, /*sampled=*/1, spv::ImageFormatUnknown);
-  const Pointer variable =
-      Declare(type, fmt::format("xe_texture{}_{}_{}", binding.fetch_constant, dimension_name,
-                                binding.is_signed ? 's' : 'u'));
+  const Pointer variable = Declare(type, binding.VariableName());
   context_.Decorate(variable, spv::DecorationBinding, static_cast<int>(textures_.size()));
   return variable;
 }
