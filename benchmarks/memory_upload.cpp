@@ -66,6 +66,7 @@ class RawBuffer {
 };
 
 double RawUploadSeconds(gpu::Device& device, const uint8_t* source) {
+  volkLoadDevice(static_cast<VkDevice>(device.native_handles().device));
   RawBuffer staging(device.native_handles(),
                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
   RawBuffer destination(device.native_handles(), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);

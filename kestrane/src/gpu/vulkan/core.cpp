@@ -86,6 +86,8 @@ bool Core::Check(VkResult result, std::string_view call) {
 }
 
 void Core::NoteSubmissionFailed() {
+  // The device may be sound (it ran out of memory, say) and still using what a loss sets free.
+  WaitForSubmission(next_submission_ - 1);
   // The timeline will never reach this submission, so nobody may wait for it.
   Check(VK_ERROR_DEVICE_LOST, "vkQueueSubmit");
 }
