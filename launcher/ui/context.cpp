@@ -15,6 +15,7 @@ UiContext::UiContext() {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  io.ConfigNavEscapeClearFocusItem = false;  // Back needs to know where the focus is.
 
   // The kit draws its own focus, dimming and panels, into windows that are bare canvases.
   ImGuiStyle& style = context.Style;

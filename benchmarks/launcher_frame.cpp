@@ -1,0 +1,87 @@
+// The CPU time to build one frame of the launcher's busiest page, against a frame of 200 of ImGui's
+// own buttons.
+
+#include <fmt/core.h>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "benchmarks/harness.h"
+#include "launcher/pages/features.h"
+#include "launcher/ui/kit.h"
+#include "platform/process.h"
+#include "tests/support/launcher/headless_launcher.h"
+
+namespace {
+
+using launcher::PageId;
+
+constexpr int kStockButtons = 200;
+constexpr int kButtonsPerRow = 10;  // So that all of them are visible, and drawn.
+constexpr double kLimit = 5;
+
+// Every page is measured as a new installation shows it. A page that gets busier with content has a
+// row here, which puts that content into the installation's folder before the features start.
+struct Scene {
+  const char* name;
+  PageId page;
+  std::function<void(launcher::App&)> prepare = {};
+};
+
+void OpenLongExplanation(launcher::App& app) {
+  const std::string line = app.texts[launcher::Text::kQuitLauncherBody];
+  app.dialogs.ShowInfo(
+      {.title = line, .body = line + line, .bullets = std::vector<std::string>(8, line + line)});
+}
+
+const Scene kBusyScenes[] = {
+    {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},
+};
+
+double SecondsPerFrame(const Scene& scene) {
+  const test::TempFolder store;
+  test::WriteFile(store / "store.toml", "schema = 1\ncurrent = \"player\"\n");
+  test::WriteFile(store / "profiles/player/profile.toml", "schema = 1\nname = \"Player\"\n");
+  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(store.path()));
+
+  test::HeadlessLauncher launcher;
+  if (scene.prepare) scene.prepare(launcher.app());
+  launcher::AddFeatures(launcher.app());
+  launcher.app().SetPage(scene.page, true);
+  launcher.Settle();
+  return benchmarks::SecondsPerCall([&] { launcher.Frames(); });
+}
+
+double SecondsPerStockFrame() {
+  std::vector<std::string> labels;
+  for (int i = 0; i < kStockButtons; ++i) labels.push_back(fmt::format("Button {}", i));
+  const std::function<void()> draw = [&] {
+    for (int i = 0; i < kStockButtons; ++i) {
+      if (i % kButtonsPerRow != 0) ImGui::SameLine();
+      ImGui::Button(labels[i].c_str());
+    }
+  };
+  test::HeadlessLauncher launcher;
+  return benchmarks::SecondsPerCall([&] { launcher.DrawAlone(draw); });
+}
+
+}  // namespace
+
+int main() {
+  std::vector<Scene> scenes(std::begin(kBusyScenes), std::end(kBusyScenes));
+  for (size_t page = 0; page < launcher::kPageCount; ++page) {
+    scenes.push_back({"as installed", static_cast<PageId>(page)});
+  }
+
+  double busiest = 0;
+  std::string busiest_name;
+  for (const Scene& scene : scenes) {
+    if (const double seconds = SecondsPerFrame(scene); seconds > busiest) {
+      busiest = seconds;
+      busiest_name = fmt::format("{}, {}", launcher::PageName(scene.page), scene.name);
+    }
+  }
+  fmt::print(stderr, "the busiest page: {}\n", busiest_name);
+  benchmarks::Report("launcher_frame", busiest, SecondsPerStockFrame(), kLimit);
+}
