@@ -39,6 +39,16 @@ const Scene kBusyScenes[] = {
     {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},
 };
 
+// Briefly, since there are many pages.
+double TimeFrames(const std::function<void()>& frame) {
+  constexpr int kRuns = 20;
+  constexpr int kFramesPerRun = 50;
+  const auto run = [&] {
+    for (int i = 0; i < kFramesPerRun; ++i) frame();
+  };
+  return benchmarks::BestSeconds(kRuns, run) / kFramesPerRun;
+}
+
 double SecondsPerFrame(const Scene& scene) {
   const test::TempFolder store;
   test::WriteFile(store / "store.toml", "schema = 1\ncurrent = \"player\"\n");
@@ -50,7 +60,7 @@ double SecondsPerFrame(const Scene& scene) {
   launcher::AddFeatures(launcher.app());
   launcher.app().SetPage(scene.page, true);
   launcher.Settle();
-  return benchmarks::SecondsPerCall([&] { launcher.Frames(); });
+  return TimeFrames([&] { launcher.Frames(); });
 }
 
 double SecondsPerStockFrame() {
@@ -63,7 +73,7 @@ double SecondsPerStockFrame() {
     }
   };
   test::HeadlessLauncher launcher;
-  return benchmarks::SecondsPerCall([&] { launcher.DrawAlone(draw); });
+  return TimeFrames([&] { launcher.DrawAlone(draw); });
 }
 
 }  // namespace
