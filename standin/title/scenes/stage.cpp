@@ -1,105 +1,80 @@
-// The default scene: a song being played, with notes that scroll down a highway under a HUD.
-#include <cmath>
-#include <vector>
-
+// The default scene: a song being played. Its frame is built as the game's is: a shadow pass, the
+// 3D view in tiles, the scene resolve, and then the HUD.
 #include "qor/system/achievement_manager.h"
 #include "qor/system/kernel_state.h"
-#include "standin/title/layer_2d.h"
 #include "standin/title/scene.h"
+#include "standin/title/stage/highway.h"
+#include "standin/title/stage/hud.h"
+#include "standin/title/stage/venue.h"
 
 namespace sample {
 namespace {
 
 constexpr uint32_t kSoundCheckAchievement = 1;
 
-constexpr d3d::Color kBackdrop = {0.03f, 0.03f, 0.08f, 1};
-constexpr Frustum kView = {-0.8f, 0.8f, -0.7f, 0.2f, 1, 100};
-constexpr uint32_t kLaneColors[] = {0xFF4CC93C, 0xFF4D48E5, 0xFF3CD7F5, 0xFFFF8B3E, 0xFF3C8AFF};
-constexpr int kLanes = std::size(kLaneColors);
-constexpr uint32_t kHighwayColor = 0xFF382820;
+// The horizon lies above the middle of the screen.
+constexpr Frustum kView = {-0.8f, 0.8f, -0.58f, 0.32f, 1, 100};
+constexpr d3d::Color kDarkness = {0.01f, 0.01f, 0.03f, 1};
 
-// In the view's units: the highway lies below the eye and runs away from it.
-constexpr float kHighwayY = -3.5f;
-constexpr float kStrikeZ = 6;
-constexpr float kHorizonZ = 30;
-constexpr float kNoteSpacing = 1.5f;
-constexpr double kUnitsPerSecond = 8;
-
-constexpr Box kProgressBar = {40, 40, 340, 56};
-constexpr double kSongSeconds = 60;
-
-constexpr char kVertexSource[] = R"(
-  vfetch_full r1.xyz1, r0.x, vf95, DataFormat=FMT_32_32_32_FLOAT, Stride=4
-  vfetch_mini r2, DataFormat=FMT_8_8_8_8, Offset=3
-  dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3
-  mov o0, r2
-)";
-constexpr char kPixelSource[] = "mov oC0, r0";
-
-struct Vertex {
-  float x, y, z;
-  uint32_t color;
-};
-
-void AddFlatQuad(std::vector<Vertex>& quads, float x, float half_width, float near_z, float far_z,
-                 uint32_t color) {
-  quads.insert(quads.end(), {{x - half_width, kHighwayY, far_z, color},
-                             {x + half_width, kHighwayY, far_z, color},
-                             {x + half_width, kHighwayY, near_z, color},
-                             {x - half_width, kHighwayY, near_z, color}});
-}
-
-std::vector<Vertex> HighwayAt(double seconds) {
-  constexpr float kNoteHalfWidth = 0.4f, kNoteLength = 0.5f;
-  std::vector<Vertex> quads;
-  AddFlatQuad(quads, 0, kLanes / 2.0f, kView.near_z, kHorizonZ, kHighwayColor);
-  const double travelled = seconds * kUnitsPerSecond;
-  for (auto note = static_cast<int64_t>(std::ceil(travelled / kNoteSpacing));; ++note) {
-    const auto z =
-        static_cast<float>(kStrikeZ + static_cast<double>(note) * kNoteSpacing - travelled);
-    if (z + kNoteLength > kHorizonZ) return quads;
-    const int lane = (note * 2 + note / 3) % kLanes;
-    AddFlatQuad(quads, static_cast<float>(lane - kLanes / 2), kNoteHalfWidth, z, z + kNoteLength,
-                kLaneColors[lane]);
-  }
-}
+constexpr uint32_t kWidth = 1280, kHeight = 720, kTileHeight = 240;
+constexpr d3d::Rect kTiles[] = {{0, 0, kWidth, kTileHeight},
+                                {0, kTileHeight, kWidth, 2 * kTileHeight},
+                                {0, 2 * kTileHeight, kWidth, kHeight}};
 
 class StageScene final : public Scene {
  public:
   explicit StageScene(Engine& engine)
       : engine_(engine),
         device_(engine.device()),
-        layer_(engine),
-        vertex_shader_(device_.CreateVertexShader(kVertexSource)),
-        pixel_shader_(device_.CreatePixelShader(kPixelSource)) {
+        tile_color_(device_.CreateRenderTarget({kWidth, kTileHeight, {}, /*edram_base=*/0})),
+        tile_depth_(device_.CreateDepthStencil({kWidth, kTileHeight})),
+        view_(device_.CreateTexture({kWidth, kHeight})),
+        textures_(device_),
+        painter_(device_),
+        venue_(device_, textures_),
+        highway_(device_, textures_),
+        layer_(engine) {
     qor::system::kernel_state()->achievements().Unlock(kSoundCheckAchievement);
   }
 
   void Draw(const Frame& frame) override {
     engine_.StepSong();
-    device_.Clear(kBackdrop);
-    device_.SetShaders(vertex_shader_, pixel_shader_);
-    device_.SetVertexConstants(0, engine_.Projection(kView));
-    device_.DrawUP(d3d::Primitive::kQuadList, HighwayAt(frame.seconds));
-    DrawHud(frame);
+    venue_.MoveTo(frame.seconds);
+    painter_.DrawShadowMap(venue_.shadow_casters());
+    DrawView(frame.seconds);
+    ShowView();
+    stage::DrawHud(layer_, frame.seconds);
     device_.EndFrame();
   }
 
  private:
-  void DrawHud(const Frame& frame) {
-    Box played = kProgressBar;
-    const double progress = std::fmod(frame.seconds / kSongSeconds, 1);
-    played.right = std::lerp(played.left, played.right, static_cast<float>(progress));
-    layer_.Begin();
-    layer_.DrawSprite(Quad(kProgressBar, kHighwayColor));
-    layer_.DrawSongHud(Quad(played, kLaneColors[0]));
+  void DrawView(double seconds) {
+    device_.SetTargets(tile_color_, tile_depth_);
+    device_.BeginTiling(kTiles, kDarkness);
+    painter_.SetView({engine_.Projection(kView)}, venue_.Lamps());
+    venue_.Draw(painter_);
+    highway_.Draw(painter_, seconds);
+    device_.EndTiling(view_, {}, d3d::kSceneResolveSite);
+  }
+
+  void ShowView() {
+    constexpr uint32_t kUntinted = 0xFFFFFFFF;
+    device_.SetTargets(device_.back_buffer());
+    layer_.Begin(view_);
+    device_.Set(d3d::kOpaque);
+    layer_.DrawSprite(Quad(kWholeScreen, kUntinted));
   }
 
   Engine& engine_;
   d3d::Device& device_;
+  d3d::Surface tile_color_;
+  d3d::Surface tile_depth_;
+  d3d::Texture view_;
+  stage::Textures textures_;
+  stage::Painter painter_;
+  stage::Venue venue_;
+  stage::Highway highway_;
   Layer2D layer_;
-  d3d::VertexShader vertex_shader_;
-  d3d::PixelShader pixel_shader_;
 };
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "standin/title/stage/highway.h"
+
+#include <algorithm>
+
+#include "standin/title/stage/venue.h"
+
+namespace sample::stage {
+namespace {
+
+constexpr uint32_t kLaneColors[] = {0x3CD24C, 0xF0404A, 0xF5D73C, 0x3E8BFF, 0xFF8A3C};
+constexpr int kLanes = std::size(kLaneColors);
+
+// A bit for each lane, and a step for each half beat.
+constexpr uint8_t kRiff[] = {0b00001, 0b00010, 0b00100, 0b01010, 0b10000, 0b01000, 0b00101, 0,
+                             0b00010, 0b00100, 0b10001, 0b01000, 0b00100, 0b00011, 0b11000, 0};
+constexpr double kSecondsPerStep = kSecondsPerBeat / 2;
+
+// The highway floats below the eye and runs away from it, fading out.
+constexpr float kY = -3;
+constexpr float kHalfWidth = 1.9f;
+constexpr float kLaneWidth = kHalfWidth * 0.95f * 2 / kLanes;  // The rest is its rails.
+constexpr float kNearZ = 4.5f, kStrikeZ = 6.1f, kFadeZ = 12, kFarZ = 16;
+constexpr float kUnitsPerStep = 1.2f;
+
+Vec3 LanePoint(int lane, float z) {
+  return {static_cast<float>(lane - kLanes / 2) * kLaneWidth, kY, z};
+}
+
+// From 1 where it is whole to 0 at the far end.
+float Presence(float z) {
+  return std::clamp((kFarZ - z) / (kFarZ - kFadeZ), 0.0f, 1.0f);
+}
+
+Shapes Turned(std::initializer_list<Outline> outline, uint32_t color) {
+  Shapes shapes;
+  shapes.AddTurned({}, outline, color);
+  return shapes;
+}
+
+std::vector<Vertex> Surface(double steps) {
+  const auto scrolled = static_cast<float>(std::fmod(steps / 2, 1));
+  const auto corner = [&](float side, float z) -> Vertex {
+    return {{side * kHalfWidth, kY, z},
+            {},
+            0.5f + side * 0.495f,
+            (z - kStrikeZ) / (2 * kUnitsPerStep) + scrolled,
+            Rgba(0xFFFFFF, static_cast<uint32_t>(0xFF * Presence(z)))};
+  };
+  return {corner(-1, kFarZ),  corner(1, kFarZ),  corner(1, kFadeZ), corner(-1, kFadeZ),
+          corner(-1, kFadeZ), corner(1, kFadeZ), corner(1, kNearZ), corner(-1, kNearZ)};
+}
+
+bool HasNote(int64_t step, int lane) {
+  return kRiff[step % std::size(kRiff)] >> lane & 1;
+}
+
+}  // namespace
+
+Highway::Highway(d3d::Device& device, const Textures& textures)
+    : surface_(textures.highway),
+      glow_(textures.glow),
+      note_(device,
+            Turned({{0, 0.13f}, {0.18f, 0.13f}, {0.29f, 0.06f}, {0.3f, 0}}, Rgba(0xFFFFFF, 0x90)),
+            textures.white),
+      note_cap_(device, Turned({{0, 0.17f}, {0.1f, 0.16f}, {0.14f, 0.13f}}, Rgba(0xFFFFFF, 0xC0)),
+                textures.white),
+      fret_(device,
+            Turned({{0.23f, 0.01f}, {0.26f, 0.05f}, {0.31f, 0.05f}, {0.34f, 0}}, Glowing(0xFFFFFF)),
+            textures.white) {}
+
+void Highway::Draw(Painter& painter, double seconds) const {
+  const double steps = seconds / kSecondsPerStep;
+  const auto last_played = static_cast<int64_t>(steps);
+  const auto since_played = static_cast<float>(steps - static_cast<double>(last_played));
+
+  std::vector<Instance> solids;
+  Shapes flashes;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const float flash = HasNote(last_played, lane) ? 1 - since_played : 0;
+    const Vec3 fret = LanePoint(lane, kStrikeZ);
+    solids.push_back({&fret_, Place(fret), Tint(kLaneColors[lane], 0.55f + 0.45f * flash)});
+    if (flash > 0) {
+      flashes.AddPanel(Place(fret + Vec3{0, 0.35f, -0.35f}, {0.75f, 0.9f, 1}),
+                       Rgba(kLaneColors[lane], static_cast<uint32_t>(0xFF * flash)));
+    }
+
+    for (int ahead = 1;; ++ahead) {
+      const float z = kStrikeZ + (static_cast<float>(ahead) - since_played) * kUnitsPerStep;
+      if (z >= kFarZ) break;
+      if (!HasNote(last_played + ahead, lane)) continue;
+      const float size = std::min(2 * Presence(z), 1.0f);
+      const Matrix place = Place(LanePoint(lane, z), {size, size, size});
+      solids.insert(solids.end(), {{&note_, place, Tint(kLaneColors[lane])}, {&note_cap_, place}});
+    }
+  }
+
+  painter.DrawBlended(Surface(steps), surface_, d3d::kAlphaBlend);
+  painter.DrawLit(solids);
+  painter.DrawBlended(flashes.vertices, glow_, kLightBlend);
+}
+
+}  // namespace sample::stage

@@ -1,0 +1,170 @@
+#include "standin/title/stage/painter.h"
+
+#include <string>
+
+namespace sample::stage {
+namespace {
+
+// The shaders below name these numbers too.
+enum VertexConstant : uint32_t { kToClipSpace = 0, kToWorld = 4, kToShadowMap = 8, kTint = 12 };
+enum PixelConstant : uint32_t { kKeyLight = 0, kLamps = 4 };
+enum Sampler : uint32_t { kSurfaceSampler = 0, kShadowSampler = 1 };
+
+constexpr char kPositionSource[] = R"(
+  vfetch_full r1.xyz1, r0.x, vf95, DataFormat=FMT_32_32_32_FLOAT, Stride=9
+  vfetch_mini r2.xyz0, DataFormat=FMT_32_32_32_FLOAT, Offset=3
+  vfetch_mini r3.xy01, DataFormat=FMT_32_32_FLOAT, Offset=6
+  vfetch_mini r4, DataFormat=FMT_8_8_8_8, Offset=8
+  dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3
+)";
+static_assert(sizeof(Vertex) == 9 * sizeof(uint32_t));
+
+constexpr char kUnlitOutputsSource[] = "mov o0, r3; mov o1, r4";
+constexpr char kUnlitPixelSource[] = "tfetch2D r0, r0.xy, tf0; mul oC0, r0, r1";
+
+constexpr char kLitOutputsSource[] = R"(
+  dp4 r5.x, r1, c4; dp4 r5.y, r1, c5; dp4 r5.z, r1, c6; dp4 r5.w, r1, c7
+  mov o0, r3                                                    // texture coordinates
+  dp3 o1.x, r2, c4; dp3 o1.y, r2, c5; dp3 o1.z, r2, c6          // normal
+  mul o2, r4, c12                                               // colour and glow
+  dp4 o3.x, r5, c8; dp4 o3.y, r5, c9; dp4 o3.z, r5, c10         // place in the shadow map
+  mov o4, r5                                                    // place in the world
+)";
+
+constexpr char kLitPixelSource[] = R"(
+  tfetch2D r0, r0.xy, tf0
+  tfetch2D r5.x___, r3.xy, tf1, OffsetX=-0.5, OffsetY=-0.5
+  tfetch2D r5._x__, r3.xy, tf1, OffsetX=0.5, OffsetY=-0.5
+  tfetch2D r5.__x_, r3.xy, tf1, OffsetX=-0.5, OffsetY=0.5
+  tfetch2D r5.___x, r3.xy, tf1, OffsetX=0.5, OffsetY=0.5
+  sge r5, r5, r3.z; dp4 r5.x, r5, c3.x                          // the share that is not in shadow
+
+  dp3 r6.x, r1, r1; rsq r6.x, r6.x; mul r1.xyz, r1, r6.x
+  dp3_sat r6.x, r1, c0; mul r6.x, r6.x, r5.x
+  mad r7.xyz, r6.x, c1, c2                                      // key light and ambient light
+
+  add r8.xyz, c4, -r4; dp3 r8.w, r8, r8; rsq r6.x, r8.w         // first lamp
+  dp3 r6.y, r8, r1; mul_sat r6.x, r6.x, r6.y
+  mad_sat r6.y, -r8.w, c4.w, c3.y; mul r6.y, r6.y, r6.y; mul r6.x, r6.x, r6.y
+  mad r7.xyz, r6.x, c5, r7
+
+  add r8.xyz, c6, -r4; dp3 r8.w, r8, r8; rsq r6.x, r8.w         // second lamp
+  dp3 r6.y, r8, r1; mul_sat r6.x, r6.x, r6.y
+  mad_sat r6.y, -r8.w, c6.w, c3.y; mul r6.y, r6.y, r6.y; mul r6.x, r6.x, r6.y
+  mad r7.xyz, r6.x, c7, r7
+
+  add r8.xyz, c3.y, -r7; mad r7.xyz, r8, r2.w, r7               // what glows needs no light
+  mul r0.xyz, r0, r2; mul oC0.xyz1, r0, r7
+)";
+
+constexpr uint32_t kShadowMapSize = 1024;
+constexpr float kShadowBias = 0.004f;
+
+// The key light is far away, in front of the stage, high and to the left. Its shadows fall inside
+// a cube round the stage.
+constexpr Vec3 kTowardKeyLight = {-0.35f, 0.7f, -0.62f};
+constexpr Vec3 kKeyColor = {0.62f, 0.55f, 0.47f};
+constexpr Vec3 kAmbientColor = {0.1f, 0.1f, 0.17f};
+constexpr Vec3 kShadowCentre = {0, 0, 26};
+constexpr float kShadowReach = 34;
+
+Matrix KeyLightView() {
+  const Vec3 forward = Normalized(kTowardKeyLight) * -1;
+  const Vec3 right = Normalized(Cross({0, 1, 0}, forward));
+  const Vec3 up = Cross(forward, right);
+  const Matrix turn = {{right.x, right.y, right.z, 0, up.x, up.y, up.z, 0, forward.x, forward.y,
+                        forward.z, 0, 0, 0, 0, 1}};
+  constexpr float kScale = 1 / kShadowReach;
+  return Place({0, 0, 0.5f}, {kScale, kScale, kScale / 2}) * turn * Place(kShadowCentre * -1);
+}
+
+}  // namespace
+
+Mesh::Mesh(d3d::Device& device, const Shapes& shapes, d3d::Texture texture)
+    : vertices(device.CreateVertexBuffer(shapes.vertices)),
+      indices(device.CreateIndexBuffer(shapes.indices)),
+      index_count(static_cast<uint32_t>(shapes.indices.size())),
+      texture(texture) {}
+
+Painter::Painter(d3d::Device& device)
+    : device_(device),
+      shadow_vertex_shader_(device.CreateVertexShader(kPositionSource)),
+      lit_vertex_shader_(
+          device.CreateVertexShader(std::string(kPositionSource) + kLitOutputsSource)),
+      lit_pixel_shader_(device.CreatePixelShader(kLitPixelSource)),
+      unlit_vertex_shader_(
+          device.CreateVertexShader(std::string(kPositionSource) + kUnlitOutputsSource)),
+      unlit_pixel_shader_(device.CreatePixelShader(kUnlitPixelSource)),
+      shadow_surface_(device.CreateDepthStencil(
+          {.width = kShadowMapSize, .height = kShadowMapSize, .edram_base = 0})),
+      shadow_map_(device.CreateTexture({.width = kShadowMapSize,
+                                        .height = kShadowMapSize,
+                                        .format = d3d::xenos::TextureFormat::k_24_8,
+                                        .filter = d3d::xenos::TextureFilter::kPoint})) {}
+
+void Painter::DrawMesh(const Mesh& mesh, const Matrix& to_clip_space) {
+  device_.SetVertexConstants(kToClipSpace, to_clip_space.cells);
+  device_.SetVertices(mesh.vertices);
+  device_.SetIndices(mesh.indices);
+  device_.DrawIndexed(d3d::Primitive::kTriangleList, mesh.index_count);
+}
+
+void Painter::DrawShadowMap(std::span<const Instance> casters) {
+  device_.SetTargets({}, shadow_surface_);
+  device_.SetViewport({0, 0, kShadowMapSize, kShadowMapSize});
+  device_.Clear({}, d3d::kClearDepth | d3d::kClearStencil);
+  device_.SetShaders(shadow_vertex_shader_, {});
+  device_.Set(d3d::kDepthTest);
+  device_.Set(d3d::kCullBackFaces);
+  const Matrix view = KeyLightView();
+  for (const Instance& caster : casters) DrawMesh(*caster.mesh, view * caster.place);
+  device_.Resolve(shadow_map_, {.flags = d3d::kResolveDepth});
+}
+
+void Painter::SetView(const Matrix& projection, const std::array<Lamp, 2>& lamps) {
+  projection_ = projection;
+  const Matrix clip_to_texture = Place({0.5f, 0.5f, -kShadowBias}, {0.5f, -0.5f, 1});
+  device_.SetVertexConstants(kToShadowMap, (clip_to_texture * KeyLightView()).cells);
+  device_.SetTexture(kShadowSampler, shadow_map_);
+
+  uint32_t next = kKeyLight;
+  const auto add = [&](Vec3 v, float w = 0) {
+    device_.SetPixelConstants(next++, {v.x, v.y, v.z, w});
+  };
+  add(Normalized(kTowardKeyLight));
+  add(kKeyColor);
+  add(kAmbientColor);
+  add({0.25f, 1});
+  next = kLamps;
+  for (const Lamp& lamp : lamps) {
+    add(lamp.position, 1 / (lamp.reach * lamp.reach));
+    add(lamp.color);
+  }
+}
+
+void Painter::DrawLit(std::span<const Instance> instances) {
+  device_.SetShaders(lit_vertex_shader_, lit_pixel_shader_);
+  device_.Set(d3d::kDepthTest);
+  device_.Set(d3d::kCullBackFaces);
+  device_.Set(d3d::kOpaque);
+  for (const Instance& instance : instances) {
+    device_.SetTexture(kSurfaceSampler, instance.mesh->texture);
+    device_.SetVertexConstants(kToWorld, instance.place.cells);
+    device_.SetVertexConstants(kTint, instance.tint);
+    DrawMesh(*instance.mesh, projection_ * instance.place);
+  }
+}
+
+void Painter::DrawBlended(std::span<const Vertex> quads, d3d::Texture texture,
+                          d3d::reg::BlendControl blend) {
+  if (quads.empty()) return;
+  device_.SetShaders(unlit_vertex_shader_, unlit_pixel_shader_);
+  device_.Set(d3d::kDepthTestWithoutWrite);
+  device_.Set(d3d::kNoCulling);
+  device_.Set(blend);
+  device_.SetTexture(kSurfaceSampler, texture);
+  device_.SetVertexConstants(kToClipSpace, projection_.cells);
+  device_.DrawUP(d3d::Primitive::kQuadList, quads);
+}
+
+}  // namespace sample::stage
