@@ -1,5 +1,6 @@
 // The launcher's entry: it starts everything in order, runs the main loop, and closes.
 
+#include <SDL3/SDL_hints.h>
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_main.h>
 #include <fmt/core.h>
@@ -94,6 +95,8 @@ Outcome RunInWindow(MainWindow& window, LauncherOptions options,
 }
 
 Outcome RunWithSdl(LauncherOptions options, std::vector<std::string> arguments) {
+  // Leaves SDL_EVENT_QUIT to mean a termination signal or the end of the user's session.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (!SDL_Init(SDL_INIT_VIDEO)) return FailWith(SDL_GetError());
   MainWindow window(options);
   if (!window) return FailWith(SDL_GetError());

@@ -25,10 +25,6 @@ std::string_view AddressAsShown(std::string_view address) {
   return address;
 }
 
-bool AnyPopupOpen() {
-  return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
-}
-
 void DrawStartingOverlay(const Texts& texts) {
   constexpr float kRadius = 18;
   constexpr TextStyle kStyle{Font::kSemiBold, 18};

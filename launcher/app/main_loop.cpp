@@ -80,7 +80,7 @@ void MainLoop::Turn() {
   SetWatchdogPaused(app_.game_running);
   if (app_.request == AppRequest::kPlay) StartGame();
   if (app_.game_running) WatchGame();
-  if (game_.launcher_hidden()) return;
+  if (game_.launcher_hidden() && !SDL_HasEvent(SDL_EVENT_QUIT)) return;
 
   if (throttle_.BeginTurn(app_.IsBusy() || AnyNavigationButtonHeld())) {
     SDL_WaitEventTimeout(nullptr, IdleThrottle::kIdleFrameInterval.count());
@@ -138,7 +138,8 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED) {
     renderer_.ResizeSwapChain({event.window.data1, event.window.data2});
   }
-  if (app_.game_running) return input_.Route(event);
+  // Closing the window would end the game with it, so that is ignored; the system's request is not.
+  if (app_.game_running && event.type != SDL_EVENT_QUIT) return input_.Route(event);
 
   LogFirstInput(event);
   if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED || event.type == SDL_EVENT_QUIT) {

@@ -1,10 +1,15 @@
 #include "launcher/pages/features.h"
 
 #include "launcher/app/app.h"
+#include "launcher/pages/install/install_feature.h"
+#include "launcher/pages/play/play_feature.h"
 
 namespace launcher {
 
 // A feature comes after those that its constructor uses.
-void AddFeatures([[maybe_unused]] App& app) {}
+void AddFeatures(App& app) {
+  app.Add<PlayFeature>();
+  app.Add<InstallFeature>();
+}
 
 }  // namespace launcher

@@ -160,6 +160,10 @@ bool ActivatedWithoutMouse() {
          !ImGui::IsMouseReleased(ImGuiMouseButton_Left);
 }
 
+bool AnyPopupOpen() {
+  return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+}
+
 bool AnyGamepadButtonDown() {
   return AnyKeyDown(kNavigationButtons) || AnyKeyDown(kStickClicks);
 }

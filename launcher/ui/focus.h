@@ -21,6 +21,9 @@ ItemState ItemBehavior(const char* label, const ImRect& rect, bool enabled = tru
 // Whether this frame's activation came from a key or a controller.
 bool ActivatedWithoutMouse();
 
+// A dialog or a menu is open, and the page under it must ignore its shortcuts.
+bool AnyPopupOpen();
+
 // Buttons only: neither triggers nor stick directions.
 bool AnyGamepadButtonDown();
 

@@ -1,0 +1,151 @@
+"""From a disc image to Play and back, through the real launcher."""
+
+import shutil
+import subprocess
+
+from drag_and_drop import drop_file
+from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
+from system import BUILD, GAME, LAUNCHER, main, program_file, wait_until
+
+ERROR_RED = (0xF0, 0x7B, 0x6B)
+WARNING_FILL = (0x3A, 0x1F, 0x1C)
+
+# Places in a window of 1280 x 760.
+PLAY_BUTTON = (66, 556)
+NOTICE = (62, 126)
+MAIN_BUTTON = (76, 615)  # Above the lower extract button.
+EXTRACT_BUTTON = (66, 648)
+BADGE = (84, 100)  # The last step's.
+
+
+def count_pixels(image, color):
+    return sum(count for count, value in image.getcolors(1 << 24) if value == color)
+
+
+def wait_for_pixel(window, place, color, name):
+    return window.wait_for_picture(lambda image: image.getpixel(place) == color, name)
+
+
+class PlayTest(LauncherTest):
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+        self.create_profile()
+        self.game = self.installation / program_file(GAME)
+
+    def play(self, *arguments):
+        self.open_launcher(*arguments)
+        wait_for_pixel(self.window, PLAY_BUTTON, ACCENT, "play_page")
+        self.window.press("Return")
+
+    def play_scripted_game(self, *arguments):
+        shutil.copy(BUILD / "tests" / program_file("scripted_game"), self.game)
+        self.play(*arguments)
+        wait_until((self.installation / "started").exists, "the game to start")
+
+    def show_game_window(self):
+        (self.installation / "show").touch()
+        self.wait_for_launcher_log("the game's window is on screen: the launcher hides")
+        wait_until(lambda: not self.desktop.find_window(f"^{LAUNCHER}$"), "the launcher to hide")
+
+    def wait_for_game_window_to_go(self):
+        wait_until(lambda: not self.desktop.find_window("^Scripted game$"), "the game to end")
+
+    def test_the_launcher_makes_way_for_the_game_and_comes_back_with_its_error(self):
+        self.play_scripted_game("--game_data_root", "a b", "--launcher_update_url=x", "-v")
+        self.assertEqual((self.installation / "started").read_text(), "--game_data_root\na b\n-v\n")
+        self.show_game_window()
+
+        (self.installation / "exit").write_text("3")
+        self.wait_for_launcher_log("the game exited (code 0x00000003)")
+        self.wait_for_launcher_log("back: in front")
+        self.window = self.desktop.window(f"^{LAUNCHER}$")
+        wait_for_pixel(self.window, NOTICE, WARNING_FILL, "play_page_after_an_error")
+
+        (self.installation / "exit").write_text("0")
+        self.window.press("Return")
+        self.wait_for_launcher_log("the game exited (code 0x00000000)")
+
+    def test_the_game_does_not_outlive_a_killed_launcher(self):
+        self.play_scripted_game()
+        self.show_game_window()
+        self.launcher.process.kill()
+        self.wait_for_game_window_to_go()
+
+    def test_closing_the_window_spares_a_starting_game_but_a_signal_ends_both(self):
+        self.play_scripted_game()
+        self.window.close()
+        self.show_game_window()
+        self.launcher.process.terminate()
+        self.launcher.wait()
+        self.wait_for_game_window_to_go()
+
+    def test_the_real_game_runs_to_its_end(self):
+        self.play("--sample_frames=20")
+        self.wait_for_launcher_log("the game exited (code 0x00000000)")
+
+    def test_a_missing_game_program_is_reported(self):
+        self.game.unlink()
+        self.play()
+        self.wait_for_launcher_log(f"error shown: {self.game.name} was not found next to {LAUNCHER}.")
+
+        def dismiss_the_box():
+            self.desktop.run("xdotool", "key", "Escape")
+            return "the game did not start" in self.log(LAUNCHER_LOG)
+
+        wait_until(dismiss_the_box, "the error box to close")
+        self.assertTrue(self.launcher.running())
+
+
+class InstallTest(LauncherTest):
+    def setUp(self):
+        super().setUp()
+        self.create_profile()
+
+    def choose_image(self, image):
+        wait_for_pixel(self.window, MAIN_BUTTON, ACCENT, "install_welcome")
+        self.window.press("Return")
+        self.window.wait_for_picture(lambda shot: shot.getpixel(MAIN_BUTTON) != ACCENT, "install_image")
+        drop_file(self.window, image)
+
+    def extract_sample(self):
+        wait_for_pixel(self.window, EXTRACT_BUTTON, ACCENT, "install_valid_image")
+        self.window.press("Return")
+
+    def wait_for_red(self, name):
+        self.window.wait_for_picture(lambda shot: count_pixels(shot, ERROR_RED) > 20, name)
+
+    def test_a_dropped_image_is_installed(self):
+        self.open_launcher()
+        self.choose_image(BUILD / "sample.iso")
+        self.extract_sample()
+        extracted = wait_for_pixel(self.window, MAIN_BUTTON, ACCENT, "install_extracted")
+        subprocess.run(["diff", "-r", BUILD / "sample_disc", self.installation / "assets"], check=True)
+
+        self.window.press("Return")
+        self.window.wait_for_picture(lambda shot: shot.getpixel(BADGE) != extracted.getpixel(BADGE),
+                                     "install_ready")
+        self.window.press("f")
+        self.wait_for_launcher_log("page: Settings: Display")
+
+    def test_a_bad_image_and_a_failed_extraction_can_be_recovered_from(self):
+        other_title = self.folder / "Other game.iso"
+        other_title.write_bytes((BUILD / "sample.iso").read_bytes().replace(b"HV\0\1", b"XY\0\7"))
+        self.install_game_files()
+        shutil.rmtree(self.installation / "assets" / "about")
+        (self.installation / "assets" / "about").write_text("in the way of a folder")
+
+        self.open_launcher("--launcher_first_run")
+        self.choose_image(other_title)
+        self.wait_for_red("install_other_title")
+        drop_file(self.window, BUILD / "sample.iso")
+        self.extract_sample()
+        self.wait_for_red("install_failed")
+
+        (self.installation / "assets" / "about").unlink()
+        self.window.press("Escape")
+        self.extract_sample()
+        wait_until((self.installation / "assets" / "about" / "readme.txt").exists, "the second try")
+
+
+main()
