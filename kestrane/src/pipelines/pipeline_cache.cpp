@@ -59,8 +59,7 @@ PipelineCache::Pipeline* PipelineCache::Get(const PipelineKey& key,
                                             const SpirvShader& vertex_shader,
                                             const SpirvShader* pixel_shader, bool* created,
                                             Kind kind) {
-  const auto [place, is_new] = pipelines_.try_emplace(key);
-  std::unique_ptr<Pipeline>& pipeline = place->second;
+  const auto [pipeline, is_new] = pipelines_.FindOrInsert(key);
   if (is_new) {
     const auto start = Timing::Clock::now();
     pipeline = Create(key, vertex_shader, pixel_shader, kind);

@@ -17,7 +17,7 @@
 
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/pipelines/binding_sets.h"
-#include "kestrane/src/pipelines/pipeline_key.h"
+#include "kestrane/src/pipelines/key_table.h"
 #include "kestrane/src/pipelines/resource_names.h"
 #include "kestrane/src/pipelines/timing.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
@@ -159,7 +159,7 @@ class PipelineCache {
   bool binding_cache_ = false;
   bool link_from_parts_ = false;
   // Null where the creation failed.
-  std::unordered_map<PipelineKey, std::unique_ptr<Pipeline>, PipelineKeyHash> pipelines_;
+  KeyTable<std::unique_ptr<Pipeline>> pipelines_;
 
   uint32_t binding_set_count_ = 0;
   uint32_t binding_writes_ = 0;
