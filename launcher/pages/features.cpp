@@ -3,6 +3,7 @@
 #include "launcher/app/app.h"
 #include "launcher/pages/install/install_feature.h"
 #include "launcher/pages/play/play_feature.h"
+#include "launcher/pages/settings/settings_page.h"
 
 namespace launcher {
 
@@ -10,6 +11,7 @@ namespace launcher {
 void AddFeatures(App& app) {
   app.Add<PlayFeature>();
   app.Add<InstallFeature>();
+  app.Add<SettingsPage>();
 }
 
 }  // namespace launcher
