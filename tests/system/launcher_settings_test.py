@@ -1,0 +1,53 @@
+"""The Settings and Mods pages of the real launcher, from a key press to the options file."""
+
+from launcher_driver import ACCENT, LauncherTest
+from system import main, wait_until
+
+FIRST_CATEGORY_DOT = (36, 207)
+CATEGORY_HEIGHT = 46
+
+
+class SettingsTest(LauncherTest):
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+        self.create_profile()
+
+    def wait_for_option(self, line):
+        wait_until(lambda: f"\n{line}\n" in self.options(), lambda: f"{line} in {self.options()}")
+
+    def look_at_category(self, position, name):
+        """Keeps a picture of the page once the dot marks that category."""
+        x, y = FIRST_CATEGORY_DOT
+        dot = (x, y + position * CATEGORY_HEIGHT)
+        self.window.wait_for_picture(lambda picture: picture.getpixel(dot) == ACCENT, name)
+
+    def test_changes_made_with_the_keyboard_reach_the_file(self):
+        window = self.open_launcher(options="launcher_language = 1\n")
+        self.press_for_page("q", "Settings: Display")
+        self.look_at_category(0, "settings_opened")
+        window.press("Down", "Down", "Down", "Down", "Return", "Right")
+        self.wait_for_option("halvorn_frame_rate = 72")
+        self.look_at_category(0, "settings_display")
+
+        window.press("Return", "Left")
+        self.press_for_page("Down", "Settings: Graphics")
+        window.press("Right", "Return", "Right", "Return")
+        self.wait_for_option("kestrane = false")
+        self.wait_for_option("draw_resolution_scale_x = 2")
+        self.look_at_category(1, "settings_xenos")
+
+        window.press("Left")
+        for category in ("Effects", "Audio", "Game"):
+            self.press_for_page("Down", f"Settings: {category}")
+        window.press("Right", "Return", "Left")
+        self.wait_for_option("launcher_language = 3")
+        self.look_at_category(4, "settings_german")
+
+        for page in ("Controls", "Mods: Highway"):
+            self.press_for_page("q", page)
+        self.look_at_category(0, "mods_highway")
+
+
+if __name__ == "__main__":
+    main()
