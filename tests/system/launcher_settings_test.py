@@ -1,7 +1,7 @@
 """The Settings and Mods pages of the real launcher, from a key press to the options file."""
 
 from launcher_driver import ACCENT, LauncherTest
-from system import main, wait_until
+from system import GAME, main, wait_until
 
 FIRST_CATEGORY_DOT = (36, 207)
 CATEGORY_HEIGHT = 46
@@ -47,6 +47,16 @@ class SettingsTest(LauncherTest):
         for page in ("Controls", "Mods: Highway"):
             self.press_for_page("q", page)
         self.look_at_category(0, "mods_highway")
+
+    def test_the_game_loads_what_was_saved_whatever_a_device_is_called(self):
+        device = r'audio_output_device = "A \"b\" \\ # c\u000Amonitor = 2"'
+        self.open_launcher(options=f"{device}\nuser_language = 4\nanisotropic_override = 2\n")
+        self.close_launcher()
+        self.assertIn("# Halvorn Launcher options", self.options())
+        self.wait_for_option(device)
+
+        self.assertEqual(self.start(GAME, "--achievements_cache_only=true").wait(), 0)
+        self.assertRegex(self.log(), r"\[options\] monitor=1 .* anisotropic=2 .* language=4 ")
 
 
 if __name__ == "__main__":

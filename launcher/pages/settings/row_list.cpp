@@ -134,6 +134,7 @@ bool RowList::Draw(const ImRect& area, std::span<SettingsRow> rows, const Texts&
   for (const SettingsRow& row : rows) items_.push_back({ItemOf(row), ItemOf(row)});
   if (selected_ >= rows.size()) selected_ = rows.empty() ? 0 : rows.size() - 1;
   FollowInput(area);
+  const bool entering_first_row = !items_.empty() && FocusRequestId() == items_.front().main;
 
   changed_ = false;
   rects_.clear();
@@ -148,6 +149,8 @@ bool RowList::Draw(const ImRect& area, std::span<SettingsRow> rows, const Texts&
   }
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy({area.GetWidth(), y - start.y});
+  // The focus alone would scroll to the row and leave its heading out of sight.
+  if (entering_first_row) ImGui::SetScrollY(0);
 
   focus.NavigateList(items_);
   focus.first_item = selected_item();
