@@ -134,7 +134,6 @@ bool RowList::Draw(const ImRect& area, std::span<SettingsRow> rows, const Texts&
   for (const SettingsRow& row : rows) items_.push_back({ItemOf(row), ItemOf(row)});
   if (selected_ >= rows.size()) selected_ = rows.empty() ? 0 : rows.size() - 1;
   FollowInput(area);
-  const bool entering_first_row = !items_.empty() && FocusRequestId() == items_.front().main;
 
   changed_ = false;
   rects_.clear();
@@ -149,8 +148,7 @@ bool RowList::Draw(const ImRect& area, std::span<SettingsRow> rows, const Texts&
   }
   ImGui::SetCursorScreenPos(start);
   ImGui::Dummy({area.GetWidth(), y - start.y});
-  // The focus alone would scroll to the row and leave its heading out of sight.
-  if (entering_first_row) ImGui::SetScrollY(0);
+  if (IsMoving() && !mouse_leads_) ScrollToSelection();
 
   focus.NavigateList(items_);
   focus.first_item = selected_item();
@@ -215,6 +213,16 @@ float RowList::AdvanceHighlight(ImGuiID item, bool selected) {
 
 void RowList::KeepDrawing() {
   moving_until_ = std::chrono::steady_clock::now() + kDrawingAfterMovement;
+}
+
+// The focus scrolls to a row only once, before the row has grown, and not to the list's heading.
+void RowList::ScrollToSelection() const {
+  if (selected_ == 0) {
+    ImGui::SetScrollY(0);
+  } else {
+    ImGui::ScrollToRect(ImGui::GetCurrentWindow(), Grown(rects_[selected_], 0, kSelectedMargin),
+                        ImGuiScrollFlags_KeepVisibleEdgeY | ImGuiScrollFlags_NoScrollParent);
+  }
 }
 
 float RowList::DrawRow(size_t position, SettingsRow& row, const ImRect& area, float y,

@@ -40,6 +40,7 @@ class RowList {
   // Moves the row's highlight towards its target, and returns it eased.
   float AdvanceHighlight(ImGuiID item, bool selected);
   void KeepDrawing();
+  void ScrollToSelection() const;
   // Returns the y at which the next row starts.
   float DrawRow(size_t position, SettingsRow& row, const ImRect& area, float y, const Texts& texts,
                 ImGuiID category_item);

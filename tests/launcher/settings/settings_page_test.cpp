@@ -87,6 +87,19 @@ TEST_F(SettingsPageTest, TheFocusOpensCategoriesAndEachKeepsItsRow) {
   EXPECT_EQ(app_.page(), PageId::kPlay);
 }
 
+TEST_F(SettingsPageTest, QuickPressesLeaveTheSelectedRowWhollyInView) {
+  Open(PageId::kModsHighway);
+  for (int i = 0; i < 12; ++i) Press({SDLK_DOWN});
+  launcher_.Settle();
+  const ImGuiWindow* list = ImGui::GetCurrentContext()->NavWindow;
+  EXPECT_GT(list->ScrollMax.y, 0);
+  EXPECT_NEAR(list->Scroll.y, list->ScrollMax.y, 1);
+
+  for (int i = 0; i < 9; ++i) Press({SDLK_UP});
+  launcher_.Settle();
+  EXPECT_EQ(list->Scroll.y, 0);
+}
+
 TEST_F(SettingsPageTest, ACategoryWithoutRowsIsOfferedOnceItHasContent) {
   Open(PageId::kModsPacks);
   EXPECT_EQ(app_.page(), PageId::kModsHighway);
