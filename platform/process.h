@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ class Process {
 
   std::unique_ptr<State> state_;
 };
+
+// For a process that is no child of ours: a function that says whether it still runs. It is never
+// fooled by a later process with the same id. The error IsMissing when there is no such process.
+Result<std::function<bool()>> WatchProcess(uint32_t id);
 
 uint32_t CurrentProcessId();
 

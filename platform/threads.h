@@ -27,6 +27,14 @@ uint64_t ThreadCycles(std::thread& thread);
 // Sleeps on a high-resolution timer.
 void PreciseSleep(std::chrono::nanoseconds duration);
 
+// While one lives, this process's waits are exact to a millisecond, as they always are on POSIX.
+class FineTimerResolution {
+ public:
+  FineTimerResolution();
+  FineTimerResolution(const FineTimerResolution&) = delete;
+  ~FineTimerResolution();
+};
+
 // A steady clock that stands still while the computer sleeps.
 std::chrono::nanoseconds AwakeTime();
 

@@ -1,8 +1,10 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +153,19 @@ uint32_t Process::Wait() {
 void Process::Kill() {
   state_->SendKill();
   Wait();
+}
+
+Result<std::function<bool()>> WatchProcess(uint32_t id) {
+  const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, id, 0));
+  if (descriptor < 0) {
+    const bool is_gone = errno == ESRCH || errno == EINVAL;
+    return is_gone ? std::make_error_code(std::errc::no_such_file_or_directory) : LastError();
+  }
+  const std::shared_ptr<void> closer(nullptr, [descriptor](void*) { close(descriptor); });
+  return std::function<bool()>([descriptor, closer] {
+    pollfd ended = {.fd = descriptor, .events = POLLIN};
+    return Uninterrupted([&] { return poll(&ended, 1, 0); }) == 0;
+  });
 }
 
 uint32_t CurrentProcessId() {

@@ -57,6 +57,9 @@ void PreciseSleep(std::chrono::nanoseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
+FineTimerResolution::FineTimerResolution() = default;
+FineTimerResolution::~FineTimerResolution() = default;
+
 std::chrono::nanoseconds AwakeTime() {
   return ReadClock(CLOCK_MONOTONIC);
 }

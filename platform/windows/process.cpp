@@ -113,6 +113,17 @@ void Process::Kill() {
   Wait();
 }
 
+Result<std::function<bool()>> WatchProcess(uint32_t id) {
+  const HANDLE handle = OpenProcess(SYNCHRONIZE, /*inherit=*/FALSE, id);
+  if (!handle) {
+    const bool is_gone = GetLastError() == ERROR_INVALID_PARAMETER;
+    return is_gone ? Win32Error(ERROR_FILE_NOT_FOUND) : LastError();
+  }
+  return std::function<bool()>([process = std::shared_ptr<void>(handle, HandleCloser())] {
+    return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+  });
+}
+
 uint32_t CurrentProcessId() {
   return GetCurrentProcessId();
 }

@@ -5,6 +5,9 @@
 #include "platform/library.h"
 #include "platform/windows/win32.h"
 
+// Needs <windows.h> before it.
+#include <timeapi.h>
+
 namespace platform {
 namespace {
 
@@ -55,6 +58,14 @@ void PreciseSleep(std::chrono::nanoseconds duration) {
   } else {
     Sleep(std::chrono::ceil<std::chrono::milliseconds>(duration).count());
   }
+}
+
+FineTimerResolution::FineTimerResolution() {
+  timeBeginPeriod(1);
+}
+
+FineTimerResolution::~FineTimerResolution() {
+  timeEndPeriod(1);
 }
 
 std::chrono::nanoseconds AwakeTime() {

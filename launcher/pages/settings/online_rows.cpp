@@ -1,6 +1,7 @@
 // Settings: Online. Online play, and whether this installation can carry it through Steam.
 
 #include "common/identity.h"
+#include "common/relay_protocol.h"
 #include "launcher/pages/settings/category_rows.h"
 #include "platform/files.h"
 
@@ -8,9 +9,8 @@ namespace launcher {
 namespace {
 
 bool SteamFilesPresent(const platform::Path& game_folder) {
-  const std::string_view steam_library = platform::kIsWindows ? "steam_api64" : "steam_api";
   return platform::Exists(game_folder / platform::ProgramFileName(common::kRelayProgram)) &&
-         platform::Exists(game_folder / platform::LibraryFileName(steam_library));
+         platform::Exists(game_folder / platform::LibraryFileName(common::relay::kSteamLibrary));
 }
 
 void AddOnlinePlayRow(RowBuilder& b) {

@@ -11,6 +11,7 @@
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
 #include "standin/runtime/system/achievement_files.h"
+#include "standin/runtime/system/relay_client.h"
 #include "standin/runtime/system/title_resources.h"
 
 namespace qor {
@@ -90,7 +91,9 @@ Status Runtime::LoadXexImage(std::string_view path) {
 system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {
   if (!kernel_state_) return nullptr;
   auto thread = kernel_state_->CreateThread("Guest main", dispatcher_->entry_point());
-  if (thread) kernel_state_->vblank().Start();
+  if (!thread) return nullptr;
+  kernel_state_->vblank().Start();
+  relay_ = system::online::RelayClient::StartIfWanted(kernel_state_->title_id());
   return thread;
 }
 

@@ -17,6 +17,10 @@
 #include "qor/status.h"
 #include "qor/system/xobject.h"
 
+namespace qor::system::online {
+class RelayClient;
+}
+
 namespace qor {
 
 class Runtime;
@@ -89,6 +93,7 @@ class Runtime {
   std::unique_ptr<system::IAudioSystem> audio_;
   std::unique_ptr<input::InputSystem> input_;
   std::unique_ptr<system::KernelState> kernel_state_;
+  std::unique_ptr<system::online::RelayClient> relay_;
 };
 
 // Where a guest path on the game's disc ("game:\..." or "d:\...") lies, relative to the game data.

@@ -1,0 +1,123 @@
+#include "standin/runtime/system/relay_client.h"
+
+#include <random>
+
+#include "common/identity.h"
+#include "platform/threads.h"
+#include "qor/cvar.h"
+#include "qor/logging.h"
+#include "qor/path_flags.h"
+
+namespace qor::system::online {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace common::relay;
+
+QOR_DEFINE_BOOL(online_play, false, "Online", "Play with others over the internet");
+QOR_DEFINE_BOOL(online_steam, false, "Online", "Carry online play through Steam");
+
+constexpr uint32_t kOnlineProtocol = 1;
+constexpr uint64_t kXuid = 0xB13EBABEBABEBABE;
+constexpr size_t kLongestDatagram = 65536;
+constexpr auto kLookForStopEvery = 50ms;
+constexpr auto kTimeToLeave = 2s;
+
+uint64_t NewToken() {
+  std::random_device random;
+  return std::uniform_int_distribution<uint64_t>(1)(random);
+}
+
+void LogHelloReply(Reader reply) {
+  SteamStatus status;
+  uint64_t user;
+  std::string persona, error;
+  if (!reply.Take(status, user, persona, error)) return;
+  if (status == SteamStatus::kReady) {
+    QOR_LOG_INFO("[online] Steam is ready");
+  } else {
+    QOR_LOG_WARN("[online] no Steam: {}", error);
+  }
+}
+
+void LogLine(Reader line) {
+  common::relay::LogLevel level;
+  std::string text;
+  if (!line.Take(level, text)) return;
+  const bool is_warning = level == common::relay::LogLevel::kWarning;
+  QOR_LOG(CoreLogCategory(), is_warning ? qor::LogLevel::kWarn : qor::LogLevel::kInfo,
+          "[online] qorsteam: {}", text);
+}
+
+}  // namespace
+
+std::unique_ptr<RelayClient> RelayClient::StartIfWanted(uint32_t title_id) {
+  if (!QOR_FLAG(online_play) || !QOR_FLAG(online_steam)) return nullptr;
+  auto socket = platform::LoopbackSocket::Open();
+  if (!socket) {
+    QOR_LOG_WARN("[online] no loopback socket: {}", socket.error().message());
+    return nullptr;
+  }
+
+  // The relay watches us itself, so that it can leave its lobby even if we end without a word.
+  const uint64_t token = NewToken();
+  auto relay = platform::Process::Start(
+      {.program = platform::ExecutableFolder() / platform::ProgramFileName(common::kRelayProgram),
+       .arguments = {"--port", std::to_string(socket->port()), "--token",
+                     fmt::format("{:x}", token), "--parent",
+                     std::to_string(platform::CurrentProcessId())},
+       .dies_with_parent = false,
+       .hidden = true});
+  if (!relay) {
+    QOR_LOG_WARN("[online] qorsteam did not start: {}", relay.error().message());
+    return nullptr;
+  }
+  return std::make_unique<RelayClient>(std::move(*socket), std::move(*relay), token, title_id);
+}
+
+RelayClient::RelayClient(platform::LoopbackSocket socket, platform::Process relay, uint64_t token,
+                         uint32_t title_id)
+    : socket_(std::move(socket)),
+      relay_(std::move(relay)),
+      token_(token),
+      title_id_(title_id),
+      thread_([this](std::stop_token stop) { Serve(stop); }) {}
+
+void RelayClient::Serve(std::stop_token stop) {
+  platform::SetThreadName("Online");
+  std::vector<uint8_t> buffer(kLongestDatagram);
+  while (!stop.stop_requested()) {
+    socket_.Wait(kLookForStopEvery);
+    if (const auto datagram = socket_.Receive(buffer)) Handle(*datagram);
+  }
+  SendAway();
+}
+
+void RelayClient::Handle(const platform::LoopbackSocket::Datagram& datagram) {
+  Reader reader(datagram.bytes);
+  const std::optional<RelayMessageType> type = reader.TakeHeader();
+  uint64_t token;
+  if (!type || !reader.Take(token) || token != token_) return;
+
+  if (type == RelayMessageType::kHelloReply) LogHelloReply(reader);
+  if (type == RelayMessageType::kLog) LogLine(reader);
+  if (type == RelayMessageType::kBeacon) {
+    relay_port_ = datagram.source_port;
+    Writer hello = Writer::Datagram(RelayMessageType::kHello);
+    hello.Put(kVersion, token_, title_id_, kOnlineProtocol, kXuid, QOR_FLAG(profile_name));
+    socket_.Send(relay_port_, hello.bytes());
+  }
+}
+
+void RelayClient::SendAway() {
+  if (relay_port_) {
+    socket_.Send(relay_port_, Writer::Datagram(RelayMessageType::kQuit).bytes());
+    if (const auto code = relay_.WaitFor(kTimeToLeave)) {
+      QOR_LOG_INFO("[online] qorsteam ended with code {}", *code);
+      return;
+    }
+  }
+  relay_.Kill();
+}
+
+}  // namespace qor::system::online
