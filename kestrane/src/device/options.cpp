@@ -200,6 +200,26 @@ QOR_DEFINE_BOOL(kestrane_gpu_passes, false, kCategory,
                 "For measuring: log the GPU time of each kind of pass every 600 frames. The "
                 "record thread is not started meanwhile. Read at startup.");
 
+QOR_DEFINE_INT32(kestrane_draw_log, 0, kCategory,
+                 "Log the primitive, indices and shaders of the first so many draws.");
+
+QOR_DEFINE_STRING(kestrane_alpha_to_coverage, "auto", kCategory,
+                  "What becomes of alpha to coverage, since no host target has MSAA. blend: the "
+                  "colour is blended by its alpha, and depth written where that is at least 0.5. "
+                  "dither: the shader's 2x2 pattern, which needs the GPU's sample rate shading. "
+                  "auto: blend on surfaces that the game draws with MSAA, dither on the others. "
+                  "Read at startup.");
+
+QOR_DEFINE_BOOL(kestrane_texel_offset_constants, true, kCategory,
+                "For a game whose profile lists them: a filter's sample offsets follow the size "
+                "that its texture has on the host, so that the samples of a larger shadow map "
+                "stay neighbours. False keeps the game's offsets.");
+
+QOR_DEFINE_BOOL(kestrane_scale_in_constants, true, kCategory,
+                "Shaders read the render scale from each draw's constants, so that one "
+                "translation and one pipeline cache serve every window size. False builds the "
+                "scale into each translation. Read at startup.");
+
 QOR_DEFINE_STRING(kestrane_present_mode, "", kCategory,
                   "How frames reach the screen: vsync (each shown once, never torn), mailbox (no "
                   "tearing and no waiting), immediate (tearing, or a variable refresh rate), or "

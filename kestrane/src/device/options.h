@@ -62,6 +62,12 @@ KESTRANE_OPTION(bool, kestrane_present_one_pass)
 KESTRANE_OPTION(bool, kestrane_upscale_late)
 KESTRANE_OPTION(bool, kestrane_gpu_passes)
 
+// The draw path's.
+KESTRANE_OPTION(int32_t, kestrane_draw_log)
+KESTRANE_OPTION(std::string, kestrane_alpha_to_coverage)
+KESTRANE_OPTION(bool, kestrane_texel_offset_constants)
+KESTRANE_OPTION(bool, kestrane_scale_in_constants)
+
 // The device's.
 KESTRANE_OPTION(std::string, kestrane_present_mode)
 KESTRANE_OPTION(std::string, kestrane_window_present_mode)

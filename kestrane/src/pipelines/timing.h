@@ -14,9 +14,13 @@ struct Timing {
   double total_ms = 0;
   double max_ms = 0;
 
+  static double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+
   // Counts one that began at `start` and ends now.
   void AddSince(Clock::time_point start) {
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = MillisecondsSince(start);
     ++count;
     total_ms += ms;
     max_ms = std::max(max_ms, ms);

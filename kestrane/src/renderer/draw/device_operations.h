@@ -1,0 +1,59 @@
+// How the draw path reaches the context. Each operation runs at once, or is recorded with a copy of
+// its arguments, as the record queue decides.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "kestrane/src/device/record_queue.h"
+
+namespace kestrane {
+
+// A draw with all of its state; the context leaves out what did not change, and brings the bound
+// textures into their states. It holds no references: what it names is freed only after frames
+// without use, and no operation waits that long.
+struct HostDraw {
+  gpu::Targets targets;
+  gpu::Pipeline* pipeline = nullptr;
+  gpu::BindingSet* bindings = nullptr;
+  gpu::Viewport viewport;
+  gpu::Rect scissor;
+  gpu::Color blend_constants{};
+  uint8_t stencil_reference = 0;
+  gpu::IndexType index_type = gpu::IndexType::kUint16;
+  gpu::BufferRange indices;  // Without a buffer, vertices are numbered from 0.
+  uint32_t count = 0;        // Of indices, or of vertices.
+};
+
+void RecordDraw(RecordQueue& queue, const HostDraw& draw);
+
+// Sets a texture view or a sampler on a binding that earlier, recorded draws may still have to use.
+template <typename Object>
+void SetVariable(RecordQueue& queue, gpu::BindingSet& set, gpu::Slot slot, Object* object) {
+  queue.Run([&set, slot, held = gpu::Ref(object)](gpu::Context&) { set.Set(slot, held.get()); });
+}
+
+// New contents for the whole of a dynamic buffer. Write them to data(), never reading it, and call
+// End before anything else uses the queue.
+class BufferWrite {
+ public:
+  BufferWrite(RecordQueue& queue, gpu::Buffer& buffer);
+
+  void* data() const { return data_; }
+  void End();
+
+ private:
+  RecordQueue& queue_;
+  gpu::Buffer& buffer_;
+  const bool recorded_;
+  void* const data_;
+};
+
+// `contents` are as many bytes as the buffer has.
+inline void WriteBuffer(RecordQueue& queue, gpu::Buffer& buffer, const void* contents) {
+  BufferWrite write(queue, buffer);
+  std::memcpy(write.data(), contents, buffer.size());
+  write.End();
+}
+
+}  // namespace kestrane

@@ -1,0 +1,517 @@
+#include "kestrane/src/renderer/draw/draw_translator.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "kestrane/src/device/options.h"
+#include "kestrane/src/pipelines/draw_state.h"
+#include "kestrane/src/renderer/draw/device_operations.h"
+#include "kestrane/src/renderer/draw/draw_ranges.h"
+#include "kestrane/src/renderer/draw/draw_rules.h"
+#include "kestrane/src/renderer/draw/specialized_pipeline.h"
+#include "qor/logging.h"
+
+namespace kestrane {
+
+namespace draw_util = qor::graphics::draw_util;
+namespace reg = qor::graphics::reg;
+namespace xenos = qor::graphics::xenos;
+
+// A draw on its way through the steps; each fills in the next group.
+struct PendingDraw {
+  const renderer::Command& command;
+  const DrawTargets& offered_targets;
+  const DrawInputs& inputs;
+  const bool multisampled;  // In the game.
+  const bool prepared_ahead;
+  const uint64_t uploads_before;
+
+  GuestDrawState state;
+  GuestShader* vertex_shader = nullptr;
+  GuestShader* pixel_shader = nullptr;  // Null also when it can have no effect.
+
+  qor::graphics::ProcessedDraw primitive{};
+  gpu::Topology topology{};
+
+  Modifications modifications{};
+  gpu::Shader* host_vertex_shader = nullptr;
+  gpu::Shader* host_pixel_shader = nullptr;
+  std::optional<Timing::Clock::time_point> waiting_since{};
+
+  UsedTargets targets{};
+
+  PipelineKey key{};
+  bool blended_by_alpha = false;
+  PipelineCache::Pipeline* pipeline = nullptr;
+
+  draw_util::HostViewportParams viewport{};  // Both in the game's pixels.
+  draw_util::PixelRect scissor{};
+
+  uint32_t fetch_mask = 0;  // The textures of both shaders.
+  gpu::BindingSet* bindings = nullptr;
+};
+
+namespace {
+
+using qor::graphics::RegisterFile;
+using namespace std::chrono_literals;
+
+// While it lives, the registers describe the host's surface: single-sampled and, in a tiled pass,
+// whole.
+class HostSurfaceScope {
+ public:
+  HostSurfaceScope(RegisterFile& registers, bool tiling) : registers_(registers) {
+    for (size_t i = 0; i < kChanged.size(); ++i) saved_[i] = registers[kChanged[i]];
+
+    auto surface = registers.Get<reg::SurfaceInfo>();
+    surface.msaa_samples = xenos::MsaaSamples::k1X;
+    registers.Set(surface);
+    if (!tiling) return;
+
+    constexpr uint32_t kLargestSurface = 8192;
+    const auto top_left = registers.Get<reg::WindowScissor>(reg::PA_SC_WINDOW_SCISSOR_TL);
+    registers.Set(reg::WindowOffset{});
+    registers.Set(reg::WindowScissor{.window_offset_disable = top_left.window_offset_disable},
+                  reg::PA_SC_WINDOW_SCISSOR_TL);
+    registers.Set(reg::WindowScissor{.x = kLargestSurface, .y = kLargestSurface},
+                  reg::PA_SC_WINDOW_SCISSOR_BR);
+  }
+  HostSurfaceScope(const HostSurfaceScope&) = delete;
+  HostSurfaceScope& operator=(const HostSurfaceScope&) = delete;
+  ~HostSurfaceScope() {
+    for (size_t i = 0; i < kChanged.size(); ++i) registers_[kChanged[i]] = saved_[i];
+  }
+
+ private:
+  static constexpr std::array kChanged = {reg::RB_SURFACE_INFO, reg::PA_SC_WINDOW_OFFSET,
+                                          reg::PA_SC_WINDOW_SCISSOR_TL,
+                                          reg::PA_SC_WINDOW_SCISSOR_BR};
+
+  RegisterFile& registers_;
+  std::array<uint32_t, kChanged.size()> saved_;
+};
+
+bool FirstTime(bool& warned) {
+  return !std::exchange(warned, true);
+}
+
+bool IsLoaded(const Program* program) {
+  return program && !program->microcode.empty();
+}
+
+// Sleeps a moment if the draw may wait and has time left; its shaders and pipeline share that.
+bool WaitSomeMore(PendingDraw& draw) {
+  constexpr auto kLongestWait = 3s;
+  constexpr auto kPollInterval = 200us;
+  if (!draw.inputs.wait_pipelines) return false;
+  const auto now = Timing::Clock::now();
+  if (!draw.waiting_since) draw.waiting_since = now;
+  if (now - *draw.waiting_since >= kLongestWait) return false;
+  std::this_thread::sleep_for(kPollInterval);
+  return true;
+}
+
+// The device's limit, in the game's pixels.
+uint32_t ViewportLimit(uint32_t host_limit, float scale) {
+  constexpr uint32_t kLargestViewport = 16384;
+  return std::clamp(static_cast<uint32_t>(host_limit / std::max(scale, 1.0f)), 1u,
+                    kLargestViewport);
+}
+
+float LodBias(const RenderTarget& target, Scale render_scale, const DrawInputs& inputs) {
+  float bias = 0;
+  // A view that is drawn small and upscaled needs the mip levels of the size it is shown at.
+  if (target.kind == TargetKind::kReduced) bias = std::log2(target.scale.x / render_scale.x);
+  if (renderer::GuestSize{target.guest_width, target.guest_height} == inputs.output_size) {
+    bias += inputs.mip_bias;
+  }
+  return bias;
+}
+
+gpu::Targets ViewsOf(const UsedTargets& targets) {
+  const auto view = [](const RenderTarget* target) {
+    return target ? target->target_view : nullptr;
+  };
+  gpu::Targets views{.depth = view(targets.depth)};
+  std::ranges::transform(targets.colors, views.colors.begin(), view);
+  return views;
+}
+
+}  // namespace
+
+DrawTranslator::DrawTranslator(DrawParts& parts)
+    : parts_(parts), registers_(parts.registers), statistics_(parts.statistics) {
+  const std::string option = cvars::kestrane_alpha_to_coverage();
+  std::string_view description =
+      "blended by alpha on surfaces with MSAA in the game (D69), the shader's 2x2 dither at 1x as "
+      "on the console (D114)";
+  if (option == "blend") {
+    alpha_blending_ = AlphaBlending::kEverywhere;
+    description = "blended by alpha, depth where alpha >= 0.5 (D69)";
+  } else if (option == "dither") {
+    alpha_blending_ = AlphaBlending::kNowhere;
+    description = "the shader's 2x2 dither, as at 1x on the console";
+  }
+  QOR_LOG_INFO("[kestrane] alpha to coverage: {}", description);
+}
+
+bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& targets,
+                          const DrawInputs& inputs) {
+  ++statistics_.draw_calls;
+  PendingDraw draw{
+      .command = command,
+      .offered_targets = targets,
+      .inputs = inputs,
+      .multisampled = registers_.Get<reg::SurfaceInfo>().msaa_samples != xenos::MsaaSamples::k1X,
+      .prepared_ahead = inputs.prepared_ahead && !ahead_overwritten_,
+      .uploads_before = parts_.guest_memory.total_uploads(),
+      .state = {registers_, draw_util::EffectiveDepthControl(registers_),
+                DrawsPolygons(registers_)},
+  };
+  const HostSurfaceScope host_surface(registers_, inputs.tiling);
+  if (!DrawInternal(draw)) return false;
+  ++statistics_.drawn;
+  return true;
+}
+
+bool DrawTranslator::DrawInternal(PendingDraw& draw) {
+  if (!FindShaders(draw) || !ProcessPrimitive(draw) || !FindHostShaders(draw) ||
+      !ChooseTargets(draw) || !FindPipeline(draw) || !AwaitPipeline(draw) ||
+      !FindViewportAndScissor(draw)) {
+    return false;
+  }
+  RequestGuestMemory(draw);
+  if (!BindTextures(draw)) return false;
+  UploadConstants(draw);
+  return Record(draw);
+}
+
+bool DrawTranslator::FindShaders(PendingDraw& draw) {
+  const xenos::EdramMode mode = registers_.Get<reg::ModeControl>().edram_mode;
+  if (mode != xenos::EdramMode::kColorDepth && mode != xenos::EdramMode::kDepthOnly) return false;
+  if (!IsLoaded(draw.command.vertex_program)) return false;
+
+  draw.vertex_shader = parts_.shaders.ShaderFor(ShaderKind::kVertex, *draw.command.vertex_program);
+  if (!draw.vertex_shader) return Fail();
+  if (draw.vertex_shader->analysis().ExportsMemory()) {
+    if (FirstTime(warned_.vertex_export)) {
+      QOR_LOG_WARN("[kestrane] a vertex shader uses memory export: not supported yet");
+    }
+    return false;
+  }
+  if (!draw_util::DrawCanRasterize(registers_, draw.state.polygonal)) return false;
+  if (mode != xenos::EdramMode::kColorDepth || !IsLoaded(draw.command.pixel_program)) return true;
+
+  GuestShader* pixel = parts_.shaders.ShaderFor(ShaderKind::kPixel, *draw.command.pixel_program);
+  if (!pixel) return Fail();
+  if (pixel->analysis().ExportsMemory()) {
+    if (FirstTime(warned_.pixel_export)) {
+      QOR_LOG_WARN("[kestrane] a pixel shader uses memory export: not supported yet");
+    }
+    return false;
+  }
+  if (draw_util::PixelShaderMatters(pixel->analysis(), registers_, true)) draw.pixel_shader = pixel;
+  return true;
+}
+
+bool DrawTranslator::ProcessPrimitive(PendingDraw& draw) {
+  if (draw.prepared_ahead) parts_.primitives.SkipIndexRequest();
+  const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
+  if (!primitive) {
+    if (FirstTime(warned_.primitive_processing)) {
+      QOR_LOG_WARN("[kestrane] primitive processing failed (primitive type {})",
+                   static_cast<uint32_t>(registers_.Get<reg::DrawInitiator>().primitive_type));
+    }
+    return Fail();
+  }
+  draw.primitive = *primitive;
+  if (draws_logged_ < cvars::kestrane_draw_log()) LogDraw(draw);
+  if (primitive->host_vertex_count == 0) return false;
+
+  const std::optional<gpu::Topology> topology = HostTopology(primitive->host_primitive);
+  if (!topology) {
+    if (FirstTime(warned_.host_primitive)) {
+      QOR_LOG_WARN("[kestrane] host primitive type {} not supported",
+                   static_cast<uint32_t>(primitive->host_primitive));
+    }
+    return Fail();
+  }
+  draw.topology = *topology;
+  return true;
+}
+
+void DrawTranslator::LogDraw(const PendingDraw& draw) {
+  const auto number = [](auto enumerator) { return static_cast<uint32_t>(enumerator); };
+  const qor::graphics::ProcessedDraw& primitive = draw.primitive;
+  ++draws_logged_;
+  QOR_LOG_INFO(
+      "[kestrane] draw {}: VGT_DRAW_INITIATOR {:08X} DMA base {:08X} size {:08X}; guest {} x{} -> "
+      "host {} x{}, index buffer type {}, VS type {}, VS {:016X} PS {:016X}",
+      draws_logged_, registers_[reg::VGT_DRAW_INITIATOR], registers_[reg::VGT_DMA_BASE],
+      registers_[reg::VGT_DMA_SIZE], number(primitive.guest_primitive),
+      primitive.guest_vertex_count, number(primitive.host_primitive), primitive.host_vertex_count,
+      number(primitive.index_source), number(primitive.vertex_kind),
+      draw.vertex_shader->ucode_hash(), draw.pixel_shader ? draw.pixel_shader->ucode_hash() : 0);
+}
+
+bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
+  draw.modifications =
+      ModificationsFor(registers_, parts_.shader_cache.translator(), *draw.vertex_shader,
+                       draw.primitive.vertex_kind, draw.pixel_shader);
+  do {
+    const HostShaderAnswer vertex =
+        parts_.shaders.HostShaderFor(*draw.vertex_shader, draw.modifications.vertex);
+    if (!vertex.shader && !vertex.pending) return Fail();
+    HostShaderAnswer pixel;
+    if (draw.pixel_shader) {
+      pixel = parts_.shaders.HostShaderFor(*draw.pixel_shader, draw.modifications.pixel);
+      if (!pixel.shader && !pixel.pending) return Fail();
+    }
+    draw.host_vertex_shader = vertex.shader;
+    draw.host_pixel_shader = pixel.shader;
+    if (!vertex.pending && !pixel.pending) return true;
+  } while (WaitSomeMore(draw));
+  return SkipWhileCompiling(draw, statistics_.waiting_for_shader);
+}
+
+bool DrawTranslator::ChooseTargets(PendingDraw& draw) {
+  uint32_t color_mask = 0;
+  if (draw.pixel_shader) {
+    color_mask = draw_util::EffectiveColorMask(registers_,
+                                               draw.pixel_shader->analysis().color_targets_written);
+  }
+  draw.targets = SelectTargets(draw.offered_targets, color_mask, draw.state.depth_control);
+  const UsedTargets& targets = draw.targets;
+  if (!targets.first) {
+    ++statistics_.without_targets;
+    return false;
+  }
+  if (!targets.depth || targets.color_count == 0) return true;
+
+  if (targets.depth->sample_count != targets.colors[targets.color_count - 1]->sample_count) {
+    if (FirstTime(warned_.sample_counts)) {
+      QOR_LOG_WARN("[kestrane] color and depth targets with different sample counts");
+    }
+    return Fail();
+  }
+  if (targets.depth->kind != targets.first->kind) {
+    if (FirstTime(warned_.target_scales)) {
+      QOR_LOG_WARN(
+          "[kestrane] color and depth targets at different scales (one reduced, D49, a shadow "
+          "map, D92, or a native reduced copy of the screen, D127)");
+    }
+    return Fail();
+  }
+  return true;
+}
+
+bool DrawTranslator::FindPipeline(PendingDraw& draw) {
+  draw.key = MakePipelineKey(draw.state, draw.targets, draw.topology,
+                             parts_.device.render_device().features());
+  draw.key.vertex_shader = draw.host_vertex_shader;
+  draw.key.pixel_shader = draw.host_pixel_shader;
+  draw.blended_by_alpha = BlendsByAlpha(draw);
+  if (draw.blended_by_alpha) BlendByAlpha(draw.key);
+
+  if (!last_pipeline_ || draw.key != last_key_) {
+    last_pipeline_ = LookUpPipeline(draw);
+    last_key_ = draw.key;
+  }
+  draw.pipeline = last_pipeline_;
+  if (draw.pipeline) return true;
+  if (FirstTime(warned_.pipeline_creation)) {
+    QOR_LOG_WARN("[kestrane] pipeline creation failed (more failures are not logged)");
+  }
+  return Fail();
+}
+
+bool DrawTranslator::BlendsByAlpha(const PendingDraw& draw) const {
+  if (!draw.pixel_shader || !registers_.Get<reg::ColorControl>().alpha_to_mask_enable) return false;
+  return alpha_blending_ == AlphaBlending::kEverywhere ||
+         (alpha_blending_ == AlphaBlending::kOnMultisampled && draw.multisampled);
+}
+
+PipelineCache::Pipeline* DrawTranslator::LookUpPipeline(const PendingDraw& draw) {
+  bool created = false;
+  PipelineCache::Pipeline* pipeline =
+      parts_.pipeline_cache.Get(draw.key, *draw.vertex_shader, draw.pixel_shader, &created);
+  if (created) {
+    parts_.stored_pipelines.Record({draw.vertex_shader->ucode_hash(), draw.modifications.vertex,
+                                    draw.pixel_shader ? draw.pixel_shader->ucode_hash() : 0,
+                                    draw.modifications.pixel, draw.key});
+    parts_.pipeline_cache_file.NoteNewPipeline();
+  }
+  return pipeline;
+}
+
+bool DrawTranslator::AwaitPipeline(PendingDraw& draw) {
+  PipelineCache::Pipeline& pipeline = *draw.pipeline;
+  while (!parts_.pipeline_cache.Ready(pipeline)) {
+    if (pipeline.failed || !WaitSomeMore(draw)) break;
+  }
+  if (draw.waiting_since) CountWait(draw);
+  if (pipeline.ready) return true;
+  return pipeline.failed ? Fail() : SkipWhileCompiling(draw, statistics_.waiting_for_pipeline);
+}
+
+void DrawTranslator::CountWait(const PendingDraw& draw) {
+  constexpr double kNoticeableMs = 50;
+  statistics_.waits.AddSince(*draw.waiting_since);
+  const double ms = Timing::MillisecondsSince(*draw.waiting_since);
+  if (ms < kNoticeableMs) return;
+  const RenderTarget& target =
+      **std::ranges::find_if(draw.offered_targets, [](const RenderTarget* t) { return t; });
+  QOR_LOG_INFO(
+      "[kestrane] a draw waited {:.0f} ms for its pipeline (D101): target {}x{}{}, drawn on {} "
+      "frames",
+      ms, target.guest_width, target.guest_height, target.is_depth ? " depth" : "",
+      target.frames_drawn_in_a_row);
+}
+
+bool DrawTranslator::FindViewportAndScissor(PendingDraw& draw) {
+  const RenderTarget& target = *draw.targets.first;
+  draw.viewport = draw_util::HostViewport(
+      registers_, {.origin_bottom_left = true,
+                   .x_limit = ViewportLimit(parts_.device.max_viewport_width(), target.scale.x),
+                   .y_limit = ViewportLimit(parts_.device.max_viewport_height(), target.scale.y),
+                   .allow_reversed_depth = true,
+                   .depth_control = draw.state.depth_control,
+                   .pixel_shader_writes_depth =
+                       draw.pixel_shader && draw.pixel_shader->analysis().writes_depth});
+  if (draw.viewport.width == 0 || draw.viewport.height == 0) return false;
+
+  // In a tiled pass the surface's pitch is that of one tile.
+  draw_util::PixelRect& scissor = draw.scissor;
+  scissor = draw_util::ScissorRect(registers_, /*clamp_to_surface_pitch=*/!draw.inputs.tiling);
+  if (draw.inputs.tiling) {
+    const uint32_t right = std::min(scissor.left + scissor.width, target.guest_width);
+    scissor.width = right - std::min(scissor.left, right);
+  }
+  return scissor.width != 0 && scissor.height != 0;
+}
+
+void DrawTranslator::RequestGuestMemory(PendingDraw& draw) {
+  draw.fetch_mask = draw.vertex_shader->used_texture_mask() |
+                    (draw.pixel_shader ? draw.pixel_shader->used_texture_mask() : 0);
+  parts_.guest_textures.RequestTextures(draw.fetch_mask);
+
+  GuestMemory& memory = parts_.guest_memory;
+  if (!draw.prepared_ahead) {
+    ForEachVertexBuffer(*draw.vertex_shader, registers_, [&](qor::graphics::MemoryRange range) {
+      memory.RequestRange(range.start, range.length);
+    });
+  }
+  // Before the captured bytes go in: this requests the same addresses for later draws.
+  if (look_ahead_ && memory.total_uploads() != draw.uploads_before) look_ahead_();
+
+  for (const renderer::InlineRange& range : draw.command.InlineRanges()) {
+    const uint8_t* bytes = draw.command.inline_bytes.data() + range.offset;
+    if (!memory.UploadCaptured(range.address, bytes, range.size)) continue;
+    ++statistics_.captured_uploads;
+    ahead_overwritten_ = true;
+  }
+  if (parts_.primitives.Upload()) ++statistics_.copies;
+  memory.TransitionBuffer();
+}
+
+bool DrawTranslator::BindTextures(PendingDraw& draw) {
+  const float lod_bias = LodBias(*draw.targets.first, parts_.render_scale, draw.inputs);
+  const PipelineBinder::Result result = binder_.Bind(*draw.pipeline, draw.fetch_mask, lod_bias);
+  if (!result.set) return Fail();
+  draw.bindings = result.set;
+  if (!result.reused) {
+    FillTextureConstants(parts_.bindings, draw.fetch_mask, parts_.render_scale, system_constants_);
+  }
+  return true;
+}
+
+void DrawTranslator::UploadConstants(PendingDraw& draw) {
+  FillSystemConstants({.registers = registers_,
+                       .primitive = draw.primitive,
+                       .viewport = draw.viewport,
+                       .polygonal = draw.state.polygonal,
+                       .blended_by_alpha = draw.blended_by_alpha,
+                       .writes_depth = draw.key.depth_write != 0,
+                       .render_scale = parts_.render_scale,
+                       .target_scale = draw.targets.first->scale},
+                      system_constants_);
+  RecordQueue& queue = parts_.device.record_queue();
+  WriteBuffer(queue, *parts_.system_constants, &system_constants_);
+  for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
+  UploadBoolLoopConstants();
+  WriteBuffer(queue, *parts_.fetch_constants, &registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
+
+  vertex_constants_.Clear();
+  if (draw.inputs.keep_vertex_constants) {
+    float_constants_.Copy(*draw.vertex_shader, vertex_constants_);
+  }
+}
+
+void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage) {
+  if (!stage.shader || stage.shader->analysis().constants.float_count == 0) return;
+  BufferWrite write(parts_.device.record_queue(), *stage.float_constants);
+  float_constants_.Pack(*stage.shader, static_cast<FloatConstant*>(write.data()));
+  write.End();
+}
+
+void DrawTranslator::UploadBoolLoopConstants() {
+  const uint32_t* words = &registers_[reg::SHADER_CONSTANT_BOOL_000_031];
+  const uint64_t frame = parts_.device.frames_executed();
+  if (bool_loop_frame_ == frame &&
+      std::memcmp(&bool_loop_constants_, words, sizeof bool_loop_constants_) == 0) {
+    return;
+  }
+  std::memcpy(&bool_loop_constants_, words, sizeof bool_loop_constants_);
+  bool_loop_frame_ = frame;
+  WriteBuffer(parts_.device.record_queue(), *parts_.bool_loop_constants, words);
+}
+
+bool DrawTranslator::Record(PendingDraw& draw) {
+  const qor::graphics::ProcessedDraw& primitive = draw.primitive;
+  const TargetPlacement placement(*draw.targets.first, draw.inputs.widen);
+  const HostDraw host{
+      .targets = ViewsOf(draw.targets),
+      .pipeline = HostPipeline(draw),
+      .bindings = draw.bindings,
+      .viewport = placement.HostViewport(draw.viewport),
+      .scissor = placement.HostScissor(draw.scissor),
+      .blend_constants = BlendConstants(registers_, draw.key),
+      .stencil_reference = static_cast<uint8_t>(StencilRefMaskOf(draw.state).reference),
+      .index_type = primitive.index_format == xenos::IndexFormat::k16Bit ? gpu::IndexType::kUint16
+                                                                         : gpu::IndexType::kUint32,
+      .indices = parts_.primitives.IndexBuffer(primitive),
+      .count = primitive.host_vertex_count,
+  };
+  // Without its indices the draw would join the wrong vertices.
+  if (primitive.index_source != qor::graphics::IndexSource::kNone && !host.indices.buffer) {
+    return Fail();
+  }
+  RecordDraw(parts_.device.record_queue(), host);
+  draw.pipeline->last_drawn_frame = parts_.device.frames_executed();
+  return true;
+}
+
+gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {
+  if (draw.pixel_shader && draw.pipeline->uses_signature && parts_.shader_cache.specialize()) {
+    const SpecializationRequest request{*draw.pipeline, draw.key, *draw.pixel_shader,
+                                        draw.modifications.pixel, system_constants_};
+    if (gpu::Pipeline* variant = SpecializedPipeline(parts_, request)) return variant;
+  }
+  return draw.pipeline->pipeline.get();
+}
+
+bool DrawTranslator::Fail() {
+  ++statistics_.failed;
+  return false;
+}
+
+bool DrawTranslator::SkipWhileCompiling(const PendingDraw& draw, uint32_t& counter) {
+  ++counter;
+  if (draw.inputs.steady_pass) ++statistics_.steady_draws_skipped;
+  return false;
+}
+
+}  // namespace kestrane

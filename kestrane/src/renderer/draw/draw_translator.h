@@ -1,0 +1,96 @@
+// Makes at most one host draw of the guest draw in the register file. DrawPath is its public face.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "kestrane/src/capture/profile.h"
+#include "kestrane/src/renderer/draw/draw_inputs.h"
+#include "kestrane/src/renderer/draw/draw_parts.h"
+#include "kestrane/src/renderer/draw/float_constants.h"
+#include "kestrane/src/renderer/draw/pipeline_binder.h"
+#include "kestrane/src/renderer/draw/system_constants.h"
+
+namespace kestrane {
+
+struct PendingDraw;
+
+class DrawTranslator {
+ public:
+  // The parts are initialized. Reads and logs the option kestrane_alpha_to_coverage.
+  explicit DrawTranslator(DrawParts& parts);
+
+  void SetLookAhead(std::function<void()> look_ahead) { look_ahead_ = std::move(look_ahead); }
+  void SetConstantCorrections(const Profile& profile) { float_constants_.SetCorrections(profile); }
+
+  bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
+  const VertexConstants& vertex_constants() const { return vertex_constants_; }
+
+  // Somebody else has written the constant buffers, or their frame has ended.
+  void ForgetUploadedConstants() { bool_loop_frame_.reset(); }
+  // All that DrawInputs::prepared_ahead promises has just been requested.
+  void NoteUploadAhead() { ahead_overwritten_ = false; }
+
+ private:
+  // Where alpha to coverage becomes alpha blending; elsewhere the shader dithers.
+  enum class AlphaBlending { kNowhere, kOnMultisampled, kEverywhere };
+
+  struct Warnings {
+    bool vertex_export = false;
+    bool pixel_export = false;
+    bool primitive_processing = false;
+    bool host_primitive = false;
+    bool sample_counts = false;
+    bool target_scales = false;
+    bool pipeline_creation = false;
+  };
+
+  // The steps, in their order. One that returns false ends the draw, and has counted why.
+  bool DrawInternal(PendingDraw& draw);
+  bool FindShaders(PendingDraw& draw);
+  bool ProcessPrimitive(PendingDraw& draw);
+  bool FindHostShaders(PendingDraw& draw);
+  bool ChooseTargets(PendingDraw& draw);
+  bool FindPipeline(PendingDraw& draw);
+  bool AwaitPipeline(PendingDraw& draw);
+  bool FindViewportAndScissor(PendingDraw& draw);
+  void RequestGuestMemory(PendingDraw& draw);
+  bool BindTextures(PendingDraw& draw);
+  void UploadConstants(PendingDraw& draw);
+  bool Record(PendingDraw& draw);
+
+  void LogDraw(const PendingDraw& draw);
+  bool BlendsByAlpha(const PendingDraw& draw) const;
+  PipelineCache::Pipeline* LookUpPipeline(const PendingDraw& draw);
+  void CountWait(const PendingDraw& draw);
+  void UploadFloatConstants(const PipelineCache::Stage& stage);
+  void UploadBoolLoopConstants();
+  gpu::Pipeline* HostPipeline(const PendingDraw& draw);
+  // Both return false.
+  bool Fail();
+  bool SkipWhileCompiling(const PendingDraw& draw, uint32_t& counter);
+
+  DrawParts& parts_;
+  qor::graphics::RegisterFile& registers_;
+  DrawStatistics& statistics_;
+  AlphaBlending alpha_blending_ = AlphaBlending::kOnMultisampled;
+  std::function<void()> look_ahead_;
+  // Captured bytes have since replaced some of what was uploaded ahead.
+  bool ahead_overwritten_ = false;
+
+  PipelineKey last_key_;
+  PipelineCache::Pipeline* last_pipeline_ = nullptr;
+  PipelineBinder binder_{parts_};
+
+  XeSystemConstants system_constants_{};
+  FloatConstants float_constants_{registers_, parts_.bindings};
+  VertexConstants vertex_constants_;
+  qor::graphics::XeBoolLoopConstants bool_loop_constants_{};  // What their buffer holds,
+  std::optional<uint64_t> bool_loop_frame_;                   // until this frame ends.
+
+  int32_t draws_logged_ = 0;
+  Warnings warned_;
+};
+
+}  // namespace kestrane

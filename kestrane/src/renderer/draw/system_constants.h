@@ -1,0 +1,38 @@
+// Fills the block from which translated shaders learn what the console's fixed-function hardware
+// was told to do. The block is kept from draw to draw: what a draw does not need stays as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "kestrane/src/renderer/draw/draw_bindings.h"
+#include "kestrane/src/resources/target_kind.h"
+#include "qorlith-sdk/src/graphics/pipeline/shader/shader_interface.h"
+#include "qorlith-sdk/src/graphics/processed_draw.h"
+#include "qorlith-sdk/src/graphics/util/viewport.h"
+
+namespace kestrane {
+
+using qor::graphics::XeSystemConstants;
+
+struct SystemConstantInputs {
+  const qor::graphics::RegisterFile& registers;
+  const qor::graphics::ProcessedDraw& primitive;
+  const qor::graphics::draw_util::HostViewportParams& viewport;
+  bool polygonal = false;
+  bool blended_by_alpha = false;  // In place of alpha to coverage.
+  bool writes_depth = false;
+  Scale render_scale;
+  Scale target_scale;
+};
+
+// All but the three members that describe the textures.
+void FillSystemConstants(const SystemConstantInputs& inputs, XeSystemConstants& constants);
+
+// Those three, for the fetch constants of the mask.
+void FillTextureConstants(DrawBindings& bindings, uint32_t fetch_mask, Scale render_scale,
+                          XeSystemConstants& constants);
+
+// The bits of the block's `dword` that can matter to a shader with the textures of the mask.
+uint32_t RelevantBits(uint32_t dword, uint32_t fetch_mask);
+
+}  // namespace kestrane
