@@ -220,6 +220,21 @@ QOR_DEFINE_BOOL(kestrane_scale_in_constants, true, kCategory,
                 "translation and one pipeline cache serve every window size. False builds the "
                 "scale into each translation. Read at startup.");
 
+QOR_DEFINE_STRING(kestrane_texture_replacements, "", kCategory,
+                  "A folder of images that replace the game's textures (D176): each named by the "
+                  "hash kestrane_texture_log gives (16 hexadecimal digits, then anything), .png, "
+                  ".jpg, .jpeg, .bmp or .tga, subfolders too; relative to the game's executable. "
+                  "Empty: none");
+
+QOR_DEFINE_BOOL(kestrane_texture_log, false, kCategory,
+                "Log each texture the first time it loads: the hash of its base level that names "
+                "a replacement image (D176), its format, size and levels");
+
+QOR_DEFINE_BOOL(kestrane_texture_dump, false, kCategory,
+                "Write each 2D DXT1, DXT3, DXT5 or 8_8_8_8 texture's base level the first time it "
+                "loads, as a DDS file named by its hash in texture_dump next to the executable "
+                "(D176)");
+
 QOR_DEFINE_STRING(kestrane_present_mode, "", kCategory,
                   "How frames reach the screen: vsync (each shown once, never torn), mailbox (no "
                   "tearing and no waiting), immediate (tearing, or a variable refresh rate), or "

@@ -68,6 +68,11 @@ KESTRANE_OPTION(std::string, kestrane_alpha_to_coverage)
 KESTRANE_OPTION(bool, kestrane_texel_offset_constants)
 KESTRANE_OPTION(bool, kestrane_scale_in_constants)
 
+// The texture cache's.
+KESTRANE_OPTION(std::string, kestrane_texture_replacements)
+KESTRANE_OPTION(bool, kestrane_texture_log)
+KESTRANE_OPTION(bool, kestrane_texture_dump)
+
 // The device's.
 KESTRANE_OPTION(std::string, kestrane_present_mode)
 KESTRANE_OPTION(std::string, kestrane_window_present_mode)

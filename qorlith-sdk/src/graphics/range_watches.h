@@ -10,11 +10,16 @@
 #include <mutex>
 #include <vector>
 
+#include "qor/thread.h"
 #include "qorlith-sdk/src/graphics/pages.h"
 
 namespace qor::graphics {
 
 using GlobalLock = std::unique_lock<std::recursive_mutex>;
+
+inline GlobalLock LockGlobal() {
+  return GlobalLock(thread::global_critical_region::mutex());
+}
 
 // Runs on the thread that invalidated the range. It may add and remove other watches.
 using RangeWatchFunction = void (*)(const GlobalLock& global_lock, void* context, void* data,

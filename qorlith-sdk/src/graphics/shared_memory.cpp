@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
-#include "qor/thread.h"
-
 namespace qor::graphics {
 namespace {
 
 static_assert(memory::page_size() == xenos::kPageSize);
 
 constexpr PageRun kAllPages = {0, kPageCount};
-
-GlobalLock LockGlobal() {
-  return GlobalLock(thread::global_critical_region::mutex());
-}
 
 }  // namespace
 

@@ -85,7 +85,6 @@ class GuestTextures final : public qor::graphics::TextureCache {
   GuestMemory& guest_memory_;
   ResolvedTextures& resolved_textures_;
   gpu::Device& device_;
-  RecordQueue& queue_;
   const bool bc_supported_;
   std::unique_ptr<TextureLoader> loader_;
   std::unique_ptr<TextureReplacements> replacements_;

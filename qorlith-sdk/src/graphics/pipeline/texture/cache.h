@@ -36,7 +36,7 @@ struct ResolutionScale {
 class TextureCache {
  public:
   struct Binding {
-    TextureKey key;                                // `key.valid` tells whether anything is bound.
+    TextureKey key = TextureKey{};                 // `key.valid` tells whether anything is bound.
     uint32_t host_swizzle = xenos::kSwizzleZeros;  // The fetch's, composed with the host format's.
     uint8_t swizzled_signs = 0;
     Texture* texture = nullptr;

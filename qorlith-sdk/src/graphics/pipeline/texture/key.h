@@ -70,7 +70,7 @@ struct TextureKey {
 static_assert(sizeof(TextureKey) == 16);
 
 struct BindingInfo {
-  TextureKey key;
+  TextureKey key = TextureKey{};
   uint8_t swizzled_signs = 0;
 };
 

@@ -1,0 +1,179 @@
+#include "kestrane/src/resources/textures/guest_textures.h"
+
+#include <bit>
+#include <cstring>
+
+#include "kestrane/src/gpu/device.h"
+#include "kestrane/src/resources/guest_memory.h"
+#include "kestrane/src/resources/resolved_textures.h"
+#include "kestrane/src/resources/textures/first_sight.h"
+#include "kestrane/src/resources/textures/host_format.h"
+#include "kestrane/src/resources/textures/host_texture.h"
+#include "kestrane/src/resources/textures/replacements.h"
+#include "kestrane/src/resources/textures/texture_loader.h"
+#include "qor/logging.h"
+
+namespace kestrane {
+namespace {
+
+namespace xenos = qor::graphics::xenos;
+
+constexpr uint32_t kMaxSize2D = 16384;
+constexpr uint32_t kMaxSize3D = 2048;
+constexpr uint32_t kMaxLayers = 2048;
+
+// Shaders see 1D, 2D and stacked textures all as arrays.
+gpu::TextureType HostTypeOf(xenos::TextureDimension dimension) {
+  switch (dimension) {
+    case xenos::TextureDimension::k3D:
+      return gpu::TextureType::k3D;
+    case xenos::TextureDimension::kCube:
+      return gpu::TextureType::kCube;
+    default:
+      return gpu::TextureType::k2DArray;
+  }
+}
+
+}  // namespace
+
+GuestTextures::GuestTextures(const qor::graphics::RegisterFile& registers,
+                             GuestMemory& guest_memory, ResolvedTextures& resolved,
+                             gpu::Device& device, RecordQueue& queue)
+    : TextureCache(registers, guest_memory, {.x = 1, .y = 1}),
+      guest_memory_(guest_memory),
+      resolved_textures_(resolved),
+      device_(device),
+      bc_supported_(device.features().bc_textures),
+      loader_(std::make_unique<TextureLoader>(guest_memory, device, queue)),
+      replacements_(std::make_unique<TextureReplacements>(device)) {}
+
+GuestTextures::~GuestTextures() {
+  DestroyTextures(/*from_destructor=*/true);
+}
+
+bool GuestTextures::Initialize() {
+  if (!bc_supported_) {
+    QOR_LOG_WARN("[kestrane] no BC texture formats: compressed textures are decompressed");
+  }
+  loader_->CreatePipelines();
+  replacements_->Initialize();
+  return true;
+}
+
+void GuestTextures::BeginFrame(uint64_t submission, uint64_t completed_submission) {
+  EvictToLimits(completed_submission);
+  BeginSubmission(submission);
+  ResetBindings();
+  ++binding_generation_;
+  replacements_->BeginFrame();
+}
+
+void GuestTextures::RequestTextures(uint32_t used_fetch_mask) {
+  for (uint32_t slots = used_fetch_mask; slots != 0; slots &= slots - 1) {
+    const uint32_t slot = std::countr_zero(slots);
+    const xenos::TextureFetchConstant fetch = register_file().TextureFetch(slot);
+    if (std::memcmp(&fetch, &fetch_snapshot_[slot], sizeof(fetch)) == 0) continue;
+    fetch_snapshot_[slot] = fetch;
+    FetchConstantChanged(slot);
+  }
+  const GuestMemory::TextureRequest request(guest_memory_);
+  TextureCache::RequestTextures(used_fetch_mask);
+}
+
+gpu::TextureView* GuestTextures::TextureForBinding(uint32_t slot, TextureDimension dimension,
+                                                   bool want_signed, bool& dimension_mismatch) {
+  const TextureKey& key = binding(slot).key;
+  auto* texture = static_cast<HostTexture*>(binding(slot).texture);
+  dimension_mismatch = texture && HostTypeOf(key.dimension) != HostTypeOf(dimension);
+  if (!texture || dimension_mismatch) return nullptr;
+
+  texture->MarkUsed();
+  // An image is plain RGBA, and the shader applies the swizzle of the texture that it replaces.
+  if (!want_signed && texture->base_hash && key.IsSingle2D() &&
+      HostSwizzleOf(key) == xenos::kSwizzleIdentity) {
+    if (gpu::TextureView* replacement = replacements_->Find(*texture->base_hash)) {
+      return replacement;
+    }
+  }
+  return texture->view(want_signed);
+}
+
+GuestTextures::Statistics GuestTextures::statistics() const {
+  return {.loads = loader_->loads(),
+          .bytes_loaded = loader_->bytes_loaded(),
+          .unchanged_loads = unchanged_loads_,
+          .unsupported_textures = unsupported_textures_,
+          .texture_count = texture_count(),
+          .texture_bytes = total_host_memory()};
+}
+
+const HostFormat& GuestTextures::FormatFor(const TextureKey& key) const {
+  return HostFormatFor(key, bc_supported_);
+}
+
+uint32_t GuestTextures::HostSwizzleOf(const TextureKey& key) const {
+  return FormatFor(key).swizzle;
+}
+
+uint32_t GuestTextures::MaxSize(TextureDimension dimension) const {
+  return dimension == TextureDimension::k3D ? kMaxSize3D : kMaxSize2D;
+}
+
+uint32_t GuestTextures::MaxDepth(TextureDimension dimension) const {
+  return dimension == TextureDimension::kCube ? xenos::kCubeFaceCount : kMaxLayers;
+}
+
+std::unique_ptr<qor::graphics::Texture> GuestTextures::CreateTexture(const TextureKey& key) {
+  const HostFormat& format = FormatFor(key);
+  if (!loader_->Available(format.load_kind)) {
+    ++unsupported_textures_;
+    return nullptr;
+  }
+  const gpu::TextureDesc desc{
+      .name = fmt::format("Kestrane texture {} format {}", key.BaseAddress(),
+                          static_cast<uint32_t>(key.format)),
+      .type = HostTypeOf(key.dimension),
+      .format = format.format,
+      .width = key.Width(),
+      .height = key.Height(),
+      .depth_or_layers = key.Depth(),
+      .mip_levels = key.LevelCount(),
+      .signed_format = format.signed_format};
+  gpu::Ref<gpu::Texture> texture = device_.CreateTexture(desc);
+  if (!texture) {
+    QOR_LOG_ERROR("[kestrane] could not create {} ({}x{}x{}, {} mips)", desc.name, desc.width,
+                  desc.height, desc.depth_or_layers, desc.mip_levels);
+    return nullptr;
+  }
+  return std::make_unique<HostTexture>(*this, key, std::move(texture));
+}
+
+bool GuestTextures::IsResolved(Texture& texture, TextureParts parts) {
+  return parts.base && ResolvableFormat(texture.key().format) &&
+         resolved_textures_.Find(texture.key().BaseAddress());
+}
+
+bool GuestTextures::LoadTextureDataFromResidentMemoryImpl(Texture& cached, TextureParts parts) {
+  auto& texture = static_cast<HostTexture&>(cached);
+  const uint8_t* physical_base = guest_memory_.memory().physical_membase();
+  const auto base_hash = parts.base ? texture.HashBase(physical_base) : texture.base_hash;
+  const auto mip_hash = parts.mips ? texture.HashMips(physical_base) : texture.mip_hash;
+
+  // The hashes are of live memory. After a write during this load they may be of other bytes than
+  // were uploaded, and the next load must not be skipped on the strength of them.
+  const TextureParts written = texture.outdated();
+  const TextureParts changed{.base = base_hash != texture.base_hash,
+                             .mips = mip_hash != texture.mip_hash};
+  if (changed.base && !written.base) FirstSight(texture, *base_hash, physical_base);
+
+  if (!changed.Any()) {
+    ++unchanged_loads_;
+    return true;
+  }
+  if (!loader_->RecordLoad(texture, changed, FormatFor(texture.key()))) return false;
+  if (changed.base) texture.base_hash = written.base ? std::nullopt : base_hash;
+  if (changed.mips) texture.mip_hash = written.mips ? std::nullopt : mip_hash;
+  return true;
+}
+
+}  // namespace kestrane
