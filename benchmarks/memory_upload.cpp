@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "benchmarks/harness.h"
+#include "benchmarks/raw_buffer.h"
 #include "kestrane/src/device/record_queue.h"
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/gpu/instance.h"
@@ -14,62 +15,18 @@
 
 namespace {
 
+using benchmarks::RawBuffer;
 using benchmarks::Require;
 namespace gpu = kestrane::gpu;
 
 constexpr uint32_t kBytes = 64 << 20;
 constexpr int kRuns = 12;
 
-// A buffer made without the GPU layer.
-class RawBuffer {
- public:
-  RawBuffer(const gpu::NativeHandles& handles, VkMemoryPropertyFlags properties)
-      : device_(static_cast<VkDevice>(handles.device)) {
-    const VkBufferCreateInfo info{
-        .sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO,
-        .size = kBytes,
-        .usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT};
-    Require(vkCreateBuffer(device_, &info, nullptr, &buffer_) == VK_SUCCESS, "a buffer");
-    VkMemoryRequirements needs;
-    vkGetBufferMemoryRequirements(device_, buffer_, &needs);
-    VkPhysicalDeviceMemoryProperties offered;
-    vkGetPhysicalDeviceMemoryProperties(static_cast<VkPhysicalDevice>(handles.physical_device),
-                                        &offered);
-    for (uint32_t type = 0; type < offered.memoryTypeCount && !memory_; ++type) {
-      if (!(needs.memoryTypeBits >> type & 1)) continue;
-      if ((offered.memoryTypes[type].propertyFlags & properties) != properties) continue;
-      const VkMemoryAllocateInfo allocation{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO, nullptr,
-                                            needs.size, type};
-      vkAllocateMemory(device_, &allocation, nullptr, &memory_);
-    }
-    Require(memory_ && vkBindBufferMemory(device_, buffer_, memory_, 0) == VK_SUCCESS,
-            "its memory");
-  }
-
-  ~RawBuffer() {
-    vkDestroyBuffer(device_, buffer_, nullptr);
-    vkFreeMemory(device_, memory_, nullptr);
-  }
-
-  VkBuffer handle() const { return buffer_; }
-
-  void* Map() {
-    void* data = nullptr;
-    Require(vkMapMemory(device_, memory_, 0, kBytes, 0, &data) == VK_SUCCESS, "a mapping");
-    return data;
-  }
-
- private:
-  VkDevice device_;
-  VkBuffer buffer_ = VK_NULL_HANDLE;
-  VkDeviceMemory memory_ = VK_NULL_HANDLE;
-};
-
 double RawUploadSeconds(gpu::Device& device, const uint8_t* source) {
   volkLoadDevice(static_cast<VkDevice>(device.native_handles().device));
-  RawBuffer staging(device.native_handles(),
+  RawBuffer staging(device.native_handles(), kBytes,
                     VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-  RawBuffer destination(device.native_handles(), VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  RawBuffer destination(device.native_handles(), kBytes, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
   void* const mapped = staging.Map();
   return benchmarks::BestSeconds(kRuns, [&] {
     std::memcpy(mapped, source, kBytes);
