@@ -35,7 +35,7 @@ constexpr uint32_t kStride = sizeof(Vertex2D);
 
 // c0 is the origin, c1 the scale and the offset from screen to clip space.
 constexpr char kVertexSource[] = R"(
-  vfetch_full r1.xy01, r0.x, vf95, DataFormat=FMT_32_32_FLOAT, Stride=5
+  vfetch_full r1.xy01, r0.x, vf0, DataFormat=FMT_32_32_FLOAT, Stride=5
   vfetch_mini r2.xy01, DataFormat=FMT_32_32_FLOAT, Offset=2
   vfetch_mini r3, DataFormat=FMT_8_8_8_8, Offset=4
   add r1.xy, r1, c0

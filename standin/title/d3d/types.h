@@ -71,7 +71,7 @@ constexpr uint32_t ResolveExponentBias(int32_t exponent) {
 enum QueryFlags : uint32_t { kQueryEnd = 0x1, kQueryBegin = 0x2 };
 
 inline constexpr uint32_t kSamplers = 26;  // Sampler n is texture fetch constant n ("tf0").
-inline constexpr uint32_t kStreams = 16;   // Stream n is vertex fetch constant 95 - n ("vf95").
+inline constexpr uint32_t kStreams = 16;   // Stream n is vertex fetch constant 95 - n ("vf0").
 inline constexpr uint32_t kMaxTiles = 64;
 // Of one inline draw's vertices and indices together.
 inline constexpr uint32_t kMaxInlineBytes = 0xFF00;

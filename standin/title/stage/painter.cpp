@@ -11,7 +11,7 @@ enum PixelConstant : uint32_t { kKeyLight = 0, kLamps = 4 };
 enum Sampler : uint32_t { kSurfaceSampler = 0, kShadowSampler = 1 };
 
 constexpr char kPositionSource[] = R"(
-  vfetch_full r1.xyz1, r0.x, vf95, DataFormat=FMT_32_32_32_FLOAT, Stride=9
+  vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=9
   vfetch_mini r2.xyz0, DataFormat=FMT_32_32_32_FLOAT, Offset=3
   vfetch_mini r3.xy01, DataFormat=FMT_32_32_FLOAT, Offset=6
   vfetch_mini r4, DataFormat=FMT_8_8_8_8, Offset=8
