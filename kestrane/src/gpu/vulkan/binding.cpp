@@ -34,6 +34,21 @@ VkDescriptorType DescriptorType(ResourceKind kind) {
   return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
 }
 
+// Mesa 22's software driver overruns a table, and crashes at the draw, when a shader branches on a
+// value of its stage's fourth uniform buffer. Giving the third two descriptors skips that place.
+uint32_t DescriptorCount(const AdapterInfo& adapter, std::span<const Resource> resources,
+                         Slot slot) {
+  const Resource& resource = resources[slot];
+  const auto is_stage_constants = [&](const Resource& other) {
+    return other.kind == ResourceKind::kConstants && other.stage == resource.stage;
+  };
+  const bool doubled = adapter.driver_name == "llvmpipe" &&
+                       adapter.driver_info.starts_with("Mesa 22.") &&
+                       is_stage_constants(resource) &&
+                       std::ranges::count_if(resources.first(slot), is_stage_constants) == 2;
+  return doubled ? 2 : resource.count;
+}
+
 }  // namespace
 
 Ref<VulkanLayout> VulkanLayout::Create(const CorePtr& core, const Fillers& fillers,
@@ -60,15 +75,18 @@ bool VulkanLayout::DescribeBindings() {
   const uint32_t most_dynamic =
       std::min(core_->info.limits.max_dynamic_uniform_buffers, kMaxDynamicOffsets);
   size_t descriptor_count = 0;
+  uint32_t constant_count = 0;
   for (const Resource& resource : resources_) {
     const auto slot = static_cast<Slot>(bindings_.size());
+    const uint32_t count = DescriptorCount(core_->info, resources_, slot);
     VkDescriptorSetLayoutBinding& binding = bindings_.emplace_back(VkDescriptorSetLayoutBinding{
-        slot, DescriptorType(resource.kind), resource.count, ToVulkan(resource.stage)});
-    descriptor_count += resource.count;
+        slot, DescriptorType(resource.kind), count, ToVulkan(resource.stage)});
+    descriptor_count += count;
 
     // Constants beyond the device's dynamic offsets cost a new set each time that they move.
     if (resource.kind == ResourceKind::kConstants) {
-      if (constant_slots_.size() < most_dynamic) {
+      constant_count += count;
+      if (constant_count <= most_dynamic) {
         binding.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
       }
       constant_slots_.push_back(slot);
@@ -210,8 +228,11 @@ VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
     Entry& entry = entries_[slot];
     const auto* buffer = static_cast<const VulkanBuffer*>(entry.object.get());
     const uint32_t heap_offset = buffer ? buffer->heap_offset : 0;
-    if (layout_->bindings_[slot].descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC) {
-      dynamic.offsets[dynamic.count++] = heap_offset;
+    const VkDescriptorSetLayoutBinding& binding = layout_->bindings_[slot];
+    if (binding.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC) {
+      for (uint32_t i = 0; i < binding.descriptorCount; ++i) {
+        dynamic.offsets[dynamic.count++] = heap_offset;
+      }
     } else if (std::exchange(entry.written_heap_offset, heap_offset) != heap_offset) {
       changed_ = true;
     }
@@ -227,15 +248,15 @@ VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
 
 void VulkanSet::DescribeBuffers(Slot slot) {
   const Entry& entry = entries_[slot];
-  const uint32_t count = layout_->bindings_[slot].descriptorCount;
-  const uint64_t share = entry.size / count;
+  const uint32_t shares = layout_->resources_[slot].count;
+  const uint64_t share = entry.size / shares;
   const uint64_t visible = std::min<uint64_t>(share, layout_->core_->limits.maxStorageBufferRange);
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < layout_->bindings_[slot].descriptorCount; ++i) {
     VkDescriptorBufferInfo info = {layout_->fillers_.buffer->handle, 0,
                                    layout_->fillers_.buffer->size()};
     if (entry.object) {
       info = {static_cast<const VulkanBuffer&>(*entry.object).handle,
-              entry.written_heap_offset + entry.offset + i * share, visible};
+              entry.written_heap_offset + entry.offset + i % shares * share, visible};
     }
     layout_->buffer_infos_.push_back(info);
   }
