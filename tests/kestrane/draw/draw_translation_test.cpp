@@ -1,0 +1,239 @@
+#include "kestrane/src/capture/program_cache.h"
+#include "kestrane/src/capture/write_list.h"
+#include "tests/kestrane/draw/draw_fixture.h"
+#include "tests/support/wait.h"
+
+namespace kestrane {
+namespace {
+
+using renderer::Command;
+
+constexpr char kEmpty[] = ".... .... .... ....";
+constexpr char kFull[] = "RRRR RRRR RRRR RRRR";
+constexpr char kLeft[] = "RR.. RR.. RR.. RR..";
+
+TEST_F(DrawTest, DrawsEveryPrimitiveTypeWithAndWithoutIndices) {
+  constexpr char kCorner[] = "RR.. RR.. .... ....";
+  const struct {
+    Primitive primitive;
+    std::vector<Point> points;
+    const char* picture;
+  } cases[] = {
+      {Primitive::kTriangleList, {{-1, 1}, {0.75f, 1}, {-1, -0.75f}}, "RRR. RR.. R... ...."},
+      {Primitive::kTriangleStrip, {{-1, 1}, {0, 1}, {-1, 0}, {0, 0}}, kCorner},
+      {Primitive::kTriangleFan, {{-1, 1}, {0, 1}, {0, 0}, {-1, 0}}, kCorner},
+      {Primitive::kQuadList, {{-1, 1}, {0, 1}, {0, 0}, {-1, 0}}, kCorner},
+      {Primitive::kRectangleList, {{-1, 1}, {0, 1}, {-1, 0}}, kCorner},
+      {Primitive::kLineList, {{-1, 0.25f}, {1, 0.25f}}, ".... RRRR .... ...."},
+      {Primitive::kPointList, {{-0.75f, 0.75f}, {0.25f, -0.25f}}, "R... .... ..R. ...."},
+  };
+  for (const auto& [primitive, points, picture] : cases) {
+    SCOPED_TRACE(static_cast<int>(primitive));
+    game().DrawUP(primitive, points);
+    EXPECT_EQ(TakePicture(), picture);
+
+    // The buffer is reversed and behind a stray vertex, so the indices have to be read.
+    std::vector<Point> stored = {{1, -1}};
+    stored.insert(stored.end(), points.rbegin(), points.rend());
+    game().SetVertices(game().CreateVertexBuffer(stored));
+    std::vector<uint16_t> narrow;
+    for (size_t i = points.size(); i > 0; --i) narrow.push_back(i);
+    const std::vector<uint32_t> wide(narrow.begin(), narrow.end());
+    for (const d3d::Elements indices : {d3d::Elements(narrow), d3d::Elements(wide)}) {
+      game().SetIndices(game().CreateIndexBuffer(indices));
+      game().DrawIndexed(primitive, indices.count);
+      EXPECT_EQ(TakePicture(), picture) << "indices of " << indices.stride << " bytes";
+    }
+  }
+}
+
+TEST_F(DrawTest, CountsWhyADrawWasNotMade) {
+  const auto outcome = [&](auto draw) {
+    draw();
+    const DrawStatistics counts = path().TakeStatistics();
+    EXPECT_EQ(counts.draw_calls, 1u);
+    EXPECT_EQ(TakePicture(), kEmpty);
+    return std::array{counts.drawn, counts.without_targets, counts.failed};
+  };
+  using Counts = std::array<uint32_t, 3>;
+  const auto strip = [&] { DrawStrip(); };
+
+  game().Set(reg::ModeControl{.edram_mode = xenos::EdramMode::kCopy});
+  EXPECT_EQ(outcome(strip), (Counts{0, 0, 0}));
+  game().Set(reg::ModeControl{.edram_mode = xenos::EdramMode::kColorDepth});
+
+  game().Set(0u, reg::RB_COLOR_MASK);
+  EXPECT_EQ(outcome(strip), (Counts{0, 1, 0}));
+  game().Set(0xFu, reg::RB_COLOR_MASK);
+
+  EXPECT_EQ(outcome([&] { game().DrawUP(Primitive::kNone, kWholeTarget); }), (Counts{0, 0, 1}));
+
+  game().Set(d3d::kDepthTest);
+  rig_->targets[renderer::kDepthSurface]->kind = TargetKind::kShadow;
+  EXPECT_EQ(outcome(strip), (Counts{0, 0, 1}));
+  EXPECT_EQ(outcome(strip), (Counts{0, 0, 1}));
+  EXPECT_EQ(log_.Count("color and depth targets at different scales"), 1);
+  game().Set(d3d::kNoDepthTest);
+
+  game().SetScissor({2, 0, 2, 4});
+  EXPECT_EQ(outcome(strip), (Counts{0, 0, 0}));
+}
+
+TEST_F(DrawTest, SaysOnceWhereBrokenMicrocodeCameFrom) {
+  rig_->on_draw = [&](Command& command) {
+    Program cut = *command.pixel_program;
+    cut.microcode.resize(cut.microcode.size() / 2);
+    cut.hash = 1;
+    command.pixel_program = &cut;
+    rig_->Execute(command);
+  };
+  DrawStrip();
+  DrawStrip();
+  EXPECT_EQ(path().TakeStatistics().failed, 2u);
+  EXPECT_EQ(log_.Count("[kestrane] the pixel program came from IM_LOAD at 0x"), 1) << log_.Text();
+}
+
+TEST_F(DrawTest, SkipsDrawsThatMayNotWaitUntilTheyHaveCompiled) {
+  rig_->inputs.wait_pipelines = false;
+  rig_->inputs.steady_pass = true;
+  DrawStrip();
+  const DrawStatistics first = path().TakeStatistics();
+  EXPECT_EQ(first.waiting_for_shader + first.waiting_for_pipeline, 1u);
+  EXPECT_EQ(first.steady_draws_skipped, 1u);
+  EXPECT_EQ(first.waits.count, 0u);
+  EXPECT_EQ(TakePicture(), kEmpty);
+
+  EXPECT_TRUE(test::Eventually([&] {
+    DrawStrip();
+    return path().TakeStatistics().drawn == 1;
+  }));
+  EXPECT_EQ(TakePicture(), kFull);
+}
+
+TEST_F(DrawTest, DrawsATiledPassWholeAndPutsTheRegistersBack) {
+  rig_->inputs.tiling = true;
+  rig_->on_draw = [&](Command& command) {
+    // As for the second of four tiles, each one pixel wide.
+    auto& registers = rig_->registers();
+    ApplyRegisterWrites(std::exchange(command.writes, {}), registers.values);
+    registers.Set(reg::SurfaceInfo{.pitch = 1, .msaa_samples = xenos::MsaaSamples::k2X});
+    registers.Set(reg::WindowOffset{.x = -1});
+    registers.Set(reg::WindowScissor{.x = 1}, reg::PA_SC_WINDOW_SCISSOR_TL);
+    registers.Set(reg::WindowScissor{.x = 2, .y = 4}, reg::PA_SC_WINDOW_SCISSOR_BR);
+    const auto before = std::make_unique<qor::graphics::RegisterFile>(registers);
+    rig_->Execute(command);
+    EXPECT_TRUE(before->values == registers.values);
+  };
+  DrawStrip(kLeftHalf);
+  EXPECT_EQ(TakePicture(), kLeft);
+}
+
+TEST_F(DrawTest, ScalesViewportAndScissorAndCentresAWidenedView) {
+  Start({.scale = {2, 1}});
+  game().SetScissor({1, 1, 4, 3});
+  DrawStrip(kLeftHalf);
+  EXPECT_EQ(TakePicture(), "........ ..RR.... ..RR.... ........");
+  rig_->inputs.widen = true;
+  DrawStrip(kLeftHalf);
+  EXPECT_EQ(TakePicture(), "........ ...R.... ...R.... ........");
+}
+
+TEST_F(DrawTest, TurnsAlphaToCoverageIntoBlendingAsTheOptionSays) {
+  const struct {
+    const char* option;
+    xenos::MsaaSamples samples;
+    bool blended;
+  } cases[] = {
+      {"auto", xenos::MsaaSamples::k2X, true},    {"auto", xenos::MsaaSamples::k1X, false},
+      {"Blend", xenos::MsaaSamples::k1X, false},  {"blend", xenos::MsaaSamples::k1X, true},
+      {"dither", xenos::MsaaSamples::k2X, false},
+  };
+  for (const auto& [option, samples, blended] : cases) {
+    SCOPED_TRACE(option);
+    const test::ScopedFlag flag("kestrane_alpha_to_coverage", option);
+    Start({});
+    game().SetTargets(game().CreateRenderTarget({4, 4, samples, 0}));
+    game().Set(reg::ColorControl{.alpha_to_mask_enable = 1});
+    game().SetPixelConstants(0, {1, 0, 0, 0.4f});
+    DrawStrip();
+    const uint32_t red = TakePixels()[0] & 0xFF;
+    EXPECT_EQ(red == 0x66, blended) << red;
+    if (!blended) continue;
+
+    // Too faint to be let into the depth buffer.
+    game().Set(d3d::kDepthTest);
+    DrawStrip();
+    EXPECT_EQ(TakePicture(), kEmpty);
+  }
+}
+
+// The game wrote both draws' vertices to one address, and the second's are there now.
+TEST_F(DrawTest, RestoredInlineVerticesDoNotLeakIntoADrawThatWasUploadedAhead) {
+  std::vector<Command> commands;
+  rig_->on_draw = [&](Command& command) { commands.push_back(command); };
+  const d3d::VertexBuffer buffer = game().CreateVertexBuffer(kWholeTarget);
+  game().SetVertices(buffer);
+  game().Draw(Primitive::kTriangleStrip, 4);
+  Command& command = commands[0];
+  rig_->Execute(command);
+  EXPECT_EQ(TakePicture(), kFull);
+
+  std::vector<DrawPath::MemoryRange> ranges;
+  ASSERT_TRUE(path().AheadRanges(command.vertex_program, rig_->registers(), ranges));
+  ASSERT_EQ(ranges.size(), 1u);
+  Command earlier = command;
+  const uint8_t* bytes = rig_->memory().TranslatePhysical(ranges[0].start);
+  earlier.inline_bytes.assign(bytes, bytes + sizeof kWholeTarget);
+  earlier.inline_ranges[earlier.inline_range_count++] = {ranges[0].start, 0, sizeof kWholeTarget};
+  game().Upload(buffer, kLeftHalf);
+
+  path().UploadAhead(ranges, 2);
+  rig_->inputs.prepared_ahead = true;
+  rig_->Execute(earlier);
+  EXPECT_EQ(TakePicture(), kFull);
+  rig_->Execute(command);
+  EXPECT_EQ(TakePicture(), kLeft);
+  EXPECT_EQ(path().TakeStatistics().captured_uploads, 1u);
+}
+
+TEST_F(DrawTest, FetchesVerticesFromEveryQuarterOfGuestMemory) {
+  for (const uint32_t address : {0x07FFFFF0u, 0x09000000u, 0x11000000u, 0x19000000u}) {
+    std::memcpy(rig_->memory().TranslatePhysical(address), kLeftHalf.data(), sizeof kLeftHalf);
+    rig_->on_draw = [&](Command& command) {
+      ApplyRegisterWrites(std::exchange(command.writes, {}), rig_->registers().values);
+      rig_->registers().SetFetchConstant(
+          95, xenos::VertexFetchConstant{.type = xenos::FetchConstantType::kVertex,
+                                         .address_words = address / 4,
+                                         .size_words = sizeof kLeftHalf / 4});
+      rig_->Execute(command);
+    };
+    DrawStrip();
+    EXPECT_EQ(TakePicture(), kLeft) << std::hex << address;
+  }
+}
+
+TEST(DrawIsTranslucentTest, NeedsBlendingOverATestedButUnwrittenDepth) {
+  const struct {
+    reg::DepthControl depth;
+    reg::BlendControl blend;
+    uint32_t color_mask;
+    bool translucent;
+  } cases[] = {
+      {d3d::kDepthTestWithoutWrite, d3d::kAlphaBlend, 0xF, true},
+      {d3d::kDepthTestWithoutWrite, d3d::kAlphaBlend, 0xF0, false},
+      {d3d::kDepthTestWithoutWrite, d3d::kOpaque, 0xF, false},
+      {d3d::kDepthTest, d3d::kAlphaBlend, 0xF, false},
+      {d3d::kNoDepthTest, d3d::kAlphaBlend, 0xF, false},
+  };
+  const auto registers = std::make_unique<qor::graphics::RegisterFile>();
+  registers->Set(reg::ModeControl{.edram_mode = xenos::EdramMode::kColorDepth});
+  for (const auto& row : cases) {
+    registers->Set(row.depth);
+    registers->Set(row.blend);
+    (*registers)[reg::RB_COLOR_MASK] = row.color_mask;
+    EXPECT_EQ(DrawIsTranslucent(*registers), row.translucent) << &row - cases;
+  }
+}
+
+}  // namespace
+}  // namespace kestrane
