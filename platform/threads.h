@@ -40,6 +40,11 @@ std::chrono::nanoseconds AwakeTime();
 
 FileTime CurrentFileTime();
 
+// The processor's time-stamp counter: the cheapest clock there is, of no fixed unit.
+inline uint64_t TimeStampCounter() {
+  return __builtin_ia32_rdtsc();
+}
+
 // One turn of a spin-wait.
 inline void CpuPause() {
   __builtin_ia32_pause();

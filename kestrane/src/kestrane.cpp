@@ -1,10 +1,20 @@
 #include "kestrane/src/kestrane.h"
 
+#include <utility>
+
 #include "kestrane/src/capture/call_capture.h"
 #include "kestrane/src/capture/call_recorder.h"
+#include "kestrane/src/renderer/renderer.h"
+#include "platform/process.h"
 #include "qor/logging.h"
 
 namespace kestrane {
+namespace {
+
+// Owned, but only Shutdown may destroy it: at static destruction its window is long gone.
+renderer::Renderer* running_renderer = nullptr;
+
+}  // namespace
 
 const char* VersionText() {
   return "Kestrane 0.10 (--kestrane draws with Kestrane, the Xenos path otherwise; trace and "
@@ -12,13 +22,23 @@ const char* VersionText() {
 }
 
 void Initialize(const Profile& profile, qor::system::IGraphicsSystem* graphics,
-                qor::ui::Window* /*window*/, const std::filesystem::path& /*cache_root*/) {
+                qor::ui::Window* window, const std::filesystem::path& cache_root) {
   QOR_LOG_INFO("[kestrane] profile: {} (XDK {})", profile.title, profile.xdk_version);
-  StartCapture(profile, graphics);
+  StartCapture(profile, graphics, [&]() -> CallRecorder* {
+    running_renderer = renderer::Renderer::Create(profile, graphics, window, cache_root).release();
+    return running_renderer ? &running_renderer->recorder() : nullptr;
+  });
 }
 
 void Shutdown() {
   StopCapture();
+  if (running_renderer && !running_renderer->Stop()) {
+    // Its thread still uses the window and the runtime, which our caller is about to destroy.
+    QOR_LOG_ERROR("[kestrane] the renderer's thread does not end; exiting without it");
+    qor::FlushLogging();
+    platform::ExitImmediately(0);
+  }
+  delete std::exchange(running_renderer, nullptr);
 }
 
 bool RendererOn() {

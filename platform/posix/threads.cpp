@@ -20,7 +20,7 @@ std::chrono::nanoseconds ReadClock(clockid_t clock) {
 }
 
 struct CounterReading {
-  uint64_t cycles = __builtin_ia32_rdtsc();
+  uint64_t cycles = TimeStampCounter();
   std::chrono::nanoseconds time = ReadClock(CLOCK_MONOTONIC);
 };
 const CounterReading kAtStart;

@@ -5,12 +5,16 @@ namespace sample {
 CreateScene CreateStageScene;
 CreateScene CreateFrontEndScene;
 CreateScene CreateVocalsScene;
+CreateScene CreateTriangleScene;
+CreateScene CreateWithheldSwapScene;
 
 std::span<const SceneInfo> AllScenes() {
   static constexpr SceneInfo kScenes[] = {
       {"stage", CreateStageScene},
       {"front_end", CreateFrontEndScene},
       {"vocals", CreateVocalsScene},
+      {"triangle", CreateTriangleScene},
+      {"withheld_swap", CreateWithheldSwapScene},
   };
   return kScenes;
 }

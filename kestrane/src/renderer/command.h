@@ -96,7 +96,7 @@ struct Command {
 
   CommandKind kind = CommandKind::kNone;
   bool view_mark = false;  // The upscaler starts a new history here.
-  // Clear: made by BeginTiling itself. EndTiling: it names a destination. ViewFlag: its value.
+  // Clear: it was made by BeginTiling itself. ViewFlag: its value.
   uint8_t flag = 0;
   CallId call_id{};              // Of a draw.
   std::vector<uint32_t> writes;  // A WriteList's words; draws and presents have them.

@@ -1,0 +1,203 @@
+#include "kestrane/src/renderer/command_ring.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "platform/threads.h"
+#include "qor/thread.h"
+
+namespace kestrane::renderer {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kSleepSlice = 5ms;
+constexpr auto kStopPatience = 1s;
+constexpr uint32_t kConsumerSpins = 1024;
+constexpr uint32_t kWaiterSpins = 4096;
+// A waiter spins only for a consumer that is this few commands short.
+constexpr uint64_t kShortWait = 8;
+
+constinit thread_local const CommandRing* produced_ring = nullptr;
+
+template <typename Condition>
+bool SpinUntil(uint32_t pauses, Condition condition) {
+  constexpr uint32_t kPausesPerTest = 4;
+  for (uint32_t spun = 0; spun < pauses; spun += kPausesPerTest) {
+    if (condition()) return true;
+    for (uint32_t i = 0; i < kPausesPerTest; ++i) platform::CpuPause();
+  }
+  return condition();
+}
+
+}  // namespace
+
+void CommandRing::Start(bool threaded, std::function<void(Command&)> consumer,
+                        std::function<void()> idle) {
+  slots_.resize(kSlotCount);
+  consumer_ = std::move(consumer);
+  idle_ = std::move(idle);
+  threaded_ = threaded;
+  if (!threaded) return;
+  phase_ = Phase::kRunning;
+  thread_ = std::thread(&CommandRing::Run, this);
+}
+
+bool CommandRing::Stop() {
+  if (!thread_.joinable()) return true;
+  std::unique_lock lock(mutex_);
+  phase_ = Phase::kDraining;
+  work_arrived_.notify_all();
+  for (uint64_t executed = read_index_;
+       !work_done_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; });) {
+    if (std::exchange(executed, read_index_) != read_index_) continue;
+    phase_ = Phase::kStopped;
+    work_done_.notify_all();
+    thread_.detach();
+    return false;
+  }
+  lock.unlock();
+  thread_.join();
+  return true;
+}
+
+Command& CommandRing::Acquire() {
+  produced_ring = this;
+  if (std::exchange(unfenced_pending_, false)) SignalIfSleeping();
+
+  const uint64_t index = write_index_.load(std::memory_order_relaxed);
+  if (threaded_ && index - cached_read_index_ >= kSlotCount) {
+    WaitFor(index - kSlotCount + 1, producer_waits_);
+    cached_read_index_ = read_index_;
+  }
+  Command& command = Slot(index);
+  command.Reset();
+  return command;
+}
+
+void CommandRing::Publish(Fence fence) {
+  const uint64_t index = write_index_.load(std::memory_order_relaxed);
+  if (!threaded_) {
+    executing_index_ = index;
+    consumer_(Slot(index));
+    write_index_.store(index + 1, std::memory_order_relaxed);
+    read_index_.store(index + 1, std::memory_order_relaxed);
+    return;
+  }
+
+  if (fence == Fence::kFull) {
+    write_index_.store(index + 1, std::memory_order_seq_cst);
+  } else {
+    write_index_.store(index + 1, std::memory_order_release);
+    unfenced_pending_ = true;
+  }
+  SignalIfSleeping();
+
+  const auto* next = reinterpret_cast<const char*>(&Slot(index + 1));
+  for (size_t offset = 0; offset < sizeof(Command); offset += kCacheLineBytes) {
+    __builtin_prefetch(next + offset, /*write=*/1);
+  }
+}
+
+const Command* CommandRing::Peek(uint32_t distance) const {
+  const uint64_t index = executing_index_ + distance;
+  if (!threaded_ || distance >= kSlotCount || index >= write_index_) return nullptr;
+  return &slots_[index % kSlotCount];
+}
+
+uint64_t CommandRing::CurrentWriteIndex() const {
+  return produced_ring == this ? write_index_.load(std::memory_order_relaxed) : kEverything;
+}
+
+void CommandRing::WaitUntil(uint64_t index) {
+  if (!threaded_) return;
+  const uint64_t published = write_index_;
+  if (index < published) {
+    ++precise_waits_;
+    precise_saved_ += published - index;
+  }
+  WaitFor(std::min(index, published), gate_waits_);
+}
+
+void CommandRing::Wake() {
+  wake_ = true;
+  SignalIfSleeping();
+}
+
+CommandRing::WaitStats CommandRing::WaitCounter::Take() {
+  const std::chrono::nanoseconds waited(nanoseconds.exchange(0));
+  return {count.exchange(0), std::chrono::duration<double, std::milli>(waited).count()};
+}
+
+CommandRing::Stats CommandRing::TakeStats() {
+  return {producer_waits_.Take(), gate_waits_.Take(), precise_waits_.exchange(0),
+          precise_saved_.exchange(0), consumer_sleeps_.exchange(0)};
+}
+
+void CommandRing::SignalIfSleeping() {
+  if (!sleeping_) return;
+  const std::lock_guard lock(mutex_);
+  work_arrived_.notify_one();
+}
+
+void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
+  const auto reached = [&] { return read_index_ >= target; };
+  if (reached() || phase_ == Phase::kStopped) return;
+
+  const auto start = std::chrono::steady_clock::now();
+  if (read_index_ + kShortWait < target || !SpinUntil(kWaiterSpins, reached)) {
+    std::unique_lock lock(mutex_);
+    while (phase_ != Phase::kStopped) {
+      // Before the test, or the consumer could pass the target unnoticed.
+      wait_target_ = std::min<uint64_t>(wait_target_, target);
+      if (reached()) break;
+      work_done_.wait_for(lock, kSleepSlice);
+    }
+  }
+  ++counter.count;
+  counter.nanoseconds += std::chrono::nanoseconds(std::chrono::steady_clock::now() - start).count();
+}
+
+void CommandRing::Run() {
+  qor::thread::set_current_thread_name("Kestrane");
+  for (Phase phase; (phase = phase_) != Phase::kStopped;) {
+    if (write_index_ != executing_index_) {
+      ExecuteNext();
+    } else if (phase == Phase::kDraining) {
+      break;
+    } else {
+      WaitForWork();
+      wake_ = false;
+      if (idle_) idle_();
+    }
+  }
+  const std::lock_guard lock(mutex_);
+  phase_ = Phase::kStopped;
+  work_done_.notify_all();
+}
+
+void CommandRing::ExecuteNext() {
+  consumer_(Slot(executing_index_));
+  read_index_ = ++executing_index_;
+  if (executing_index_ < wait_target_) return;
+  const std::lock_guard lock(mutex_);
+  wait_target_ = kEverything;
+  work_done_.notify_all();
+}
+
+void CommandRing::WaitForWork() {
+  const auto has_work = [&] { return write_index_ != executing_index_; };
+  if (SpinUntil(kConsumerSpins, has_work)) return;
+
+  std::unique_lock lock(mutex_);
+  sleeping_ = true;
+  ++consumer_sleeps_;
+  while (!has_work() && !wake_ && phase_ == Phase::kRunning) {
+    work_arrived_.wait_for(lock, kSleepSlice);
+    if (idle_) break;
+  }
+  sleeping_ = false;
+}
+
+}  // namespace kestrane::renderer

@@ -1,0 +1,69 @@
+// What all stages of command execution work on. It belongs to the thread that executes commands.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "kestrane/src/capture/profile.h"
+#include "kestrane/src/device/blitter.h"
+#include "kestrane/src/device/device.h"
+#include "kestrane/src/renderer/draw/draw_path.h"
+#include "kestrane/src/renderer/settings.h"
+#include "kestrane/src/resources/render_targets.h"
+#include "kestrane/src/resources/resolved_textures.h"
+#include "platform/threads.h"
+#include "qorlith-sdk/src/graphics/register_file.h"
+
+namespace kestrane::renderer {
+
+struct Core {
+  // Of the frame under way.
+  struct FrameCounts {
+    uint32_t clears = 0;
+    uint32_t resolves = 0;
+    uint32_t resolves_skipped = 0;
+  };
+
+  Core(const Profile& game_profile, std::unique_ptr<Device> created_device)
+      : profile(game_profile), device(std::move(created_device)) {}
+
+  RecordQueue& queue() const { return device->record_queue(); }
+  // Anything but the draw path calls this when it has bound something, ended a frame of the
+  // device's, or changed a texture that draws may have bound.
+  void ForgetBoundState() const {
+    if (draw_path) draw_path->ForgetBoundState();
+  }
+  // Through the record queue, which keeps the views alive.
+  void Blit(gpu::TextureView* source, Blitter::Kind kind, const gpu::Rect& source_rect,
+            gpu::TextureView* target, const gpu::Rect& target_rect,
+            const Blitter::Options& options = {});
+
+  const Profile& profile;
+  Settings settings;
+  // Before everything that holds its objects, so that it is destroyed after them.
+  const std::unique_ptr<Device> device;
+  RenderTargets render_targets;
+  ResolvedTextures resolved_textures;
+  Blitter blitter;
+  qor::graphics::RegisterFile registers;
+  std::unique_ptr<DrawPath> draw_path;  // Made at the first draw; null if that failed.
+
+  uint32_t frames_ended = 0;
+  FrameCounts counts;
+  uint64_t busy_ticks = 0;  // Of the time-stamp counter, spent executing commands.
+};
+
+// Adds its lifetime to Core::busy_ticks.
+class BusyTimer {
+ public:
+  explicit BusyTimer(Core& core) : core_(core) {}
+  BusyTimer(const BusyTimer&) = delete;
+  BusyTimer& operator=(const BusyTimer&) = delete;
+  ~BusyTimer() { core_.busy_ticks += platform::TimeStampCounter() - start_; }
+
+ private:
+  Core& core_;
+  const uint64_t start_ = platform::TimeStampCounter();
+};
+
+}  // namespace kestrane::renderer

@@ -1,0 +1,106 @@
+#include "kestrane/src/renderer/draw_stage.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "kestrane/src/device/options.h"
+#include "qor/logging.h"
+#include "qor/system/kernel_state.h"
+
+namespace kestrane::renderer {
+namespace {
+
+// A pass is steady from its 17th frame in a row. It may sit out a few frames in between.
+constexpr uint32_t kSteadyFrames = 17;
+constexpr uint32_t kLongestSteadyGap = 4;
+
+}  // namespace
+
+void DrawStage::ExecuteDraw(const Command& command) {
+  if (!std::exchange(tried_draw_path_, true) && !CreateDrawPath()) {
+    QOR_LOG_ERROR("[kestrane] could not set up the draw path; draws are skipped");
+  }
+  if (!core_.draw_path) return;
+
+  const DrawTargets targets = TargetsFor(command);
+  core_.draw_path->Draw(command, targets, InputsFor(targets));
+  NoteSourceResolve(targets);
+}
+
+bool DrawStage::CreateDrawPath() {
+  const qor::system::KernelState* kernel = qor::system::kernel_state();
+  if (!kernel || !kernel->memory()) return false;
+  platform::Path storage_base;
+  if (cvars::kestrane_pipeline_storage() && !cache_folder_.empty()) {
+    storage_base = cache_folder_ / "kestrane" / fmt::format("{:08X}", kernel->title_id());
+  }
+
+  auto path = std::make_unique<DrawPath>();
+  if (!path->Initialize(*core_.device, core_.registers, *kernel->memory(), core_.resolved_textures,
+                        core_.settings.scales.normal, storage_base)) {
+    return false;
+  }
+  path->SetLookAhead([this] { look_ahead_.UploadComingDraws(); });
+  path->SetConstantCorrections(core_.profile);
+  core_.draw_path = std::move(path);
+  return true;
+}
+
+DrawTargets DrawStage::TargetsFor(const Command& command) {
+  const TargetUse use =
+      HasColorSurface(command) ? TargetUse::kNotShadow : TargetUse::kDepthOnlyDraw;
+  DrawTargets targets{};
+  for (size_t slot = 0; slot < targets.size(); ++slot) {
+    if (command.surfaces[slot].address == 0) continue;
+    const GuestSurface surface = edram_.WithTiledArea(command.surfaces[slot]);
+    targets[slot] = edram_.TargetFor(surface, use);
+    if (targets[slot] && surface.is_depth) edram_.CarryColorIntoDepth(surface, *targets[slot]);
+  }
+  for (RenderTarget* target : targets) {
+    if (target) edram_.Stamp(*target);
+  }
+  return targets;
+}
+
+DrawInputs DrawStage::InputsFor(const DrawTargets& targets) {
+  DrawInputs inputs{.tiling = edram_.tiling(),
+                    .prepared_ahead = look_ahead_.Prepared(),
+                    .widen = widen_,
+                    .output_size = core_.settings.output};
+
+  // What is drawn off screen may be drawn only once, so a skipped draw would be missed for good.
+  const auto first = std::ranges::find_if(targets, [](auto* target) { return target != nullptr; });
+  if (first != targets.end() &&
+      !core_.settings.IsOutputSize((*first)->guest_width, (*first)->guest_height)) {
+    inputs.steady_pass = CountSteadyPass(**first) && cvars::kestrane_skip_steady_passes();
+    inputs.wait_pipelines = !inputs.steady_pass && cvars::kestrane_wait_offscreen_pipelines();
+  }
+  return inputs;
+}
+
+bool DrawStage::CountSteadyPass(RenderTarget& target) const {
+  const uint32_t gap =
+      core_.frames_ended - std::exchange(target.last_drawn_frame, core_.frames_ended);
+  if (gap > kLongestSteadyGap || target.frames_drawn_in_a_row == 0) {
+    target.frames_drawn_in_a_row = 1;
+  } else if (gap != 0) {
+    ++target.frames_drawn_in_a_row;
+  }
+  return target.frames_drawn_in_a_row >= kSteadyFrames;
+}
+
+// For Edram::CarryColorIntoDepth.
+void DrawStage::NoteSourceResolve(const DrawTargets& targets) {
+  const uint32_t address = core_.draw_path->TakeBoundResolveAddress();
+  const ResolvedTexture* source = address ? core_.resolved_textures.Find(address) : nullptr;
+  for (RenderTarget* target : std::span(targets).first(kColorSurfaceCount)) {
+    if (!target) continue;
+    target->source_resolve_address = source ? address : 0;
+    target->source_resolve_sequence = source ? source->resolve_sequence : 0;
+  }
+}
+
+}  // namespace kestrane::renderer

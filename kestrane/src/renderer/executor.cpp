@@ -1,0 +1,67 @@
+#include "kestrane/src/renderer/executor.h"
+
+#include <utility>
+
+#include "kestrane/src/capture/write_list.h"
+
+namespace kestrane::renderer {
+
+Executor::Executor(Core& core, const CommandRing& ring, const std::atomic<bool>& measuring,
+                   platform::Path cache_folder)
+    : core_(core),
+      edram_(core),
+      resolver_(core, edram_),
+      read_back_(core),
+      look_ahead_(core, ring),
+      draws_(core, edram_, look_ahead_, std::move(cache_folder)),
+      presenter_(core, measuring),
+      frame_end_(core, look_ahead_, presenter_) {}
+
+Executor::~Executor() {
+  core_.queue().Flush();
+  core_.queue().SetThreaded(false);
+  core_.device->context().WaitIdle();
+  core_.draw_path.reset();
+}
+
+void Executor::Execute(const Command& command) {
+  if (command.kind == CommandKind::kFrameEnd) {
+    Dispatch(command);  // It reads the busy time, and is no part of it.
+  } else {
+    const BusyTimer timer(core_);
+    Dispatch(command);
+  }
+  core_.queue().EndCommand();
+}
+
+void Executor::Dispatch(const Command& command) {
+  presenter_.BeforeCommand();
+  look_ahead_.CloseWindowIfPassed();
+  ApplyRegisterWrites(command.writes, core_.registers.values);
+
+  switch (command.kind) {
+    case CommandKind::kDraw:
+      return draws_.ExecuteDraw(command);
+    case CommandKind::kClear:
+      return edram_.ExecuteClear(command);
+    case CommandKind::kResolve:
+      return resolver_.ExecuteResolve(command);
+    case CommandKind::kBeginTiling:
+      return edram_.BeginTiling(command);
+    case CommandKind::kEndTiling:
+      return resolver_.ExecuteEndTiling(command);
+    case CommandKind::kPresent:
+      draws_.SetWiden(false);
+      return presenter_.ExecutePresent(command);
+    case CommandKind::kFrameEnd:
+      return frame_end_.Execute(command);
+    case CommandKind::kViewFlag:
+      return draws_.SetWiden(command.flag != 0);
+    case CommandKind::kReadBack:
+      return read_back_.Execute(command);
+    default:
+      return;
+  }
+}
+
+}  // namespace kestrane::renderer

@@ -1,0 +1,72 @@
+#include "kestrane/src/renderer/frame_end.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "kestrane/src/device/options.h"
+#include "qor/logging.h"
+#include "qorlith-sdk/src/graphics/cached_options.h"
+
+namespace kestrane::renderer {
+namespace {
+
+constexpr uint32_t kReportInterval = 600;
+constexpr uint32_t kMegabyteShift = 20;
+
+}  // namespace
+
+void FrameEnd::Execute(const Command& command) {
+  ++core_.frames_ended;
+  look_ahead_.SetLimit(std::max(cvars::kestrane_upload_ahead(), 0));
+  ApplyRecordOptions();
+  qor::graphics::RefreshCvarCache();
+  FreeUnusedTextures(command.frame_number);
+  if (core_.frames_ended % kReportInterval == 0) presenter_.pacing().CloseWindow();
+  if (core_.draw_path) core_.draw_path->EndFrame();
+  core_.counts = {};
+}
+
+void FrameEnd::ApplyRecordOptions() {
+  RecordQueue& queue = core_.queue();
+  const uint32_t delay = std::max(cvars::kestrane_record_delay(), 0);
+  if (std::exchange(record_delay_, delay) != delay) {
+    QOR_LOG_INFO(
+        "[kestrane] record queue: DiligentCore operations run every {} commands (a test of the "
+        "record stage)",
+        delay);
+  }
+  queue.SetDelay(delay);
+
+  const bool threaded = cvars::kestrane_record_thread();
+  if (threaded != queue.threaded()) {
+    queue.SetThreaded(threaded);
+    QOR_LOG_INFO("[kestrane] record thread (D154): {}", threaded ? "on" : "off");
+  }
+
+  const bool drain = threaded && cvars::kestrane_display_queue_drain();
+  if (drain != presenter_.display_queue_drain()) {
+    presenter_.SetDisplayQueueDrain(drain);
+    QOR_LOG_INFO("[kestrane] display queue drain (D172): {}", drain ? "on, with V-Sync" : "off");
+  }
+}
+
+void FrameEnd::FreeUnusedTextures(uint32_t frame_number) {
+  constexpr double kMinuteAt60Hz = 3600;
+  const auto minute =
+      static_cast<uint64_t>(std::max(presenter_.pacing().FramesPerMinute(), kMinuteAt60Hz));
+  const uint64_t budget_mb = std::max(cvars::kestrane_resolved_memory_mb(), 0);
+  const FreedTextures targets = core_.render_targets.FreeUnused(minute);
+  const FreedTextures resolved =
+      core_.resolved_textures.FreeUnused(minute, budget_mb << kMegabyteShift);
+  if (targets.count == 0 && resolved.count == 0) return;
+
+  core_.ForgetBoundState();
+  QOR_LOG_INFO(
+      "[kestrane] renderer: frame {}: freed after a minute unused: {} render targets ({} MB), {} "
+      "resolved textures ({} MB); {} and {} left",
+      frame_number, targets.count, targets.bytes >> kMegabyteShift, resolved.count,
+      resolved.bytes >> kMegabyteShift, core_.render_targets.size(),
+      core_.resolved_textures.size());
+}
+
+}  // namespace kestrane::renderer

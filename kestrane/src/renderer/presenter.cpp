@@ -1,0 +1,120 @@
+#include "kestrane/src/renderer/presenter.h"
+
+#include "kestrane/src/renderer/rectangles.h"
+
+namespace kestrane::renderer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The clock is read only at one command in this many.
+constexpr uint32_t kTimeoutCheckInterval = 16;
+constexpr uint32_t kLateFramesBeforeDrain = 16;
+
+}  // namespace
+
+void Presenter::ExecutePresent(const Command& command) {
+  if (core_.queue().threaded() && command.swap_number == 0 && pending_.empty() &&
+      core_.device->WindowMatchesSwapChain()) {
+    PresentRecorded(command);
+  } else {
+    PresentDirectly(command);
+  }
+  core_.ForgetBoundState();
+}
+
+void Presenter::PresentRecorded(const Command& command) {
+  core_.device->CountExecutedFrame();
+  core_.queue().Run([this, picture = FindFrontBuffer(core_.resolved_textures, command)](
+                        gpu::Context&) { ShowFrontBuffer(picture); });
+  core_.queue().SubmitNow();
+  pacing_.NoteGpuWait(core_.device->WaitExecutedFramesInFlight());
+}
+
+void Presenter::PresentDirectly(const Command& command) {
+  Device& device = *core_.device;
+  const RecordQueue::DirectSection direct(core_.queue());
+  const bool waits_for_swap = command.swap_number != 0;
+  if (waits_for_swap) ShowSwappedFrames(/*make_room=*/true, /*time_out=*/true);
+
+  const FrontBuffer picture = FindFrontBuffer(core_.resolved_textures, command);
+  if (!device.ResizeToWindow()) {
+    device.CountExecutedFrame();
+    device.FinishFrame();
+    return;
+  }
+
+  gpu::Ref<gpu::Texture>& image = frame_images_[pending_.next_image()];
+  if (waits_for_swap && EnsureFrameImage(device, image)) {
+    DrawFrame(picture, image->TargetView());
+    pending_.Add(command.swap_number, Clock::now());
+    ShowSwappedFrames(/*make_room=*/false, /*time_out=*/true);
+  } else {
+    DrawFrame(picture, device.swap_chain()->BackBuffer());
+    PresentFrame(Path::kDirect, /*show=*/true);
+  }
+}
+
+void Presenter::PollPendingFrames() {
+  ShowSwappedFrames(/*make_room=*/false, ++pending_checks_ % kTimeoutCheckInterval == 0);
+}
+
+void Presenter::OnIdle() {
+  const BusyTimer timer(core_);
+  ShowSwappedFrames(/*make_room=*/false, /*time_out=*/true);
+}
+
+void Presenter::ShowSwappedFrames(bool make_room, bool time_out) {
+  const auto due =
+      pending_.TakeDue(make_room, time_out ? std::optional(Clock::now()) : std::nullopt);
+  if (!due) return;
+
+  const RecordQueue::DirectSection direct(core_.queue());
+  if (gpu::TextureView* back_buffer = core_.device->swap_chain()->BackBuffer()) {
+    gpu::Texture& image = *frame_images_[*due];
+    const gpu::Rect source = WholeRect(image.width(), image.height());
+    const gpu::Rect target = WholeRect(back_buffer->width(), back_buffer->height());
+    core_.Blit(image.SampledView(),
+               source == target ? Blitter::Kind::kColor : Blitter::Kind::kScaled, source,
+               back_buffer, target);
+  }
+  PresentFrame(Path::kDirect, /*show=*/true);
+  core_.ForgetBoundState();
+}
+
+void Presenter::ShowFrontBuffer(const FrontBuffer& picture) {
+  const bool show = !DisplayQueueTooDeep();
+  if (show) {
+    DrawFrame(picture, core_.device->swap_chain()->BackBuffer());
+  } else {
+    ++frames_not_shown_;
+  }
+  PresentFrame(Path::kRecorded, show);
+}
+
+// A GPU that has time to spare, yet never finishes a frame before the next is presented, is waiting
+// for the display.
+bool Presenter::DisplayQueueTooDeep() {
+  const Device& device = *core_.device;
+  if (!drain_on_ || !device.PresentsWithVsync()) return false;
+  const bool late = device.frame_fence().CompletedValue() < device.frames_signalled();
+  late_frames_in_a_row_ = late ? late_frames_in_a_row_ + 1 : 0;
+  if (late_frames_in_a_row_ < kLateFramesBeforeDrain) return false;
+  late_frames_in_a_row_ = 0;
+  return pacing_.GpuHasTimeToSpare();
+}
+
+void Presenter::DrawFrame(const FrontBuffer& picture, gpu::TextureView* target) {
+  if (target) DrawFrontBuffer(core_, picture, *target);
+}
+
+// On the recorded path the renderer thread has counted the frame, and does the waiting.
+void Presenter::PresentFrame(Path path, bool show) {
+  const bool direct = path == Path::kDirect;
+  if (direct) core_.device->CountExecutedFrame();
+  const double waited = core_.device->Present(/*wait=*/direct, show);
+  if (direct) pacing_.NoteGpuWait(waited);
+  pacing_.NotePresent(Clock::now(), measuring_);
+}
+
+}  // namespace kestrane::renderer

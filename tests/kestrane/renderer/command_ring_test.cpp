@@ -1,0 +1,86 @@
+#include "kestrane/src/renderer/command_ring.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <semaphore>
+
+#include "tests/support/wait.h"
+
+namespace kestrane::renderer {
+namespace {
+
+using Fence = CommandRing::Fence;
+
+void Publish(CommandRing& ring, uint32_t value, Fence fence = Fence::kFull) {
+  ring.Acquire().value = value;
+  ring.Publish(fence);
+}
+
+TEST(CommandRing, AFastProducerNeverOverwritesACommand) {
+  constexpr uint32_t kCommands = 20 * CommandRing::kSlotCount;
+  CommandRing ring;
+  std::atomic<uint32_t> published = 0;
+  uint32_t in_order = 0;
+  ring.Start(
+      true,
+      [&](Command& command) {
+        if (in_order == 0) {
+          EXPECT_TRUE(test::Eventually([&] { return published >= CommandRing::kSlotCount; }));
+          EXPECT_EQ(ring.Peek(0), &command);
+          EXPECT_EQ(ring.Peek(4095)->value, 4095u);
+          EXPECT_EQ(ring.Peek(4096), nullptr);
+        }
+        in_order += command.value == in_order;
+      },
+      {});
+  for (; published < kCommands; ++published) Publish(ring, published, Fence(published % 3 == 0));
+  EXPECT_TRUE(ring.Stop());
+  EXPECT_EQ(in_order, kCommands);
+}
+
+TEST(CommandRing, InlineModeExecutesInsidePublish) {
+  CommandRing ring;
+  uint32_t executed = 0;
+  ring.Start(false, [&](Command& command) { executed = ring.Peek(0) ? 0 : command.value; }, {});
+  Publish(ring, 7);
+  EXPECT_EQ(executed, 7u);
+}
+
+TEST(CommandRing, APreciseWaitIsNotHeldUpByLaterCommands) {
+  CommandRing ring;
+  std::binary_semaphore release(0);
+  std::atomic<uint32_t> executed = 0;
+  ring.Start(true,
+             [&](Command& command) {
+               if (command.value == 2) release.acquire();
+               ++executed;
+             },
+             {});
+  Publish(ring, 1);
+  const uint64_t marker = ring.CurrentWriteIndex();
+  Publish(ring, 2);
+  Publish(ring, 3, Fence::kNone);
+  EXPECT_EQ(std::async([&] { return ring.CurrentWriteIndex(); }).get(), CommandRing::kEverything);
+
+  ring.WaitUntil(marker);
+  EXPECT_EQ(executed, 1u);
+  release.release();
+  ring.WaitIdle();
+  EXPECT_EQ(executed, 3u);
+  const CommandRing::Stats stats = ring.TakeStats();
+  EXPECT_EQ(stats.precise_waits, 1u);
+  EXPECT_EQ(stats.precise_saved, 2u);
+}
+
+TEST(CommandRing, StopGivesUpOnAStuckConsumerAndReleasesWaiters) {
+  static CommandRing& ring = *new CommandRing;  // Its thread outlives the test.
+  ring.Start(true, [](Command&) { std::this_thread::sleep_for(std::chrono::hours(1)); }, {});
+  Publish(ring, 1);
+  auto waiter = std::async(std::launch::async, [] { ring.WaitIdle(); });
+  EXPECT_FALSE(ring.Stop());
+  waiter.get();
+}
+
+}  // namespace
+}  // namespace kestrane::renderer
