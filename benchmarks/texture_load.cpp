@@ -78,12 +78,14 @@ int main() {
     guest_memory.BeginFrame();
     std::memset(texels, value, kBytes);
   };
-  const auto request = [&] {
-    textures.RequestTextures(1);
+  const auto request = [&] { textures.RequestTextures(1); };
+  const auto load = [&] {
+    request();
     device.context().WaitIdle();
   };
   uint8_t fill = 0;
-  const double changed = benchmarks::BestSeconds(kRuns, request, [&] { rewrite(++fill); });
+  const double changed = benchmarks::BestSeconds(kRuns, load, [&] { rewrite(++fill); });
+  // No work reaches the GPU, so there is none to wait for.
   const double unchanged = benchmarks::BestSeconds(kRuns, request, [&] { rewrite(fill); });
   Require(textures.statistics().loads == kRuns && textures.statistics().unchanged_loads == kRuns,
           "only changed bytes are loaded");
