@@ -141,6 +141,8 @@ class SdlInputSystem final : public InputSystem,
   }
 
   bool OnKeyEvent(const ui::KeyEvent& event) override {
+    // A key whose press went to a dialog goes on repeating after the dialog has closed.
+    if (event.repeat) return false;
     const std::lock_guard lock(mutex_);
     if (!keyboard_.SetKey(event.key, event.down) || !KeyboardPad::IsEnabled()) return false;
     if (event.down) NotePrimaryPress(true);
@@ -159,11 +161,12 @@ class SdlInputSystem final : public InputSystem,
     const std::lock_guard lock(mutex_);
     // Every gamepad event begins like this one.
     const SDL_JoystickID id = event.gdevice.which;
-    if (event.type == SDL_EVENT_GAMEPAD_ADDED) return Connect(id);
-
     SDL_Gamepad* const gamepad = SDL_GetGamepadFromID(id);
     const auto user = std::ranges::find(users_, gamepad, &User::gamepad);
-    if (!gamepad || user == users_.end()) return;
+    const bool connected = gamepad && user != users_.end();
+    // SDL announces a gamepad twice when it has to make up a mapping for it.
+    if (event.type == SDL_EVENT_GAMEPAD_ADDED && !connected) Connect(id);
+    if (!connected) return;
     if (event.type == SDL_EVENT_GAMEPAD_REMOVED) {
       SDL_CloseGamepad(gamepad);
       *user = {};

@@ -171,8 +171,9 @@ ImGuiIO* ImGuiDrawer::InputTarget() const {
 bool ImGuiDrawer::OnKeyEvent(const KeyEvent& event) {
   ImGuiIO* io = InputTarget();
   if (!io) return false;
+  // ImGui repeats keys by itself, and would take one held since before a dialog opened for a press.
   for (const auto& [key, imgui_key] : kKeys) {
-    if (key == event.key) io->AddKeyEvent(imgui_key, event.down);
+    if (key == event.key && !event.repeat) io->AddKeyEvent(imgui_key, event.down);
   }
   return io->WantCaptureKeyboard;
 }
