@@ -13,6 +13,7 @@ namespace qor::system {
 namespace {
 
 constexpr char kLanguage[] = "en";
+constexpr char kUnlocksComment[] = "# Achievement unlock state - managed by Qorlith runtime\n\n";
 constexpr uint64_t kUnknownUnlockTime = 1;
 
 std::string EncodeIcon(const std::vector<uint8_t>& rgba) {
@@ -94,7 +95,7 @@ std::error_code RecordUnlock(const std::filesystem::path& file, uint32_t id, uin
   if (!unlocked) return std::make_error_code(std::errc::invalid_argument);
   unlocked->insert_or_assign(std::to_string(id),
                              toml::table{{"filetime", static_cast<int64_t>(time)}});
-  return UpdateFile(file, ToText(*root));
+  return UpdateFile(file, kUnlocksComment + ToText(*root));
 }
 
 }  // namespace qor::system

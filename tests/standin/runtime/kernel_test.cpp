@@ -85,7 +85,9 @@ TEST(Achievements, AnUnlockIsSavedOnceAndNeverOverABrokenFile) {
 
   manager.Load(all, file);
   EXPECT_GT(manager.ListAchievements()[0].unlock_time, platform::kFileTimeOfUnixEpoch);
-  EXPECT_NE(test::ReadFile(file).find("[unlocked.77]"), std::string::npos);
+  const std::string text = test::ReadFile(file);
+  EXPECT_TRUE(text.starts_with("# Achievement unlock state - managed by Qorlith runtime\n\n"));
+  EXPECT_TRUE(text.ends_with("\n[unlocked.77]\nfiletime = 5\n")) << text;
 
   test::WriteFile(file, "[unlocked");
   EXPECT_TRUE(manager.Unlock(3));
