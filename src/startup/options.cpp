@@ -48,8 +48,7 @@ int ApplyFrameGeneration(int rate) {
     SetFlagByName("kestrane_frame_generation", "false");
     QOR_LOG_INFO(
         "[options] frame generation off: it needs halvorn_frame_rate at 120 or more (the game "
-        "would "
-        "run at {} FPS)",
+        "would run at {} FPS)",
         rate / 2);
     return rate;
   }
