@@ -63,6 +63,12 @@ class GameStartTest(SystemTest):
         self.assertIn("letterbox=false gpu_backend=any anisotropic=3", log)
         self.assertIn(f"[startup] User data: {native_path(self.user_data)}", log)
 
+    def test_the_renderers_options_exist_when_the_derived_settings_are_worked_out(self):
+        log = self.run_game(CACHE_ONLY, "--kestrane=true", "--kestrane_frame_generation=true",
+                            "--kestrane_antialiasing=dlss_quality", "--halvorn_frame_rate=120")
+        self.assertIn("frame generation: 120 FPS shown, the game at 60", log)
+        self.assertIn("gpu_backend set to vulkan: Kestrane draws", log)
+
     def test_missing_and_foreign_game_files(self):
         executable = self.installation / "assets/default.xex"
         executable.unlink()
