@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "benchmarks/harness.h"
+#include "launcher/dlc/choices.h"
 #include "launcher/pages/features.h"
 #include "launcher/ui/kit.h"
 #include "platform/process.h"
+#include "standin/authoring/package/package_writer.h"
 #include "tests/support/launcher/headless_launcher.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct Scene {
   const char* name;
   PageId page;
   std::function<void(launcher::App&)> prepare = {};
+  std::function<void(test::HeadlessLauncher&)> act = {};  // Once the page shows.
 };
 
 void OpenLongExplanation(launcher::App& app) {
@@ -35,7 +38,23 @@ void OpenLongExplanation(launcher::App& app) {
       {.title = line, .body = line + line, .bullets = std::vector<std::string>(8, line + line)});
 }
 
+void FillDlcFolder(launcher::App& app) {
+  constexpr int kPackages = 5000;
+  for (int i = 0; i < kPackages; ++i) {
+    test::WriteFile(app.game_folder / "dlc" / std::to_string(i),
+                    authoring::WritePackage({.display_name = fmt::format("Song {}", i)}));
+  }
+  benchmarks::Require(!launcher::SaveDlcLibraryFolder(app.game_folder, app.game_folder / "dlc"),
+                      "the DLC folder is saved");
+}
+
+void OpenFirstDlcGroup(test::HeadlessLauncher& launcher) {
+  constexpr ImVec2 kItsHeader = {700, 305};
+  launcher.Click(kItsHeader);
+}
+
 const Scene kBusyScenes[] = {
+    {"with 5,000 packages", PageId::kDlc, FillDlcFolder, OpenFirstDlcGroup},
     {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},
 };
 
@@ -59,6 +78,8 @@ double SecondsPerFrame(const Scene& scene) {
   if (scene.prepare) scene.prepare(launcher.app());
   launcher::AddFeatures(launcher.app());
   launcher.app().SetPage(scene.page, true);
+  launcher.Settle();
+  if (scene.act) scene.act(launcher);
   launcher.Settle();
   return TimeFrames([&] { launcher.Frames(); });
 }

@@ -15,6 +15,7 @@ constexpr float kButtonGap = 12;
 constexpr float kSidePanelWidth = 400;
 constexpr float kReleaseNotesWidth = 600;
 constexpr float kConfirmWidth = 520;
+constexpr float kDestroyingConfirmWidth = 600;
 
 constexpr TextStyle kKickerText{Font::kSemiBold, 14};
 constexpr TextStyle kTitleText{Font::kTitleMedium, 28, 0.015f};
@@ -87,26 +88,30 @@ Answer DrawTextSheetButtons(const Texts& texts, ImVec2 top_right) {
 }
 
 constexpr GlyphButtonStyle kConfirmAction{};
+constexpr GlyphButtonStyle kDestroyingAction{.kind = ButtonKind::kDanger, .glyph = std::nullopt};
 constexpr GlyphButtonStyle kConfirmCancel{.kind = ButtonKind::kSecondary,
                                           .glyph = GlyphAction::kBack};
 
-Answer DrawConfirmButtons(std::string_view action, std::string_view cancel, ImVec2 top_right) {
-  const ImVec2 action_pos = top_right - ImVec2(GlyphButtonWidth(kConfirmAction, action), 0);
+Answer DrawConfirmButtons(const ConfirmDialog& confirm, std::string_view cancel, ImVec2 top_right) {
+  const GlyphButtonStyle& style = confirm.destroys ? kDestroyingAction : kConfirmAction;
+  const ImVec2 action_pos = top_right - ImVec2(GlyphButtonWidth(style, confirm.action_label), 0);
   const ImVec2 cancel_pos =
       action_pos - ImVec2(Scaled(kButtonGap) + GlyphButtonWidth(kConfirmCancel, cancel), 0);
   Answer answer;
   answer.cancelled = GlyphButton("##confirm_cancel", cancel_pos, kConfirmCancel, cancel).pressed;
-  answer.accepted = GlyphButton("##confirm_action", action_pos, kConfirmAction, action).pressed;
+  answer.accepted =
+      GlyphButton("##confirm_action", action_pos, style, confirm.action_label).pressed;
   return answer;
 }
 
 // The panel with its texts, and room for the buttons at its bottom.
 ImRect DrawConfirmPanel(const ConfirmDialog& confirm, const ImRect& area) {
-  const float width = Scaled(kConfirmWidth - 2 * kPadding);
+  const float panel_width = confirm.destroys ? kDestroyingConfirmWidth : kConfirmWidth;
+  const float width = Scaled(panel_width - 2 * kPadding);
   const float text_top = WrappedTextHeight(kTitleText, width, kTitleSpacing, confirm.title) +
                          (confirm.text.empty() ? 0 : Scaled(12));
   const float height = text_top + WrappedTextHeight(kSmallText, width, kBodySpacing, confirm.text);
-  const ImVec2 size(Scaled(kConfirmWidth), height + Scaled(3 * kPadding + kConfirmAction.height));
+  const ImVec2 size(Scaled(panel_width), height + Scaled(3 * kPadding + kConfirmAction.height));
   const ImVec2 corner = Snap(area.GetCenter() - size / 2);
   const ImRect panel(corner, corner + size);
 
@@ -213,15 +218,16 @@ void Dialogs::DrawConfirmDialog(const Texts& texts, Footer& footer) {
   Modal modal("##confirm");
   if (!modal) return;
   const char* cancel = texts[Text::kCancel];
-  footer.SetDialogHints(
-      {{GlyphAction::kConfirm, confirm_->action_label}, {GlyphAction::kBack, cancel}});
+  std::vector<FooterHint> hints;
+  if (!confirm_->destroys) hints.push_back({GlyphAction::kConfirm, confirm_->action_label});
+  hints.push_back({GlyphAction::kBack, cancel});
+  footer.SetDialogHints(std::move(hints));
 
   const ImRect panel = DrawConfirmPanel(*confirm_, modal.area());
   // With the ring, so that a careless second press cancels.
   if (modal.first_frame()) RequestFocus(ImGui::GetID("##confirm_cancel"), true);
-  const Answer answer =
-      DrawConfirmButtons(confirm_->action_label, cancel,
-                         panel.Max - Scaled(kPadding, kPadding + kConfirmAction.height));
+  const Answer answer = DrawConfirmButtons(
+      *confirm_, cancel, panel.Max - Scaled(kPadding, kPadding + kConfirmAction.height));
   if (!answer.accepted && !answer.cancelled && !modal.Dismissed(panel)) return;
 
   const std::function<void()> action = std::exchange(confirm_, std::nullopt)->action;

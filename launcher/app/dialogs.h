@@ -44,6 +44,8 @@ struct ConfirmDialog {
   std::string action_label = {};
   // Runs once the dialog has closed, so it may ask another question.
   std::function<void()> action = {};
+  // For what cannot be undone: a wider panel and a red button, which no hint invites.
+  bool destroys = false;
 };
 
 class Dialogs {

@@ -49,6 +49,10 @@ void DrawPanel(const ImRect& rect, ImU32 fill, float rounding) {
   StrokeRect(rect, color::kHairline, rounding);
 }
 
+void DrawRule(ImVec2 pos, float width) {
+  FillRect({pos, pos + ImVec2(width, LinePixels())}, color::kHairline);
+}
+
 void DrawDashedRect(const ImRect& rect, ImU32 color, float rounding, float dash, float gap) {
   constexpr float kLeastStep = 0.01f;
   const float dash_length = Scaled(dash);

@@ -14,6 +14,8 @@ void StrokeRect(const ImRect& rect, ImU32 color, float rounding = 0, float thick
 // A filled rectangle with a hairline outline: the body of every card, panel and dialog.
 void DrawPanel(const ImRect& rect, ImU32 fill, float rounding);
 
+// A hairline from `pos` to the right.
+void DrawRule(ImVec2 pos, float width);
 // The dash pattern runs on around the corners.
 void DrawDashedRect(const ImRect& rect, ImU32 color, float rounding, float dash, float gap);
 

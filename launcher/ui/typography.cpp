@@ -152,6 +152,24 @@ std::string ElideText(const TextStyle& style, std::string_view text, float max_w
   return std::string(WithoutTrailingBlanks(text.substr(0, kept))).append(kEllipsis);
 }
 
+std::string ElideMiddle(const TextStyle& style, std::string_view text, float max_width) {
+  if (TextWidth(style, text) <= max_width) return std::string(text);
+
+  const size_t count = common::CountCodePoints(text);
+  const auto keeping = [&](size_t kept) {
+    const size_t tail = kept / 2;
+    return std::string(common::FirstCodePoints(text, kept - tail))
+        .append(kEllipsis)
+        .append(text.substr(common::FirstCodePoints(text, count - tail).size()));
+  };
+  size_t fitting = 0;
+  for (size_t too_many = count; fitting + 1 < too_many;) {
+    const size_t kept = (fitting + too_many) / 2;
+    (TextWidth(style, keeping(kept)) <= max_width ? fitting : too_many) = kept;
+  }
+  return keeping(fitting < 2 ? 0 : fitting);
+}
+
 std::string ToUpperUtf8(std::string_view text) {
   return platform::ToUpperUnicode(text);
 }

@@ -50,6 +50,9 @@ float WrappedTextHeight(const TextStyle& style, float wrap_width, float line_spa
 // The text itself, or as much of it as fits `max_width` screen pixels with "…" after it.
 std::string ElideText(const TextStyle& style, std::string_view text, float max_width);
 
+// The same with "…" in the middle, as suits a path.
+std::string ElideMiddle(const TextStyle& style, std::string_view text, float max_width);
+
 std::string ToUpperUtf8(std::string_view text);
 
 // Makes the style ImGui's current font, for its own text input. Pair with ImGui::PopFont().

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "common/content_folders.h"
 #include "common/file_names.h"
 #include "common/replace_file.h"
 #include "common/stfs_package.h"
+#include "common/strings.h"
 #include "common/utf8.h"
 #include "qor/logging.h"
 #include "qor/runtime.h"
@@ -17,19 +19,19 @@ namespace {
 namespace stfs = common::stfs;
 using platform::Path;
 
-constexpr char kSharedUserFolder[] = "0000000000000000";
-constexpr char kContentTypeFolder[] = "00000002";
+using common::ContentFolders;
+using HeaderRecord = std::array<uint8_t, ContentFolders::kHeaderBytes>;
 
 // The console's record of installed content: device, content type, display name.
-std::array<uint8_t, 264> ContentHeader(const stfs::Header& header) {
+HeaderRecord ContentHeader(const stfs::Header& header) {
   constexpr uint32_t kHardDisk = 1;
-  constexpr size_t kContentTypeOffset = 4, kNameOffset = 8, kNameUnits = 128;
-  std::array<uint8_t, 264> record = {};
+  constexpr size_t kContentTypeOffset = 4, kNameUnits = 128;
+  HeaderRecord record = {};
   common::StoreBig(&record[0], kHardDisk);
   common::StoreBig(&record[kContentTypeOffset], header.content_type);
   const std::u16string name = common::Utf8ToUtf16(header.display_name);
   for (size_t i = 0; i < std::min(name.size(), kNameUnits); ++i) {
-    common::StoreBig<uint16_t>(&record[kNameOffset + i * 2], name[i]);
+    common::StoreBig<uint16_t>(&record[ContentFolders::kHeaderNameOffset + i * 2], name[i]);
   }
   return record;
 }
@@ -78,15 +80,14 @@ std::error_code SwapIn(const Path& fresh, const Path& target, const Path& previo
   return error;
 }
 
-Status InstallThrough(const Path& staging, const stfs::Package& package, const Path& title_folder,
-                      const Path& name) {
+Status InstallThrough(const Path& staging, const stfs::Package& package,
+                      const ContentFolders& folders, const Path& name) {
   if (const Status status = ExtractAll(package, staging / "new"); Failed(status)) return status;
-  Path header_file = title_folder / "Headers" / kContentTypeFolder / name;
-  header_file += ".header";
-  const bool failed =
-      platform::CreateFolders(header_file.parent_path()) ||
-      common::ReplaceFile(header_file, ContentHeader(package.header())) ||
-      SwapIn(staging / "new", title_folder / kContentTypeFolder / name, staging / "old");
+  Path header_file = folders.headers() / name;
+  header_file += ContentFolders::kHeaderSuffix;
+  const bool failed = platform::CreateFolders(header_file.parent_path()) ||
+                      common::ReplaceFile(header_file, ContentHeader(package.header())) ||
+                      SwapIn(staging / "new", folders.content() / name, staging / "old");
   return failed ? kStatusAccessDenied : kStatusSuccess;
 }
 
@@ -102,15 +103,33 @@ Status ContentManager::InstallContent(const std::filesystem::path& package_file)
     return kStatusInvalidParameter;
   }
 
-  const Path title_folder = kernel_.runtime()->roots().user_data_root / kSharedUserFolder /
-                            fmt::format("{:08X}", kernel_.title_id());
+  const ContentFolders folders(kernel_.runtime()->roots().user_data_root, kernel_.title_id());
   // Beside the content folder, where neither the game nor a launcher sees half a package.
-  const Path staging = title_folder / "Installing" / name;
+  const Path staging = folders.title() / "Installing" / name;
   if (platform::RemoveTree(staging)) return kStatusAccessDenied;
-  const Status status = InstallThrough(staging, *package, title_folder, name);
+  const Status status = InstallThrough(staging, *package, folders, name);
   (void)platform::RemoveTree(staging);
   (void)platform::Remove(staging.parent_path());
   return status;
+}
+
+void ContentManager::MountPackages() {
+  const ContentFolders folders(kernel_.runtime()->roots().user_data_root, kernel_.title_id());
+  const auto list = platform::ReadFileText(folders.package_list());
+  if (!list) {
+    if (platform::IsMissing(list.error())) return;
+    QOR_LOG_WARN("The list of content packages cannot be read: {}",
+                 platform::ErrorMessage(list.error()));
+    return;
+  }
+  for (const std::string_view line : common::SplitLines(*list)) {
+    if (line.empty() || line.starts_with('#')) continue;
+    if (const auto package = stfs::Package::Open(platform::PathFromUtf8(line))) {
+      QOR_LOG_INFO("Content package \"{}\" mounted from {}", package->header().display_name, line);
+    } else {
+      QOR_LOG_WARN("Content package {} cannot be read: not mounted", line);
+    }
+  }
 }
 
 }  // namespace qor::system::xam

@@ -8,6 +8,7 @@
 #include "qor/path_flags.h"
 #include "qor/ppc/function_dispatcher.h"
 #include "qor/system/achievement_manager.h"
+#include "qor/system/content_manager.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
 #include "standin/runtime/system/achievement_files.h"
@@ -92,6 +93,7 @@ system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {
   if (!kernel_state_) return nullptr;
   auto thread = kernel_state_->CreateThread("Guest main", dispatcher_->entry_point());
   if (!thread) return nullptr;
+  kernel_state_->content_manager().MountPackages();
   kernel_state_->vblank().Start();
   relay_ = system::online::RelayClient::StartIfWanted(kernel_state_->title_id());
   return thread;

@@ -19,6 +19,9 @@ class ContentManager {
   // of that name. A failure leaves the installed content as it was.
   [[nodiscard]] Status InstallContent(const std::filesystem::path& package);
 
+  // Opens each package of the launcher's list and logs it. The sample title reads none of them.
+  void MountPackages();
+
  private:
   const KernelState& kernel_;
 };

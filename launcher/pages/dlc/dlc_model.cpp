@@ -1,0 +1,102 @@
+#include "launcher/pages/dlc/dlc_model.h"
+
+#include "launcher/base/log.h"
+#include "launcher/dlc/choices.h"
+
+namespace launcher {
+namespace {
+
+// True, after logging it, if there is an error.
+bool Failed(std::error_code error, std::string_view what) {
+  if (error) LogLine("DLC: {} failed: {}", what, platform::ErrorMessage(error));
+  return static_cast<bool>(error);
+}
+
+}  // namespace
+
+void DlcModel::ReadBoth() {
+  StartInstalledDlcReading();
+  StartDlcLibraryReading();
+}
+
+void DlcModel::Regroup() {
+  groups_ = GroupDlc(library_.packages, installed_, app_.texts[Text::kInstalledCopies]);
+}
+
+void DlcModel::StartDlcLibraryReading() {
+  library_task_.Start([folder = app_.game_folder] { return ReadDlcLibrary(folder); },
+                      [this](auto library) {
+                        if (!Failed(library.error(), "reading the folder"))
+                          TakeLibrary(std::move(*library));
+                      });
+}
+
+void DlcModel::TakeLibrary(DlcLibrary library) {
+  library_ = std::move(library);
+  packages_for_this_game_ = 0;
+  copies_ = {};
+  for (const DlcLibraryPackage& package : library_.packages) {
+    packages_for_this_game_ += package.for_this_game;
+    copies_.count += !package.copy_name.empty();
+    copies_.bytes += package.copy_size;
+  }
+  LogLine("DLC folder: {}, {} packages, {} for this game", platform::ToUtf8(library_.folder),
+          library_.packages.size(), packages_for_this_game_);
+  Regroup();
+}
+
+void DlcModel::StartInstalledDlcReading() {
+  installed_task_.Start([folder = app_.game_folder] { return ListInstalledDlc(folder); },
+                        [this](auto installed) {
+                          if (Failed(installed.error(), "listing the installed packages")) return;
+                          installed_ = std::move(*installed);
+                          Regroup();
+                        });
+}
+
+void DlcModel::SetDlcFolder(const std::string& utf8_path) {
+  platform::Path folder = platform::PathFromUtf8(utf8_path);
+  if (platform::Exists(folder) && !platform::IsFolder(folder)) folder = folder.parent_path();
+  Failed(SaveDlcLibraryFolder(app_.game_folder, folder), "saving the folder");
+  StartDlcLibraryReading();
+}
+
+void DlcModel::Switch(const DlcPageGroup& group, std::span<const DlcPageRow> rows, bool on) {
+  std::vector<size_t> indices;
+  for (const DlcPageRow& row : rows) {
+    if (row.is_on != on) indices.push_back(row.index);
+  }
+  if (group.installed_copies()) {
+    for (const size_t index : indices) {
+      InstalledDlc& package = installed_[index];
+      const std::error_code error = SetInstalledDlcOn(app_.game_folder, package.folder_name, on);
+      if (!Failed(error, "switching " + package.folder_name)) package.is_on = on;
+    }
+    StartInstalledDlcReading();
+  } else {
+    Failed(SetDlcPackagesOn(app_.game_folder, library_, indices, on), "switching packages");
+  }
+  Regroup();
+}
+
+void DlcModel::Remove(const std::string& folder_name) {
+  Failed(DeleteInstalledDlc(app_.game_folder, folder_name), "removing " + folder_name);
+  ReadBoth();
+}
+
+void DlcModel::FreeCopies() {
+  if (IsFreeing()) return;
+  LogLine("DLC: deleting {} extracted copies ({}), confirmed", copies_.count,
+          FormatSize(copies_.bytes, app_.texts[Text::kDecimalSign]));
+  freed_.reset();
+  free_task_.Start(
+      [folder = app_.game_folder, library = library_] { return FreeDlcCopies(folder, library); },
+      [this](FreedDlc freed) {
+        freed_ = freed;
+        LogLine("DLC: {} extracted copies deleted, {} bytes", freed.copies_deleted,
+                freed.bytes_freed);
+        ReadBoth();
+      });
+}
+
+}  // namespace launcher

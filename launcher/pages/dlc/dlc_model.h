@@ -1,0 +1,66 @@
+// What the DLC page shows, the tasks that read it, and the changes that the page can make.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "launcher/app/app.h"
+#include "launcher/dlc/groups.h"
+
+namespace launcher {
+
+class DlcModel {
+ public:
+  // The installed packages that also lie in the player's folder.
+  struct Copies {
+    int count = 0;
+    uint64_t bytes = 0;
+  };
+
+  explicit DlcModel(App& app) : app_(app) {}
+
+  // The last reading's; before the first, empty.
+  const DlcLibrary& library() const { return library_; }
+  const std::vector<InstalledDlc>& installed() const { return installed_; }
+  const std::vector<DlcPageGroup>& groups() const { return groups_; }
+  int packages_for_this_game() const { return packages_for_this_game_; }
+  const Copies& copies() const { return copies_; }
+  // What the last freeing of copies did.
+  const std::optional<FreedDlc>& freed() const { return freed_; }
+
+  bool IsReadingLibrary() const { return library_task_.IsPending(); }
+  bool IsListingInstalled() const { return installed_task_.IsPending(); }
+  bool IsFreeing() const { return free_task_.IsPending(); }
+
+  // Each of these may replace the groups, now or when its task ends.
+  void ReadBoth();
+  void Regroup();
+  // A file stands for its folder.
+  void SetDlcFolder(const std::string& utf8_path);
+  void Switch(const DlcPageGroup& group, std::span<const DlcPageRow> rows, bool on);
+  void Remove(const std::string& folder_name);
+  void FreeCopies();
+
+ private:
+  void StartDlcLibraryReading();
+  void StartInstalledDlcReading();
+  void TakeLibrary(DlcLibrary library);
+
+  App& app_;
+  DlcLibrary library_;
+  std::vector<InstalledDlc> installed_;
+  std::vector<DlcPageGroup> groups_;
+  int packages_for_this_game_ = 0;
+  Copies copies_;
+  std::optional<FreedDlc> freed_;
+
+  Task<platform::Result<DlcLibrary>> library_task_{app_.tasks, "the DLC folder's reading",
+                                                   BusyReason::kDlc};
+  Task<platform::Result<std::vector<InstalledDlc>>> installed_task_{
+      app_.tasks, "the installed DLC's listing", BusyReason::kDlc};
+  Task<FreedDlc> free_task_{app_.tasks, "the DLC copies' removal", BusyReason::kDlc};
+};
+
+}  // namespace launcher

@@ -1,0 +1,77 @@
+"""The DLC page in the real launcher, and the game mounting what it lists."""
+
+from launcher_driver import LauncherTest
+from system import GAME, TITLE_ID, main, native_path
+
+RED = (240, 123, 107)
+
+
+def package(name, title_id=TITLE_ID, title="Corvandel: Ostrevan", root_file=b"adl1.pak.xen"):
+    """The least of a package: its header, one hash table and a file table of one entry."""
+    data = bytearray(0xC000)
+    for offset, field in {0: b"LIVE", 0x342: b"\x97\x1a", 0x347: b"\2", 0x360: bytes.fromhex(title_id),
+                          0x37B: b"\1\1", 0x411: name.encode("utf-16-be"),
+                          0x1691: title.encode("utf-16-be"), 0xB000: root_file,
+                          0xB028: bytes([len(root_file)]), 0xB032: b"\xff\xff"}.items():
+        data[offset:offset + len(field)] = field
+    return data
+
+
+def offers_removal(image):
+    """Whether the red button shows, and no dialog dims it."""
+    return any(red > 200 > green for red, green, _ in image.crop((90, 515, 200, 540)).getdata()
+               if red - green > 60)
+
+
+class DlcTest(LauncherTest):
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+        self.create_profile()
+        self.dlc = self.folder / "My DLC"
+        self.title = self.installation / "userdata" / "0000000000000000" / TITLE_ID
+        self.title.mkdir(parents=True)
+        (self.title / "dlc_library.txt").write_text(f"folder={native_path(self.dlc)}\n")
+
+    def test_a_folder_that_is_away_shows_in_red(self):
+        window = self.open_launcher()
+        self.wait_for_launcher_log(", 0 packages, 0 for this game")
+        self.press_for_page("e", "DLC")
+        window.wait_for_picture(lambda image: RED in image.crop((50, 300, 400, 480)).getdata(),
+                                "dlc_away")
+
+    def test_a_freed_copy_is_then_read_from_the_folder(self):
+        self.dlc.mkdir()
+        for name, contents in {"encore": package("Encore Pack"), "ballads": package("Ballads"),
+                               "other": package("Maps", "00000002", "Another Game", b"map")}.items():
+            (self.dlc / name).write_bytes(contents)
+        copy = self.title / "00000002" / "encore"
+        copy.mkdir(parents=True)
+        (copy / "adl1.pak.xen").write_bytes(bytes(950000))
+
+        window = self.open_launcher()
+        self.wait_for_launcher_log(f"DLC folder: {native_path(self.dlc)}, 3 packages, 2 for this game")
+        self.press_for_page("e", "DLC")
+        window.wait_for_picture(offers_removal, "dlc")
+
+        def ask():
+            window.click(150, 530)
+            window.wait_for_picture(lambda image: not offers_removal(image), "dlc_question")
+
+        ask()
+        window.press("Return")  # The focus starts on Cancel.
+        window.wait_for_picture(offers_removal, "dlc")
+        self.assertTrue(copy.exists())
+        ask()
+        window.press("Right", "Return")
+        self.wait_for_launcher_log("DLC: 1 extracted copies deleted, 950000 bytes")
+        self.wait_for_launcher_log("3 packages", count=2)
+        self.close_launcher()
+
+        self.assertEqual(self.start(GAME, "--sample_frames=1").wait(), 0)
+        for name in ("Ballads", "Encore Pack"):
+            self.assertIn(f'Content package "{name}" mounted from', self.log())
+        self.assertNotIn("Maps", self.log())
+
+
+main()
