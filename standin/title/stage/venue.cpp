@@ -182,7 +182,7 @@ std::array<Lamp, 2> Venue::Lamps() const {
 
 // Each is a stretched slice of the glow, whose soft rim becomes the beam's edge.
 std::vector<Vertex> Venue::Beams() const {
-  constexpr int kSteps = 6;
+  constexpr int kSteps = 24;  // Short steps hide that the texture is mapped flat onto each.
   std::vector<Vertex> quads;
   for (size_t spot = 0; spot < std::size(kSpotColors); ++spot) {
     const Vec3 source = SpotPosition(spot) + Vec3{0, -0.45f, -0.6f};
