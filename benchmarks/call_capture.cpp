@@ -2,9 +2,8 @@
 // texture and 16 constants. The baseline is the same frame with the capture off.
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
+#include "benchmarks/allocations.h"
 #include "benchmarks/harness.h"
 #include "kestrane/src/capture/call_capture.h"
 #include "platform/threads.h"
@@ -18,8 +17,6 @@ namespace d3d = sample::d3d;
 
 constexpr int kDraws = 2000;
 constexpr int kFrames = 100;
-
-thread_local size_t allocations = 0;
 
 // Takes each draw's write list into a slot of a ring, as the renderer does.
 class RingRecorder : public test::NullRecorder {
@@ -62,32 +59,18 @@ Cost MeasureFrames(kestrane::CallRecorder* recorder) {
 
   // Processor time: waiting for the command processor would hide the difference.
   Cost cost;
-  const size_t allocations_before = allocations;
+  const size_t allocations_before = benchmarks::Allocations();
   for (int i = 0; i < kFrames; ++i) {
     const auto start = platform::ThreadCpuTime();
     frame();
     const std::chrono::duration<double> spent = platform::ThreadCpuTime() - start;
     cost.seconds = std::min(cost.seconds, spent.count());
   }
-  cost.allocations = allocations - allocations_before;
+  cost.allocations = benchmarks::Allocations() - allocations_before;
   return cost;
 }
 
 }  // namespace
-
-void* operator new(size_t bytes) {
-  ++allocations;
-  if (void* memory = std::malloc(bytes)) return memory;
-  throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-
-void operator delete(void* memory, size_t) noexcept {
-  std::free(memory);
-}
 
 int main() {
   RingRecorder recorder;

@@ -62,6 +62,13 @@ uint32_t HostSwizzleOf(gpu::Format format) {
   }
 }
 
+// A sampler depends only on whether there is a base level and whether there are mips.
+FetchConstant WithoutAddresses(FetchConstant fetch) {
+  fetch.base_page = fetch.base_page != 0;
+  fetch.mip_page = fetch.mip_page != 0;
+  return fetch;
+}
+
 bool IsScaled(const ResolvedTexture& resolved) {
   return !resolved.guest.cube && resolved.guest.kind != TargetKind::kNative;
 }
@@ -145,7 +152,7 @@ DrawBindings::View DrawBindings::PackedView(ResolvedTexture& depth) const {
 gpu::Sampler* DrawBindings::Sampler(uint32_t binding, float lod_bias,
                                     int32_t anisotropic_override) {
   const uint32_t slot = qor::graphics::SpirvSamplerBinding::Unpack(binding).fetch_constant;
-  return samplers_.Get({.fetch = registers_.TextureFetch(slot),
+  return samplers_.Get({.fetch = WithoutAddresses(registers_.TextureFetch(slot)),
                         .binding = binding,
                         .packed_depth = ReadingOf(slot).packed_depth,
                         .lod_bias = lod_bias,

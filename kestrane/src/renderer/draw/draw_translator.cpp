@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
+#include <optional>
 #include <thread>
 
 #include "kestrane/src/device/options.h"
@@ -438,11 +438,12 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
                        .render_scale = parts_.render_scale,
                        .target_scale = draw.targets.first->scale},
                       system_constants_);
-  RecordQueue& queue = parts_.device.record_queue();
-  WriteBuffer(queue, *parts_.system_constants, &system_constants_);
+  system_block_.Upload(&system_constants_);
   for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
-  UploadBoolLoopConstants();
-  WriteBuffer(queue, *parts_.fetch_constants, &registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
+  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031]);
+  // Nearly every draw changes one of these, so they are not compared.
+  WriteBuffer(parts_.device.record_queue(), *parts_.fetch_constants,
+              &registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
 
   vertex_constants_.Clear();
   if (draw.inputs.keep_vertex_constants) {
@@ -457,16 +458,9 @@ void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage) {
   write.End();
 }
 
-void DrawTranslator::UploadBoolLoopConstants() {
-  const uint32_t* words = &registers_[reg::SHADER_CONSTANT_BOOL_000_031];
-  const uint64_t frame = parts_.device.frames_executed();
-  if (bool_loop_frame_ == frame &&
-      std::memcmp(&bool_loop_constants_, words, sizeof bool_loop_constants_) == 0) {
-    return;
-  }
-  std::memcpy(&bool_loop_constants_, words, sizeof bool_loop_constants_);
-  bool_loop_frame_ = frame;
-  WriteBuffer(parts_.device.record_queue(), *parts_.bool_loop_constants, words);
+void DrawTranslator::ForgetUploadedConstants() {
+  system_block_.Forget();
+  bool_loop_block_.Forget();
 }
 
 bool DrawTranslator::Record(PendingDraw& draw) {

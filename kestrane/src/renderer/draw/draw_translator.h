@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "kestrane/src/capture/profile.h"
+#include "kestrane/src/renderer/draw/constant_block.h"
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_parts.h"
 #include "kestrane/src/renderer/draw/float_constants.h"
@@ -28,7 +28,7 @@ class DrawTranslator {
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
 
   // Somebody else has written the constant buffers, or their frame has ended.
-  void ForgetUploadedConstants() { bool_loop_frame_.reset(); }
+  void ForgetUploadedConstants();
   // All that DrawInputs::prepared_ahead promises has just been requested.
   void NoteUploadAhead() { ahead_overwritten_ = false; }
 
@@ -65,7 +65,6 @@ class DrawTranslator {
   PipelineCache::Pipeline* LookUpPipeline(const PendingDraw& draw);
   void CountWait(const PendingDraw& draw);
   void UploadFloatConstants(const PipelineCache::Stage& stage);
-  void UploadBoolLoopConstants();
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
   // Both return false.
   bool Fail();
@@ -86,8 +85,9 @@ class DrawTranslator {
   XeSystemConstants system_constants_{};
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;
-  qor::graphics::XeBoolLoopConstants bool_loop_constants_{};  // What their buffer holds,
-  std::optional<uint64_t> bool_loop_frame_;                   // until this frame ends.
+  ConstantBlock<XeSystemConstants> system_block_{parts_.device, *parts_.system_constants};
+  ConstantBlock<qor::graphics::XeBoolLoopConstants> bool_loop_block_{parts_.device,
+                                                                     *parts_.bool_loop_constants};
 
   int32_t draws_logged_ = 0;
   Warnings warned_;
