@@ -120,7 +120,7 @@ void App::DrawFrame() {
 
 void App::Frame(ImVec2 window_size) {
   input.ApplyGlyphStyle();
-  if (!install_flow && !std::exchange(pages_opened_, true)) TellFeatures(&Feature::OnPagesOpened);
+  OpenPagesOnce();
   tasks.Poll();
   TellFeatures(&Feature::Poll);
 
@@ -146,6 +146,10 @@ void App::Frame(ImVec2 window_size) {
     DrawPageFade(PageRect(), color::kBackground);
     DrawFocusRing();
   }
+}
+
+void App::OpenPagesOnce() {
+  if (!install_flow && !std::exchange(pages_opened_, true)) TellFeatures(&Feature::OnPagesOpened);
 }
 
 std::optional<Screen> App::ShownScreen() const {
@@ -192,7 +196,7 @@ void App::HandleShortcuts() {
     request = AppRequest::kPlay;
   } else if (ActionPressed(GlyphAction::kView) && header.avatar) {
     header.avatar->open(true);
-  } else if (page_ == PageId::kPlay && !ImGui::GetIO().NavVisible && EnterPressed()) {
+  } else if (page_ == PageId::kPlay && EnterPressedWithoutRing()) {
     request = AppRequest::kPlay;
   } else if (ActionPressed(GlyphAction::kBack)) {
     GoBack();
@@ -227,6 +231,7 @@ bool App::CapturesInput() const {
 }
 
 bool App::PostponePlay(const std::vector<std::string>& game_arguments) {
+  OpenPagesOnce();  // The first run's Play button comes here before any page has been drawn.
   const bool postponed = std::ranges::any_of(
       features_, [&](auto& feature) { return feature->PostponePlay(game_arguments); });
   if (postponed) request = AppRequest::kNone;

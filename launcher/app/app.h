@@ -137,6 +137,7 @@ class App {
     for (const auto& feature : features_) (feature.get()->*moment)(values...);
   }
 
+  void OpenPagesOnce();
   std::optional<Screen> ShownScreen() const;
   const Page& CurrentPage() const { return pages_[static_cast<size_t>(page_)]; }
   void DrawPages();

@@ -46,8 +46,8 @@ void DrawTitleWords(const ImRect& band) {
   constexpr float kLineSpacing = 1.05f;
   constexpr float kLineGap = 3;
   constexpr float kMaxWidth = 190;
-  static const std::string series = ToUpperUtf8("Corvandel");
-  static const std::string title = ToUpperUtf8("Ostrevan") + " · LAUNCHER";
+  static const std::string series = ToUpperUtf8(common::kFranchiseName);
+  static const std::string title = ToUpperUtf8(common::kBandName) + " · LAUNCHER";
 
   const float series_height = Scaled(kSeries.size * kLineSpacing);
   const float title_height = Scaled(kTitle.size * kLineSpacing);

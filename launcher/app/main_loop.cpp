@@ -57,6 +57,15 @@ const char* InputName(const SDL_Event& event) {
   }
 }
 
+// ImGui gets no events while the game runs, so a held key would go on repeating. It also hands out
+// queued input a frame at a time, so a double click could start the game a second time.
+void ForgetInput() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.ClearEventsQueue();
+  io.ClearInputKeys();
+  io.ClearInputMouse();
+}
+
 const char* FocusWords(const MainWindow& window) {
   return window.HasKeyboardFocus() ? "with the keyboard focus" : "without the keyboard focus";
 }
@@ -103,6 +112,7 @@ void MainLoop::StartGame() {
 
   StopControllers();
   const std::optional<std::string> error = game_.Start(app_.game_folder, arguments, app_.texts);
+  ForgetInput();
   if (!error) return app_.OnGameStarted();
 
   ShowErrorBox(*error);
@@ -118,8 +128,7 @@ void MainLoop::WatchGame() {
 
   StartControllers();
   DropEventsButQuit();
-  ImGui::GetIO().ClearInputKeys();
-  ImGui::GetIO().ClearInputMouse();
+  ForgetInput();
   app_.OnGameExited(*exit_code);
 
   const bool in_front = game_.ShowLauncher();
@@ -154,7 +163,7 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
 }
 
 void MainLoop::DrawFrame() {
-  const Size size = window_.PixelSize();
+  const Size size = window_.ClientSize();
   const ImVec2 pixels(static_cast<float>(size.width), static_cast<float>(size.height));
   FitUiToWindow(pixels);
   input_.PrepareFrame();

@@ -68,9 +68,9 @@ MainWindow::MainWindow(const LauncherOptions& options) : window_(nullptr, SDL_De
           fullscreen_ ? ", fullscreen" : "", options.ui_maximized ? ", maximized" : "");
 }
 
-Size MainWindow::PixelSize() const {
+Size MainWindow::ClientSize() const {
   Size size;
-  SDL_GetWindowSizeInPixels(get(), &size.width, &size.height);
+  SDL_GetWindowSize(get(), &size.width, &size.height);
   return size;
 }
 
@@ -97,8 +97,8 @@ void MainWindow::StoreState(LauncherOptions& options) const {
   const SDL_WindowFlags flags = SDL_GetWindowFlags(get());
   options.ui_maximized = flags & SDL_WINDOW_MAXIMIZED;
   if (flags & kNotItsOwnSize) return;
-  options.ui_width = static_cast<int>(std::lround(PixelSize().width / dpi_scale_));
-  options.ui_height = static_cast<int>(std::lround(PixelSize().height / dpi_scale_));
+  options.ui_width = static_cast<int>(std::lround(ClientSize().width / dpi_scale_));
+  options.ui_height = static_cast<int>(std::lround(ClientSize().height / dpi_scale_));
 }
 
 }  // namespace launcher

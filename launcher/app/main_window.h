@@ -29,7 +29,8 @@ class MainWindow {
 
   explicit operator bool() const { return window_ != nullptr; }
   SDL_Window* get() const { return window_.get(); }
-  Size PixelSize() const;
+  // In ImGui's units: pixels, except where the desktop itself scales windows, as Wayland does.
+  Size ClientSize() const;
   bool IsMinimized() const;
   bool HasKeyboardFocus() const;
 

@@ -64,7 +64,7 @@ void PageFocus::Restore(bool show_ring) {
   if (!pending_) return;
   if (first_item != 0) {
     // Taking the focus from under an open dialog would leave it without keys.
-    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) {
+    if (!AnyPopupOpen()) {
       RequestFocus(first_item, show_ring);
       ImGui::SetNavCursorVisible(show_ring);
     }

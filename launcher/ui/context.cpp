@@ -9,7 +9,9 @@ namespace launcher {
 UiContext::UiContext() {
   IMGUI_CHECKVERSION();
   ImGuiContext& context = *ImGui::CreateContext();
-  context.ConfigNavWindowingWithGamepad = false;  // That button is one of our actions.
+  // ImGui's window switcher has nothing to offer here, and its button is one of our actions.
+  context.ConfigNavWindowingWithGamepad = false;
+  context.ConfigNavWindowingKeyNext = context.ConfigNavWindowingKeyPrev = ImGuiKey_None;
 
   ImGuiIO& io = context.IO;
   io.IniFilename = nullptr;

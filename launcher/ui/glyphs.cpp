@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "launcher/ui/colors.h"
+#include "launcher/ui/focus.h"
 #include "launcher/ui/icons.h"
 #include "launcher/ui/scale.h"
 #include "launcher/ui/shapes.h"
@@ -130,6 +131,11 @@ bool ActionPressed(GlyphAction action) {
 bool EnterPressed() {
   return ImGui::IsKeyPressed(ImGuiKey_Enter, /*repeat=*/false) ||
          ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, /*repeat=*/false);
+}
+
+bool EnterPressedWithoutRing() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return !io.NavVisible && !io.WantTextInput && !AnyPopupOpen() && EnterPressed();
 }
 
 }  // namespace launcher

@@ -38,4 +38,8 @@ bool ActionPressed(GlyphAction action);
 // Either Enter key went down in this frame, also while text is being typed.
 bool EnterPressed();
 
+// ImGui takes Enter only while the focus ring shows. Until then, a page whose hints promise Enter
+// presses its default item when this is true.
+bool EnterPressedWithoutRing();
+
 }  // namespace launcher

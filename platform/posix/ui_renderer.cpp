@@ -44,6 +44,8 @@ class SdlUiRenderer final : public UiRenderer {
 
   void PresentFrame(ImU32 background) override {
     const ImVec4 clear = ImGui::ColorConvertU32ToFloat4(background);
+    const ImVec2 density = ImGui::GetIO().DisplayFramebufferScale;  // Above 1 under Wayland.
+    SDL_SetRenderScale(renderer_, density.x, density.y);
     SDL_SetRenderDrawColorFloat(renderer_, clear.x, clear.y, clear.z, clear.w);
     SDL_RenderClear(renderer_);
     ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), renderer_);

@@ -367,12 +367,11 @@ class InstallPageView {
     return Button(id, pos, style, texts_[label]) || Shortcut(GlyphAction::kBack);
   }
 
-  // For the item that was drawn last. True when Enter presses it while the focus ring is hidden, as
-  // its glyph promises; ImGui takes Enter only once the ring shows.
+  // For the item that was drawn last. True when Enter presses it while the focus ring is hidden.
   [[nodiscard]] bool MakeDefaultItem() {
     ImGui::SetItemDefaultFocus();
     if (flow_.TakeFocusRequest()) RequestFocus(ImGui::GetItemID(), context_.show_focus_ring);
-    return !ImGui::GetIO().NavVisible && !AnyPopupOpen() && EnterPressed();
+    return EnterPressedWithoutRing();
   }
 
   uint64_t FreeBytes() const { return platform::FreeSpace(context_.game_folder).value_or(0); }

@@ -51,8 +51,9 @@ void PlayFeature::SetFooterHints() {
   const Texts& texts = app_.texts;
   std::vector<FooterHint> hints = {{GlyphAction::kConfirm, texts[Text::kHintPlay]},
                                    {GlyphAction::kView, texts[Text::kProfile]}};
-  if (!content.newer_release_tag.empty())
+  if (!content.newer_release_tag.empty()) {
     hints.push_back({GlyphAction::kY, texts[Text::kHintUpdate]});
+  }
   hints.push_back({GlyphAction::kBack, texts[Text::kQuit]});
   app_.footer.SetHints(std::move(hints));
 }

@@ -16,9 +16,6 @@ namespace {
 
 using Action = PlayPageAction;
 
-constexpr std::string_view kFranchiseName = "Corvandel";
-constexpr std::string_view kBandName = "Ostrevan";
-
 constexpr float kMargin = 56;
 constexpr float kEdgeGap = 28;  // Above the notice and below the bar.
 constexpr float kBarHeight = 44;
@@ -123,10 +120,10 @@ class PlayPageView {
   void DrawTitle() const {
     constexpr TextStyle kTitleStyle = {Font::kTitleBold, 120, 0.01f};
     const ImVec2 anchor = {left_, bar_top_};
-    DrawText(kTitleStyle, anchor + Scaled(-4, -284), color::kText, ToUpperUtf8(kBandName),
+    DrawText(kTitleStyle, anchor + Scaled(-4, -284), color::kText, ToUpperUtf8(common::kBandName),
              Scaled(kTitleStyle.size));
     DrawText({Font::kRegular, 18}, anchor + Scaled(0, -156), color::kTextSecondary,
-             fmt::format("{} · {}", kFranchiseName, texts_[Text::kTagline]));
+             fmt::format("{} · {}", common::kFranchiseName, texts_[Text::kTagline]));
   }
 
   ImRect DrawPlayButton() {

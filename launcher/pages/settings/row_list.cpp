@@ -236,8 +236,11 @@ float RowList::DrawRow(size_t position, SettingsRow& row, const ImRect& area, fl
   const float bottom = rect.Max.y + margin;
   rects_.push_back(rect);
 
+  const bool entered = selected && EnterPressedWithoutRing();
+  if (entered) RequestFocus(id, /*show_ring=*/true);
   ImGui::SetNextItemAllowOverlap();  // The arrows on top of it take the mouse.
-  const ItemState item = ItemBehaviorId(id, rect);
+  ItemState item = ItemBehaviorId(id, rect);
+  item.pressed |= entered;
   const RowLook look = {rect, highlight, item.hovered, IsCapturedItem(id)};
   const float label_x = area.Min.x + Scaled(row.indented ? kIndentedLabel : kRowInset);
   DrawBackground(look, selected, item.focused, label_x);

@@ -224,8 +224,9 @@ ImGuiID SettingsPage::DrawCategoryItem(const SettingsCategory& category, const I
 
   if (!current) {
     // Moving the focus through the list opens each category at once.
-    if (item.pressed || (item.focused && !app_.focus.IsPending()))
+    if (item.pressed || (item.focused && !app_.focus.IsPending())) {
       app_.SetPage(category.page, false);
+    }
     return id;
   }
   category_item_ = id;
@@ -247,7 +248,7 @@ void SettingsPage::DrawRows(const SettingsCategory& category, const ImRect& area
   RowList& list = row_lists_[category.page];
   const bool changed = list.Draw(area, builder.rows, app_.texts, app_.focus, category_item_);
 
-  const bool takes_keys = !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) && !app_.game_running;
+  const bool takes_keys = !AnyPopupOpen() && !app_.game_running;
   const bool reset = DrawRowsFooter(footer, app_.texts, category.title) ||
                      (takes_keys && ActionPressed(GlyphAction::kX));
   if (reset) (app_.options.*category.reset)();

@@ -209,6 +209,25 @@ TEST_F(AppTest, AFinishedUpdateWaitsForTheGame) {
   EXPECT_EQ(app_.request, AppRequest::kRestart);
 }
 
+TEST(FirstRun, FeaturesAreOpenedBeforeTheGameStartsFromItsLastStep) {
+  struct Moments : Feature {
+    using Feature::Feature;
+    void OnPagesOpened() override { order += "opened "; }
+    void OnGameStarted() override { order += "started "; }
+    std::string order;
+  };
+  test::HeadlessLauncher launcher({.game_installed = false});
+  App& app = launcher.app();
+  const Moments& moments = app.Add<Moments>();
+  launcher.Frames();
+
+  app.install_flow = false;
+  ASSERT_FALSE(app.PostponePlay({}));
+  app.OnGameStarted();
+  launcher.Frames();
+  EXPECT_EQ(moments.order, "opened started ");
+}
+
 TEST(CommandLine, OnlyWholeArgumentsCount) {
   const std::vector<std::string> arguments = {"C:/--launcher_update_url=evil/--launcher_first_run",
                                               "--launcher_updated_from=0.9", "a b"};

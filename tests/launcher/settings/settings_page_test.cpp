@@ -70,6 +70,19 @@ TEST_F(SettingsPageTest, OnlyAChangeSavesAndItSavesOnce) {
   EXPECT_EQ(counter_.saves, 2);
 }
 
+TEST_F(SettingsPageTest, EnterChangesTheSelectedRowBeforeTheRingShows) {
+  Open(PageId::kModsHighway);
+  Press({SDLK_RETURN, SDLK_RIGHT, SDLK_RETURN});
+  EXPECT_EQ(app_.options.game_options[game::kHighwayScale], 5);
+
+  Open(PageId::kSettingsEffects);
+  HoldMouseAt({600, 187}, 2);
+  HoldMouseAt({600, 258}, 20);
+  Press({SDLK_RETURN});
+  EXPECT_FALSE(app_.options.game_toggles[game::kDepthOfField]);
+  EXPECT_EQ(counter_.saves, 1);
+}
+
 TEST_F(SettingsPageTest, TheFocusOpensCategoriesAndEachKeepsItsRow) {
   Open(PageId::kModsHighway);
   Press({SDLK_DOWN, SDLK_LEFT, SDLK_DOWN});
