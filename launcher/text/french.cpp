@@ -357,7 +357,7 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kNoGameFilesIncluded,
      "Le lanceur ne contient aucun fichier du jeu. Utilisez une copie qui vous appartient."},
     {Text::kStartInstall, "Commencer"},
-    {Text::kChooseIsoTitle, "Choisissez votre ISO"},
+    {Text::kChooseIsoTitle, "Choisissez l'ISO"},
     {Text::kChooseIsoBodyFormat,
      "Sélectionnez le fichier .iso de %s pour Xbox 360. Nous vérifierons qu'il s'agit du bon jeu "
      "avant de l'extraire."},
