@@ -132,6 +132,43 @@ TEST(Edram, DepthTakesTheWordsThatAColourTargetWroteOverIt) {
   EXPECT_EQ(DepthAt(game.Read(ResolveDepth(game, 80, 16)), 3, 3), 1);
 }
 
+TEST(Edram, DepthRestoredFromItsResolveComesBackExactly) {
+  RenderedGame game;
+  d3d::Device& device = game.device;
+  const d3d::Surface depth = device.CreateDepthStencil({80, 16, {}, 100});
+  const d3d::Surface words = device.CreateRenderTarget({80, 16, {}, 100});
+  const d3d::Texture saved = device.CreateTexture({80, 16, xenos::TextureFormat::k_24_8});
+  const auto read_as = [&](xenos::TextureFormat format) {
+    device.EditTexture(saved, [&](auto& fetch) { fetch.format = format; });
+    device.SetTexture(0, saved);
+  };
+  device.SetShaders(
+      device.CreateVertexShader("vfetch_full r1.xy01, r0.x, vf0, DataFormat=FMT_32_32_FLOAT, "
+                                "Stride=2; mov oPos, r1; mov o0, r1"),
+      device.CreatePixelShader("tfetch2D r0, r0.xy, tf0; mov oC0, r0"));
+  constexpr std::array<float, 2> kCover[] = {{-1, 1}, {3, 1}, {-1, -3}};
+
+  // The first read as words only asks for the packed copy, which the second resolve makes.
+  for (int frame = 0; frame < 2; ++frame) {
+    device.SetTargets({}, depth);
+    device.Clear({}, d3d::kClearDepth, 1);
+    device.Clear({}, d3d::kClearDepth, 0.25f, 0, d3d::Rect{0, 0, 10, 16});
+    read_as(xenos::TextureFormat::k_24_8);
+    device.Resolve(saved,
+                   {.flags = d3d::kResolveDepth | d3d::kResolveClearDepth, .clear_depth = 0});
+    device.SetTargets(words);
+    read_as(xenos::TextureFormat::k_8_8_8_8);
+    device.DrawUP(d3d::Primitive::kTriangleList, kCover);
+  }
+  EXPECT_TRUE(
+      game.core().resolved_textures.Find(device.FetchConstant(saved).BaseAddress())->packed_valid);
+  device.SetTargets({}, depth);
+  const Picture restored = game.Read(ResolveDepth(game, 80, 16));
+  EXPECT_NEAR(DepthAt(restored, 9, 8), 0.25, 1e-6);
+  EXPECT_EQ(DepthAt(restored, 10, 8), 1);
+  EXPECT_TRUE(game.log.Contains("the depth of the resolve those words were read from"));
+}
+
 TEST(Edram, EachSurfaceIsDrawnAtTheScaleOfItsKind) {
   const struct {
     const char* render_scale;
