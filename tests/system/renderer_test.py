@@ -49,14 +49,15 @@ class RendererTest(SystemTest):
                 (["--kestrane_precise_gate=false"], "on a thread of its own (D71);"),
                 (["--kestrane_present_with_swaps=true"], "executes their swaps (D86)"),
                 (["--kestrane_record_thread=true"], "record thread (D154): on"),
-                (["--kestrane_dynamic_rendering=false"], "[kestrane] renderer on:"),
-                (["--kestrane_pipeline_library=on"], "[kestrane] renderer on:")]:
+                (["--kestrane_dynamic_rendering=false"], "drawing with render pass"),
+                (["--kestrane_pipeline_library=on"], "pipeline libraries, D132): on")]:
             with self.subTest(arguments):
                 window = self.open(*arguments)
                 image = window.wait_for_picture(shows_triangle, "renderer_triangle").tobytes()
                 self.close(window)
                 reference = reference or image
                 self.assertTrue(image == reference)
+                self.assertIn("[kestrane] renderer on:", self.log())
                 self.assertIn(line, self.log())
 
     def test_the_render_scale_follows_the_window(self):

@@ -18,6 +18,8 @@ constexpr uint32_t kConsumerSpins = 1024;
 constexpr uint32_t kWaiterSpins = 4096;
 // A waiter spins only for a consumer that is this few commands short.
 constexpr uint64_t kShortWait = 8;
+// The producer reads the consumer's cache line at one command in this many.
+constexpr uint64_t kReadIndexRefresh = 64;
 
 constinit thread_local const CommandRing* produced_ring = nullptr;
 
@@ -71,9 +73,21 @@ Command& CommandRing::Acquire() {
     WaitFor(index - kSlotCount + 1, producer_waits_);
     cached_read_index_ = read_index_;
   }
+  if (index % kReadIndexRefresh == 0) cached_read_index_ = read_index_;
+
   Command& command = Slot(index);
+  RecycleStorageInto(command);
   command.Reset();
   return command;
+}
+
+// Sooner or later every buffer grows to the largest command. Passing them on from executed commands
+// keeps only as many as are ever in flight, and not one for each slot.
+void CommandRing::RecycleStorageInto(Command& command) {
+  if (recycled_index_ == cached_read_index_) return;
+  Command& executed = Slot(recycled_index_++);
+  command.writes.swap(executed.writes);
+  command.inline_bytes.swap(executed.inline_bytes);
 }
 
 void CommandRing::Publish(Fence fence) {

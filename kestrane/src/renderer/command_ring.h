@@ -91,6 +91,7 @@ class CommandRing {
   };
 
   Command& Slot(uint64_t index) { return slots_[index % kSlotCount]; }
+  void RecycleStorageInto(Command& command);
   void SignalIfSleeping();
   void WaitFor(uint64_t target, WaitCounter& counter);
   void Run();
@@ -108,6 +109,7 @@ class CommandRing {
   alignas(kCacheLineBytes) std::atomic<uint64_t> read_index_ = 0;
 
   alignas(kCacheLineBytes) uint64_t cached_read_index_ = 0;
+  uint64_t recycled_index_ = 0;  // Earlier commands have given up their vectors' storage.
   bool unfenced_pending_ = false;
 
   alignas(kCacheLineBytes) uint64_t executing_index_ = 0;

@@ -13,7 +13,9 @@ namespace {
 using Fence = CommandRing::Fence;
 
 void Publish(CommandRing& ring, uint32_t value, Fence fence = Fence::kFull) {
-  ring.Acquire().value = value;
+  Command& command = ring.Acquire();
+  command.value = value;
+  command.writes.push_back(value);
   ring.Publish(fence);
 }
 
@@ -31,7 +33,7 @@ TEST(CommandRing, AFastProducerNeverOverwritesACommand) {
           EXPECT_EQ(ring.Peek(4095)->value, 4095u);
           EXPECT_EQ(ring.Peek(4096), nullptr);
         }
-        in_order += command.value == in_order;
+        in_order += command.writes == std::vector{in_order};
       },
       {});
   for (; published < kCommands; ++published) Publish(ring, published, Fence(published % 3 == 0));
