@@ -83,6 +83,7 @@ class PlayTest(LauncherTest):
     def test_the_real_game_runs_to_its_end(self):
         self.play("--sample_frames=20")
         self.wait_for_launcher_log("the game exited (code 0x00000000)")
+        self.assertIn("[kestrane] renderer on:", self.log())
 
     def test_a_missing_game_program_is_reported(self):
         self.game.unlink()
