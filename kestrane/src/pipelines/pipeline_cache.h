@@ -52,6 +52,7 @@ class PipelineCache {
     const std::vector<uint32_t>* list = nullptr;  // ShaderCache::SpecializationList.
     std::vector<uint32_t> masks;                  // One for each dword of the list.
     std::unordered_map<uint64_t, Variant> variants;
+    std::vector<uint32_t> last_values;
     uint64_t last_variant_key = 0;
     Variant* last_variant = nullptr;
   };

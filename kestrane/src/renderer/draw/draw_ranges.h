@@ -11,19 +11,25 @@
 
 namespace kestrane {
 
+// Calls `visit(slot)` for each vertex fetch constant that the shader reads.
+template <typename Visit>
+void ForEachVertexFetchSlot(const qor::graphics::Shader& shader, Visit visit) {
+  const auto& bitmap = shader.analysis().constants.vertex_fetch_bitmap;
+  for (uint32_t word = 0; word < bitmap.size(); ++word) {
+    ForEachSetBit(bitmap[word], [&](uint32_t bit) { visit(word * 32 + bit); });
+  }
+}
+
 // Calls `visit(MemoryRange)` for each vertex buffer that the shader fetches from. The game may name
 // ranges that are empty or leave physical memory.
 template <typename Visit>
 void ForEachVertexBuffer(const qor::graphics::Shader& shader,
                          const qor::graphics::RegisterFile& registers, Visit visit) {
-  const auto& bitmap = shader.analysis().constants.vertex_fetch_bitmap;
-  for (uint32_t word = 0; word < bitmap.size(); ++word) {
-    ForEachSetBit(bitmap[word], [&](uint32_t bit) {
-      const auto fetch = registers.VertexFetch(word * 32 + bit);
-      if (fetch.type != qor::graphics::xenos::FetchConstantType::kVertex) return;
-      visit(qor::graphics::MemoryRange{fetch.Address(), fetch.SizeBytes()});
-    });
-  }
+  ForEachVertexFetchSlot(shader, [&](uint32_t slot) {
+    const auto fetch = registers.VertexFetch(slot);
+    if (fetch.type != qor::graphics::xenos::FetchConstantType::kVertex) return;
+    visit(qor::graphics::MemoryRange{fetch.Address(), fetch.SizeBytes()});
+  });
 }
 
 // Nothing unless the indices are in memory.

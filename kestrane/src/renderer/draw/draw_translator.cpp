@@ -441,14 +441,28 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   system_block_.Upload(&system_constants_);
   for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
   bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031]);
-  // Nearly every draw changes one of these, so they are not compared.
-  WriteBuffer(parts_.device.record_queue(), *parts_.fetch_constants,
-              &registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
+  UploadFetchConstants(*draw.pipeline);
 
   vertex_constants_.Clear();
   if (draw.inputs.keep_vertex_constants) {
     float_constants_.Copy(*draw.vertex_shader, vertex_constants_);
   }
+}
+
+// Only those that the shaders read: a few words of many, and the memory is slow to write.
+void DrawTranslator::UploadFetchConstants(const PipelineCache::Pipeline& pipeline) {
+  BufferWrite write(parts_.device.record_queue(), *parts_.fetch_constants);
+  auto* const textures = static_cast<xenos::TextureFetchConstant*>(write.data());
+  auto* const vertices = static_cast<xenos::VertexFetchConstant*>(write.data());
+  for (const PipelineCache::Stage& stage : pipeline.stages) {
+    if (!stage.shader) continue;
+    for (const auto& binding : stage.shader->analysis().texture_bindings) {
+      textures[binding.fetch_constant] = registers_.TextureFetch(binding.fetch_constant);
+    }
+    ForEachVertexFetchSlot(*stage.shader,
+                           [&](uint32_t slot) { vertices[slot] = registers_.VertexFetch(slot); });
+  }
+  write.End();
 }
 
 void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage) {

@@ -64,6 +64,7 @@ class DrawTranslator {
   bool BlendsByAlpha(const PendingDraw& draw) const;
   PipelineCache::Pipeline* LookUpPipeline(const PendingDraw& draw);
   void CountWait(const PendingDraw& draw);
+  void UploadFetchConstants(const PipelineCache::Pipeline& pipeline);
   void UploadFloatConstants(const PipelineCache::Stage& stage);
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
   // Both return false.

@@ -2,8 +2,8 @@
 
 #include <xxhash.h>
 
-#include <array>
 #include <cstring>
+#include <utility>
 
 namespace kestrane {
 namespace {
@@ -20,6 +20,7 @@ void AskForList(ShaderCache& shaders, const SpecializationRequest& request) {
   if (!choice.list) return;
   choice.state =
       choice.list->empty() ? Specialization::State::kNever : Specialization::State::kListed;
+  choice.last_values.resize(choice.list->size());
   // What other draws left in the fields of other textures must not make new variants.
   for (const uint32_t dword : *choice.list) {
     choice.masks.push_back(RelevantBits(dword, request.pixel_shader.used_texture_mask()));
@@ -33,18 +34,28 @@ uint32_t DwordOf(const XeSystemConstants& constants, uint32_t index) {
   return dword;
 }
 
-// Null when the variant is new and there is no room for it.
-Variant* FindOrAdd(Specialization& choice, uint64_t key) {
-  if (choice.last_variant && choice.last_variant_key == key) return choice.last_variant;
-  if (choice.variants.size() >= kMaxVariants && !choice.variants.contains(key)) return nullptr;
-  choice.last_variant_key = key;
-  return choice.last_variant = &choice.variants[key];
+// Makes the variant of these constants the last one. Null when it is new and there is no room.
+Variant* Select(Specialization& choice, const XeSystemConstants& constants) {
+  bool changed = false;
+  for (size_t i = 0; i < choice.masks.size(); ++i) {
+    const uint32_t value = DwordOf(constants, (*choice.list)[i]) & choice.masks[i];
+    changed |= std::exchange(choice.last_values[i], value) != value;
+  }
+  if (choice.last_variant && !changed) return choice.last_variant;
+
+  const std::span values(choice.last_values);
+  const uint64_t key = choice.last_variant_key = XXH3_64bits(values.data(), values.size_bytes());
+  const bool full = choice.variants.size() >= kMaxVariants && !choice.variants.contains(key);
+  return choice.last_variant = full ? nullptr : &choice.variants[key];
 }
 
-void Advance(DrawParts& parts, const SpecializationRequest& request, uint64_t key,
-             std::span<const uint32_t> values, Variant& variant) {
-  const HostShaderAnswer answer = parts.shader_cache.SpecializedShader(
-      request.pixel_shader, request.pixel_modification, key, values);
+// Takes the last variant a step towards having a pipeline.
+void Advance(DrawParts& parts, const SpecializationRequest& request) {
+  const Specialization& choice = request.pipeline.specialization;
+  Variant& variant = *choice.last_variant;
+  const HostShaderAnswer answer =
+      parts.shader_cache.SpecializedShader(request.pixel_shader, request.pixel_modification,
+                                           choice.last_variant_key, choice.last_values);
   if (answer.pending) return;
   if (answer.shader) {
     variant.pipeline = parts.pipeline_cache.MakeSpecializedPipeline(request.key, *answer.shader);
@@ -61,16 +72,9 @@ gpu::Pipeline* SpecializedPipeline(DrawParts& parts, const SpecializationRequest
   if (choice.state != Specialization::State::kListed) return nullptr;
 
   ++parts.statistics.specialized_lookups;
-  std::array<uint32_t, sizeof(XeSystemConstants) / sizeof(uint32_t)> storage;
-  const std::span values(storage.data(), choice.masks.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    values[i] = DwordOf(request.constants, (*choice.list)[i]) & choice.masks[i];
-  }
-  const uint64_t key = XXH3_64bits(values.data(), values.size_bytes());
-
-  Variant* variant = FindOrAdd(choice, key);
+  Variant* variant = Select(choice, request.constants);
   if (!variant || variant->failed) return nullptr;
-  if (!variant->pipeline) Advance(parts, request, key, values, *variant);
+  if (!variant->pipeline) Advance(parts, request);
   if (!variant->pipeline || !parts.pipeline_cache.VariantReady(*variant)) return nullptr;
   ++parts.statistics.specialized_draws;
   return variant->pipeline.get();
