@@ -14,4 +14,7 @@ enum class KnownFolder {
 // Empty if the system will not tell. The folder is not created.
 Path UserFolder(KnownFolder folder);
 
+// The full path of the system's program for ".msi" packages; empty on POSIX, which has none.
+Path PackageInstallerProgram();
+
 }  // namespace platform

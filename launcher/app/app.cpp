@@ -182,9 +182,8 @@ void App::DrawPages() {
 
 bool App::ShortcutsAllowed() const {
   // The press that closed a popup or ended a capture must not act on the page as well.
-  const bool held_over =
-      AnyGamepadButtonDown() && !(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
-  return !AnyPopupOpen() && !popup_was_open_ && !CapturesInput() && !held_over && !game_running;
+  return !AnyPopupOpen() && !popup_was_open_ && !CapturesInput() && !GamepadButtonHeldOver() &&
+         !game_running;
 }
 
 void App::HandleShortcuts() {

@@ -87,6 +87,7 @@ bool MainLoop::Closing() const {
 void MainLoop::Turn() {
   WatchdogBeat();
   SetWatchdogPaused(app_.game_running);
+  if (!app_.game_running) RestartControllersAfterInstaller();
   if (app_.request == AppRequest::kPlay) StartGame();
   if (app_.game_running) WatchGame();
   if (game_.launcher_hidden() && !SDL_HasEvent(SDL_EVENT_QUIT)) return;

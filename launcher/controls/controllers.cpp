@@ -8,7 +8,10 @@
 #include <memory>
 #include <utility>
 
+#include "common/strings.h"
 #include "launcher/base/log.h"
+#include "launcher/controls/game_input.h"
+#include "platform/known_folders.h"
 
 namespace launcher {
 namespace {
@@ -19,6 +22,7 @@ struct GamepadCloser {
 
 std::map<SDL_JoystickID, std::unique_ptr<SDL_Gamepad, GamepadCloser>> opened_gamepads;
 SDL_JoystickID navigation_gamepad = 0;
+std::map<SDL_JoystickID, std::string> device_keys;
 
 std::vector<SDL_JoystickID> ListIds(SDL_JoystickID* (*list)(int* count)) {
   int count = 0;
@@ -27,10 +31,7 @@ std::vector<SDL_JoystickID> ListIds(SDL_JoystickID* (*list)(int* count)) {
 }
 
 bool IsGameInputPad(SDL_JoystickID id) {
-  constexpr int kDriverByte = 14;
-  const SDL_JoystickType type = SDL_GetJoystickTypeForID(id);
-  return SDL_GetJoystickGUIDForID(id).data[kDriverByte] == 'g' &&
-         type != SDL_JOYSTICK_TYPE_GUITAR && type != SDL_JOYSTICK_TYPE_DRUM_KIT;
+  return IsGameInputJoystick(id) && !IsInstrument(id);
 }
 
 std::vector<SDL_JoystickID> ListGameInputTwins(const std::vector<SDL_JoystickID>& ids) {
@@ -71,9 +72,53 @@ std::string DescribeJoystick(SDL_JoystickID id) {
                      IsGameInputTwin(id) ? ", GameInput's twin: left out" : "");
 }
 
+// SDL's mapping of this guitar has the yellow and the blue fret the wrong way round.
+void FixPs3GuitarMapping(SDL_JoystickID id) {
+  constexpr std::string_view kBuiltInMapping =
+      ",PS3 Corvandel guitar,a:b1,b:b2,back:b8,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,dpup:h0.1,"
+      "guide:b12,leftshoulder:b4,leftstick:b10,leftx:a0,lefty:a1,rightshoulder:b5,rightstick:b11,"
+      "rightx:a2,righty:a3,start:b9,x:b3,y:b0,";
+  constexpr size_t kButtonDigit = 4;
+  std::string mapping = ControllerGuidText(id).append(kBuiltInMapping);
+  const std::unique_ptr<char, decltype(&SDL_free)> current(SDL_GetGamepadMappingForID(id),
+                                                           SDL_free);
+  if (current) {
+    mapping = current.get();
+    const size_t x = mapping.find(",x:b2,");
+    const size_t y = mapping.find(",y:b3,");
+    if (x == std::string::npos || y == std::string::npos) return;
+    std::swap(mapping[x + kButtonDigit], mapping[y + kButtonDigit]);
+  }
+  if (SDL_SetGamepadMapping(id, mapping.c_str())) {
+    LogLine("a PS3 Corvandel guitar: yellow and blue put right");
+  } else {
+    LogLine("a PS3 Corvandel guitar's mapping failed: {}", SDL_GetError());
+  }
+}
+
+// A device says what it likes, and the key goes into lists in the options file.
+bool IsUsableSerial(std::string_view serial) {
+  constexpr std::string_view kReserved = "\"\\,;=\x7f";
+  const auto unsafe = [&](unsigned char c) {
+    return c < ' ' || kReserved.find(c) != kReserved.npos;
+  };
+  return !serial.empty() && std::ranges::none_of(serial, unsafe);
+}
+
+std::string ReadDeviceKey(SDL_JoystickID id) {
+  const std::unique_ptr<SDL_Gamepad, GamepadCloser> gamepad(SDL_OpenGamepad(id));
+  const char* text = gamepad ? SDL_GetGamepadSerial(gamepad.get()) : nullptr;
+  // The lists' readers trim their keys.
+  const std::string_view serial = common::Trim(text ? text : "", " ");
+  return IsUsableSerial(serial) ? std::string(serial) : ControllerGuidText(id);
+}
+
 }  // namespace
 
 void RefreshControllers() {
+  for (const SDL_JoystickID id : ListIds(SDL_GetJoysticks)) {
+    if (IsPs3Guitar(id)) FixPs3GuitarMapping(id);
+  }
   const std::vector<SDL_JoystickID> connected = ListGamepadsWithoutTwins();
   std::erase_if(opened_gamepads, [&](const auto& entry) {
     return std::ranges::find(connected, entry.first) == connected.end();
@@ -86,20 +131,36 @@ void RefreshControllers() {
       LogLine("a controller did not open: {}", SDL_GetError());
     }
   }
+  TheGameInput().KeepTiltDevices(connected);
   if (opened_gamepads.contains(navigation_gamepad)) return;
   navigation_gamepad = 0;
   if (!connected.empty()) SetNavigationGamepad(connected.front());
 }
 
 void StopControllers() {
+  TheGameInput().KeepTiltDevices({});
+  device_keys.clear();
   navigation_gamepad = 0;
   opened_gamepads.clear();
   SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
 }
 
 void StartControllers() {
+  GameInput& game_input = TheGameInput();
+  if (!game_input.probed()) {
+    game_input.Probe(platform::ExecutableFolder(), platform::PackageInstallerProgram());
+  }
+  game_input.SetRawReports();
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) LogLine("no controllers: {}", SDL_GetError());
   RefreshControllers();
+}
+
+void RestartControllersAfterInstaller() {
+  if (!TheGameInput().PollInstaller()) return;
+  StopControllers();
+  TheGameInput().Reload();
+  StartControllers();
+  LogLine("controllers after GameInput's installer: {}", DescribeControllers());
 }
 
 SDL_Gamepad* NavigationGamepad() {
@@ -129,6 +190,24 @@ std::string ControllerGuidText(SDL_JoystickID id) {
   char text[33];
   SDL_GUIDToString(SDL_GetJoystickGUIDForID(id), text, sizeof text);
   return text;
+}
+
+PadIdentity IdentifyPad(SDL_JoystickID id) {
+  std::string& key = device_keys[id];
+  if (key.empty()) key = ReadDeviceKey(id);
+  const char* type_name = SDL_GetGamepadStringForType(SDL_GetGamepadTypeForID(id));
+  return {type_name ? type_name : "standard", key};
+}
+
+bool IsInstrument(SDL_JoystickID id) {
+  const SDL_JoystickType type = SDL_GetJoystickTypeForID(id);
+  return type == SDL_JOYSTICK_TYPE_GUITAR || type == SDL_JOYSTICK_TYPE_DRUM_KIT;
+}
+
+bool IsPs3Guitar(SDL_JoystickID id) {
+  constexpr Uint16 kVendor = 0x12BA;
+  constexpr Uint16 kProduct = 0x0100;
+  return SDL_GetJoystickVendorForID(id) == kVendor && SDL_GetJoystickProductForID(id) == kProduct;
 }
 
 std::string DescribeControllers() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "launcher/controls/pad_bindings.h"
+
 namespace launcher {
 
 // Opens the gamepads that have come and closes those that have gone. When the navigating one is
@@ -17,6 +19,8 @@ void RefreshControllers();
 // subsystem.
 void StopControllers();
 void StartControllers();
+// Once GameInput's installer has ended, starts the controllers afresh with whatever it brought.
+void RestartControllersAfterInstaller();
 
 // Null when there is none. Valid until the next refresh.
 SDL_Gamepad* NavigationGamepad();
@@ -29,6 +33,13 @@ std::vector<SDL_JoystickID> ListGamepadsWithoutTwins();
 bool IsGameInputTwin(SDL_JoystickID id);
 
 std::string ControllerGuidText(SDL_JoystickID id);
+
+// The key is the serial number or else the GUID, so it is the same after every reconnection.
+PadIdentity IdentifyPad(SDL_JoystickID id);
+
+// Made as a guitar or a drum kit, unlike a gamepad that the player has given such a part.
+bool IsInstrument(SDL_JoystickID id);
+bool IsPs3Guitar(SDL_JoystickID id);
 
 // Every joystick, for the log.
 std::string DescribeControllers();

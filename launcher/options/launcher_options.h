@@ -89,6 +89,10 @@ struct LauncherOptions {
   // The keyboard as an instrument.
   bool KeyboardPlaysDrums() const;
   bool KeyboardIsFourLaneKit() const;
+  Keybinds& ActiveKeybinds() { return KeyboardPlaysDrums() ? drum_keybinds : guitar_keybinds; }
+  const Keybinds& ActiveKeybinds() const {
+    return KeyboardPlaysDrums() ? drum_keybinds : guitar_keybinds;
+  }
   bool DrumKeybindsAreDefault(bool four_lanes) const;
   void ResetDrumKeybinds(bool four_lanes);
   // Follows a change of the keyboard's kit, unless the player has edited the drum keys.

@@ -1,6 +1,7 @@
 #include "launcher/pages/features.h"
 
 #include "launcher/app/app.h"
+#include "launcher/pages/controls/controls_page.h"
 #include "launcher/pages/dlc/dlc_page.h"
 #include "launcher/pages/install/install_feature.h"
 #include "launcher/pages/play/play_feature.h"
@@ -14,6 +15,7 @@ void AddFeatures(App& app) {
   app.Add<InstallFeature>();
   app.Add<SettingsPage>();
   app.Add<DlcPage>();
+  app.Add<ControlsPage>();
 }
 
 }  // namespace launcher

@@ -168,6 +168,11 @@ bool AnyGamepadButtonDown() {
   return AnyKeyDown(kNavigationButtons) || AnyKeyDown(kStickClicks);
 }
 
+bool GamepadButtonHeldOver() {
+  return AnyGamepadButtonDown() &&
+         !(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableGamepad);
+}
+
 bool AnyNavigationButtonHeld() {
   return AnyKeyDown(kNavigationButtons) || AnyKeyDown(kStickDirections);
 }

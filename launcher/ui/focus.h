@@ -26,6 +26,8 @@ bool AnyPopupOpen();
 
 // Buttons only: neither triggers nor stick directions.
 bool AnyGamepadButtonDown();
+// A button is down whose press was meant for something else: a capture, or the game.
+bool GamepadButtonHeldOver();
 
 // Any button or left-stick direction that navigates, and so repeats while it is held.
 bool AnyNavigationButtonHeld();

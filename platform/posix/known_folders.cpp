@@ -54,4 +54,8 @@ Path UserFolder(KnownFolder folder) {
                                            : BaseFolder("XDG_DATA_HOME", ".local/share");
 }
 
+Path PackageInstallerProgram() {
+  return {};
+}
+
 }  // namespace platform
