@@ -30,6 +30,7 @@ struct Scene {
   PageId page;
   std::function<void(launcher::App&)> prepare = {};
   std::function<void(test::HeadlessLauncher&)> act = {};  // Once the page shows.
+  size_t gamepads = 0;
 };
 
 void OpenLongExplanation(launcher::App& app) {
@@ -55,6 +56,7 @@ void OpenFirstDlcGroup(test::HeadlessLauncher& launcher) {
 
 const Scene kBusyScenes[] = {
     {"with 5,000 packages", PageId::kDlc, FillDlcFolder, OpenFirstDlcGroup},
+    {.name = "with four gamepads", .page = PageId::kControls, .gamepads = 4},
     {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},
 };
 
@@ -75,6 +77,7 @@ double SecondsPerFrame(const Scene& scene) {
   platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(store.path()));
 
   test::HeadlessLauncher launcher;
+  const std::vector<test::VirtualGamepad> gamepads(scene.gamepads);
   if (scene.prepare) scene.prepare(launcher.app());
   launcher::AddFeatures(launcher.app());
   launcher.app().SetPage(scene.page, true);

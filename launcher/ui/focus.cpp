@@ -195,6 +195,8 @@ ImGuiID FocusRequestId() {
 }
 
 void BeginFocusScan() {
+  // ImGui would take a tap of X or Alt for the way to a menu bar, and leave the scroll area for it.
+  ImGui::GetCurrentContext()->NavWindowingToggleLayer = false;
   if (HasFocusRequest() && !ImGui::IsAnyItemActive() &&
       ++state.request.frames_waited > kRequestLifetimeFrames) {
     state.request = {};
