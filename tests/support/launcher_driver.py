@@ -1,6 +1,6 @@
 """Drives the real launcher: see tests/system/launcher_shell_test.py for examples."""
 
-from system import LAUNCHER, SystemTest
+from system import LAUNCHER, SystemTest, wait_until
 
 ACCENT = (0xC5, 0xDC, 0x3A)
 LAUNCHER_LOG = "launcher_*.log"
@@ -12,6 +12,9 @@ class LauncherTest(SystemTest):
     def options(self):
         """The text of the options file."""
         return (self.installation / "halvorn_options.toml").read_text(encoding="utf-8")
+
+    def wait_for_option(self, line):
+        wait_until(lambda: f"\n{line}\n" in self.options(), lambda: f"{line} in {self.options()}")
 
     def create_profile(self):
         """Without one, the launcher would open on the question who is playing."""

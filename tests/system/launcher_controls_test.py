@@ -1,27 +1,24 @@
 """The Controls page of the real launcher, from a key press to the options file."""
 
 from launcher_driver import ACCENT, LauncherTest
-from system import main, wait_until
+from system import main
 
-CAPTURING_CHIP = (950, 376)
-MICROPHONE_ROW = (200, 385)
-MICROPHONE_DOT = (54, 382)
+GREEN_FRET_CHIP = (950, 376)
+MICROPHONE_ROW = (200, 370)
+MICROPHONE_DOT = (54, 370)
 
 
 class ControlsTest(LauncherTest):
-    def wait_for_option(self, line):
-        wait_until(lambda: f"\n{line}\n" in self.options(), lambda: f"{line} in {self.options()}")
-
     def test_f11_is_bound_like_any_key_and_the_microphone_is_shown(self):
         self.install_game_files()
         self.create_profile()
-        window = self.open_launcher(options='launcher_language = 1\nusb_microphone_1 = "default"\n',
-                                    SDL_AUDIO_DRIVER="dummy")
+        window = self.open_launcher(options='launcher_language = 1\nusb_microphone_1 = "default"\n')
         self.wait_for_launcher_log("controllers at the start: none")
         self.press_for_page("q", "Settings: Display")
         self.press_for_page("q", "Controls")
-        window.press("Right", "Down", "Down", "Down", "Return")
-        window.wait_for_picture(lambda picture: picture.getpixel(CAPTURING_CHIP)[1] > 100, "controls_key")
+        window.click(*GREEN_FRET_CHIP)
+        window.wait_for_picture(lambda picture: picture.getpixel(GREEN_FRET_CHIP)[1] > 100,
+                                "controls_key")
         window.press("F11")
         self.wait_for_option('keybind_a = "F11"')
         self.assertIn("launcher_ui_fullscreen = false", self.options())

@@ -1,7 +1,7 @@
 """The Settings and Mods pages of the real launcher, from a key press to the options file."""
 
 from launcher_driver import ACCENT, LauncherTest
-from system import GAME, main, wait_until
+from system import GAME, main
 
 FIRST_CATEGORY_DOT = (36, 207)
 CATEGORY_HEIGHT = 46
@@ -12,9 +12,6 @@ class SettingsTest(LauncherTest):
         super().setUp()
         self.install_game_files()
         self.create_profile()
-
-    def wait_for_option(self, line):
-        wait_until(lambda: f"\n{line}\n" in self.options(), lambda: f"{line} in {self.options()}")
 
     def look_at_category(self, position, name):
         """Keeps a picture of the page once the dot marks that category."""

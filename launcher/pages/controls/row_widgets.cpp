@@ -20,7 +20,8 @@ ImU32 DrawChipBody(const ImRect& rect, ChipLook look, const ItemState& item) {
     return WithAlpha(color::kOnAccent, Pulse());
   }
   if (look == ChipLook::kEmpty) {
-    DrawDashedRect(rect, item.hovered ? color::kTextMuted : color::kOutline, kChipRounding,
+    DrawDashedRect(rect, item.hovered || item.focused ? color::kTextMuted : color::kOutline,
+                   kChipRounding,
                    /*dash=*/4, /*gap=*/3);
     return color::kTextMuted;
   }
