@@ -30,4 +30,16 @@ class Once {
   std::atomic<bool> done_ = false;
 };
 
+// Likewise, for a message that is worth a few repeats.
+class AtMost {
+ public:
+  explicit constexpr AtMost(int times) : left_(times) {}
+
+  // True for the first so many calls.
+  bool Take() { return left_.load(std::memory_order_relaxed) > 0 && left_.fetch_sub(1) > 0; }
+
+ private:
+  std::atomic<int> left_;
+};
+
 }  // namespace halvorn

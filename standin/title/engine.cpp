@@ -70,12 +70,15 @@ Engine::Engine(PPCContext& context, uint8_t* base)
       guest_(base),
       device_(context, base),
       screens_(*qor::system::kernel_state()->memory()),
+      scripts_(context, *qor::system::kernel_state()->memory()),
+      jobs_(context),
       controller_slot_(qor::system::kernel_state()->memory()->Allocate(kSlotSize)) {}
 
 qor::input::X_INPUT_GAMEPAD Engine::BeginFrame() {
   GuestFrame frame(context_, guest_.base());
   frame.Call(kFrameStep, kReturnToMainLoop);
   frame.Call(kUpdateControllerSlot, kReturnToMainLoop, controller_slot_);
+  scripts_.Step();
   qor::input::X_INPUT_STATE state;
   if (auto* input = qor::system::kernel_state()->runtime()->input_system())
     input->GetState(0, &state);

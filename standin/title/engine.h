@@ -8,7 +8,9 @@
 
 #include "qor/input/gamepad.h"
 #include "standin/title/d3d/device.h"
+#include "standin/title/jobs.h"
 #include "standin/title/screens.h"
+#include "standin/title/scripts.h"
 
 namespace sample {
 
@@ -26,6 +28,8 @@ class Engine {
   qor::GuestView guest() const { return guest_; }
   d3d::Device& device() { return device_; }
   Screens& screens() { return screens_; }
+  Scripts& scripts() { return scripts_; }
+  Jobs& jobs() { return jobs_; }
 
   // For the main loop: the game's per-frame step. Gives the first user's controller.
   qor::input::X_INPUT_GAMEPAD BeginFrame();
@@ -41,6 +45,8 @@ class Engine {
   qor::GuestView guest_;
   d3d::Device device_;
   Screens screens_;
+  Scripts scripts_;
+  Jobs jobs_;
   uint32_t controller_slot_;
 };
 

@@ -7,6 +7,7 @@
 #include "standin/title/image_layout.h"
 #include "standin/title/layer_2d.h"
 #include "standin/title/main_loop.h"
+#include "standin/title/sound.h"
 
 namespace sample {
 namespace {
@@ -16,6 +17,9 @@ std::vector<qor::GuestFunctionEntry> CollectFunctions() {
   for (const auto rows : {
            MainLoopFunctions(),
            EngineFunctions(),
+           JobFunctions(),
+           ScriptFunctions(),
+           SoundFunctions(),
            Layer2DFunctions(),
            d3d::FunctionTable(),
        }) {

@@ -7,8 +7,9 @@
 #include "qor/cvar.h"
 #include "qor/logging.h"
 #include "qor/system/kernel_state.h"
-#include "qor/system/vblank_ticker.h"
 #include "standin/title/scene.h"
+#include "standin/title/sound.h"
+#include "standin/title/timing.h"
 
 namespace sample {
 namespace {
@@ -40,7 +41,8 @@ bool IsOver(const Frame& frame) {
 
 void Main(PPCContext& context, uint8_t* base) {
   using Clock = std::chrono::steady_clock;
-  qor::system::VblankTicker& vblank = qor::system::kernel_state()->vblank();
+  Timing timing(context);
+  const Sound sound;
   const SceneInfo& info = ChosenScene();
   Engine engine(context, base);
   const std::unique_ptr<Scene> scene = info.create(engine);
@@ -48,13 +50,13 @@ void Main(PPCContext& context, uint8_t* base) {
 
   Frame frame;
   for (const Clock::time_point start = Clock::now(); !IsOver(frame); ++frame.index) {
-    const uint64_t next_vblank = vblank.count() + 1;
+    const uint64_t next_vblank = timing.vblanks() + 1;
     const uint16_t held_before = frame.gamepad.buttons;
     frame.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     frame.gamepad = engine.BeginFrame();
     frame.pressed = frame.gamepad.buttons & ~held_before;
     scene->Draw(frame);
-    vblank.WaitForCount(next_vblank);
+    timing.WaitForVblank(next_vblank);
   }
   engine.device().Finish();
   QOR_LOG_INFO("[sample] {} frames drawn", frame.index);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "qor/memory/memory.h"
+#include "src/hooks/fence_stamps.h"
 #include "standin/title/d3d/bodies.h"
 #include "standin/title/d3d/functions.h"
 #include "standin/title/d3d/shader_inputs.h"
@@ -20,9 +21,12 @@ void RequireBelow(uint32_t value, uint32_t limit) {
 }
 
 // The object that leaves a slot is in use until the next fence.
-void Bind(const GuestDevice& device, uint32_t slot_field, uint32_t object) {
-  if (const uint32_t previous = device.Get(slot_field)) {
-    device.At(previous).Set(object_field::kFence, device.Get(field::kNextFence));
+void Bind(const GuestDevice& device, uint32_t slot_field, uint32_t object,
+          bool (*stamp_hook)(PPCRegister& fence, PPCRegister& header)) {
+  PPCRegister previous{device.Get(slot_field)};
+  PPCRegister fence{device.Get(field::kNextFence)};
+  if (previous.u32 != 0 && !stamp_hook(fence, previous)) {
+    device.At(previous.u32).Set(object_field::kFence, fence.u32);
   }
   device.Set(slot_field, object);
 }
@@ -133,7 +137,7 @@ void SetVertexDeclaration(GuestDevice device, uint32_t declaration) {
 void SetStreamSource(GuestDevice device, uint32_t stream, uint32_t buffer, uint32_t offset,
                      uint32_t /*stride*/) {
   RequireBelow(stream, kStreams);
-  Bind(device, field::kStreams + 4 * stream, buffer);
+  Bind(device, field::kStreams + 4 * stream, buffer, HalvornStreamSourceFenceHook);
   xenos::VertexFetchConstant fetch;
   if (buffer != 0) {
     const GuestObject object = device.At(buffer);
@@ -145,12 +149,12 @@ void SetStreamSource(GuestDevice device, uint32_t stream, uint32_t buffer, uint3
 }
 
 void SetIndices(GuestDevice device, uint32_t buffer) {
-  Bind(device, field::kIndexBuffer, buffer);
+  Bind(device, field::kIndexBuffer, buffer, HalvornIndicesFenceHook);
 }
 
 void SetTexture(GuestDevice device, uint32_t sampler, uint32_t texture) {
   RequireBelow(sampler, kSamplers);
-  Bind(device, field::kTextures + 4 * sampler, texture);
+  Bind(device, field::kTextures + 4 * sampler, texture, HalvornTextureFenceHook);
   using Fetch = xenos::TextureFetchConstant;
   const auto fetch =
       texture != 0 ? device.At(texture).Get<Fetch>(texture_field::kFetchConstant) : Fetch{};

@@ -32,14 +32,16 @@ class StageScene final : public Scene {
         textures_(device_),
         painter_(device_),
         venue_(device_, textures_),
-        highway_(device_, textures_),
+        highway_(device_, textures_, stage::LoadHighwayLayout(engine.scripts())),
         layer_(engine) {
+    engine.scripts().BuildHud();
     qor::system::kernel_state()->achievements().Unlock(kSoundCheckAchievement);
   }
 
   void Draw(const Frame& frame) override {
+    engine_.jobs().Queue([&] { venue_.MoveTo(frame.seconds); });
     engine_.StepSong();
-    venue_.MoveTo(frame.seconds);
+    engine_.jobs().Finish();
     painter_.DrawShadowMap(venue_.shadow_casters());
     DrawView(frame.seconds);
     ShowView();

@@ -15,20 +15,25 @@ constexpr uint8_t kRiff[] = {0b00001, 0b00010, 0b00100, 0b01010, 0b10000, 0b0100
                              0b00010, 0b00100, 0b10001, 0b01000, 0b00100, 0b00011, 0b11000, 0};
 constexpr double kSecondsPerStep = kSecondsPerBeat / 2;
 
-// The highway floats below the eye and runs away from it, fading out.
-constexpr float kY = -3;
-constexpr float kHalfWidth = 1.9f;
-constexpr float kLaneWidth = kHalfWidth * 0.95f * 2 / kLanes;  // The rest is its rails.
-constexpr float kNearZ = 4.5f, kStrikeZ = 6.1f, kFadeZ = 12, kFarZ = 16;
-constexpr float kUnitsPerStep = 1.2f;
+constexpr float kLaneWidth = 0.95f * 2 / kLanes;  // The rest is its rails.
+constexpr float kFadeStart = 0.596f;
+constexpr float kConsoleStepsShown = 8.25f;
 
-Vec3 LanePoint(int lane, float z) {
-  return {static_cast<float>(lane - kLanes / 2) * kLaneWidth, kY, z};
+float StepsShown(const HighwayLayout& layout) {
+  return kConsoleStepsShown * layout.time_shown;
+}
+
+Vec3 LanePoint(const HighwayLayout& layout, int lane, float along) {
+  return layout.Point(static_cast<float>(lane - kLanes / 2) * kLaneWidth, along);
+}
+
+Matrix PlaceSized(Vec3 at, float size) {
+  return Place(at, {size, size, size});
 }
 
 // From 1 where it is whole to 0 at the far end.
-float Presence(float z) {
-  return std::clamp((kFarZ - z) / (kFarZ - kFadeZ), 0.0f, 1.0f);
+float Presence(float along) {
+  return std::clamp((1 - along) / (1 - kFadeStart), 0.0f, 1.0f);
 }
 
 Shapes Turned(std::initializer_list<Outline> outline, uint32_t color) {
@@ -37,17 +42,23 @@ Shapes Turned(std::initializer_list<Outline> outline, uint32_t color) {
   return shapes;
 }
 
-std::vector<Vertex> Surface(double steps) {
+std::vector<Vertex> Surface(const HighwayLayout& layout, double steps) {
   const auto scrolled = static_cast<float>(std::fmod(steps / 2, 1));
-  const auto corner = [&](float side, float z) -> Vertex {
-    return {{side * kHalfWidth, kY, z},
+  const auto corner = [&](float side, float along) -> Vertex {
+    return {layout.Point(side, along),
             {},
             0.5f + side * 0.495f,
-            (z - kStrikeZ) / (2 * kUnitsPerStep) + scrolled,
-            Rgba(0xFFFFFF, static_cast<uint32_t>(0xFF * Presence(z)))};
+            along * StepsShown(layout) / 2 + scrolled,
+            Rgba(layout.rgb, static_cast<uint32_t>(layout.alpha * Presence(along)))};
   };
-  return {corner(-1, kFarZ),  corner(1, kFarZ),  corner(1, kFadeZ), corner(-1, kFadeZ),
-          corner(-1, kFadeZ), corner(1, kFadeZ), corner(1, kNearZ), corner(-1, kNearZ)};
+  return {corner(-1, 1),
+          corner(1, 1),
+          corner(1, kFadeStart),
+          corner(-1, kFadeStart),
+          corner(-1, kFadeStart),
+          corner(1, kFadeStart),
+          corner(1, layout.near_end),
+          corner(-1, layout.near_end)};
 }
 
 bool HasNote(int64_t step, int lane) {
@@ -56,8 +67,9 @@ bool HasNote(int64_t step, int lane) {
 
 }  // namespace
 
-Highway::Highway(d3d::Device& device, const Textures& textures)
-    : surface_(textures.highway),
+Highway::Highway(d3d::Device& device, const Textures& textures, const HighwayLayout& layout)
+    : layout_(layout),
+      surface_(textures.highway),
       glow_(textures.glow),
       note_(device,
             Turned({{0, 0.13f}, {0.18f, 0.13f}, {0.29f, 0.06f}, {0.3f, 0}}, Rgba(0xFFFFFF, 0x90)),
@@ -77,24 +89,26 @@ void Highway::Draw(Painter& painter, double seconds) const {
   Shapes flashes;
   for (int lane = 0; lane < kLanes; ++lane) {
     const float flash = HasNote(last_played, lane) ? 1 - since_played : 0;
-    const Vec3 fret = LanePoint(lane, kStrikeZ);
-    solids.push_back({&fret_, Place(fret), Tint(kLaneColors[lane], 0.55f + 0.45f * flash)});
+    const Vec3 fret = LanePoint(layout_, lane, 0);
+    solids.push_back({&fret_, PlaceSized(fret, layout_.note_size),
+                      Tint(kLaneColors[lane], 0.55f + 0.45f * flash)});
     if (flash > 0) {
-      flashes.AddPanel(Place(fret + Vec3{0, 0.35f, -0.35f}, {0.75f, 0.9f, 1}),
-                       Rgba(kLaneColors[lane], static_cast<uint32_t>(0xFF * flash)));
+      flashes.AddPanel(
+          PlaceSized(fret, layout_.note_size) * Place({0, 0.35f, -0.35f}, {0.75f, 0.9f, 1}),
+          Rgba(kLaneColors[lane], static_cast<uint32_t>(0xFF * flash)));
     }
 
     for (int ahead = 1;; ++ahead) {
-      const float z = kStrikeZ + (static_cast<float>(ahead) - since_played) * kUnitsPerStep;
-      if (z >= kFarZ) break;
+      const float along = (static_cast<float>(ahead) - since_played) / StepsShown(layout_);
+      if (along >= 1) break;
       if (!HasNote(last_played + ahead, lane)) continue;
-      const float size = std::min(2 * Presence(z), 1.0f);
-      const Matrix place = Place(LanePoint(lane, z), {size, size, size});
+      const float size = std::min(2 * Presence(along), 1.0f) * layout_.note_size;
+      const Matrix place = PlaceSized(LanePoint(layout_, lane, along), size);
       solids.insert(solids.end(), {{&note_, place, Tint(kLaneColors[lane])}, {&note_cap_, place}});
     }
   }
 
-  painter.DrawBlended(Surface(steps), surface_, d3d::kAlphaBlend);
+  painter.DrawBlended(Surface(layout_, steps), surface_, d3d::kAlphaBlend);
   painter.DrawLit(solids);
   painter.DrawBlended(flashes.vertices, glow_, kLightBlend);
 }

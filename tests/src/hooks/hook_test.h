@@ -5,11 +5,28 @@
 #include <initializer_list>
 
 #include "src/hooks/bindings.h"
+#include "src/hooks/clock.h"
 #include "tests/support/runtime/captured_log.h"
 #include "tests/support/runtime/guest_machine.h"
 #include "tests/support/runtime/scoped_flag.h"
 
 namespace halvorn {
+
+// While it lives, the hooks' time passes only when it is told to. It starts late enough for
+// everything that they remember of earlier tests to be stale.
+class ManualClock {
+ public:
+  ManualClock() {
+    Advance(std::chrono::hours(1));
+    clock_source = [] { return now_; };
+  }
+  ~ManualClock() { clock_source = &Clock::now; }
+
+  void Advance(Seconds time) { now_ += std::chrono::round<Clock::duration>(time); }
+
+ private:
+  static inline Clock::time_point now_ = Clock::now();
+};
 
 // Guest memory and a register file, and hooks called as the game calls them: through their
 // bindings.

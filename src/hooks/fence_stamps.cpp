@@ -1,0 +1,38 @@
+#include "src/hooks/fence_stamps.h"
+
+#include "qor/cvar.h"
+#include "qor/system/kernel_state.h"
+
+namespace {
+
+QOR_DEFINE_BOOL(halvorn_fence_stamps_unwatched, true, "Halvorn",
+                "The fence D3D writes into a vertex or index buffer's or a texture's header when "
+                "SetStreamSource, SetIndices or SetTexture unbinds it is written where the "
+                "renderers' page watches do not see it: no fault, and the page is not uploaded or "
+                "compared again for it. false = the game's own store");
+
+constexpr uint32_t kHeaderFence = 8;
+
+bool StampUnwatched(uint32_t fence, uint32_t header) {
+  const auto* kernel = qor::system::kernel_state();
+  if (!QOR_FLAG(halvorn_fence_stamps_unwatched) || header % 4 != 0) return false;
+  if (!kernel || !kernel->memory()) return false;
+  const uint32_t physical = qor::memory::Memory::GetPhysicalAddress(header + kHeaderFence);
+  if (physical == qor::memory::kNoPhysicalAddress) return false;
+  common::StoreBig(kernel->memory()->TranslatePhysical(physical), fence);
+  return true;
+}
+
+}  // namespace
+
+bool HalvornStreamSourceFenceHook(PPCRegister& fence, PPCRegister& header) {
+  return StampUnwatched(fence.u32, header.u32);
+}
+
+bool HalvornIndicesFenceHook(PPCRegister& fence, PPCRegister& header) {
+  return StampUnwatched(fence.u32, header.u32);
+}
+
+bool HalvornTextureFenceHook(PPCRegister& fence, PPCRegister& header) {
+  return StampUnwatched(fence.u32, header.u32);
+}

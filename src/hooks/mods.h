@@ -1,0 +1,14 @@
+// The launcher's mods of the highway, as edits of the script globals that the game builds it from.
+#pragma once
+
+#include "qor/ppc/context.h"
+
+namespace halvorn::mods {
+
+// Reads the flags and queues the edits. It is called once, before the game runs its first script.
+void Configure();
+
+}  // namespace halvorn::mods
+
+// True: the cut-out of the venue under a see-through highway is not drawn.
+bool HalvornHighwayPrepassHook(PPCRegister& result, PPCRegister& script);

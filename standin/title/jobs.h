@@ -1,0 +1,33 @@
+// Three job workers that poll for work, as the game's do. Only one Jobs may exist at a time.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "qor/ppc/image_info.h"
+#include "qor/system/xobject.h"
+
+namespace sample {
+
+class Jobs {
+ public:
+  static constexpr int kWorkers = 3;
+
+  // `context` is that of the one thread which queues jobs.
+  explicit Jobs(PPCContext& context);
+  Jobs(const Jobs&) = delete;
+  ~Jobs();
+
+  void Queue(std::function<void()> job);
+  // Returns when every queued job is done.
+  void Finish();
+
+ private:
+  PPCContext& context_;
+  std::vector<qor::system::object_ref<qor::system::XThread>> workers_;
+};
+
+std::span<const qor::GuestFunctionEntry> JobFunctions();
+
+}  // namespace sample

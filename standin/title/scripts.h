@@ -1,0 +1,41 @@
+// The title's scripts. They are native code, but they keep their data where the game's do, and
+// refer to globals, wait and play movies through the routines that the hooks attach to.
+#pragma once
+
+#include <chrono>
+#include <span>
+
+#include "qor/ppc/image_info.h"
+#include "standin/title/script_heap.h"
+
+namespace sample {
+
+class Scripts {
+ public:
+  // Runs the boot script. It has no videos to show, so it only logs what it would do.
+  Scripts(PPCContext& context, qor::memory::Memory& memory);
+
+  // Once a frame: counts down the boot script's last wait, which is one of frames.
+  void Step();
+
+  // A script refers to a global by name. Gives the word of its value.
+  uint32_t Refer(ScriptName script, ScriptName global);
+
+  // Lays out the one-player HUD.
+  void BuildHud();
+
+ private:
+  template <typename... Args>
+  uint32_t Call(uint32_t function, Args... arguments);
+
+  PPCContext& context_;
+  qor::GuestView guest_;
+  ScriptHeap heap_;
+  uint32_t boot_script_;
+  std::chrono::steady_clock::time_point wait_start_;
+  int64_t frames_waited_ = 0;
+};
+
+std::span<const qor::GuestFunctionEntry> ScriptFunctions();
+
+}  // namespace sample

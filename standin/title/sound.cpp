@@ -1,0 +1,81 @@
+#include "standin/title/sound.h"
+
+#include <array>
+#include <atomic>
+
+#include "qor/logging.h"
+#include "qor/runtime.h"
+#include "qor/system/kernel_state.h"
+#include "src/hooks/audio_mix.h"
+#include "standin/title/guest_frame.h"
+
+namespace sample {
+namespace {
+
+using qor::system::kernel_state;
+
+constexpr uint32_t kAudioCallback = 0x82228A38;
+constexpr uint32_t kMixStep = 0x82280600;
+constexpr uint32_t kMixerLoop = 0x82280400;
+constexpr uint32_t kReturnToMixerLoop = 0x82280440;
+
+// The mixer object counts the blocks that each thread has mixed.
+constexpr uint32_t kMixer = 0x82A8D600;
+constexpr uint32_t kBlocksOnOwnThread = 0, kBlocksOnWorker = 4;
+
+qor::system::XEvent block_taken(/*manual_reset=*/false);
+std::atomic<bool> quit = false;
+thread_local bool on_audio_worker = false;
+
+void MixerLoop(PPCContext& context, uint8_t* base) {
+  while (block_taken.Wait() && !quit) {
+    GuestFrame(context, base).Call(kMixStep, kReturnToMixerLoop, kMixer);
+  }
+}
+
+}  // namespace
+
+extern "C" void sub_82228A38(PPCContext& /*context*/, uint8_t* /*base*/) {
+  static constexpr std::array<float, qor::audio::Frame::extent> kSilence = {};
+  on_audio_worker = true;
+  kernel_state()->runtime()->audio_system()->SubmitFrame(kSilence);
+  block_taken.Set();
+}
+
+// r3: the mixer.
+extern "C" void sub_82280600(PPCContext& context, uint8_t* base) {
+  const qor::GuestView guest(base);
+  const uint32_t count = context.r3.u32 + (on_audio_worker ? kBlocksOnWorker : kBlocksOnOwnThread);
+  guest.Write<uint32_t>(count, guest.Read<uint32_t>(count) + 1);
+  context.r3.u64 = 0;
+}
+
+Sound::Sound() {
+  auto* audio = kernel_state()->runtime()->audio_system();
+  if (audio) mixer_thread_ = kernel_state()->CreateThread("Mixer", kMixerLoop);
+  if (!mixer_thread_) return;
+  quit = false;
+  mixer_thread_->Resume();
+  audio->RegisterClient(kAudioCallback, 0);
+}
+
+Sound::~Sound() {
+  if (!mixer_thread_) return;
+  kernel_state()->runtime()->audio_system()->UnregisterClient();
+  quit = true;
+  block_taken.Set();
+  mixer_thread_->Join();
+  const qor::GuestView guest = kernel_state()->memory()->view();
+  QOR_LOG_DEBUG("[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
+                guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
+                guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));
+}
+
+std::span<const qor::GuestFunctionEntry> SoundFunctions() {
+  static constexpr qor::GuestFunctionEntry kRows[] = {{kAudioCallback, FmodMixOnAudioWorker},
+                                                      {kMixStep, FmodMixStepOverride},
+                                                      {kMixerLoop, MixerLoop}};
+  return kRows;
+}
+
+}  // namespace sample
