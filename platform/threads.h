@@ -23,6 +23,9 @@ std::chrono::nanoseconds ThreadCpuTime();
 // Time-stamp counter cycles that a running thread has used; 0 if they cannot be read. POSIX works
 // them out from the thread's processor time.
 uint64_t ThreadCycles(std::thread& thread);
+// The same for the calling thread, and for all the threads that the process has had.
+uint64_t ThreadCycles();
+uint64_t ProcessCycles();
 
 // Sleeps on a high-resolution timer.
 void PreciseSleep(std::chrono::nanoseconds duration);

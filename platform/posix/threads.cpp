@@ -25,6 +25,13 @@ struct CounterReading {
 };
 const CounterReading kAtStart;
 
+uint64_t ReadCycles(clockid_t clock) {
+  const CounterReading now;
+  const double cycles_per_nanosecond =
+      static_cast<double>(now.cycles - kAtStart.cycles) / (now.time - kAtStart.time).count();
+  return static_cast<uint64_t>(ReadClock(clock).count() * cycles_per_nanosecond);
+}
+
 }  // namespace
 
 void SetThreadName(const std::string& name) {
@@ -46,11 +53,15 @@ std::chrono::nanoseconds ThreadCpuTime() {
 
 uint64_t ThreadCycles(std::thread& thread) {
   clockid_t clock;
-  if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return 0;
-  const CounterReading now;
-  const double cycles_per_nanosecond =
-      static_cast<double>(now.cycles - kAtStart.cycles) / (now.time - kAtStart.time).count();
-  return static_cast<uint64_t>(ReadClock(clock).count() * cycles_per_nanosecond);
+  return pthread_getcpuclockid(thread.native_handle(), &clock) == 0 ? ReadCycles(clock) : 0;
+}
+
+uint64_t ThreadCycles() {
+  return ReadCycles(CLOCK_THREAD_CPUTIME_ID);
+}
+
+uint64_t ProcessCycles() {
+  return ReadCycles(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void PreciseSleep(std::chrono::nanoseconds duration) {

@@ -48,6 +48,16 @@ uint64_t ThreadCycles(std::thread& thread) {
   return QueryThreadCycleTime(pthread_gethandle(thread.native_handle()), &cycles) ? cycles : 0;
 }
 
+uint64_t ThreadCycles() {
+  ULONG64 cycles = 0;
+  return QueryThreadCycleTime(GetCurrentThread(), &cycles) ? cycles : 0;
+}
+
+uint64_t ProcessCycles() {
+  ULONG64 cycles = 0;
+  return QueryProcessCycleTime(GetCurrentProcess(), &cycles) ? cycles : 0;
+}
+
 void PreciseSleep(std::chrono::nanoseconds duration) {
   if (duration.count() <= 0) return;
   thread_local const UniqueHandle timer = MakeTimer();

@@ -6,6 +6,7 @@ CreateScene CreateStageScene;
 CreateScene CreateFrontEndScene;
 CreateScene CreateVocalsScene;
 CreateScene CreateTriangleScene;
+CreateScene CreateInvertedGammaScene;
 CreateScene CreateWithheldSwapScene;
 
 std::span<const SceneInfo> AllScenes() {
@@ -14,6 +15,7 @@ std::span<const SceneInfo> AllScenes() {
       {"front_end", CreateFrontEndScene},
       {"vocals", CreateVocalsScene},
       {"triangle", CreateTriangleScene},
+      {"inverted_gamma", CreateInvertedGammaScene},
       {"withheld_swap", CreateWithheldSwapScene},
   };
   return kScenes;

@@ -109,15 +109,15 @@ bool Blitter::Initialize(gpu::Device& device) {
   return static_cast<bool>(constants_);
 }
 
-void Blitter::Blit(gpu::Context& context, gpu::TextureView* source, Kind kind,
+bool Blitter::Blit(gpu::Context& context, gpu::TextureView* source, Kind kind,
                    const gpu::Rect& source_rect, gpu::TextureView* target,
                    const gpu::Rect& target_rect, const Options& options) {
   if (!source || !target || target_rect.empty() || (kind == Kind::kGamma && !options.ramp) ||
       (kind == Kind::kDepthStencilPacked && !options.stencil)) {
-    return;
+    return false;
   }
   const Pass* pass = GetPipeline(kind, target->format(), 0);
-  if (!pass) return;
+  if (!pass) return false;
 
   const auto bind = [pass](gpu::TextureView* view, gpu::TextureView* ramp,
                            gpu::TextureView* stencil) {
@@ -141,6 +141,7 @@ void Blitter::Blit(gpu::Context& context, gpu::TextureView* source, Kind kind,
         .depth_is_float24 = options.float24_depth});
   // A rarely used pass would otherwise keep its last source alive long after its owner freed it.
   bind(nullptr, nullptr, nullptr);
+  return true;
 }
 
 void Blitter::FillColor(gpu::Context& context, gpu::TextureView* target, const gpu::Rect& rect,

@@ -58,7 +58,8 @@ class Blitter {
   [[nodiscard]] bool Initialize(gpu::Device& device);
 
   // All three draw nothing when a view that they need is null or the target's rectangle is empty.
-  void Blit(gpu::Context& context, gpu::TextureView* source, Kind kind,
+  // Blit returns whether it drew.
+  bool Blit(gpu::Context& context, gpu::TextureView* source, Kind kind,
             const gpu::Rect& source_rect, gpu::TextureView* target, const gpu::Rect& target_rect,
             const Options& options);
   void FillColor(gpu::Context& context, gpu::TextureView* target, const gpu::Rect& rect,

@@ -21,9 +21,13 @@ struct Timing {
   // Counts one that began at `start` and ends now.
   void AddSince(Clock::time_point start) {
     const double ms = MillisecondsSince(start);
-    ++count;
-    total_ms += ms;
-    max_ms = std::max(max_ms, ms);
+    Add({1, ms, ms});
+  }
+
+  void Add(const Timing& other) {
+    count += other.count;
+    total_ms += other.total_ms;
+    max_ms = std::max(max_ms, other.max_ms);
   }
 };
 

@@ -57,6 +57,12 @@ inline constexpr uint32_t kClearColor = 0x100;
 inline constexpr uint32_t kClearDepthStencil = 0x200;
 }  // namespace resolve_flags
 
+// The flags with which the game issues an occlusion query. With both, it begins.
+namespace query_flags {
+inline constexpr uint32_t kEnd = 0x1;
+inline constexpr uint32_t kBegin = 0x2;
+}  // namespace query_flags
+
 // As the game passes it. The second corner is outside, and may lie before the first.
 struct GuestRect {
   int32_t x1 = 0;

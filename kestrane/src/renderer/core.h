@@ -7,8 +7,14 @@
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/device/blitter.h"
 #include "kestrane/src/device/device.h"
+#include "kestrane/src/post/display_gamma.h"
+#include "kestrane/src/post/overlay.h"
 #include "kestrane/src/renderer/draw/draw_path.h"
+#include "kestrane/src/renderer/frame_timer.h"
+#include "kestrane/src/renderer/occlusion_queries.h"
+#include "kestrane/src/renderer/pass_timer.h"
 #include "kestrane/src/renderer/settings.h"
+#include "kestrane/src/renderer/tick_clock.h"
 #include "kestrane/src/resources/render_targets.h"
 #include "kestrane/src/resources/resolved_textures.h"
 #include "platform/threads.h"
@@ -45,12 +51,19 @@ struct Core {
   RenderTargets render_targets;
   ResolvedTextures resolved_textures;
   Blitter blitter;
+  DisplayGamma gamma;
+  Overlay overlay;
+  qor::ui::Window* window = nullptr;  // Null without a swap chain.
+  OcclusionQueries queries;
+  FrameTimer frame_timer;
+  PassTimer pass_timer;
   qor::graphics::RegisterFile registers;
   std::unique_ptr<DrawPath> draw_path;  // Made at the first draw; null if that failed.
 
   uint32_t frames_ended = 0;
   FrameCounts counts;
   uint64_t busy_ticks = 0;  // Of the time-stamp counter, spent executing commands.
+  const TickClock clock;
 };
 
 // Adds its lifetime to Core::busy_ticks.

@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "kestrane/src/capture/program_cache.h"
 #include "kestrane/src/device/options.h"
 #include "qor/logging.h"
 #include "qor/system/kernel_state.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr uint32_t kSteadyFrames = 17;
 constexpr uint32_t kLongestSteadyGap = 4;
 
+RenderTarget* FirstTarget(const DrawTargets& targets) {
+  const auto first = std::ranges::find_if(targets, [](auto* target) { return target != nullptr; });
+  return first != targets.end() ? *first : nullptr;
+}
+
 }  // namespace
 
 void DrawStage::ExecuteDraw(const Command& command) {
@@ -26,6 +32,7 @@ void DrawStage::ExecuteDraw(const Command& command) {
   if (!core_.draw_path) return;
 
   const DrawTargets targets = TargetsFor(command);
+  if (core_.pass_timer.enabled()) core_.pass_timer.CountDraw(PassOf(command, targets));
   core_.draw_path->Draw(command, targets, InputsFor(targets));
   NoteSourceResolve(targets);
 }
@@ -72,13 +79,36 @@ DrawInputs DrawStage::InputsFor(const DrawTargets& targets) {
                     .output_size = core_.settings.output};
 
   // What is drawn off screen may be drawn only once, so a skipped draw would be missed for good.
-  const auto first = std::ranges::find_if(targets, [](auto* target) { return target != nullptr; });
-  if (first != targets.end() &&
-      !core_.settings.IsOutputSize((*first)->guest_width, (*first)->guest_height)) {
-    inputs.steady_pass = CountSteadyPass(**first) && cvars::kestrane_skip_steady_passes();
+  RenderTarget* first = FirstTarget(targets);
+  if (first && !core_.settings.IsOutputSize(first->guest_width, first->guest_height)) {
+    inputs.steady_pass = CountSteadyPass(*first) && cvars::kestrane_skip_steady_passes();
     inputs.wait_pipelines = !inputs.steady_pass && cvars::kestrane_wait_offscreen_pipelines();
   }
   return inputs;
+}
+
+PassKey DrawStage::PassOf(const Command& command, const DrawTargets& targets) const {
+  using namespace qor::graphics;
+  const bool rects = core_.registers.Get<reg::DrawInitiator>().primitive_type ==
+                     xenos::PrimitiveType::kRectangleList;
+  PassKey key = {.kind = PassKind::kDraws};
+  if (rects) key.flags |= PassKey::kRects;
+  const RenderTarget* target = FirstTarget(targets);
+  if (!target) return key;
+
+  if (target->is_depth) key.flags |= PassKey::kDepth;
+  if (target->kind == TargetKind::kReduced) key.flags |= PassKey::kReduced;
+  if (target->kind == TargetKind::kShadow) key.flags |= PassKey::kShadow;
+  if (target->kind == TargetKind::kNative) key.flags |= PassKey::kNative;
+  key.width = target->host_width;
+  key.height = target->host_height;
+  key.format = target->host_format;
+  // The game's full-screen effects differ in nothing else.
+  if (rects && command.pixel_program &&
+      core_.settings.IsOutputSize(target->guest_width, target->guest_height)) {
+    key.pixel_program_hash = command.pixel_program->hash;
+  }
+  return key;
 }
 
 bool DrawStage::CountSteadyPass(RenderTarget& target) const {

@@ -26,6 +26,7 @@ class DrawStage {
   bool CreateDrawPath();
   DrawTargets TargetsFor(const Command& command);
   DrawInputs InputsFor(const DrawTargets& targets);
+  PassKey PassOf(const Command& command, const DrawTargets& targets) const;
   bool CountSteadyPass(RenderTarget& target) const;
   void NoteSourceResolve(const DrawTargets& targets);
 

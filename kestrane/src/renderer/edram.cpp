@@ -132,6 +132,7 @@ void Edram::CarryColorIntoDepth(const GuestSurface& surface, RenderTarget& depth
 }
 
 void Edram::ExecuteClear(const Command& command) {
+  core_.pass_timer.Switch({.kind = PassKind::kClears});
   for (uint32_t slot = 0; slot < kColorSurfaceCount; ++slot) {
     RenderTarget* target = TargetFor(WithTiledArea(command.surfaces[slot]), TargetUse::kLookUp);
     if (target && command.clear_color) {

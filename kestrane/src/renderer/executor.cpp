@@ -6,7 +6,7 @@
 
 namespace kestrane::renderer {
 
-Executor::Executor(Core& core, const CommandRing& ring, const std::atomic<bool>& measuring,
+Executor::Executor(Core& core, CommandRing& ring, const std::atomic<bool>& measuring,
                    platform::Path cache_folder)
     : core_(core),
       edram_(core),
@@ -15,7 +15,7 @@ Executor::Executor(Core& core, const CommandRing& ring, const std::atomic<bool>&
       look_ahead_(core, ring),
       draws_(core, edram_, look_ahead_, std::move(cache_folder)),
       presenter_(core, measuring),
-      frame_end_(core, look_ahead_, presenter_) {}
+      frame_end_(core, ring, look_ahead_, presenter_) {}
 
 Executor::~Executor() {
   core_.queue().Flush();
@@ -50,6 +50,8 @@ void Executor::Dispatch(const Command& command) {
       return edram_.BeginTiling(command);
     case CommandKind::kEndTiling:
       return resolver_.ExecuteEndTiling(command);
+    case CommandKind::kQuery:
+      return ExecuteQuery(command);
     case CommandKind::kPresent:
       draws_.SetWiden(false);
       return presenter_.ExecutePresent(command);
@@ -61,6 +63,17 @@ void Executor::Dispatch(const Command& command) {
       return read_back_.Execute(command);
     default:
       return;
+  }
+}
+
+void Executor::ExecuteQuery(const Command& command) {
+  const RecordQueue::DirectSection direct(core_.queue());
+  gpu::Context& context = core_.device->context();
+  if (command.call_flags & query_flags::kBegin) {
+    const Scale scale = core_.settings.scales.normal;
+    core_.queries.Begin(context, double{scale.x} * scale.y);
+  } else if (command.call_flags & query_flags::kEnd) {
+    core_.queries.End(context, command.value);
   }
 }
 

@@ -19,7 +19,7 @@ namespace kestrane::renderer {
 
 class Executor {
  public:
-  Executor(Core& core, const CommandRing& ring, const std::atomic<bool>& measuring,
+  Executor(Core& core, CommandRing& ring, const std::atomic<bool>& measuring,
            platform::Path cache_folder);
   // Runs what is still recorded, which may use any stage, and waits for the GPU.
   ~Executor();
@@ -30,6 +30,7 @@ class Executor {
 
  private:
   void Dispatch(const Command& command);
+  void ExecuteQuery(const Command& command);
 
   Core& core_;
   Edram edram_;

@@ -10,7 +10,6 @@
 namespace kestrane::renderer {
 namespace {
 
-constexpr uint32_t kReportInterval = 600;
 constexpr uint32_t kMegabyteShift = 20;
 
 }  // namespace
@@ -21,7 +20,8 @@ void FrameEnd::Execute(const Command& command) {
   ApplyRecordOptions();
   qor::graphics::RefreshCvarCache();
   FreeUnusedTextures(command.frame_number);
-  if (core_.frames_ended % kReportInterval == 0) presenter_.pacing().CloseWindow();
+  if (core_.settings.queries_measured) core_.queries.Collect();
+  report_.EndFrame(command);
   if (core_.draw_path) core_.draw_path->EndFrame();
   core_.counts = {};
 }
@@ -37,7 +37,7 @@ void FrameEnd::ApplyRecordOptions() {
   }
   queue.SetDelay(delay);
 
-  const bool threaded = cvars::kestrane_record_thread();
+  const bool threaded = WantsRecordThread();
   if (threaded != queue.threaded()) {
     queue.SetThreaded(threaded);
     QOR_LOG_INFO("[kestrane] record thread (D154): {}", threaded ? "on" : "off");
@@ -48,6 +48,16 @@ void FrameEnd::ApplyRecordOptions() {
     presenter_.SetDisplayQueueDrain(drain);
     QOR_LOG_INFO("[kestrane] display queue drain (D172): {}", drain ? "on, with V-Sync" : "off");
   }
+}
+
+bool FrameEnd::WantsRecordThread() {
+  if (!cvars::kestrane_record_thread()) return false;
+  if (!core_.pass_timer.enabled()) return true;
+  if (!std::exchange(logged_kept_off_, true)) {
+    QOR_LOG_INFO(
+        "[kestrane] record thread (D154): kept off while kestrane_gpu_passes measures (D162)");
+  }
+  return false;
 }
 
 void FrameEnd::FreeUnusedTextures(uint32_t frame_number) {

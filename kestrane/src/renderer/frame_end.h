@@ -1,10 +1,12 @@
 // What happens between two of the game's frames: options that may change while it runs take
-// effect, textures that have long gone unused are freed, and the draw path closes its frame.
+// effect, textures that have long gone unused are freed, query results and statistics are
+// gathered, and the draw path closes its frame.
 #pragma once
 
 #include <cstdint>
 
 #include "kestrane/src/renderer/core.h"
+#include "kestrane/src/renderer/frame_report.h"
 #include "kestrane/src/renderer/look_ahead.h"
 #include "kestrane/src/renderer/presenter.h"
 
@@ -12,19 +14,25 @@ namespace kestrane::renderer {
 
 class FrameEnd {
  public:
-  FrameEnd(Core& core, LookAhead& look_ahead, Presenter& presenter)
-      : core_(core), look_ahead_(look_ahead), presenter_(presenter) {}
+  FrameEnd(Core& core, CommandRing& ring, LookAhead& look_ahead, Presenter& presenter)
+      : core_(core),
+        look_ahead_(look_ahead),
+        presenter_(presenter),
+        report_(core, ring, presenter) {}
 
   void Execute(const Command& command);
 
  private:
   void ApplyRecordOptions();
+  bool WantsRecordThread();
   void FreeUnusedTextures(uint32_t frame_number);
 
   Core& core_;
   LookAhead& look_ahead_;
   Presenter& presenter_;
+  FrameReport report_;
   uint32_t record_delay_ = 0;
+  bool logged_kept_off_ = false;
 };
 
 }  // namespace kestrane::renderer

@@ -5,6 +5,14 @@
 #include <utility>
 
 namespace kestrane::renderer {
+namespace {
+
+// Counted from 1, in ascending order.
+size_t PercentileRank(double share, size_t count) {
+  return std::max<size_t>(std::ceil(share * count), 1);
+}
+
+}  // namespace
 
 void DurationTotals::Add(double milliseconds) {
   ++count;
@@ -24,6 +32,24 @@ void IntervalHistogram::Add(double milliseconds) {
   const double bucket =
       std::clamp<double>(milliseconds / kBucketMilliseconds, 0, buckets.size() - 1);
   ++buckets[static_cast<size_t>(bucket)];
+}
+
+double IntervalHistogram::Percentile(double share) const {
+  const size_t rank = PercentileRank(share, totals.count);
+  size_t frames = 0;
+  for (size_t bucket = 0; bucket + 1 < buckets.size(); ++bucket) {
+    frames += buckets[bucket];
+    if (frames >= rank) return std::min((bucket + 1) * kBucketMilliseconds, totals.longest);
+  }
+  return totals.longest;
+}
+
+double FramePacing::Window::Percentile(double share) const {
+  if (interval_list.empty()) return 0;
+  std::vector<float> list = interval_list;
+  const auto found = list.begin() + (PercentileRank(share, list.size()) - 1);
+  std::ranges::nth_element(list, found);
+  return *found;
 }
 
 void FramePacing::NotePresent(Clock::time_point now, bool main_activity) {

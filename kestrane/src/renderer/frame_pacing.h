@@ -11,9 +11,15 @@
 
 namespace kestrane::renderer {
 
+// The mean of `count` things; 0 for none.
+inline double Per(double sum, uint64_t count) {
+  return count != 0 ? sum / count : 0;
+}
+
 // A count of durations, in milliseconds.
 struct DurationTotals {
   void Add(double milliseconds);
+  double Mean() const { return Per(sum, count); }
 
   uint32_t count = 0;
   double sum = 0;
@@ -35,6 +41,8 @@ struct IntervalHistogram {
   static constexpr double kBucketMilliseconds = 0.1;
 
   void Add(double milliseconds);
+  // The interval that `share` of the frames did not exceed, rounded up to its bucket's end.
+  double Percentile(double share) const;
 
   DurationTotals totals;
   std::array<uint32_t, 1001> buckets{};  // The last holds everything from 100 ms up.
@@ -46,6 +54,9 @@ class FramePacing {
 
   // Since it was last closed.
   struct Window {
+    // The interval that `share` of the frames did not exceed; 0 without any.
+    double Percentile(double share) const;
+
     DurationTotals intervals;
     std::vector<float> interval_list;
     uint32_t main_activity_frames = 0;

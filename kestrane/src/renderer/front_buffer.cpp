@@ -1,5 +1,6 @@
 #include "kestrane/src/renderer/front_buffer.h"
 
+#include "kestrane/src/device/options.h"
 #include "kestrane/src/renderer/rectangles.h"
 
 namespace kestrane::renderer {
@@ -39,10 +40,19 @@ gpu::Rect DrawFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureVi
   }
 
   const gpu::Rect source = WholeRect(picture.view->width(), picture.view->height());
+  const DisplayGamma::Picture guest = {picture.view.get(), picture.format, picture.swizzle};
+  if (source == whole && cvars::kestrane_present_one_pass() &&
+      core.gamma.ApplyToTarget(context, core.blitter, guest, &target)) {
+    return whole;
+  }
+
+  // The gamma pass applies the swizzle too.
+  gpu::TextureView* corrected = core.gamma.ApplyToTexture(context, core.blitter, guest);
   const gpu::Rect placed = FitAndCentre(source, whole);
   if (placed != whole) context.ClearColor(&target, kBlack);
-  core.blitter.Blit(context, picture.view.get(), Blitter::Kind::kScaled, source, &target, placed,
-                    {.swizzle = picture.swizzle});
+  core.blitter.Blit(context, corrected ? corrected : guest.view, Blitter::Kind::kScaled, source,
+                    &target, placed,
+                    {.swizzle = corrected ? Blitter::kIdentitySwizzle : guest.swizzle});
   return placed;
 }
 

@@ -17,8 +17,8 @@ struct FrontBuffer {
 // The texture that a Present names, which thereby counts as used.
 FrontBuffer FindFrontBuffer(ResolvedTextures& resolved_textures, const Command& present);
 
-// Draws the picture as large as fits, centred on black, and returns where it landed. For the thread
-// that has the context.
+// Draws the picture through the display's gamma ramp, as large as fits and centred on black, and
+// returns where it landed. For the thread that has the context.
 gpu::Rect DrawFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureView& target);
 
 // Keeps `image` a texture like the swap chain's own, to draw a frame into. False if it cannot.

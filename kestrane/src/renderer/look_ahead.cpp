@@ -10,6 +10,7 @@ void LookAhead::UploadComingDraws() {
   const uint64_t next = ring_.executing_index() + 1;
   if (limit_ == 0 || next < WindowEnd() || !ring_.Peek(1)) return;
 
+  const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUploads});
   CopyGeometryRegisters();
   ranges_.clear();
   prepared_.clear();

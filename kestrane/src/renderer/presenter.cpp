@@ -1,5 +1,8 @@
 #include "kestrane/src/renderer/presenter.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "kestrane/src/renderer/rectangles.h"
 
 namespace kestrane::renderer {
@@ -14,6 +17,10 @@ constexpr uint32_t kLateFramesBeforeDrain = 16;
 }  // namespace
 
 void Presenter::ExecutePresent(const Command& command) {
+  if (core_.pass_timer.enabled()) {
+    const auto previous = std::exchange(last_command_, Clock::now());
+    command_interval_ms_ = previous ? Timing::MillisecondsSince(*previous) : 0;
+  }
   if (core_.queue().threaded() && command.swap_number == 0 && pending_.empty() &&
       core_.device->WindowMatchesSwapChain()) {
     PresentRecorded(command);
@@ -28,7 +35,7 @@ void Presenter::PresentRecorded(const Command& command) {
   core_.queue().Run([this, picture = FindFrontBuffer(core_.resolved_textures, command)](
                         gpu::Context&) { ShowFrontBuffer(picture); });
   core_.queue().SubmitNow();
-  pacing_.NoteGpuWait(core_.device->WaitExecutedFramesInFlight());
+  NoteGpuWait(core_.device->WaitExecutedFramesInFlight());
 }
 
 void Presenter::PresentDirectly(const Command& command) {
@@ -39,8 +46,10 @@ void Presenter::PresentDirectly(const Command& command) {
 
   const FrontBuffer picture = FindFrontBuffer(core_.resolved_textures, command);
   if (!device.ResizeToWindow()) {
+    EndTimedFrame();
     device.CountExecutedFrame();
-    device.FinishFrame();
+    NoteGpuWait(device.FinishFrame());
+    BeginTimedFrame();
     return;
   }
 
@@ -105,16 +114,42 @@ bool Presenter::DisplayQueueTooDeep() {
 }
 
 void Presenter::DrawFrame(const FrontBuffer& picture, gpu::TextureView* target) {
-  if (target) DrawFrontBuffer(core_, picture, *target);
+  if (!target) return;
+  core_.pass_timer.Switch({.kind = PassKind::kPresent});
+  DrawFrontBuffer(core_, picture, *target);
+  core_.overlay.Present(core_.device->context(), *target, core_.window);
 }
 
 // On the recorded path the renderer thread has counted the frame, and does the waiting.
 void Presenter::PresentFrame(Path path, bool show) {
   const bool direct = path == Path::kDirect;
+  EndTimedFrame();
   if (direct) core_.device->CountExecutedFrame();
   const double waited = core_.device->Present(/*wait=*/direct, show);
-  if (direct) pacing_.NoteGpuWait(waited);
+  if (direct) NoteGpuWait(waited);
   pacing_.NotePresent(Clock::now(), measuring_);
+  BeginTimedFrame();
+}
+
+void Presenter::NoteGpuWait(double milliseconds) {
+  pacing_.NoteGpuWait(milliseconds);
+  last_gpu_wait_ms_ = milliseconds;
+}
+
+void Presenter::BeginTimedFrame() {
+  if (const auto gpu_ms = core_.frame_timer.Begin(core_.device->context())) {
+    pacing_.NoteGpuTime(*gpu_ms);
+  }
+  core_.pass_timer.BeginFrame();
+}
+
+void Presenter::EndTimedFrame() {
+  if (core_.pass_timer.enabled()) {
+    const uint64_t ticks = core_.busy_ticks - std::exchange(timed_busy_ticks_, core_.busy_ticks);
+    const double cpu_ms = core_.clock.Milliseconds(ticks) - last_gpu_wait_ms_;
+    core_.pass_timer.CloseFrame(std::max(cpu_ms, 0.0), command_interval_ms_);
+  }
+  core_.frame_timer.End(core_.device->context());
 }
 
 }  // namespace kestrane::renderer

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "kestrane/src/renderer/core.h"
 #include "kestrane/src/renderer/frame_pacing.h"
@@ -22,6 +23,8 @@ class Presenter {
   Presenter(Core& core, const std::atomic<bool>& measuring) : core_(core), measuring_(measuring) {}
 
   void ExecutePresent(const Command& command);
+  // Starts the GPU's timers on a frame: at start-up, and from then on after each present.
+  void BeginTimedFrame();
 
   // These two show a pending frame that has become due: before each command, and while there are
   // none.
@@ -45,6 +48,7 @@ class Presenter {
   void PresentRecorded(const Command& command);
   void PresentDirectly(const Command& command);
   void PollPendingFrames();
+  void NoteGpuWait(double milliseconds);
   void ShowSwappedFrames(bool make_room, bool time_out);
 
   // For whichever thread has the context.
@@ -52,10 +56,17 @@ class Presenter {
   bool DisplayQueueTooDeep();
   void DrawFrame(const FrontBuffer& picture, gpu::TextureView* target);
   void PresentFrame(Path path, bool show);
+  void EndTimedFrame();
 
   Core& core_;
   const std::atomic<bool>& measuring_;
   FramePacing pacing_;
+
+  // For the pass timer.
+  std::optional<Timing::Clock::time_point> last_command_;
+  double command_interval_ms_ = 0;
+  uint64_t timed_busy_ticks_ = 0;
+  double last_gpu_wait_ms_ = 0;  // A part of the next frame's busy ticks.
 
   PendingFrames pending_;
   std::array<gpu::Ref<gpu::Texture>, PendingFrames::kImageCount> frame_images_;

@@ -78,6 +78,7 @@ std::unique_ptr<Renderer> Renderer::Create(const Profile& profile, IGraphicsSyst
     return nullptr;
   }
   TurnOffShaderStorage();
+  core->window = window;
 
   const gpu::SwapChain& swap_chain = *core->device->swap_chain();
   const GuestSize output{swap_chain.width(), swap_chain.height()};
@@ -97,6 +98,8 @@ Renderer::Renderer(std::unique_ptr<Core> core, IGraphicsSystem& graphics, GuestS
   core_->resolved_textures.Initialize(device, settings.scales.normal);
   core_->render_targets.scales() = core_->resolved_textures.scales() = settings.scales;
 
+  settings.queries_measured = MeasureQueries();
+  PreparePresentation();
   ChooseThreading();
   std::function<void()> idle;
   if (settings.present_with_swaps) idle = [this] { executor_.presenter().OnIdle(); };
@@ -118,10 +121,39 @@ Renderer::~Renderer() {
 bool Renderer::Stop() {
   // First, because it releases a gate that removing the callbacks would wait for.
   const bool stopped = ring_.Stop();
+  graphics_.SetOcclusionQueryCallback(nullptr, nullptr);
   graphics_.SetSwapCallback(nullptr, nullptr);
   graphics_.SetPreciseGate(nullptr, nullptr, nullptr);
   graphics_.SetSignalGate(nullptr, nullptr);
   return stopped;
+}
+
+bool Renderer::MeasureQueries() {
+  if (qor::cvar::GetFlagByName("occlusion_query_enable") == "false") {
+    QOR_LOG_INFO(
+        "[kestrane] occlusion queries not measured (occlusion_query_enable = false): the command "
+        "processor's fake sample count, as on the Xenos path");
+    return false;
+  }
+  if (core_->queries.Initialize(core_->device->render_device()) &&
+      graphics_.SetOcclusionQueryCallback(OcclusionQueries::OnSampleCount, &core_->queries)) {
+    return true;
+  }
+  QOR_LOG_WARN(
+      "[kestrane] occlusion queries not measured (SDK patch 0003 missing, or no device support)");
+  return false;
+}
+
+void Renderer::PreparePresentation() {
+  gpu::Device& device = core_->device->render_device();
+  core_->gamma.Initialize(device, &graphics_);
+  const gpu::SwapChain* swap_chain = core_->device->swap_chain();
+  if (swap_chain && !core_->overlay.Initialize(device, swap_chain->format())) {
+    QOR_LOG_WARN("[kestrane] the SDK's dialogs cannot be drawn (no overlay pipeline)");
+  }
+  core_->frame_timer.Initialize(device);
+  core_->pass_timer.Initialize(device, core_->queue());
+  executor_.presenter().BeginTimedFrame();
 }
 
 void Renderer::ChooseThreading() {

@@ -45,6 +45,8 @@ class Renderer {
   void WaitIdle() { ring_.WaitIdle(); }
 
  private:
+  bool MeasureQueries();
+  void PreparePresentation();
   void ChooseThreading();
   std::string_view InstallGates();
   void WaitForCommand(uint64_t marker, qor::system::SignalKind kind);

@@ -68,6 +68,9 @@ void Resolver::ExecuteResolve(const Command& command) {
   source.target = edram_.TargetFor(source.surface, TargetUse::kLookUp);
   source.area = command.src_rect ? ToRect(*command.src_rect)
                                  : WholeRect(source.surface.width, source.surface.height);
+  core_.pass_timer.Switch({.kind = PassKind::kResolve,
+                           .width = source.target ? source.target->host_width : 0,
+                           .height = source.target ? source.target->host_height : 0});
   ++(Copy(command, source) ? core_.counts.resolves : core_.counts.resolves_skipped);
   ClearAfterCopy(command, source);
 }

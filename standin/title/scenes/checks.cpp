@@ -55,6 +55,17 @@ std::unique_ptr<Scene> CreateTriangleScene(Engine& engine) {
   return std::make_unique<TriangleScene>(engine.device());
 }
 
+// The triangle, through a gamma table that turns it into its negative.
+std::unique_ptr<Scene> CreateInvertedGammaScene(Engine& engine) {
+  constexpr uint32_t kEveryChannel = 1 << 20 | 1 << 10 | 1;
+  qor::system::GammaRamp ramp;
+  for (uint32_t input = 0; input < ramp.table.size(); ++input) {
+    ramp.table[input] = (1023 - input * 1023 / 255) * kEveryChannel;
+  }
+  engine.device().SetGammaRamp(ramp);
+  return CreateTriangleScene(engine);
+}
+
 std::unique_ptr<Scene> CreateWithheldSwapScene(Engine& engine) {
   return std::make_unique<WithheldSwapScene>(engine.device());
 }

@@ -19,22 +19,22 @@ d3d::Color ToColor(uint32_t pixel) {
   return {channel(0), channel(8), channel(16), channel(24)};
 }
 
-RenderedGame::RenderedGame(const Flags& flags, const Profile& profile)
-    : profile_(profile), device(Start(flags)) {
+RenderedGame::RenderedGame(const Flags& flags, const Profile& profile, const RendererSetup& setup)
+    : profile_(profile), device(Start(flags, setup)) {
   flat_vertex_shader_ = device.CreateVertexShader(
       "vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3; mov oPos, r1");
   flat_pixel_shader_ = device.CreatePixelShader("mov oC0, c0");
 }
 
-d3d::Device RenderedGame::Start(const Flags& flags) {
+d3d::Device RenderedGame::Start(const Flags& flags, const RendererSetup& setup) {
   for (const auto& [name, value] : flags) flags_.emplace_back(name, value);
   const auto collect = [this](gpu::Severity severity, std::string_view message, std::string_view) {
     const std::lock_guard lock(reports_mutex_);
     if (severity != gpu::Severity::kInfo) reports_.emplace_back(message);
   };
   auto core = std::make_unique<renderer::Core>(
-      profile_,
-      std::make_unique<Device>(gpu::InstanceOptions{.on_message = collect, .validation = true}));
+      profile_, std::make_unique<Device>(
+                    gpu::InstanceOptions{.on_message = collect, .validation = setup.validation}));
   if (!core->device->Create(/*window=*/nullptr, /*fsr=*/false, /*threads=*/2) ||
       !core->blitter.Initialize(core->device->render_device())) {
     throw std::runtime_error("no Vulkan device:\n" + log.Text());
@@ -42,7 +42,7 @@ d3d::Device RenderedGame::Start(const Flags& flags) {
   core_ = core.get();
   const renderer::GuestSize output{profile_.output_width, profile_.output_height};
   renderer_ = std::make_unique<renderer::Renderer>(std::move(core), machine_.graphics(), output,
-                                                   platform::Path());
+                                                   setup.cache_folder);
   StartCapture(profile_, &machine_.graphics(), [&] { return &renderer_->recorder(); });
   return machine_.CreateDevice();
 }

@@ -41,11 +41,17 @@ struct Picture {
   std::vector<uint32_t> pixels;
 };
 
+struct RendererSetup {
+  platform::Path cache_folder{};  // Empty: no pipelines are stored.
+  bool validation = true;
+};
+
 class RenderedGame {
  public:
   using Flags = std::vector<std::pair<std::string, std::string>>;
 
-  explicit RenderedGame(const Flags& flags = {}, const kestrane::Profile& profile = GameProfile());
+  explicit RenderedGame(const Flags& flags = {}, const kestrane::Profile& profile = GameProfile(),
+                        const RendererSetup& setup = {});
   explicit RenderedGame(std::initializer_list<Flags::value_type> flags)
       : RenderedGame(Flags(flags)) {}
   ~RenderedGame();
@@ -63,7 +69,7 @@ class RenderedGame {
   void DrawCompleteFrame(const std::function<void()>& draw);
 
  private:
-  d3d::Device Start(const Flags& flags);
+  d3d::Device Start(const Flags& flags, const RendererSetup& setup);
 
   const kestrane::Profile profile_;
   std::list<ScopedFlag> flags_;
