@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ constexpr std::string_view kBindName = "bind_kestrane_trace";
 
 // One call in progress.
 struct CallRecord {
+  CallRecord* outer = nullptr;  // The call that it is nested in.
   Arguments arguments;
   uint32_t call_site = 0;
   uint32_t caller_site = 0;
@@ -66,7 +68,13 @@ struct State {
 };
 
 std::optional<State> state;
-thread_local std::vector<CallRecord> open_calls;
+// The top of this thread's stack of calls, owned from CallBegin to CallEnd. Not a container:
+// MinGW frees a thread's storage before it runs the destructors in it.
+constinit thread_local CallRecord* innermost_call = nullptr;
+
+size_t NestingDepth(const CallRecord& call) {
+  return call.outer ? NestingDepth(*call.outer) + 1 : 0;
+}
 
 uint32_t WritePointer(qor::GuestView guest, uint32_t device) {
   const uint32_t offset = state->profile.device.command_buffer_write;
@@ -74,7 +82,7 @@ uint32_t WritePointer(qor::GuestView guest, uint32_t device) {
 }
 
 std::string DumpLine(CallId id, const CallRecord& call, uint32_t result, qor::GuestView guest) {
-  std::string line = fmt::format("{}{} {}{}", std::string(open_calls.size(), ' '), CallName(id),
+  std::string line = fmt::format("{}{} {}{}", std::string(NestingDepth(call), ' '), CallName(id),
                                  ArgumentText(id, call.arguments),
                                  PointeeText(id, call.arguments, guest, state->profile.objects));
   if (!call.device_state.empty()) line += " | " + call.device_state;
@@ -153,12 +161,14 @@ void CallBegin(CallId id, const PPCContext& context, uint8_t* base, bool nested,
   ++(other_thread ? counts.other_threads : nested ? counts.nested : counts.engine);
 
   const qor::GuestView guest(base);
-  CallRecord& call = open_calls.emplace_back(CallRecord{
+  innermost_call = new CallRecord{
+      .outer = innermost_call,
       .arguments = {IntegerArguments(context), context.f1.f64},
       .call_site = CallSite(context),
       .caller_site = CallerSite(context, guest),
       .other_thread = other_thread,
-  });
+  };
+  CallRecord& call = *innermost_call;
   if (!InfoOf(id).takes_device) return;
 
   const uint32_t device = context.r3.u32;
@@ -167,17 +177,18 @@ void CallBegin(CallId id, const PPCContext& context, uint8_t* base, bool nested,
 
   if (state->dump_frames_left <= 0) return;
   call.write_pointer = WritePointer(guest, device);
-  if (InfoOf(id).Has(kCallDraws))
+  if (InfoOf(id).Has(kCallDraws)) {
     call.device_state = DeviceStateText(device, guest, state->profile);
+  }
 }
 
 void CallEnd(CallId id, const PPCContext& context, uint8_t* base) {
-  if (open_calls.empty()) return;
-  const CallRecord call = std::move(open_calls.back());
-  open_calls.pop_back();
+  if (!innermost_call) return;
+  const std::unique_ptr<const CallRecord> call(innermost_call);
+  innermost_call = call->outer;
   if (state->dump_frames_left <= 0) return;
 
-  const std::string line = DumpLine(id, call, context.r3.u32, qor::GuestView(base));
+  const std::string line = DumpLine(id, *call, context.r3.u32, qor::GuestView(base));
   const std::lock_guard lock(state->dump_mutex);
   state->dump_lines.push_back(fmt::format("#{} {}", state->next_line_number++, line));
 }

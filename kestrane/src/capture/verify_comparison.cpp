@@ -133,8 +133,9 @@ class Comparison {
       ++out.float_constants_compared;
       const uint32_t first = kFloatConstants.first + 4 * ((base + i) % xenos::kFloatConstantCount);
       if (const auto found = CompareConstant({first, 4}, out.float_constants, i)) {
-        Summarize("{} c{}.{} cpu={:#x} gpu={:#x}", kShaderInitials[shader], i, "xyzw"[found->dword],
-                  found -> cpu, found -> gpu);
+        const char component = "xyzw"[found->dword];
+        Summarize("{} c{}.{} cpu={:#x} gpu={:#x}", kShaderInitials[shader], i, component,
+                  found->cpu, found->gpu);
       }
     }
   }

@@ -141,7 +141,9 @@ std::vector<Descriptor> TextureSet(HostJob& job, const GuestDraw& draw, const Sp
 DescriptorSets Bindings(HostJob& job, const GuestDraw& draw, const SpirvShader& vertex,
                         const SpirvShader& pixel) {
   Descriptor memory{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER};
-  for (uint32_t offset = 0; offset < xenos::kPhysicalMemorySize; offset += kStorageRange) {
+  const uint32_t share =
+      xenos::kPhysicalMemorySize / SharedMemoryBindingCount(draw.features.max_storage_buffer_range);
+  for (uint32_t offset = 0; offset < xenos::kPhysicalMemorySize; offset += share) {
     memory.buffers.push_back({SharedStorage().memory.buffer, offset, kStorageRange});
   }
   const Descriptor edram{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER,

@@ -91,6 +91,7 @@ struct GuestDraw {
   std::vector<Float4> pixel_constants;
   PixelModification pixel{.interpolator_mask = 1};
 
+  // With a larger storage range, shaders still see only the first 128 MiB of each binding.
   TranslatorFeatureSet features{true};
   TranslatorOptions options;
   XeSystemConstants system{};

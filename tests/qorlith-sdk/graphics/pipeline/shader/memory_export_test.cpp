@@ -23,11 +23,12 @@ class MemoryExportTest : public testing::Test {
  protected:
   MemoryExportTest() { draw_.system.compute_memexport_vertex_count = 1; }
 
-  void SetStream(xenos::TextureFormat format, uint32_t options, uint32_t index, uint32_t count) {
+  void SetStream(xenos::TextureFormat format, uint32_t options, uint32_t index, uint32_t count,
+                 uint32_t address = kStream) {
     constexpr uint32_t kMantissaIsInteger = 0x4B000000;
     draw_.vertex_constants[0] = {0, 1, 0, 0};
     draw_.vertex_constants[1] = {
-        FromBits(0x40000000 | kStream >> 2), FromBits(kMantissaIsInteger | index),
+        FromBits(0x40000000 | address >> 2), FromBits(kMantissaIsInteger | index),
         FromBits(kMantissaIsInteger | static_cast<uint32_t>(format) << 8 | options),
         FromBits(kMantissaIsInteger | count)};
   }
@@ -45,6 +46,29 @@ class MemoryExportTest : public testing::Test {
 
   GuestDraw draw_;
 };
+
+// Most graphics cards take all of guest memory as one buffer; the other tests split it in four.
+TEST_F(MemoryExportTest, FetchesAndExportsReachTheSameWordsInOneBindingOrTwo) {
+  constexpr uint32_t kMebibyte = 1 << 20;
+  const struct {
+    uint32_t storage_range;
+    uint32_t address;
+  } cases[] = {{UINT32_MAX, 100 * kMebibyte}, {256 * kMebibyte, 320 * kMebibyte}};
+  draw_.vertex_source =
+      "vfetch_full r1, r0.x, vf95, DataFormat=FMT_8_8_8_8, Offset=1;" + kSetUp + "mov eM0, r1.wzyx";
+  for (const auto& [storage_range, address] : cases) {
+    draw_.features.max_storage_buffer_range = storage_range;
+    draw_.SetVertexBuffer(0, address);
+    const auto words = GuestMemory().subspan(address / 4, 3);
+    std::ranges::copy(Words{kOld, 0x11223344, kOld}, words.begin());
+    SetStream(k_8_8_8_8, 0, 2, 3, address);
+    draw_.Dispatch(1);
+    SetStream(k_8, 0, 1, 2, address);
+    draw_.Dispatch(1);
+    EXPECT_EQ(Words(words.begin(), words.end()), (Words{0xEEEE11EE, 0x11223344, 0x44332211}))
+        << storage_range;
+  }
+}
 
 TEST_F(MemoryExportTest, EachFormatWritesItsElementAndNothingElse) {
   constexpr Float4 kColor = {1, 0.5f, 0, 2};
