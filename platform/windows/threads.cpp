@@ -60,7 +60,8 @@ uint64_t ProcessCycles() {
 
 void PreciseSleep(std::chrono::nanoseconds duration) {
   if (duration.count() <= 0) return;
-  thread_local const UniqueHandle timer = MakeTimer();
+  // Not kept for the thread: MinGW frees a thread's storage before it runs the destructors in it.
+  const UniqueHandle timer = MakeTimer();
   // Negative means from now.
   const LARGE_INTEGER due = {.QuadPart = -std::chrono::ceil<FileTimeUnits>(duration).count()};
   if (timer && SetWaitableTimer(timer.get(), &due, 0, nullptr, nullptr, FALSE)) {
