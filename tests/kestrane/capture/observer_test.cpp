@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "kestrane/src/capture/verify_report.h"
 #include "tests/kestrane/capture/capture_fixture.h"
@@ -126,6 +128,37 @@ TEST(ObserverTest, InlineMicrocodeSurvivesItsSegmentBeingOverwritten) {
   EXPECT_LOGGED(
       game, "vertex program mismatches (tracker's microcode vs the command processor's): 0 draws");
   EXPECT_LOGGED(game, "1 of 1 draw calls fully match");
+}
+
+// The stand-in plug-in reports every constant as read, so its draws never come this way.
+TEST(ObserverTest, ComparesOnlyWhatAShaderReadsAndWrapsItsConstantBase) {
+  const auto tracker = std::make_unique<StateTracker>(GameProfile(), StateTracker::Consumers{});
+  const Packets packets;
+  observer::DrawRecord record({.packets = &packets}, *tracker, GameProfile(), 0, 1);
+
+  std::vector<uint32_t> gpu(reg::kCount);
+  std::fill_n(&gpu[kFloatConstants.first], kFloatConstants.count, 1);
+  std::fill_n(&gpu[kBoolLoopConstants.first], kBoolLoopConstants.count, UINT32_MAX);
+  gpu[reg::SQ_PS_CONST] = 500;
+  gpu[kFloatConstants.first + 4 * 8] = 0x88;
+  const qor::system::ConstantUsage usage{
+      .floats = {1 << 20}, .loops = 1 << 3, .bools = {0, 1 << 2}};
+  observer::WindowData window;
+  observer::CompareDraw(record,
+                        {.registers = gpu.data(),
+                         .pixel_hash = 0xABC,
+                         .pixel_usage = &usage,
+                         .pixel_exports_memory = true},
+                        window.mismatches);
+
+  const test::CapturedLog log;
+  observer::Report(window);
+  for (const std::string_view text :
+       {"without analysis: 1", "VS float constant mismatches (0 compared): none",
+        "(1 compared):\n    c20 x1 (e.g. #0 cpu=0x0 gpu=0x88)", "mismatches:\n    b34 x1",
+        "mismatches:\n    i3 x1", "memexport: 0000000000000abc"}) {
+    EXPECT_TRUE(log.Contains(text)) << log.Text();
+  }
 }
 
 TEST(ObserverTest, ReportsAWindowThatTheGpuNeverReachedAndBoundsItsTables) {

@@ -239,6 +239,16 @@ TEST(TranslatorTest, OnlyFatalErrorsInvalidateAndNoneReachesTheNextTranslation) 
   }
 }
 
+TEST(TranslatorTest, AVertexFetchFromPastTheLastSlotIsRefused) {
+  std::vector<uint32_t> words =
+      authoring::AssembleShader("vfetch_full r1, r0.x, vf0, DataFormat=FMT_32");
+  const uint32_t clause = CfInstructionAt(words, 0).Read(cf_field::kClauseAddress);
+  vertex_fetch_field::kSubSlot.Write(std::span(words).subspan(clause * kInstructionWordCount), 3);
+  const ::test::CapturedLog log;
+  EXPECT_FALSE(Translate(*Analyze(kVertex, words)).is_valid());
+  EXPECT_TRUE(log.Contains("Vertex fetch constant out of range")) << log.Text();
+}
+
 TEST(TranslatorTest, ModificationFieldsKeepTheirStoredPlaces) {
   const SpirvShaderTranslator translator{TranslatorFeatureSet(false)};
   EXPECT_EQ(translator.DefaultVertexModification(300, HostVertexKind{17}), 1ull << 32 | 44 << 17);

@@ -167,6 +167,24 @@ TEST(VertexStageTest, PositionsAreScaledClippedAndKilled) {
   EXPECT_EQ(rows.back(), '.');
 }
 
+TEST(VertexStageTest, CullDistancesRemoveOnlyTrianglesThatAreWhollyOutside) {
+  GuestDraw draw = FourByFour();
+  draw.vertex.user_clip_plane_count = 1;
+  draw.vertex.user_clip_plane_cull = true;
+  draw.vertex.vertex_kill_cull_distance = true;
+  const auto corners = [&] {
+    const std::string rows = Coverage(draw.Draw());
+    return std::string{rows.front(), rows.back()};
+  };
+  draw.system.user_clip_planes[0] = {1, 1, 0, -1};  // Only the last vertex is inside.
+  EXPECT_EQ(corners(), ".#");
+
+  draw.system.user_clip_planes[0] = {0, 0, 0, 1};
+  draw.vertex_source += "; mov oPts.z, c[16+a0]";
+  std::fill_n(&draw.vertex_constants[17], 3, Splat(1));
+  EXPECT_EQ(corners(), "#.");
+}
+
 TEST(VertexStageTest, ARectangleGainsItsFourthCornerWhicheverVertexComesFirst) {
   GuestDraw draw = FourByFour();
   draw.vertex.host_vertex_kind = HostVertexKind::kRectangleQuads;
