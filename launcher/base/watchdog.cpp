@@ -1,8 +1,7 @@
 #include "launcher/base/watchdog.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -21,7 +20,6 @@ constexpr Clock::time_point kNever = Clock::time_point::min();
 std::atomic<Clock::time_point> last_beat = kNever;
 std::atomic<Clock::time_point> closing_since = kNever;
 std::atomic<bool> is_paused = false;
-std::jthread watchdog;
 
 std::optional<Clock::time_point> Read(const std::atomic<Clock::time_point>& instant) {
   const Clock::time_point value = instant;
@@ -38,27 +36,35 @@ WatchdogChecks::Observation Observe(void* native_window) {
   return seen;
 }
 
-void WatchdogThread(std::stop_token stop, void* native_window) {
-  platform::SetThreadName("watchdog");
-  WatchdogChecks checks;
-  std::mutex mutex;
-  std::condition_variable_any wake;
-  std::unique_lock lock(mutex);
-  while (!wake.wait_for(lock, stop, kCheckInterval, [&] { return stop.stop_requested(); })) {
-    checks.Check(Observe(native_window));
-  }
-}
+class WatchdogThread {
+ public:
+  explicit WatchdogThread(void* native_window)
+      : thread_([native_window, stopped = stop_.get_future()] {
+          platform::SetThreadName("watchdog");
+          WatchdogChecks checks;
+          while (stopped.wait_for(kCheckInterval) == std::future_status::timeout) {
+            checks.Check(Observe(native_window));
+          }
+        }) {}
+  ~WatchdogThread() { stop_.set_value(); }
+
+ private:
+  std::promise<void> stop_;
+  std::jthread thread_;
+};
+
+std::optional<WatchdogThread> watchdog;
 
 }  // namespace
 
 void StartWatchdog(void* native_window) {
-  if (watchdog.joinable()) return;
+  if (watchdog) return;
   closing_since = kNever;
-  watchdog = std::jthread(WatchdogThread, native_window);
+  watchdog.emplace(native_window);
 }
 
 void StopWatchdog() {
-  watchdog = {};
+  watchdog.reset();
 }
 
 void WatchdogBeat() {

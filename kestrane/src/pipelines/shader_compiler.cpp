@@ -75,7 +75,9 @@ ShaderCompiler::ShaderCompiler(gpu::Device& device, const Settings& settings, ui
 
 ShaderCompiler::~ShaderCompiler() {
   // All at once: else the others would go on taking jobs while one is joined.
+  const std::lock_guard lock(mutex_);
   for (std::jthread& worker : workers_) worker.request_stop();
+  job_ready_.notify_all();
 }
 
 void ShaderCompiler::Enqueue(Job job) {
@@ -95,8 +97,9 @@ void ShaderCompiler::Work(std::stop_token stop) {
   platform::SetThreadName("Kestrane shaders");
   SpirvShaderTranslator translator(settings_.features, settings_.options);
   std::unique_lock lock(mutex_);
-  while (job_ready_.wait(lock, stop, [this] { return !job_queue_.empty(); }) &&
-         !stop.stop_requested()) {
+  while (true) {
+    job_ready_.wait(lock, [&] { return stop.stop_requested() || !job_queue_.empty(); });
+    if (stop.stop_requested()) return;
     const Job job = std::move(job_queue_.front());
     job_queue_.pop_front();
     lock.unlock();

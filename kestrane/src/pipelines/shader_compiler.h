@@ -80,7 +80,7 @@ class ShaderCompiler {
   const Settings settings_;
 
   std::mutex mutex_;  // Guards the queue and the timing.
-  std::condition_variable_any job_ready_;
+  std::condition_variable job_ready_;
   std::deque<Job> job_queue_;
   Timing timing_;
   std::vector<std::jthread> workers_;  // Last, so that they end first.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <semaphore>
 
 #include "tests/support/wait.h"
 
@@ -51,11 +50,11 @@ TEST(CommandRing, InlineModeExecutesInsidePublish) {
 
 TEST(CommandRing, APreciseWaitIsNotHeldUpByLaterCommands) {
   CommandRing ring;
-  std::binary_semaphore release(0);
+  std::promise<void> release;
   std::atomic<uint32_t> executed = 0;
   ring.Start(true,
              [&](Command& command) {
-               if (command.value == 2) release.acquire();
+               if (command.value == 2) release.get_future().wait();
                ++executed;
              },
              {});
@@ -67,7 +66,7 @@ TEST(CommandRing, APreciseWaitIsNotHeldUpByLaterCommands) {
 
   ring.WaitUntil(marker);
   EXPECT_EQ(executed, 1u);
-  release.release();
+  release.set_value();
   ring.WaitIdle();
   EXPECT_EQ(executed, 3u);
   const CommandRing::Stats stats = ring.TakeStats();

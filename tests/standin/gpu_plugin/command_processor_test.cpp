@@ -26,7 +26,7 @@ TEST_F(CommandProcessorTest, NoSignalPassesAClosedGate) {
   graphics_.SetSignalGate(
       [](void*) {
         reached = true;
-        open.wait(false);
+        EXPECT_TRUE(test::Eventually([] { return open.load(); }));
       },
       nullptr);
   const sample::d3d::Query query = device_.CreateQuery();
@@ -40,7 +40,6 @@ TEST_F(CommandProcessorTest, NoSignalPassesAClosedGate) {
   EXPECT_EQ(device_.SamplesPassed(query), std::nullopt);
 
   open = true;
-  open.notify_one();
   device_.Finish();
   EXPECT_EQ(device_.SamplesPassed(query), qor::gpu::HeadlessGraphicsSystem::kFakeSampleCount);
 }

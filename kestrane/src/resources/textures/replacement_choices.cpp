@@ -26,6 +26,12 @@ class Choices {
     return choices;
   }
 
+  ~Choices() {
+    const std::lock_guard lock(mutex_);
+    worker_.request_stop();
+    work_ready_.notify_one();
+  }
+
   void Choose(uint64_t hash, const ImageChoice& choice) {
     const std::lock_guard lock(mutex_);
     by_hash_[hash] = choice;
@@ -68,8 +74,9 @@ class Choices {
   void Work(std::stop_token stop) {
     qor::thread::set_current_thread_name("Kestrane texture choices");
     std::unique_lock lock(mutex_);
-    while (work_ready_.wait(lock, stop, [this] { return !pending_.empty(); }) &&
-           !stop.stop_requested()) {
+    while (true) {
+      work_ready_.wait(lock, [&] { return stop.stop_requested() || !pending_.empty(); });
+      if (stop.stop_requested()) return;
       // It stays in the queue while it is decoded, so that choosing it meanwhile queues nothing.
       const ImageChoice choice = pending_.front();
       lock.unlock();
@@ -100,7 +107,7 @@ class Choices {
   }
 
   std::mutex mutex_;  // Guards the rest; the generation is also read without it.
-  std::condition_variable_any work_ready_;
+  std::condition_variable work_ready_;
   std::deque<ImageChoice> pending_;
   std::vector<CacheEntry> cache_;  // Oldest first.
   std::unordered_map<uint64_t, ImageChoice> by_hash_;

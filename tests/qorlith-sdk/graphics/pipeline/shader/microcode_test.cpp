@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
+#include <atomic>
 #include <thread>
 
 #include "platform/paths.h"
@@ -264,12 +264,12 @@ TEST(TranslatorTest, ModificationFieldsKeepTheirStoredPlaces) {
 TEST(TranslatorTest, EveryWorkerSeesCompleteBindingsAfterItsTranslation) {
   constexpr uint64_t kWorkers = 4;
   const auto shader = Analyze(kPixel, "tfetch3D r0, r0.xyz, tf1; tfetchCube r0, r0.xyz, tf2");
-  std::latch start(kWorkers);
+  std::atomic<uint64_t> ready = 0;
   std::vector<std::jthread> workers;
   for (uint64_t modification = 0; modification < kWorkers; ++modification) {
     workers.emplace_back([&, translation = shader->TranslationForModification(modification)] {
       SpirvShaderTranslator translator{TranslatorFeatureSet(true)};
-      start.arrive_and_wait();
+      for (++ready; ready < kWorkers;) std::this_thread::yield();
       translator.TranslateAnalyzedShader(*translation);
       EXPECT_EQ(shader->texture_binding_words().size(), 6u);
       EXPECT_EQ(shader->sampler_binding_words().size(), 2u);
