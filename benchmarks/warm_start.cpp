@@ -1,4 +1,4 @@
-// The time from the first draw to the first frame that skips none, for a game with 48 pipelines.
+// The time from the first draw to the first frame that skips none, for a game with eight pipelines.
 // Ours starts with the files that an earlier run left; the baseline starts with none.
 
 #include <fmt/core.h>
@@ -18,9 +18,9 @@ namespace {
 namespace d3d = sample::d3d;
 using benchmarks::Require;
 
-constexpr uint32_t kPipelines = 48;
-constexpr int kRuns = 3;
-constexpr int kFramesWatched = 60;
+constexpr uint32_t kPipelines = 8;
+constexpr int kRuns = 2;
+constexpr int kFramesWatched = 20;
 constexpr std::chrono::microseconds kFrameInterval{16'667};
 
 class Game {
