@@ -53,6 +53,10 @@ std::error_code WriteDlcList(const Path& file, const std::string& text) {
   return common::ReplaceFile(file, text);
 }
 
+bool IsClosedFolder(std::error_code error) {
+  return platform::IsMissing(error) || error == std::errc::permission_denied;
+}
+
 bool HasLineBreak(std::string_view name) {
   return name.find_first_of("\r\n") != std::string_view::npos;
 }

@@ -25,6 +25,10 @@ platform::Result<std::string> ReadDlcList(const platform::Path& file);
 // Makes its folder too.
 [[nodiscard]] std::error_code WriteDlcList(const platform::Path& file, const std::string& text);
 
+// Whether a listing failed because the folder is missing or is not ours to open. Such a folder
+// counts as empty; after any other error there may be packages that we have not seen.
+bool IsClosedFolder(std::error_code error);
+
 // Such a name would add a line to a list. Only POSIX allows one.
 bool HasLineBreak(std::string_view name);
 

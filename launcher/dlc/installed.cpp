@@ -81,7 +81,7 @@ std::string ReadHeaderName(const Path& header_file) {
 
 bool HoldsMarker(const Path& package_folder) {
   const auto marker = common::FindGameFile(package_folder, kDlcMarkerFile);
-  return marker && !platform::IsFolder(*marker);
+  return marker && platform::IsFile(*marker);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ platform::Result<std::vector<InstalledFolder>> ListInstalledFolders(const Path& 
   for (const bool on : {true, false}) {
     const Path folder = FolderFor(game_folder, on);
     const auto entries = platform::ListFolder(folder);
-    if (platform::IsMissing(entries.error())) continue;
+    if (IsClosedFolder(entries.error())) continue;
     if (!entries) return entries.error();
     for (const platform::FolderEntry& entry : *entries) {
       if (!platform::IsFolder(folder / entry.name)) continue;

@@ -39,9 +39,7 @@ class FolderWalk {
   void Visit(const Path& folder, const std::string& key_prefix, int level) {
     const auto entries = platform::ListFolder(folder);
     if (!entries) {
-      const std::error_code error = entries.error();
-      const bool is_closed = error == std::errc::permission_denied || platform::IsMissing(error);
-      if (level == 0 || !is_closed) library_.walk_error = error;
+      if (level == 0 || !IsClosedFolder(entries.error())) library_.walk_error = entries.error();
       return;
     }
     for (const platform::FolderEntry& entry : *entries) {

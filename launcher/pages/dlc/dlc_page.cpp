@@ -59,6 +59,10 @@ float DrawMessage(ImVec2 pos, float width, IconId icon, ImU32 icon_color, std::s
 
 DlcPage::DlcPage(App& app) : Feature(app) {
   app.AttachPage(PageId::kDlc, {.draw = [this](const ImRect& area) { Draw(area); }});
+  app.busy.While(BusyReason::kDlc, [this] {
+    const auto& question = app_.dialogs.confirm();
+    return app_.page() == PageId::kDlc && question && question->destroys;
+  });
 }
 
 // The game's list is kept up to date whether or not the page is ever opened.

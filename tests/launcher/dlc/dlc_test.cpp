@@ -211,6 +211,18 @@ TEST_F(DlcTest, ACopyIsFreedOnlyWhileItsOriginalIsSafe) {
   EXPECT_TRUE(Exists(inside));
 }
 
+TEST_F(DlcTest, EscapeAnswersTheQuestionOfFreeingCopiesWithNo) {
+  AddPackage("song");
+  Install("song", "adl1.pak.xen", 100);
+  const DlcModel& model = OpenPage();
+  for (const SDL_Keycode key : {SDLK_LEFT, SDLK_UP, SDLK_RETURN}) Press(key);
+  ASSERT_EQ(launcher_.Hints(), "Cancel");
+  Press(SDLK_ESCAPE);
+  EXPECT_FALSE(launcher_.app().dialogs.confirm());
+  EXPECT_FALSE(model.freed());
+  EXPECT_TRUE(Exists(title_ / "00000002/song/adl1.pak.xen"));
+}
+
 TEST_F(DlcTest, GroupsFoldFromThirteenRows) {
   for (int i = 0; i < 12; ++i) AddPackage(std::to_string(i));
   OpenPage();
