@@ -22,9 +22,11 @@ class RelayTest(SystemTest):
         (self.installation / "steam" / "user").write_text("7")
         self.install_game_files()
 
-        game = self.start(GAME, "--online_play=true", "--online_steam=true", "--sample_frames=180")
+        game = self.start(GAME, "--online_play=true", "--online_steam=true")
+        self.wait_for_log("[online] qorsteam: created lobby 701")
+        self.desktop.window("^Corvandel: Ostrevan$").close()
         self.assertEqual(game.wait(), 0)
-        for line in ("Steam is ready", "qorsteam: created lobby 701", "qorsteam ended with code 0"):
+        for line in ("Steam is ready", "qorsteam ended with code 0"):
             self.assertIn(f"[online] {line}", self.log())
         self.assertEqual(list((self.folder / "lobbies" / "701" / "members").iterdir()), [])
 

@@ -111,6 +111,7 @@ void QorApp::OnClosing() {
   QOR_LOG_INFO("Window closing, shutting down...");
   closing_ = true;
   if (kernel_state()) kernel_state()->TerminateTitle();
+  if (runtime_) runtime_->EndOnlineSession();
   // Guest threads cannot be made to end, and nothing may be destroyed under them.
   QOR_LOG_INFO("Title terminated; hard-exiting process.");
   input::mnk::ReleaseSystemShortcuts();

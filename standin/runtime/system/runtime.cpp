@@ -99,6 +99,10 @@ system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {
   return thread;
 }
 
+void Runtime::EndOnlineSession() {
+  relay_.reset();
+}
+
 std::filesystem::path DiscRelativePath(std::string_view guest_path) {
   for (const std::string_view drive : {"game:\\", "d:\\"}) {
     if (!guest_path.starts_with(drive)) continue;

@@ -61,6 +61,8 @@ class Runtime {
   // The title's main thread, suspended; empty on failure. It starts at the first function of the
   // image's table.
   system::object_ref<system::XThread> PrepareModuleLaunch();
+  // Sends the Steam relay away and waits for it. For an exit that will run no destructor.
+  void EndOnlineSession();
 
   const RootPaths& roots() const { return roots_; }
   const std::filesystem::path& cache_root() const { return roots_.cache_root; }
