@@ -790,7 +790,7 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kInstrumentDrums, "Drums"},
     {Text::kDrumKitLayout, "Drum kit"},
     {Text::kFiveLanes, "5 lanes · Corvandel"},
-    {Text::kFourLanes, "4 lanes · Classic"},
+    {Text::kFourLanes, "4 lanes"},
     {Text::kDrumKitLayoutHelp,
      "5 lanes plays the Corvandel highway (two cymbals, yellow and orange). 4 lanes plays the "
      "game's own four-lane highway (red, yellow, blue, green), as a four-pad kit did on the "

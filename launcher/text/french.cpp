@@ -816,7 +816,7 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kInstrumentDrums, "Batterie"},
     {Text::kDrumKitLayout, "Kit de batterie"},
     {Text::kFiveLanes, "5 pistes · Corvandel"},
-    {Text::kFourLanes, "4 pistes · Classique"},
+    {Text::kFourLanes, "4 pistes"},
     {Text::kDrumKitLayoutHelp,
      "5 pistes joue le manche de Corvandel (deux cymbales, jaune et orange). 4 pistes joue le "
      "manche à quatre pistes du jeu (rouge, jaune, bleu, vert), comme un kit à quatre pads sur la "

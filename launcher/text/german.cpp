@@ -818,7 +818,7 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kInstrumentDrums, "Schlagzeug"},
     {Text::kDrumKitLayout, "Drumkit"},
     {Text::kFiveLanes, "5 Spuren · Corvandel"},
-    {Text::kFourLanes, "4 Spuren · Klassisch"},
+    {Text::kFourLanes, "4 Spuren"},
     {Text::kDrumKitLayoutHelp,
      "5 Spuren spielt den Corvandel-Highway (zwei Becken, gelb und orange). 4 Spuren spielt den "
      "vierspurigen Highway des Spiels (rot, gelb, blau, grün), wie ein Kit mit vier Pads auf der "

@@ -798,7 +798,7 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kInstrumentDrums, "Batteria"},
     {Text::kDrumKitLayout, "Tipo di batteria"},
     {Text::kFiveLanes, "5 corsie · Corvandel"},
-    {Text::kFourLanes, "4 corsie · Classica"},
+    {Text::kFourLanes, "4 corsie"},
     {Text::kDrumKitLayoutHelp,
      "5 corsie usa la pista di Corvandel (due piatti, giallo e arancione). 4 corsie usa la pista a "
      "quattro corsie del gioco (rosso, giallo, blu, verde), come una batteria a quattro pad sulla "

@@ -802,7 +802,7 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kInstrumentDrums, "Batería"},
     {Text::kDrumKitLayout, "Tipo de batería"},
     {Text::kFiveLanes, "5 carriles · Corvandel"},
-    {Text::kFourLanes, "4 carriles · Clásica"},
+    {Text::kFourLanes, "4 carriles"},
     {Text::kDrumKitLayoutHelp,
      "5 carriles usa el mástil de Corvandel (dos platillos, amarillo y naranja). 4 carriles usa el "
      "mástil de cuatro carriles del propio juego (rojo, amarillo, azul, verde), como una batería "

@@ -65,8 +65,9 @@ std::string AnalogRowText(const Texts& texts, const AnalogRowKind& row, Calibrat
   if (state == Calibration::State::kWaitingForFull) return texts[row.ask_full];
   if (state == Calibration::State::kWaitingForRest) return texts[row.ask_rest];
   if (state == Calibration::State::kFailed) return texts[Text::kNoMovementFound];
-  if (!assignment)
+  if (!assignment) {
     return fmt::format("{} · {}", texts[row.name], texts[Text::kCalibrationAutomatic]);
+  }
   return fmt::format("{} · {} ({})", texts[row.name], texts[Text::kCalibrationAssigned],
                      common::ToUpper(ChannelName(assignment->channel)));
 }

@@ -47,8 +47,9 @@ InfoDialog KeyboardHelp(const LauncherOptions& options, const Texts& texts) {
 }  // namespace
 
 InfoDialog ControlsHelp(ControlsDevice device, const LauncherOptions& options, const Texts& texts) {
-  if (device.kind == ControlsDevice::Kind::kController)
+  if (device.kind == ControlsDevice::Kind::kController) {
     return ControllerHelp(device.id, options, texts);
+  }
   if (device.kind == ControlsDevice::Kind::kKeyboard) return KeyboardHelp(options, texts);
   return Help(texts, kMicrophone, kMicrophoneTitle, kMicrophoneBody,
               {kMicrophoneLevelTip, kMicrophoneChannelTip, kMicrophoneInUseTip});

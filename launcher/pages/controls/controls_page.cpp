@@ -38,6 +38,11 @@ void DrawListCaptions(const ImRect& page, const Texts& texts) {
                   kHintSpacing, color::kTextMuted, hint);
 }
 
+void PressAndShowFocus(ImGuiID id) {
+  RequestFocus(id, /*show_ring=*/true);
+  ImGui::ActivateItemByID(id);
+}
+
 }  // namespace
 
 ControlsPage::ControlsPage(App& app)
@@ -113,6 +118,8 @@ void ControlsPage::Draw(const ImRect& page) {
   const bool takes_keys = !AnyPopupOpen() && !CapturesInput() && !GamepadButtonHeldOver();
   if (takes_keys && ActionPressed(GlyphAction::kY)) {
     app_.dialogs.ShowInfo(ControlsHelp(shown_, app_.options, app_.texts));
+  } else if (takes_keys && EnterPressedWithoutRing()) {
+    PressAndShowFocus(ImGui::GetFocusID() != 0 ? ImGui::GetFocusID() : DeviceRowId(shown_));
   }
   state_.choice_list.Draw();
   if (reset) ResetShownDevice();
@@ -121,8 +128,11 @@ void ControlsPage::Draw(const ImRect& page) {
 void ControlsPage::DrawDeviceList(const ImRect& page, std::span<const DeviceRow> rows) {
   const ImVec2 position = page.Min + kListPosition * UiScale();
   if (const DeviceRow* pressed = DrawDeviceRows(position, rows, shown_, app_.texts)) {
-    const bool offer = pressed->device.kind == Kind::kGameInput;
-    offer ? OfferGameInput() : Choose(pressed->device, ActivatedWithoutMouse());
+    if (pressed->device.kind == Kind::kGameInput) {
+      OfferGameInput();
+    } else {
+      Choose(pressed->device, ActivatedWithoutMouse());
+    }
   }
   app_.focus.first_item = DeviceRowId(shown_);
 
@@ -219,8 +229,9 @@ void ControlsPage::DrawView(const ImRect& area, bool enter_panel) {
   NavigatePanel(panel.stops, reset_button, device_row);
   EndScrollArea();
 
-  if (enter_panel && !panel.stops.empty())
+  if (enter_panel && !panel.stops.empty()) {
     RequestFocus(panel.stops.front().main, /*show_ring=*/true);
+  }
   SetHints(panel.focus_takes_value);
   if (panel.changed) app_.SaveOptions();
 }

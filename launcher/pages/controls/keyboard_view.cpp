@@ -56,8 +56,8 @@ void KeyRows(Panel& panel) {
   GroupTitle(panel, panel.texts[Text::kOtherControls]);
   for (size_t i = 0; i < kKeyboardControlCount; ++i) {
     const auto control = static_cast<KeyboardControl>(i);
-    if (!FindPadLabel(labels, control))
-      KeyRow(panel, control, {ControlName(control, labels, panel.texts)});
+    if (FindPadLabel(labels, control)) continue;
+    KeyRow(panel, control, {ControlName(control, labels, panel.texts)});
   }
 }
 
@@ -144,8 +144,9 @@ std::string NoticeForBoundKey(std::string_view entry, const LauncherOptions& opt
     if (!(ModifiersInUse(options.ActiveKeybinds()) & modifier->bit)) return {};
     return texts.Format(Text::kModifierIsButtonFormat, shown, ModifierWord(modifier->bit, texts));
   }
-  if (options.debug_hotkeys && IsDebugKey(key))
+  if (options.debug_hotkeys && IsDebugKey(key)) {
     return texts.Format(Text::kKeyIsDebugKeyFormat, shown);
+  }
   return key == kAchievementsKey ? texts.Format(Text::kKeyShowsAchievementsFormat, shown) : "";
 }
 

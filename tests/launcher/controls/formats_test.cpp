@@ -1,4 +1,8 @@
+#include <SDL3/SDL_hints.h>
+#include <SDL3/SDL_init.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "launcher/controls/action_mapping.h"
 #include "launcher/controls/calibration.h"
@@ -7,6 +11,9 @@
 #include "launcher/controls/pad_labels.h"
 #include "launcher/pages/controls/input_labels.h"
 #include "launcher/pages/controls/keyboard_view.h"
+#include "platform/files.h"
+#include "tests/support/files.h"
+#include "tests/support/wait.h"
 
 namespace launcher {
 namespace {
@@ -131,6 +138,25 @@ TEST(MicrophoneLevel, FollowsChannelAndGain) {
   EXPECT_NEAR(lit(0, -12), 0.6, 0.001);
   EXPECT_EQ(lit(8, 0), 0);
   EXPECT_EQ(lit(1, 20), 1);
+}
+
+TEST(MicrophoneLevel, IsReadFromTheRecordingDevice) {
+  std::vector<int16_t> tone(48000);
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(16423 * std::sin(i / 50.));
+  const test::TempFolder folder;
+  test::WriteFile(folder / "tone", std::string_view(reinterpret_cast<const char*>(tone.data()),
+                                                    tone.size() * sizeof(int16_t)));
+  SDL_SetHint(SDL_HINT_AUDIO_DISK_INPUT_FILE, platform::ToUtf8(folder / "tone").c_str());
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "disk", SDL_HINT_OVERRIDE);
+
+  MicrophoneMeter meter;
+  EXPECT_TRUE(test::Eventually([&] {
+    meter.Update("default", /*channel=*/1, /*gain_db=*/-12, /*now=*/0);
+    return std::abs(MeterFraction(LevelDecibels(meter.level())) - 0.7) < 0.005;
+  })) << meter.level();
+  meter.Stop();
+  SDL_Quit();
 }
 
 }  // namespace

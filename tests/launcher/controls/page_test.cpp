@@ -50,6 +50,16 @@ TEST_F(ControlsTest, APressOfTheCapturingPadAloneAssignsAndDoesNothingElse) {
   EXPECT_EQ(app.request, AppRequest::kNone);
 }
 
+TEST_F(ControlsTest, AReconnectedPadGoesOnFromItsOwnMapping) {
+  for (const auto button : {SDL_GAMEPAD_BUTTON_EAST, SDL_GAMEPAD_BUTTON_WEST}) {
+    VirtualGamepad pad(kPad);
+    Focus(DeviceOf(pad), kPadGreenRow);
+    Press({SDLK_RETURN});
+    launcher.Press(pad, button);
+  }
+  EXPECT_EQ(Saved().gamepad_device_remap, "aa:bb:cc:a=west,b=south|paddle2,x=east|paddle3");
+}
+
 TEST_F(ControlsTest, ATriggerCountsWhenPulledFullyFromItsRest) {
   VirtualGamepad pad(kPad);
   const auto pull = [&](int value) {
@@ -163,6 +173,19 @@ TEST_F(ControlsTest, TheMicrophoneIsChosenMeteredAndReset) {
   Press({SDLK_UP, SDLK_RETURN});
   EXPECT_EQ(Saved().usb_microphones, LauncherOptions().usb_microphones);
   EXPECT_EQ(Saved().usb_microphone_gains, LauncherOptions().usb_microphone_gains);
+}
+
+TEST_F(ControlsTest, EnterWorksWhileTheFocusRingIsHidden) {
+  launcher.Settle();
+  RequestFocus(RowId(kKeyboard), /*show_ring=*/false);
+  launcher.Settle();
+  ASSERT_FALSE(ImGui::GetIO().NavVisible);
+  const bool was_on = app.options.mnk_mode;
+  for (int press = 0; press < 2; ++press) {  // Into the panel, then its first switch.
+    Press({SDLK_RETURN});
+    launcher.Settle();
+  }
+  EXPECT_EQ(Saved().mnk_mode, !was_on);
 }
 
 TEST_F(ControlsTest, AGamepadAloneFindsItsWay) {
