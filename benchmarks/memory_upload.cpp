@@ -1,5 +1,8 @@
 // Bringing 64 MiB of changed guest pages into the GPU's copy, against a memcpy into a staging
 // buffer and one vkCmdCopyBuffer.
+//   memory_upload: watched pages, the dearer path, which data that is loaded once takes.
+//   memory_upload_arming: the share of that which goes on write-protecting the pages again.
+//   memory_upload_unwatched: pages that the game rewrites every frame, and that are left unwatched.
 
 #include <volk.h>
 
@@ -20,7 +23,7 @@ using benchmarks::Require;
 namespace gpu = kestrane::gpu;
 
 constexpr uint32_t kBytes = 64 << 20;
-constexpr int kRuns = 12;
+constexpr int kRuns = 16;  // Pages are left unwatched from the eighth on.
 
 double RawUploadSeconds(gpu::Device& device, const uint8_t* source) {
   volkLoadDevice(static_cast<VkDevice>(device.native_handles().device));
@@ -37,7 +40,13 @@ double RawUploadSeconds(gpu::Device& device, const uint8_t* source) {
   });
 }
 
-double GuestUploadSeconds(gpu::Device& device, qor::memory::Memory& memory) {
+struct UploadSeconds {
+  double whole;
+  double arming;
+};
+
+UploadSeconds GuestUploadSeconds(gpu::Device& device, qor::memory::Memory& memory, bool unwatch) {
+  qor::cvar::SetFlagByName("kestrane_unwatch_rewritten", unwatch ? "true" : "false");
   gpu::Context& context = device.context();
   kestrane::RecordQueue queue(context);
   kestrane::GuestMemory guest_memory(memory, device, queue);
@@ -59,21 +68,29 @@ double GuestUploadSeconds(gpu::Device& device, qor::memory::Memory& memory) {
   Require(guest_memory.TakeUploadStatistics().bytes_uploaded == kBytes &&
               context.ReadBuffer({&guest_memory.buffer(), kBytes - 1, 1}) == std::vector{fill},
           "every page is uploaded");
-  return seconds;
+  Require((guest_memory.unwatched_pages() != 0) == unwatch, "the pages take the intended path");
+  if (unwatch) return {.whole = seconds, .arming = 0};
+
+  const auto arm = [&] {
+    memory.EnablePhysicalMemoryAccessCallbacks(0, kBytes, /*notify_of_writes=*/true,
+                                               /*provide_data=*/false);
+  };
+  return {.whole = seconds, .arming = benchmarks::BestSeconds(kRuns, arm, rewrite)};
 }
 
 }  // namespace
 
 int main() {
   qor::cvar::SetFlagByName("kestrane_map_guest_memory", "false");
-  // Measure the dearer path, that of watched pages, however often they are rewritten.
-  qor::cvar::SetFlagByName("kestrane_unwatch_rewritten", "false");
   const auto instance = gpu::Instance::Create({});
   Require(instance && instance->DefaultAdapter(), "a Vulkan adapter");
   const auto device = instance->CreateDevice(*instance->DefaultAdapter(), {});
   Require(device != nullptr, "a Vulkan device");
   const auto memory = qor::memory::Memory::Create();
-  const double ours = GuestUploadSeconds(*device, *memory);
-  benchmarks::Report("memory_upload", ours, RawUploadSeconds(*device, memory->physical_membase()),
-                     2);
+  const UploadSeconds watched = GuestUploadSeconds(*device, *memory, /*unwatch=*/false);
+  const UploadSeconds unwatched = GuestUploadSeconds(*device, *memory, /*unwatch=*/true);
+  const double raw = RawUploadSeconds(*device, memory->physical_membase());
+  benchmarks::Report("memory_upload", watched.whole, raw, 2);
+  benchmarks::Report("memory_upload_arming", watched.arming, raw, {});
+  benchmarks::Report("memory_upload_unwatched", unwatched.whole, raw, 2);
 }

@@ -93,7 +93,7 @@ bool GuestMemory::UploadCaptured(uint32_t address, const void* data, uint32_t si
   if (size == 0 || !range.InPhysicalMemory()) return false;
   if (std::memcmp(memory().TranslatePhysical(address), data, size) == 0) return false;
   UpdateBuffer(address, size, data);
-  CountUpload(size);
+  CountUpload(range);
   for (const uint32_t page : PageRun::Covering(range).Pages()) contents_[page] = {};
   OnPhysicalWrite(address, size, /*exact=*/true);
   return true;
@@ -140,10 +140,16 @@ void GuestMemory::WriteBuffer(gpu::Context& context, uint32_t offset, uint32_t s
       disjoint ? gpu::WriteOrder::kDisjoint : gpu::WriteOrder::kAfterEarlierWrites);
 }
 
-void GuestMemory::CountUpload(uint32_t size) {
-  upload_statistics_.bytes_uploaded += size;
+void GuestMemory::CountUpload(MemoryRange range) {
+  upload_statistics_.bytes_uploaded += range.length;
   ++upload_statistics_.uploads;
   ++total_uploads_;
+  for (const uint32_t page : PageRun::Covering(range).Pages()) last_upload_[page] = total_uploads_;
+}
+
+bool GuestMemory::UploadedSince(MemoryRange range, uint64_t uploads) const {
+  return std::ranges::any_of(PageRun::Covering(range).Pages(),
+                             [&](uint32_t page) { return last_upload_[page] > uploads; });
 }
 
 void GuestMemory::CountInvalidation(const qor::graphics::GlobalLock&, void* self,

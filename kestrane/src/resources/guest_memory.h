@@ -93,6 +93,8 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   UploadStatistics TakeUploadStatistics();
   WatchStatistics TakeWatchStatistics();
   uint64_t total_uploads() const { return total_uploads_; }
+  // Whether any page of the range was uploaded after total_uploads() was `uploads`.
+  bool UploadedSince(qor::graphics::MemoryRange range, uint64_t uploads) const;
   uint32_t unwatched_pages() const { return policy_.unwatched_pages(); }
   uint64_t committed_copy_bytes() const { return copy_.committed_bytes(); }
 
@@ -132,7 +134,7 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   // `data` stays valid until the queue has run the write.
   void QueueWrite(uint32_t offset, uint32_t size, const void* data);
   void WriteBuffer(gpu::Context& context, uint32_t offset, uint32_t size, const void* data);
-  void CountUpload(uint32_t size);
+  void CountUpload(qor::graphics::MemoryRange range);
   void ReadCopyOption();
   static void CountInvalidation(const qor::graphics::GlobalLock& lock, void* self,
                                 uint32_t address_first, uint32_t address_last,
@@ -148,6 +150,8 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   uint32_t batch_number_ = 0;
   bool in_batch_ = false;
   std::vector<PageContents> contents_{qor::graphics::kPageCount};
+  // For each page, total_uploads_ just after its last upload.
+  std::vector<uint64_t> last_upload_ = std::vector<uint64_t>(qor::graphics::kPageCount);
   PageCopy copy_;
   bool compare_with_copy_ = false;
   std::vector<PageCheck> checks_;

@@ -135,7 +135,7 @@ void GuestMemory::UploadChangedPages() {
     } else {
       UploadHashed(pages);
     }
-    CountUpload(pages.Bytes());
+    CountUpload({pages.Address(), pages.Bytes()});
     first = last + 1;
   }
 }

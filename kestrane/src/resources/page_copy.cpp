@@ -23,8 +23,7 @@ bool PageCopy::Commit(uint32_t page) {
   if (const std::error_code error = memory_->Commit(chunk * kChunkBytes, kChunkBytes)) {
     QOR_LOG_WARN(
         "[kestrane] could not commit memory for the unwatched pages' copy: they are compared by "
-        "hash "
-        "from now on");
+        "hash from now on");
     memory_.reset();
     committed_.reset();
     return false;

@@ -140,8 +140,7 @@ void RenderTargets::Create(const Id& id, RenderTarget& target) {
             .scale = scale};
   QOR_LOG_INFO(
       "[kestrane] new render target: {} (pitch {}, {}x MSAA in the guest, guest format {}; {}x{} "
-      "on "
-      "the host)",
+      "on the host)",
       desc.name, key.pitch, 1u << static_cast<uint32_t>(key.msaa_samples), key.format, desc.width,
       desc.height);
 }

@@ -151,9 +151,8 @@ void ResolvedTextures::NoteGuestRead(uint32_t address) {
   if (!ending) return;
   QOR_LOG_INFO(
       "[kestrane] a draw reads guest memory at {:#x}, where a resolve wrote a {}x{} texture of "
-      "guest "
-      "format {}: {} {} frames ago, {} frames after its last resolve; it reads what guest memory "
-      "holds there instead{}",
+      "guest format {}: {} {} frames ago, {} frames after its last resolve; it reads what guest "
+      "memory holds there instead{}",
       address, record.guest.width, record.guest.height, FormatNumber(record.guest),
       record.reason == ReleasedResolve::Reason::kFreedUnused ? "freed unused" : "invalidated",
       frame_ - record.release_frame, record.release_frame - record.last_resolve_frame, *ending);
@@ -239,8 +238,7 @@ void ResolvedTextures::LogChange(LogLimit& limit, const ResolvedTexture& texture
   const ResolveKey& key = texture.guest;
   QOR_LOG_INFO(
       "[kestrane] resolve target {:#x} {}x{}x{} guest format {} {}: guest memory {:#x}-{:#x} {}, "
-      "{} "
-      "frames after its last resolve{}",
+      "{} frames after its last resolve{}",
       key.address, key.width, key.height, key.depth, FormatNumber(key), verdict, change.first,
       change.last, what_happened, frame_ - texture.last_resolve_frame, *ending);
 }

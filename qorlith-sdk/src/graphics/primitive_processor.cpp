@@ -245,8 +245,7 @@ std::optional<IndexCacheKey> PrimitiveProcessor::DescribeIndexBuffer(
   if (buffer.Range().InPhysicalMemory()) return buffer;
   QOR_GPU_LOG_ERROR(
       "Primitive processor: Index buffer at 0x{:08X}, 0x{:X} bytes required, is out of the "
-      "physical "
-      "memory bounds",
+      "physical memory bounds",
       buffer.base, buffer.Range().length);
   return std::nullopt;
 }

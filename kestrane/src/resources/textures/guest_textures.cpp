@@ -17,6 +17,8 @@ namespace kestrane {
 namespace {
 
 namespace xenos = qor::graphics::xenos;
+using qor::graphics::TexturePart;
+using enum TexturePart;
 
 constexpr uint32_t kMaxSize2D = 16384;
 constexpr uint32_t kMaxSize3D = 2048;
@@ -32,6 +34,20 @@ gpu::TextureType HostTypeOf(xenos::TextureDimension dimension) {
     default:
       return gpu::TextureType::k2DArray;
   }
+}
+
+// Guest memory has just compared the part's pages with its buffer. If it has had none to upload
+// since the last load, that is answer enough, and the bytes need not be hashed a second time.
+HostTexture::Contents CurrentContents(const GuestMemory& memory, HostTexture& texture,
+                                      TexturePart part) {
+  const std::optional<HostTexture::Contents>& known = part == kBase ? texture.base : texture.mips;
+  const bool same = known && !memory.UploadedSince(texture.GuestRange(part), known->uploads);
+  return {.hash = same ? known->hash : texture.Hash(part, memory.memory().physical_membase()),
+          .uploads = memory.total_uploads()};
+}
+
+std::optional<uint64_t> HashOf(const std::optional<HostTexture::Contents>& contents) {
+  return contents ? std::optional(contents->hash) : std::nullopt;
 }
 
 }  // namespace
@@ -89,9 +105,9 @@ gpu::TextureView* GuestTextures::TextureForBinding(uint32_t slot, TextureDimensi
 
   texture->MarkUsed();
   // An image is plain RGBA, and the shader applies the swizzle of the texture that it replaces.
-  if (!want_signed && texture->base_hash && key.IsSingle2D() &&
+  if (!want_signed && texture->base && key.IsSingle2D() &&
       HostSwizzleOf(key) == xenos::kSwizzleIdentity) {
-    if (gpu::TextureView* replacement = replacements_->Find(*texture->base_hash)) {
+    if (gpu::TextureView* replacement = replacements_->Find(texture->base->hash)) {
       return replacement;
     }
   }
@@ -155,24 +171,27 @@ bool GuestTextures::IsResolved(Texture& texture, TextureParts parts) {
 
 bool GuestTextures::LoadTextureDataFromResidentMemoryImpl(Texture& cached, TextureParts parts) {
   auto& texture = static_cast<HostTexture&>(cached);
-  const uint8_t* physical_base = guest_memory_.memory().physical_membase();
-  const auto base_hash = parts.base ? texture.HashBase(physical_base) : texture.base_hash;
-  const auto mip_hash = parts.mips ? texture.HashMips(physical_base) : texture.mip_hash;
+  const auto base = parts.base ? CurrentContents(guest_memory_, texture, kBase) : texture.base;
+  const auto mips = parts.mips ? CurrentContents(guest_memory_, texture, kMips) : texture.mips;
 
   // The hashes are of live memory. After a write during this load they may be of other bytes than
   // were uploaded, and the next load must not be skipped on the strength of them.
   const TextureParts written = texture.outdated();
-  const TextureParts changed{.base = base_hash != texture.base_hash,
-                             .mips = mip_hash != texture.mip_hash};
-  if (changed.base && !written.base) FirstSight(texture, *base_hash, physical_base);
+  const TextureParts changed{.base = HashOf(base) != HashOf(texture.base),
+                             .mips = HashOf(mips) != HashOf(texture.mips)};
+  if (changed.base && !written.base) {
+    FirstSight(texture, base->hash, guest_memory_.memory().physical_membase());
+  }
 
   if (!changed.Any()) {
     ++unchanged_loads_;
-    return true;
+  } else if (!loader_->RecordLoad(texture, changed, FormatFor(texture.key()))) {
+    return false;
   }
-  if (!loader_->RecordLoad(texture, changed, FormatFor(texture.key()))) return false;
-  if (changed.base) texture.base_hash = written.base ? std::nullopt : base_hash;
-  if (changed.mips) texture.mip_hash = written.mips ? std::nullopt : mip_hash;
+  if (changed.base) texture.base.reset();
+  if (changed.mips) texture.mips.reset();
+  if (!written.base) texture.base = base;
+  if (!written.mips) texture.mips = mips;
   return true;
 }
 

@@ -81,8 +81,9 @@ HostTexture::HostTexture(TextureCache& cache, const TextureKey& key, gpu::Ref<gp
   SetHostMemory(gpu::TextureBytes(texture_->desc()));
 }
 
-uint64_t HostTexture::HashBase(const uint8_t* physical_base) const {
-  return HashGuestRange(physical_base, GuestRange(TexturePart::kBase));
+uint64_t HostTexture::Hash(TexturePart part, const uint8_t* physical_base) {
+  return part == TexturePart::kBase ? HashGuestRange(physical_base, GuestRange(part))
+                                    : HashMips(physical_base);
 }
 
 uint64_t HostTexture::HashMips(const uint8_t* physical_base) {

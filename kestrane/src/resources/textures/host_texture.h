@@ -17,6 +17,12 @@ uint64_t HashGuestRange(const uint8_t* physical_base, qor::graphics::MemoryRange
 
 class HostTexture final : public qor::graphics::Texture {
  public:
+  // The guest data of one part.
+  struct Contents {
+    uint64_t hash;
+    uint64_t uploads;  // GuestMemory::total_uploads when its buffer was last seen to hold the data.
+  };
+
   HostTexture(qor::graphics::TextureCache& cache, const qor::graphics::TextureKey& key,
               gpu::Ref<gpu::Texture> texture);
 
@@ -27,15 +33,16 @@ class HostTexture final : public qor::graphics::Texture {
   }
 
   // Of what guest memory holds now.
-  uint64_t HashBase(const uint8_t* physical_base) const;
+  uint64_t Hash(qor::graphics::TexturePart part, const uint8_t* physical_base);
+
+  // What the texture holds, when that is known.
+  std::optional<Contents> base;
+  std::optional<Contents> mips;
+
+ private:
   // Leaves out the padding of a packed tail, where games keep other things.
   uint64_t HashMips(const uint8_t* physical_base);
 
-  // Of what the texture holds, when that is known.
-  std::optional<uint64_t> base_hash;
-  std::optional<uint64_t> mip_hash;
-
- private:
   const gpu::Ref<gpu::Texture> texture_;
   gpu::TextureView* const view_;
   gpu::TextureView* const signed_view_;

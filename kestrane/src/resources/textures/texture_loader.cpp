@@ -71,13 +71,13 @@ TextureLoader::LoadPipeline TextureLoader::CreatePipeline(const LoadShader& load
   const std::string_view name = load_shader.name;
   const gpu::Ref<gpu::Shader> shader = device_.CreateShader(kStage, SpirvOf(load_shader), name);
   if (!shader) {
-    QOR_LOG_ERROR("[kestrane] texture load shader {}: the device did not accept it", name);
+    QOR_LOG_ERROR("[kestrane] texture load shader {}: DiligentCore did not accept it", name);
     return {};
   }
   const gpu::Ref<gpu::Pipeline> pipeline =
       device_.CreateComputePipeline({.name = fmt::format("Kestrane {}", name), .shader = shader});
   if (!pipeline) {
-    QOR_LOG_ERROR("[kestrane] texture load pipeline {}: the device did not create it", name);
+    QOR_LOG_ERROR("[kestrane] texture load pipeline {}: DiligentCore did not create it", name);
     return {};
   }
   gpu::BindingLayout& layout = pipeline->layout();

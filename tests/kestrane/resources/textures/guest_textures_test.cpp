@@ -131,6 +131,14 @@ TEST_F(GuestTexturesTest, ReloadsOnlyThePartWhoseBytesChanged) {
   }
 }
 
+TEST_F(GuestTexturesTest, ReloadsBytesThatAnotherRequestHasAlreadyUploaded) {
+  const GuestTexture texture;
+  Bind(texture);
+  Store(texture.base, 5);
+  ASSERT_TRUE(guest_memory_->RequestRange(texture.base, 1));
+  EXPECT_EQ(Read(Bind(texture))[0], 5);
+}
+
 TEST_F(GuestTexturesTest, AWriteBetweenUploadAndHashIsNotLost) {
   // Of two textures in one request, the second is hashed after the first has been loaded. Stand in
   // for a guest thread at that moment, from the line that the first load writes to the log.
