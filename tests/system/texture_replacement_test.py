@@ -2,9 +2,13 @@
 
 from PIL import Image
 
-from system import GAME, SystemTest, main, wait_until
+from system import GAME, SystemTest, main
 
 GREEN = (0, 255, 0)
+
+
+def shows_the_stage(image):
+    return image.getcolors(maxcolors=5000) is None
 
 
 def green_share(image):
@@ -28,8 +32,8 @@ class TextureReplacementTest(SystemTest):
         self.install_game_files()
         dump = self.installation / "texture_dump"
         window = self.open("--kestrane_texture_log=true", "--kestrane_texture_dump=true")
-        wait_until(lambda: any(dump.glob("*.dds")), "a dumped texture")
-        original = window.wait_for_picture(lambda image: image.getbbox(), "textures_original")
+        # Draws load no textures until their pipelines are ready.
+        original = window.wait_for_picture(shows_the_stage, "textures_original")
         self.close(window)
         self.assertIn("texture replacements: no folder", self.log())
         self.assertLess(green_share(original), 0.1)
