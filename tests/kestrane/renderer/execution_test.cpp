@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "common/byte_order.h"
+#include "kestrane/src/capture/call_capture.h"
 #include "tests/support/renderer/rendered_game.h"
 
 namespace test {
@@ -40,6 +42,15 @@ TEST(Clear, RectanglesAreClippedAndScaled) {
   EXPECT_EQ(std::ranges::count(picture.pixels, kWhite), 0);
   EXPECT_EQ(picture.At(19, 39), kRed);
   EXPECT_EQ(picture.At(2540, 1420), kGreen);
+}
+
+TEST(Clear, ADepthOutsideItsRangeIsClamped) {
+  RenderedGame game;
+  game.device.SetTargets({}, game.device.CreateDepthStencil({4, 4}));
+  for (const auto& [asked, stored] : {std::pair(-1.0f, 0.0f), {2, 1}, {NAN, 0}}) {
+    game.device.Clear({}, d3d::kClearDepth, asked);
+    EXPECT_EQ(DepthAt(game.Read(ResolveDepth(game, 4, 4)), 0, 0), stored) << asked;
+  }
 }
 
 TEST(Resolve, CopiesARectangleToAPointAndThenClearsIt) {
@@ -289,6 +300,39 @@ TEST(Draws, AnOffScreenPassWaitsForItsShadersUntilItIsSteady) {
   EXPECT_TRUE(skips_a_new_shader(1));
   for (int gap = 0; gap < 5; ++gap) device.Present({});
   EXPECT_FALSE(skips_a_new_shader(2));
+}
+
+// Not every device can blend these formats; the validation layer would object to asking it.
+TEST(Draws, BlendingIntoASignedOrFloatTargetIsValid) {
+  using enum xenos::ColorTargetFormat;
+  RenderedGame game;
+  d3d::Device& device = game.device;
+  const d3d::Texture copy = device.CreateTexture({4, 4});
+  device.Set(d3d::kAlphaBlend);
+  for (const xenos::ColorTargetFormat format : {k_16_16, k_16_16_16_16, k_32_FLOAT}) {
+    device.SetTargets(device.CreateRenderTarget({4, 4}, format));
+    device.Clear({});
+    game.DrawQuad(-1, 1, 1, -1, kRed);
+    device.Resolve(copy);
+    EXPECT_EQ(game.Read(copy).At(1, 1), kRed) << static_cast<int>(format);
+  }
+}
+
+TEST(Draws, TheViewFlagKeepsTheGamesShapeUntilThePresent) {
+  RenderedGame game({{"kestrane_aspect", "3.5555555556"}, {"kestrane_resolution_scale", "1"}});
+  d3d::Device& device = game.device;
+  device.SetTargets(device.CreateRenderTarget({4, 1}));
+  const d3d::Texture copy = device.CreateTexture({4, 1});
+  const auto drawn_row = [&] {
+    device.Clear(ToColor(kBlue));
+    game.DrawQuad(-1, 1, 1, -1, kRed);
+    device.Resolve(copy);
+    return game.Read(copy).pixels;
+  };
+  kestrane::ActiveRecorder()->RecordViewFlag(1);
+  EXPECT_EQ(drawn_row(), (std::vector{kBlue, kBlue, kRed, kRed, kRed, kRed, kBlue, kBlue}));
+  device.Present({});
+  EXPECT_EQ(drawn_row(), std::vector(8, kRed));
 }
 
 TEST(Draws, QueuedDrawsAreUploadedTogether) {

@@ -2,6 +2,7 @@
 
 #include "kestrane/src/gpu/format.h"
 #include "kestrane/src/gpu/vulkan/convert.h"
+#include "kestrane/src/gpu/vulkan/resources.h"
 #include "kestrane/src/gpu/vulkan/shader.h"
 
 namespace kestrane::gpu::vulkan {
@@ -50,11 +51,11 @@ class Stages {
 
 // The fixed-function state in Vulkan's structures, which point into each other.
 struct FixedState {
-  FixedState(const GraphicsPipelineDesc& desc, const Features& features) {
+  FixedState(const GraphicsPipelineDesc& desc, const Core& core) {
     DescribeVertexInput(desc);
-    DescribeRaster(desc.raster, features);
+    DescribeRaster(desc.raster, core.info.features);
     DescribeDepthStencil(desc.depth_stencil);
-    DescribeOutput(desc);
+    DescribeOutput(desc, core);
   }
   FixedState(const FixedState&) = delete;
 
@@ -101,11 +102,12 @@ struct FixedState {
     }
   }
 
-  void DescribeOutput(const GraphicsPipelineDesc& desc) {
+  void DescribeOutput(const GraphicsPipelineDesc& desc, const Core& core) {
     const TargetFormats& targets = desc.targets;
     for (uint32_t i = 0; i < targets.color_count(); ++i) {
       const BlendState& state = desc.blend[i];
-      if (state.enable) {
+      // A format that the device cannot blend is overwritten; asking anyway is undefined.
+      if (state.enable && QueryFormatSupport(core, targets.colors[i]).blendable) {
         blends[i] = {VK_TRUE,
                      ToVulkan(state.src),
                      ToVulkan(state.dst),
@@ -189,7 +191,7 @@ std::unique_ptr<PipelineHandle> CompileGraphics(const CorePtr& core,
   }
 
   // A part ignores the state of the other parts, but the validation layer trips over their formats.
-  FixedState state(desc, core->info.features);
+  FixedState state(desc, *core);
   if (!includes(VK_GRAPHICS_PIPELINE_LIBRARY_FRAGMENT_OUTPUT_INTERFACE_BIT_EXT)) {
     state.rendering = {VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
   }

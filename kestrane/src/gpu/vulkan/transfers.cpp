@@ -184,8 +184,9 @@ void VulkanContext::ClearDepthStencil(TextureView* target, std::optional<float> 
       AspectsOf(target->format()) &
       ((depth ? VK_IMAGE_ASPECT_DEPTH_BIT : 0) | (stencil ? VK_IMAGE_ASPECT_STENCIL_BIT : 0));
   if (!aspects) return;
-  const VkClearDepthStencilValue value = {std::clamp(depth.value_or(0), 0.0f, 1.0f),
-                                          stencil.value_or(0)};
+  // Written so that a NaN becomes 0.
+  const float clamped = depth > 0.0f ? std::min(*depth, 1.0f) : 0.0f;
+  const VkClearDepthStencilValue value = {clamped, stencil.value_or(0)};
   if (target == targets_.depth && ClearInPass(*target, {aspects, 0, {.depthStencil = value}})) {
     return;
   }
