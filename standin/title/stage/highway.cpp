@@ -7,15 +7,14 @@
 namespace sample::stage {
 namespace {
 
-constexpr uint32_t kLaneColors[] = {0x3CD24C, 0xF0404A, 0xF5D73C, 0x3E8BFF, 0xFF8A3C};
-constexpr int kLanes = std::size(kLaneColors);
+constexpr uint32_t kLaneColors[kLanes] = {0x3CD24C, 0xF0404A, 0xF5D73C, 0x3E8BFF, 0xFF8A3C};
 
 // A bit for each lane, and a step for each half beat.
 constexpr uint8_t kRiff[] = {0b00001, 0b00010, 0b00100, 0b01010, 0b10000, 0b01000, 0b00101, 0,
                              0b00010, 0b00100, 0b10001, 0b01000, 0b00100, 0b00011, 0b11000, 0};
 constexpr double kSecondsPerStep = kSecondsPerBeat / 2;
 
-constexpr float kLaneWidth = 0.95f * 2 / kLanes;  // The rest is its rails.
+constexpr float kLaneWidth = 2 * (1 - 2 * kRailShare) / kLanes;
 constexpr float kFadeStart = 0.596f;
 constexpr float kConsoleStepsShown = 8.25f;
 
@@ -44,10 +43,11 @@ Shapes Turned(std::initializer_list<Outline> outline, uint32_t color) {
 
 std::vector<Vertex> Surface(const HighwayLayout& layout, double steps) {
   const auto scrolled = static_cast<float>(std::fmod(steps / 2, 1));
+  constexpr float kEdgeU = 0.495f;  // Short of the edge, where the texture would wrap round.
   const auto corner = [&](float side, float along) -> Vertex {
     return {layout.Point(side, along),
             {},
-            0.5f + side * 0.495f,
+            0.5f + side * kEdgeU,
             along * StepsShown(layout) / 2 + scrolled,
             Rgba(layout.rgb, static_cast<uint32_t>(layout.alpha * Presence(along)))};
   };

@@ -27,7 +27,7 @@ constexpr float kDot = 4;
 
 struct Glyph {
   char character;
-  uint8_t rows[7];
+  uint8_t rows[7];  // From the top; the highest of the five bits is the leftmost dot.
 };
 constexpr Glyph kGlyphs[] = {
     {'0', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
@@ -63,8 +63,8 @@ void AddText(std::vector<Vertex2D>& quads, const Box& panel, std::string_view te
     for (const uint8_t row : std::ranges::find(kGlyphs, character, &Glyph::character)->rows) {
       for (int column = 0; column < kGlyphColumns; ++column) {
         const float x = left + static_cast<float>(column) * kDot;
-        if (row >> (kGlyphColumns - 1 - column) & 1)
-          Add(quads, {x, y, x + kDot, y + kDot}, kTextColor);
+        const bool lit = row >> (kGlyphColumns - 1 - column) & 1;
+        if (lit) Add(quads, {x, y, x + kDot, y + kDot}, kTextColor);
       }
       y += kDot;
     }

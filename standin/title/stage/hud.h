@@ -1,3 +1,4 @@
+// The flat layer that is drawn over the stage, after the scene resolve.
 #pragma once
 
 #include "standin/title/layer_2d.h"

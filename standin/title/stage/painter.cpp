@@ -7,7 +7,13 @@ namespace {
 
 // The shaders below name these numbers too.
 enum VertexConstant : uint32_t { kToClipSpace = 0, kToWorld = 4, kToShadowMap = 8, kTint = 12 };
-enum PixelConstant : uint32_t { kKeyLight = 0, kLamps = 4 };
+enum PixelConstant : uint32_t {
+  kKeyDirection = 0,
+  kKeyLightColor = 1,
+  kAmbientLight = 2,
+  kLiterals = 3,  // The weight of one shadow sample, and 1.
+  kLamps = 4,     // Two for each: its position and 1 / reach^2, then its colour.
+};
 enum Sampler : uint32_t { kSurfaceSampler = 0, kShadowSampler = 1 };
 
 constexpr char kPositionSource[] = R"(
@@ -58,6 +64,7 @@ constexpr char kLitPixelSource[] = R"(
 )";
 
 constexpr uint32_t kShadowMapSize = 1024;
+constexpr int kShadowSamples = 4;
 constexpr float kShadowBias = 0.004f;
 
 // The key light is far away, in front of the stage, high and to the left. Its shadows fall inside
@@ -127,18 +134,17 @@ void Painter::SetView(const Matrix& projection, const std::array<Lamp, 2>& lamps
   device_.SetVertexConstants(kToShadowMap, (clip_to_texture * KeyLightView()).cells);
   device_.SetTexture(kShadowSampler, shadow_map_);
 
-  uint32_t next = kKeyLight;
-  const auto add = [&](Vec3 v, float w = 0) {
-    device_.SetPixelConstants(next++, {v.x, v.y, v.z, w});
+  const auto set = [&](uint32_t constant, Vec3 v, float w = 0) {
+    device_.SetPixelConstants(constant, {v.x, v.y, v.z, w});
   };
-  add(Normalized(kTowardKeyLight));
-  add(kKeyColor);
-  add(kAmbientColor);
-  add({0.25f, 1});
-  next = kLamps;
+  set(kKeyDirection, Normalized(kTowardKeyLight));
+  set(kKeyLightColor, kKeyColor);
+  set(kAmbientLight, kAmbientColor);
+  set(kLiterals, {1.0f / kShadowSamples, 1});
+  uint32_t next = kLamps;
   for (const Lamp& lamp : lamps) {
-    add(lamp.position, 1 / (lamp.reach * lamp.reach));
-    add(lamp.color);
+    set(next++, lamp.position, 1 / (lamp.reach * lamp.reach));
+    set(next++, lamp.color);
   }
 }
 

@@ -69,9 +69,10 @@ void Shapes::Facet(std::span<const uint32_t> colors) {
   for (size_t face = 0; face < vertices.size() / 4; ++face) {
     const std::span corners = std::span(vertices).subspan(face * 4, 4);
     const Vec3 normal = Normalized(corners[0].normal + corners[2].normal);
+    const size_t scattered = face * face / 3 + face;  // Or the colours would form stripes.
     for (Vertex& corner : corners) {
       corner.normal = normal;
-      corner.color = colors[(face * face / 3 + face) % colors.size()];
+      corner.color = colors[scattered % colors.size()];
     }
   }
 }

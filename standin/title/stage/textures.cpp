@@ -59,10 +59,9 @@ Color Speaker(float u, float v) {
 }
 
 Color Highway(float u, float v) {
-  constexpr float kRail = 0.025f;
-  if (std::min(u, 1 - u) < kRail) return {0.77f, 0.86f, 0.23f, 1};
+  if (std::min(u, 1 - u) < kRailShare) return {0.77f, 0.86f, 0.23f, 1};
   if (v < 0.03f) return {0.6f, 0.64f, 0.74f, 0.95f};
-  const float across_lane = Fraction((u - kRail) / (1 - 2 * kRail) * 5);
+  const float across_lane = Fraction((u - kRailShare) / (1 - 2 * kRailShare) * kLanes);
   if (std::min(across_lane, 1 - across_lane) < 0.018f) return {0.4f, 0.43f, 0.53f, 0.95f};
   const bool in_chevron = Fraction(v * 2 + std::abs(u - 0.5f) * 2) < 0.5f;
   return Shade({0.08f, 0.09f, 0.16f, 0.93f}, in_chevron ? 1.45f : 1);
@@ -73,12 +72,14 @@ Color Glow(float u, float v) {
   return {1, 1, 1, strength * strength};
 }
 
+// The next mip level of a square of `size` texels a side.
 std::vector<Color> Halved(const std::vector<Color>& texels, uint32_t size) {
   std::vector<Color> half(texels.size() / 4);
   for (uint32_t i = 0; i < texels.size(); ++i) {
     Color& mean = half[i / size / 2 * (size / 2) + i % size / 2];
-    for (size_t channel = 0; channel < mean.size(); ++channel)
+    for (size_t channel = 0; channel < mean.size(); ++channel) {
       mean[channel] += texels[i][channel] / 4;
+    }
   }
   return half;
 }

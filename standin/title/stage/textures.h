@@ -5,6 +5,10 @@
 
 namespace sample::stage {
 
+// How the highway's texture is divided across.
+inline constexpr int kLanes = 5;
+inline constexpr float kRailShare = 0.025f;  // Of its width, on either side.
+
 struct Textures {
   explicit Textures(d3d::Device& device);
 
@@ -14,7 +18,7 @@ struct Textures {
   d3d::Texture bricks;
   d3d::Texture speaker;
   // With alpha.
-  d3d::Texture highway;  // All five lanes across, and one beat along.
+  d3d::Texture highway;  // All lanes across, and one beat along.
   d3d::Texture glow;
 };
 

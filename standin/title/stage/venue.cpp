@@ -16,6 +16,7 @@ constexpr uint32_t kDrumSkin = 0xF2EEE2;
 constexpr uint32_t kSpotColors[] = {kMagenta, kAmber, kCyan, kMagenta, kAmber, kCyan};
 constexpr int kLightBars = 28;
 constexpr int kCrowdGroups = 3;
+constexpr float kFanSpacing = 1.45f;
 
 Vec3 SpotPosition(size_t spot) {
   constexpr float kSpacing = 7;
@@ -125,7 +126,7 @@ Shapes MirrorBall() {
 // Every third person of the front row; the groups jump out of step.
 Shapes Fans() {
   constexpr uint32_t kInTheDark = Rgba(0x2A2840);
-  constexpr float kSpacing = 1.45f * kCrowdGroups;
+  constexpr float kSpacing = kFanSpacing * kCrowdGroups;
   Shapes shapes;
   for (int fan = -5; fan < 5; ++fan) {
     const Vec3 head = {static_cast<float>(fan) * kSpacing, 0.25f * Wave(fan, 2.7)};
@@ -133,6 +134,20 @@ Shapes Fans() {
     shapes.AddBall(Place(head + Vec3{0, -1.75f}, {0.9f, 1.35f, 0.5f}), kInTheDark);
   }
   return shapes;
+}
+
+// The bars stand along the wall, from magenta to cyan, and rise and fall like a level meter.
+Instance LightBarAt(const Mesh& mesh, int bar, double seconds) {
+  constexpr float kHalfRow = 14, kFootY = -4, kWidth = 0.72f;
+  const float across = static_cast<float>(bar) / (kLightBars - 1);
+  const float swell = 2.2f * Wave(seconds, 4 * kSecondsPerBeat, across * 2);
+  const float pulse = 1.3f * Wave(seconds, kSecondsPerBeat, bar * 0.37);
+  d3d::Color tint;
+  for (size_t i = 0; i < tint.size(); ++i) {
+    tint[i] = std::lerp(Tint(kMagenta)[i], Tint(kCyan)[i], across);
+  }
+  const Vec3 foot = {std::lerp(-kHalfRow, kHalfRow, across), kFootY, kWallZ - 0.2f};
+  return {&mesh, Place(foot, {kWidth, 6.5f + swell + pulse, 1}), tint};
 }
 
 }  // namespace
@@ -156,19 +171,12 @@ void Venue::MoveTo(double seconds) {
   others_.clear();
   for (int group = 0; group < kCrowdGroups; ++group) {
     const float jump = std::abs(Wave(seconds, 2 * kSecondsPerBeat, 0.13 * group));
-    const Vec3 place = {1.45f * static_cast<float>(group), -7.2f + 0.3f * jump, 14.0f + group % 2};
+    const Vec3 place = {kFanSpacing * static_cast<float>(group), -7.2f + 0.3f * jump,
+                        14.0f + group % 2};
     others_.push_back({&fans_, Place(place)});
   }
   for (int bar = 0; bar < kLightBars; ++bar) {
-    const float across = static_cast<float>(bar) / (kLightBars - 1);
-    const float height = 6.5f + 2.2f * Wave(seconds, 4 * kSecondsPerBeat, across * 2) +
-                         1.3f * Wave(seconds, kSecondsPerBeat, bar * 0.37);
-    d3d::Color tint;
-    for (size_t i = 0; i < tint.size(); ++i)
-      tint[i] = std::lerp(Tint(kMagenta)[i], Tint(kCyan)[i], across);
-    others_.push_back(
-        {&light_bar_,
-         Place({std::lerp(-14.0f, 14.0f, across), -4, kWallZ - 0.2f}, {0.72f, height, 1}), tint});
+    others_.push_back(LightBarAt(light_bar_, bar, seconds));
   }
   others_.insert(others_.end(), {{&floor_}, {&wall_}});
 }
