@@ -56,9 +56,11 @@ class FrameEndTest(SystemTest):
         files = sorted((self.installation / "kept" / "kestrane").iterdir())
         self.assertEqual([file.name for file in files], ["48560001.pipelines", "48560001.vkcache"])
 
+        stored = files[0].read_bytes()
         run(frames=5)
         self.assertEqual(self.game.wait(), 0)
         self.assertIn("2 shaders, 2 translations and 1 pipelines from earlier runs", self.log())
+        self.assertEqual(files[0].read_bytes(), stored)
 
         for file in files:
             contents = file.read_bytes()
