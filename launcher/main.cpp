@@ -17,6 +17,7 @@
 #include "launcher/controls/controllers.h"
 #include "launcher/pages/features.h"
 #include "launcher/ui/context.h"
+#include "launcher/base/version.h"
 #include "launcher/ui/kit.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
@@ -24,7 +25,6 @@
 namespace launcher {
 namespace {
 
-constexpr std::string_view kLauncherFileVersion = "3.39.0";
 constexpr int kStartFailed = 1;
 
 struct Outcome {

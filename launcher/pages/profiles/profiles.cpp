@@ -1,0 +1,279 @@
+#include "launcher/pages/profiles/profiles.h"
+
+#include <algorithm>
+
+#include "common/identity.h"
+#include "launcher/base/folders.h"
+#include "launcher/base/version.h"
+#include "launcher/pages/play/play_feature.h"
+#include "platform/local_time.h"
+#include "platform/threads.h"
+
+namespace launcher {
+namespace {
+
+using profile_store::MigrationKeep;
+
+constexpr std::string_view kProfileFile = "profile.toml";
+constexpr std::string_view kStoreFile = "store.toml";
+constexpr uint32_t kGameAccent = 0xC5DC3A;
+constexpr const char* kGameSymbol =
+    "<path d='M12 21c-4-4-8-9-8-13 0-3 4-5 8-5s8 2 8 5c0 4-4 9-8 13z'/>"
+    "<path d='M13 6l-3 5h4l-3 5'/>";
+
+std::string Tidied(std::string_view typed, size_t limit) {
+  return profile_store::Utf8Prefix(profile_store::TrimSpaces(typed), limit);
+}
+
+}  // namespace
+
+Profiles::Profiles(App& app, AchievementsFeature& achievements)
+    : Feature(app), achievements_(achievements) {
+  achievements.on_read = [this] { OnAchievementsRead(); };
+}
+
+void Profiles::OpenProfileStore() {
+  if (std::exchange(opened_, true)) return;
+  store_ = profile_store::ReadProfileStore();
+  if (store_.read_only) {
+    app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
+  } else if (current()) {
+    RecordThisGame();
+    CheckSavesMigration();
+  } else {
+    question_ = Question::kFirstProfile;
+  }
+  LoadProfileGames();
+}
+
+void Profiles::Poll() {
+  if (!current()) return app_.header.avatar.reset();
+  app_.header.avatar = Header::Avatar{
+      .draw =
+          [this](const ImRect& rect) {
+            if (current()) DrawAvatarOf(*current(), rect.Min, Snap(rect.GetWidth() / UiScale()));
+          },
+      .open =
+          [this](bool focus_first_item) {
+            selected_id = store_.current;
+            app_.SetPage(PageId::kProfiles, focus_first_item);
+          }};
+}
+
+uint32_t Profiles::Level(const StoredProfile& profile) const {
+  const auto found = read_.gamerscore_by_profile.find(profile.id);
+  return LevelOf(found != read_.gamerscore_by_profile.end() ? found->second : 0);
+}
+
+const Texture& Profiles::AvatarTexture(const StoredProfile& profile) {
+  const auto [entry, added] = avatar_textures_.try_emplace(profile.id);
+  if (added && profile.avatar == kPhotoAvatar) {
+    const auto photo = LoadImageWicFit(profile.folder / kAvatarFile, kPhotoSize);
+    if (photo) entry->second = Texture(*photo);
+  }
+  return entry->second;
+}
+
+void Profiles::DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size) {
+  DrawAvatar(pos, size, profile.avatar, AvatarTexture(profile), profile.color);
+}
+
+bool Profiles::Create(ProfileForm& form) {
+  const std::string previous = store_.current;
+  bool selected = false;
+  if (store_.FindProfile(half_created_id_)) {
+    store_.current = half_created_id_;
+    selected = store_.WriteStoreFile(kLauncherFileVersion);
+  } else {
+    selected = store_.CreateProfile(form.name, profile_store::kDefaultAvatar, form.color,
+                                    kLauncherFileVersion) != nullptr;
+    if (store_.current != previous) half_created_id_ = store_.current;
+  }
+  if (!selected) {
+    store_.current = previous;
+    form.error = NotSaved(platform::ToUtf8(store_.root));
+    return false;
+  }
+  if (!WriteForm(*current(), form)) return false;
+  half_created_id_.clear();
+  question_ = Question::kNone;
+  RecordThisGame();
+  OnCurrentChanged();
+  return true;
+}
+
+bool Profiles::Save(ProfileForm& form) {
+  return WriteForm(*current(), form);
+}
+
+bool Profiles::WriteForm(StoredProfile profile, ProfileForm& form) {
+  const bool wants_photo = form.avatar == kPhotoAvatar;
+  if (wants_photo && form.photo && !SaveAvatarPng(profile.folder / kAvatarFile, *form.photo)) {
+    form.error = NotSaved(kAvatarFile);
+    return false;
+  }
+  const bool photo_lost = wants_photo && !form.photo && !AvatarTexture(profile);
+  avatar_textures_.erase(profile.id);
+  profile.name = Tidied(form.name, profile_store::kMaxNameLength);
+  profile.motto = Tidied(form.motto, kMaxMottoLength);
+  profile.avatar = photo_lost ? std::string(profile_store::kDefaultAvatar) : form.avatar;
+  profile.color = form.color;
+  if (Commit(std::move(profile))) return true;
+  form.error = NotSaved(kProfileFile);
+  return false;
+}
+
+bool Profiles::Delete(ProfileForm& form) {
+  const std::string id = store_.current;
+  const bool store_written = store_.DeleteProfile(id, kLauncherFileVersion);
+  if (store_.FindProfile(id)) {
+    form.error = app_.texts[Text::kProfileNotDeleted];
+    return false;
+  }
+  if (!store_written) ShowNotSaved(kStoreFile);
+  avatar_textures_.erase(id);
+  achievements_.LoadAchievements();
+  LoadProfileGames();
+  return true;
+}
+
+void Profiles::SwitchProfile(const std::string& id) {
+  if (store_.read_only || id == store_.current) return;
+  const std::string previous = std::exchange(store_.current, id);
+  if (!store_.WriteStoreFile(kLauncherFileVersion)) {
+    store_.current = previous;
+    return ShowNotSaved(kStoreFile);
+  }
+  MarkCurrentUsed();
+  app_.notice = {};
+  OnCurrentChanged();
+}
+
+bool Profiles::IsPinned(ShowcaseKey key) const {
+  return std::ranges::count(current()->showcase, std::optional(key), ShowcaseKey::Parse) > 0;
+}
+
+void Profiles::TogglePin(ShowcaseKey key) {
+  StoredProfile profile = *current();
+  const auto names_it = [&](const std::string& text) { return ShowcaseKey::Parse(text) == key; };
+  if (std::erase_if(profile.showcase, names_it) == 0) profile.showcase.push_back(key.ToString());
+  if (!Commit(std::move(profile))) ShowNotSaved(kProfileFile);
+}
+
+bool Profiles::Commit(StoredProfile profile) {
+  if (!profile_store::WriteProfile(store_, profile)) return false;
+  StoredProfile& kept = *store_.FindProfile(profile.id);
+  kept = std::move(profile);
+  return true;
+}
+
+void Profiles::MarkCurrentUsed() {
+  StoredProfile profile = *current();
+  profile.last_used = platform::UnixNow();
+  Commit(std::move(profile));
+}
+
+std::string Profiles::NotSaved(std::string_view what) const {
+  return app_.texts.Format(Text::kProfileNotSavedFormat, what);
+}
+
+void Profiles::ShowNotSaved(std::string_view what) {
+  app_.dialogs.ShowInfo({.title = current()->name, .body = NotSaved(what)});
+}
+
+void Profiles::OnCurrentChanged() {
+  selected_id = store_.current;
+  CheckSavesMigration();
+  achievements_.LoadAchievements();
+  LoadProfileGames();
+}
+
+void Profiles::CheckSavesMigration() {
+  const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
+  if (profile_store::ReadMigrationRecord(user_data, store_)) return;
+  const auto files = profile_store::FindInstallationFiles(user_data);
+  if (files.empty()) return;
+  if (profile_store::ProfileHasInstallationFiles(*current(), files)) {
+    question_ = Question::kWhichSaves;
+  } else {
+    MigrateSaves(MigrationKeep::kKeepInstallation);
+  }
+}
+
+void Profiles::MigrateSaves(MigrationKeep keep) {
+  question_ = Question::kNone;
+  const Texts& texts = app_.texts;
+  const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
+  const auto result = profile_store::MigrateInstallation(
+      user_data, profile_store::FindInstallationFiles(user_data), *current(), keep, store_,
+      texts.Format(Text::kSavesMovedFileFormat, platform::ToUtf8(current()->folder)));
+  app_.notice = {result.ok ? texts.Format(Text::kSavesMovedFormat, common::kGameName)
+                           : texts.Format(Text::kSavesNotMovedFormat, result.message),
+                 !result.ok};
+  achievements_.LoadAchievements();
+  LoadProfileGames();
+}
+
+void Profiles::RecordThisGame() {
+  profile_store::GameEntry entry;
+  entry.title_id = common::kTitleId;
+  entry.name = common::kGameName;
+  entry.accent = kGameAccent;
+  entry.icon = kGameSymbol;
+  entry.launcher = platform::ExecutablePath();
+  entry.version = common::kVersion;
+  entry.seen = platform::UnixNow();
+  profile_store::WriteGameEntry(store_, entry);
+  store_.CopyAchievementsInfo(common::kTitleId, AchievementsInfoFile(app_.game_folder));
+}
+
+void Profiles::OnAchievementsRead() {
+  if (!current()) return;
+  const std::vector<uint8_t>& picture = achievements_.title_image();
+  if (!picture.empty()) store_.WriteGameIcon(common::kTitleId, picture);
+  const bool listed = !games().empty() && games()[0].this_game && games()[0].title_achievements;
+  if (store_.CopyAchievementsInfo(common::kTitleId, AchievementsInfoFile(app_.game_folder)) &&
+      !listed) {
+    LoadProfileGames();
+  }
+}
+
+void Profiles::LoadProfileGames() {
+  if (!current()) return;
+  reading_.Start(std::bind_front(ReadProfileGames, store_, app_.texts.language()),
+                 [this](ProfileGamesRead read) { TakeGames(std::move(read)); });
+}
+
+void Profiles::TakeGames(ProfileGamesRead read) {
+  read_ = std::move(read);
+  if (selected_game >= games().size()) selected_game = 0;
+  auto* play = app_.Find<PlayFeature>();
+  if (!play || games().empty() || !games()[0].this_game) return;
+  play->content.last_played = games()[0].playtime.last;
+  play->content.seconds_played = games()[0].playtime.seconds;
+}
+
+bool Profiles::PostponePlay(const std::vector<std::string>&) {
+  OpenProfileStore();  // The first run's Play button comes before the pages.
+  return question_ != Question::kNone;
+}
+
+void Profiles::OnGameStarted() {
+  if (store_.read_only) return;
+  if (current()) MarkCurrentUsed();
+  // The game chooses the folder that it saves into by the same rule.
+  const auto profile = profile_store::InstallationProfile(ResolveUserDataFolder(app_.game_folder));
+  if (profile) playtime_.emplace(profile->folder, platform::AwakeTime());
+}
+
+void Profiles::WhileGameRuns() {
+  if (playtime_) playtime_->Tick(platform::AwakeTime());
+}
+
+void Profiles::OnGameExited() {
+  if (playtime_) playtime_->Stop(platform::AwakeTime());
+  playtime_.reset();
+  LoadProfileGames();
+}
+
+}  // namespace launcher

@@ -1,0 +1,86 @@
+// The launcher's copy of the profile store, every change that the pages make to it, and the current
+// profile's games. The copy changes only as far as the disk did: the game reads the files.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "launcher/pages/achievements/achievements_feature.h"
+#include "launcher/pages/profiles/profile_form.h"
+#include "launcher/profiles/playtime_counter.h"
+#include "launcher/profiles/profile_games.h"
+#include "launcher/profiles/showcase.h"
+#include "src/profile_store/migration.h"
+
+namespace launcher {
+
+using profile_store::StoredProfile;
+
+class Profiles final : public Feature {
+ public:
+  // What the player must answer before playing.
+  enum class Question { kNone, kFirstProfile, kWhichSaves };
+  enum class Section { kSummary, kGames };
+
+  Profiles(App& app, AchievementsFeature& achievements);
+
+  const profile_store::ProfileStore& store() const { return store_; }
+  const StoredProfile* current() const { return store_.CurrentProfile(); }
+  const std::vector<ProfileGame>& games() const { return read_.games; }
+  const ProfileStats& stats() const { return read_.stats; }
+  Question question() const { return question_; }
+  uint32_t Level(const StoredProfile& profile) const;
+  const Texture& AvatarTexture(const StoredProfile& profile);
+  void DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size);
+
+  // When these fail, `form.error` says why. The last two concern the current profile.
+  bool Create(ProfileForm& form);
+  bool Save(ProfileForm& form);
+  bool Delete(ProfileForm& form);
+
+  void SwitchProfile(const std::string& id);
+  bool IsPinned(ShowcaseKey key) const;
+  void TogglePin(ShowcaseKey key);
+  void MigrateSaves(profile_store::MigrationKeep keep);
+
+  void OnPagesOpened() override { OpenProfileStore(); }
+  void Poll() override;
+  void OnLanguageChanged() override { LoadProfileGames(); }
+  bool PostponePlay(const std::vector<std::string>& game_arguments) override;
+  void OnGameStarted() override;
+  void WhileGameRuns() override;
+  void OnGameExited() override;
+
+  // Where the pages are; each sets these for the next.
+  std::string selected_id;
+  Section section = Section::kSummary;
+  size_t selected_game = 0;
+
+ private:
+  void OpenProfileStore();
+  void RecordThisGame();
+  void OnAchievementsRead();
+  void OnCurrentChanged();
+  void CheckSavesMigration();
+  void LoadProfileGames();
+  void TakeGames(ProfileGamesRead read);
+  void MarkCurrentUsed();
+  // Writes the profile, and only then takes it into the copy.
+  bool Commit(StoredProfile profile);
+  bool WriteForm(StoredProfile profile, ProfileForm& form);
+  std::string NotSaved(std::string_view what) const;
+  void ShowNotSaved(std::string_view what);
+
+  AchievementsFeature& achievements_;
+  profile_store::ProfileStore store_;
+  bool opened_ = false;
+  Question question_ = Question::kNone;
+  std::string half_created_id_;  // Left by a creation that failed; the next one finishes it.
+  ProfileGamesRead read_;
+  std::map<std::string, Texture> avatar_textures_;
+  std::optional<PlaytimeCounter> playtime_;
+  Task<ProfileGamesRead> reading_{app_.tasks, "the profile's games", BusyReason::kProfileGames};
+};
+
+}  // namespace launcher

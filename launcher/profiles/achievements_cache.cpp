@@ -1,0 +1,62 @@
+#include "launcher/profiles/achievements_cache.h"
+
+#include "common/game_files.h"
+#include "common/identity.h"
+#include "common/stfs_package.h"
+#include "launcher/base/folders.h"
+#include "launcher/base/log.h"
+#include "launcher/profiles/achievement_list.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace launcher {
+namespace {
+
+std::vector<uint8_t> ReadDashboardThumbnail(const platform::Path& installation) {
+  const platform::Path root = FindGameDataRoot(installation);
+  if (root.empty()) return {};
+  const auto file = common::FindGameFile(root, "nxeart");
+  if (!file) return {};
+  const auto package = common::stfs::Package::Open(*file);
+  return package ? package->ReadThumbnail() : std::vector<uint8_t>();
+}
+
+}  // namespace
+
+bool WriteAchievementsCache(const platform::Path& installation, std::chrono::seconds time_limit) {
+  auto game = platform::Process::Start({
+      .program = installation / platform::ProgramFileName(common::kGameProgram),
+      .arguments = {"--achievements_cache_only=true"},
+      .working_folder = installation,
+      .hidden = true,
+  });
+  if (!game) {
+    LogLine("achievements: the game could not be started to write their list ({})",
+            game.error().value());
+    return false;
+  }
+  LogLine("achievements: the game writes their list (process {})", game->id());
+  if (!game->WaitFor(time_limit)) {
+    LogLine("achievements: the game did not finish in {} s: stopped", time_limit.count());
+    game->Kill();
+  } else if (platform::Exists(
+                 DescriptionFile(AchievementsInfoFile(installation), common::kTitleId))) {
+    LogLine("achievements: the list written");
+  } else {
+    LogLine("achievements: the game wrote no list");
+  }
+  return true;
+}
+
+std::optional<TitleImage> LoadTitleImage(const platform::Path& installation) {
+  std::vector<uint8_t> bytes = ReadDashboardThumbnail(installation);
+  if (bytes.empty()) {
+    const platform::Path folder = AchievementsInfoFile(installation) / common::kTitleIdText;
+    bytes = platform::ReadFileBytes(folder / "title.png").value_or({});
+  }
+  std::optional<Image> picture = LoadImageWicMemory(bytes);
+  if (!picture) return std::nullopt;
+  return TitleImage{std::move(bytes), std::move(*picture)};
+}
+
+}  // namespace launcher

@@ -1,0 +1,37 @@
+#include "launcher/profiles/playtime_counter.h"
+
+#include "common/identity.h"
+#include "platform/local_time.h"
+#include "src/profile_store/playtime.h"
+
+namespace launcher {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr seconds kWriteInterval{60};
+constexpr seconds kShortestSession{10};
+
+}  // namespace
+
+void PlaytimeCounter::Tick(Time now) {
+  WriteIfAtLeast(kWriteInterval, now);
+}
+
+void PlaytimeCounter::Stop(Time now) {
+  WriteIfAtLeast(session_written_ ? seconds(1) : kShortestSession, now);
+}
+
+void PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
+  const auto span = std::chrono::floor<seconds>(now - written_until_);
+  if (span < shortest) return;
+  const int64_t end = platform::UnixNow();
+  if (!profile_store::WritePlaytime(folder_, common::kTitleId, end - span.count(), end,
+                                    !session_written_)) {
+    return;
+  }
+  session_written_ = true;
+  written_until_ += span;  // The fraction of a second counts towards the next span.
+}
+
+}  // namespace launcher

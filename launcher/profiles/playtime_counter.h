@@ -1,0 +1,31 @@
+// Counts one run of the game into a profile's play time: about once a minute, so that a crash loses
+// little, and at the end. A span that cannot be written is offered again with the next.
+#pragma once
+
+#include <chrono>
+
+#include "platform/paths.h"
+
+namespace launcher {
+
+class PlaytimeCounter {
+ public:
+  // A reading of a clock that stands still while the computer sleeps.
+  using Time = std::chrono::nanoseconds;
+
+  PlaytimeCounter(platform::Path profile_folder, Time now)
+      : folder_(std::move(profile_folder)), written_until_(now) {}
+
+  void Tick(Time now);
+  // A run of under ten seconds leaves no trace.
+  void Stop(Time now);
+
+ private:
+  void WriteIfAtLeast(std::chrono::seconds shortest, Time now);
+
+  platform::Path folder_;
+  Time written_until_;
+  bool session_written_ = false;
+};
+
+}  // namespace launcher
