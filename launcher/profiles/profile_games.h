@@ -36,7 +36,7 @@ struct ProfileStats {
   int average_completion = 0;  // In percent, over the games that have gamerscore to earn.
   int64_t total_seconds = 0;
   uint32_t games_played = 0;
-  int current_streak = 0;  // Days in a row, up to today or yesterday.
+  int current_streak = 0;                              // Days in a row, up to today or yesterday.
   std::array<int64_t, kDaysInWeek> week_seconds = {};  // Monday first.
   int64_t week_total = 0;
   size_t today_index = 0;

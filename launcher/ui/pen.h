@@ -16,7 +16,9 @@ struct Pen {
   Pen In(ImU32 other_color) const { return {style, other_color}; }
   float Height() const { return TextLineHeight(style); }
   float Width(std::string_view text) const { return TextWidth(style, text); }
-  std::string Fit(std::string_view text, float width) const { return ElideText(style, text, width); }
+  std::string Fit(std::string_view text, float width) const {
+    return ElideText(style, text, width);
+  }
 
   // `top` is on the line's top edge: at its left end, middle or right end, by `align`. Returns the
   // text's width.

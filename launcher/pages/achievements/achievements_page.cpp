@@ -57,7 +57,8 @@ void AchievementsPage::Draw(const ImRect& page) {
   SetHints(std::nullopt);
   const ImRect area = Grown(page, -kPageSideMargin, 0);
   const ImVec2 line = area.Min + Scaled(0, 44.2f);
-  const float title = pen::kPageTitle.DrawMiddle(line, ToUpperUtf8(texts[Text::kAchievementsTitle]));
+  const float title =
+      pen::kPageTitle.DrawMiddle(line, ToUpperUtf8(texts[Text::kAchievementsTitle]));
   if (list_.achievements.empty()) return DrawEmptyState(texts, area);
 
   DrawTotals(list_.totals, {line.x + title + Scaled(48), line.y});
@@ -125,9 +126,11 @@ void AchievementsPage::DrawCardContent(const Achievement& achievement, const ImR
 
   const Pen& score = unlocked ? pen::kDetail : pen::kNote;
   const float width = rect.Max.x - icon.Max.x - Scaled(2 * 16);
-  const float height = std::min(WrappedTextHeight(kTitle, width, kLineSpacing, TitleOf(achievement)),
-                                Scaled(2 * kTitle.size * kLineSpacing));
-  ImVec2 at(icon.Max.x + Scaled(16), rect.GetCenter().y - (height + Scaled(5) + score.Height()) / 2);
+  const float height =
+      std::min(WrappedTextHeight(kTitle, width, kLineSpacing, TitleOf(achievement)),
+               Scaled(2 * kTitle.size * kLineSpacing));
+  ImVec2 at(icon.Max.x + Scaled(16),
+            rect.GetCenter().y - (height + Scaled(5) + score.Height()) / 2);
   ImGui::PushClipRect(at, at + ImVec2(width, height), true);
   DrawWrappedText(kTitle, at, width, kLineSpacing, unlocked ? color::kText : color::kTextMuted,
                   TitleOf(achievement));

@@ -150,8 +150,10 @@ std::optional<int> ColorPicker(const char* id, ImVec2 pos, int selected) {
     const ImRect rect(pos, pos + Scaled(kSize, kSize));
     const ItemState item = RoundItem(id, i, rect, kSize);
     const ImVec2 center = rect.GetCenter();
-    FillCircle(center, Scaled(kSize / 2), BrightenIf(item.hovered, kColors[static_cast<size_t>(i)]));
-    if (i == selected) DrawCenteredIcon(IconId::kCheck, center, 18, color::kBackground, kCheckStroke);
+    FillCircle(center, Scaled(kSize / 2),
+               BrightenIf(item.hovered, kColors[static_cast<size_t>(i)]));
+    if (i == selected)
+      DrawCenteredIcon(IconId::kCheck, center, 18, color::kBackground, kCheckStroke);
     if (item.pressed) pressed = i;
   }
   return pressed;

@@ -15,7 +15,8 @@ inline constexpr int kProfileColorCount = 6;
 
 // `key` itself when it names a picture, else the fox's.
 std::string_view KnownAvatar(std::string_view key);
-void DrawAvatar(ImVec2 pos, float size, std::string_view key, const Texture& photo, int color_index);
+void DrawAvatar(ImVec2 pos, float size, std::string_view key, const Texture& photo,
+                int color_index);
 
 // Each returns what was pressed in this frame.
 std::optional<std::string_view> AvatarPicker(const char* id, ImVec2 pos, float size, float gap,

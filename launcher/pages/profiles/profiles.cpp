@@ -48,16 +48,17 @@ void Profiles::OpenProfileStore() {
 
 void Profiles::Poll() {
   if (!current()) return app_.header.avatar.reset();
-  app_.header.avatar = Header::Avatar{
-      .draw =
-          [this](const ImRect& rect) {
-            if (current()) DrawAvatarOf(*current(), rect.Min, Snap(rect.GetWidth() / UiScale()));
-          },
-      .open =
-          [this](bool focus_first_item) {
-            selected_id = store_.current;
-            app_.SetPage(PageId::kProfiles, focus_first_item);
-          }};
+  app_.header.avatar =
+      Header::Avatar{.draw =
+                         [this](const ImRect& rect) {
+                           if (current())
+                             DrawAvatarOf(*current(), rect.Min, Snap(rect.GetWidth() / UiScale()));
+                         },
+                     .open =
+                         [this](bool focus_first_item) {
+                           selected_id = store_.current;
+                           app_.SetPage(PageId::kProfiles, focus_first_item);
+                         }};
 }
 
 uint32_t Profiles::Level(const StoredProfile& profile) const {

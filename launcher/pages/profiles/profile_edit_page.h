@@ -1,0 +1,33 @@
+// The page that edits or deletes the current profile, or creates a new one.
+#pragma once
+
+#include "launcher/pages/profiles/profiles.h"
+
+namespace launcher {
+
+class ProfileEditPage final : public Feature {
+ public:
+  ProfileEditPage(App& app, Profiles& profiles);
+
+  // Both open the page, unless the store is read-only.
+  void EditCurrentProfile();
+  void EditNewProfile();
+
+ private:
+  void Draw(const ImRect& page);
+  void Open(std::string profile_id);
+  void Leave(PageId page) { app_.SetPage(page, ActivatedWithoutMouse()); }
+  void DrawPreview(const ImRect& page, const Texture& photo) const;
+  void DrawFields(const ImRect& panel, const Texture& photo);
+  void DrawButtons(const ImRect& row);
+  void DrawDeleteButton(const ImRect& row);
+  bool editing() const { return !profile_id_.empty(); }
+
+  Profiles& profiles_;
+  ProfileForm form_;
+  std::string profile_id_;  // Empty for a new profile.
+  PageId return_page_ = PageId::kProfiles;
+  bool delete_armed_ = false;
+};
+
+}  // namespace launcher
