@@ -1,0 +1,135 @@
+#include "launcher/pages/profiles/profiles.h"
+
+#include <gtest/gtest.h>
+
+#include "common/identity.h"
+#include "launcher/pages/features.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "tests/support/launcher/headless_launcher.h"
+
+namespace launcher {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kTitle(common::kTitleIdText);
+
+class ProfilesTest : public testing::Test {
+ protected:
+  ProfilesTest() { platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(root_)); }
+
+  Profiles& Open() {
+    AddFeatures(app_);
+    launcher_.Frames(5);
+    return *app_.Find<Profiles>();
+  }
+
+  void Create(Profiles& profiles, std::string name) {
+    ProfileForm form{.name = std::move(name)};
+    ASSERT_TRUE(profiles.Create(form)) << form.error;
+    ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  }
+
+  // Five achievements worth 10 to 50, all but the last unlocked.
+  void WriteAchievements() {
+    std::string description, unlocks;
+    for (int id = 1; id <= 5; ++id) {
+      description += fmt::format("[[achievements]]\nid = {0}\ngamerscore = {0}0\n", id);
+      if (id < 5) unlocks += fmt::format("[unlocked.{}]\n", id);
+    }
+    test::WriteFile(user_data_ / "achievements" / (kTitle + ".info.toml"), description);
+    test::WriteFile(user_data_ / "achievements" / (kTitle + ".toml"), unlocks);
+  }
+
+  test::HeadlessLauncher launcher_;
+  App& app_ = launcher_.app();
+  const platform::Path root_ = app_.game_folder / "store";
+  const platform::Path user_data_ = app_.game_folder / "userdata";
+};
+
+TEST_F(ProfilesTest, TheFirstProfileComesBeforePlayAndReceivesTheSaves) {
+  const platform::Path save = platform::Path("B13EBABEBABEBABE") / kTitle / "slot";
+  test::WriteFile(user_data_ / save, "progress");
+  Profiles& profiles = Open();
+  launcher_.Press(SDLK_ESCAPE);
+  launcher_.Press(SDLK_ESCAPE);
+  EXPECT_EQ(launcher_.Hints(), "Create profile, Choose");
+  EXPECT_TRUE(app_.PostponePlay({}));
+
+  Create(profiles, " 12345678901234567890");
+  const auto stored = profile_store::ReadProfileStore();
+  EXPECT_EQ(stored.writer, "3.39.0");
+  EXPECT_EQ(stored.CurrentProfile()->name, "123456789012345");
+  EXPECT_EQ(test::ReadFile(stored.CurrentProfile()->folder / save), "progress");
+  EXPECT_FALSE(app_.PostponePlay({}));
+}
+
+TEST_F(ProfilesTest, AnUnwritableStoreFileNeitherDuplicatesNorSwitches) {
+  Profiles& profiles = Open();
+  Create(profiles, "Ana");
+  const std::string ana = profiles.store().current;
+  ASSERT_FALSE(platform::Remove(root_ / "store.toml"));
+  test::WriteFile(root_ / "store.toml" / "obstacle", "");
+  ProfileForm form{.name = "Bo"};
+  EXPECT_FALSE(profiles.Create(form));
+  EXPECT_FALSE(profiles.Create(form));
+  profiles.SwitchProfile(profiles.store().profiles.back().id);
+  EXPECT_EQ(profiles.store().current, ana);
+
+  ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
+  EXPECT_TRUE(profiles.Create(form));
+  EXPECT_EQ(profile_store::ReadProfileStore().profiles.size(), 2u);
+}
+
+TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
+  WriteAchievements();
+  Profiles& profiles = Open();
+  Create(profiles, "Ana");
+  EXPECT_EQ(profiles.Level(*profiles.current()), 2u);
+  app_.SetPage(PageId::kProfileGame, true);
+  launcher_.Settle();
+  launcher_.Press(SDLK_RIGHT);
+  for (const SDL_Keycode move : {SDLK_DOWN, SDLK_LEFT, SDLK_UP, SDLK_RIGHT}) {
+    launcher_.Press(SDLK_RETURN);
+    launcher_.Press(move);
+  }
+  EXPECT_EQ(profile_store::ReadProfileStore().CurrentProfile()->showcase,
+            (std::vector{kTitle + ":2", kTitle + ":4", kTitle + ":3"}));
+
+  Create(profiles, "Bo");
+  EXPECT_EQ(app_.Find<AchievementsFeature>()->list().totals.unlocked, 0u);
+  EXPECT_EQ(profiles.Level(*profiles.current()), 1u);
+  EXPECT_EQ(profiles.Level(profiles.store().profiles.front()), 2u);
+}
+
+TEST_F(ProfilesTest, PlayTimeCarriesFractionsAndIgnoresShortRuns) {
+  const platform::Path file = profile_store::PlaytimePath(root_, common::kTitleId);
+  ASSERT_FALSE(platform::CreateFolders(root_));
+  PlaytimeCounter(root_, 0s).Stop(5s);
+  EXPECT_FALSE(platform::Exists(file));
+
+  PlaytimeCounter counter(root_, 0s);
+  counter.Tick(60200ms);
+  counter.Tick(120500ms);
+  counter.Stop(130400ms);
+  EXPECT_EQ(profile_store::ReadPlaytime(file).seconds, 130);
+  EXPECT_EQ(profile_store::ReadPlaytime(file).sessions, 1);
+}
+
+TEST(ProfileStatsTest, StreakWeekAndCompletionSpanTheGames) {
+  std::vector<ProfileGame> games(3);
+  games[0].playtime.days = {{"2024-03-02", 10}, {"2024-03-05", 20}};
+  games[1].playtime.days = {{"2024-03-03", 1}, {"2024-03-04", 2}, {"2024-03-05", 3}};
+  games[0].title_achievements.emplace().totals = {.gamerscore = 100, .unlocked_gamerscore = 50};
+  games[1].title_achievements.emplace().totals = {.gamerscore = 200, .unlocked_gamerscore = 150};
+  const ProfileStats tuesday = SumProfileGames(games, 2024y / 3 / 5);
+  EXPECT_EQ(tuesday.current_streak, 4);
+  EXPECT_EQ(tuesday.week_seconds[tuesday.today_index], 23);
+  EXPECT_EQ(tuesday.week_total, 25);
+  EXPECT_EQ(tuesday.average_completion, 62);
+  EXPECT_EQ(SumProfileGames(games, 2024y / 3 / 7).current_streak, 0);
+}
+
+}  // namespace
+}  // namespace launcher
