@@ -10,6 +10,7 @@
 #include "benchmarks/harness.h"
 #include "launcher/dlc/choices.h"
 #include "launcher/pages/features.h"
+#include "launcher/pages/profiles/profiles.h"
 #include "launcher/ui/kit.h"
 #include "platform/process.h"
 #include "standin/authoring/package/package_writer.h"
@@ -54,7 +55,40 @@ void OpenFirstDlcGroup(test::HeadlessLauncher& launcher) {
   launcher.Click(kItsHeader);
 }
 
+// Every achievement is unlocked by the profile that SecondsPerFrame makes.
+void FillProfileStore(launcher::App&) {
+  constexpr int kGames = 20;
+  constexpr int kAchievements = 50;
+  std::string description, unlocks;
+  for (int id = 1; id <= kAchievements; ++id) {
+    description += fmt::format(
+        "[[achievements]]\nid = {0}\ngamerscore = 20\nlabel.en = 'Feat {0}'\n"
+        "description.en = 'Play song {0} without missing a note.'\n",
+        id);
+    unlocks += fmt::format("unlocked.{0}.filetime = {1}\n", id, 133541136000000000 + id);
+  }
+  const platform::Path root = profile_store::ProfileStoreRoot();
+  for (int game = 1; game <= kGames; ++game) {
+    const std::string title = fmt::format("{:08X}", game);
+    test::WriteFile(root / "games" / title / "game.toml", "name = 'Another game'\n");
+    test::WriteFile(root / "games" / title / "achievements" / (title + ".info.toml"), description);
+    test::WriteFile(root / "profiles/player/achievements" / (title + ".toml"), unlocks);
+  }
+}
+
+void ShowGamesSection(test::HeadlessLauncher& launcher) {
+  launcher.Press(SDLK_E);
+}
+
+void ShowSecondGame(test::HeadlessLauncher& launcher) {
+  launcher.app().Find<launcher::Profiles>()->selected_game = 1;
+  launcher.app().SetPage(PageId::kProfileGame, true);
+}
+
 const Scene kBusyScenes[] = {
+    {"the summary of 20 games", PageId::kProfile, FillProfileStore},
+    {"listing 20 games", PageId::kProfile, FillProfileStore, ShowGamesSection},
+    {"with a game of 50 achievements open", PageId::kProfile, FillProfileStore, ShowSecondGame},
     {"with 5,000 packages", PageId::kDlc, FillDlcFolder, OpenFirstDlcGroup},
     {.name = "with four gamepads", .page = PageId::kControls, .gamepads = 4},
     {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},

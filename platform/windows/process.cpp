@@ -73,10 +73,14 @@ Result<Process> Process::Start(const ProcessOptions& options) {
   }
   const wchar_t* folder = options.working_folder.empty() ? nullptr : options.working_folder.c_str();
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
-                      /*inherit_handles=*/FALSE, flags, nullptr, folder, &startup, &started)) {
-    return LastError();
-  }
+  const auto create = [&](DWORD more_flags) {
+    return CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr,
+                          /*inherit_handles=*/FALSE, flags | more_flags, nullptr, folder, &startup,
+                          &started);
+  };
+  // A child that is to outlive us leaves the job that we may be in, if that job lets it.
+  const bool broke_away = !options.dies_with_parent && create(CREATE_BREAKAWAY_FROM_JOB);
+  if (!broke_away && !create(0)) return LastError();
 
   const UniqueHandle main_thread(started.hThread);
   auto state = std::make_unique<State>();

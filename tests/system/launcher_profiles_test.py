@@ -1,22 +1,149 @@
-"""A new player's way through the launcher: the first profile, and the achievements' first reading."""
+"""Profiles and achievements through the real launcher: a new player, and one with a history."""
+
+import datetime
+import shutil
 
 from launcher_driver import ACCENT, LauncherTest
-from system import main, wait_until
+from system import BUILD, GAME, TITLE_ID, main, native_path, program_file, wait_until
 
+# Places in a window of 1280 x 760.
 CREATE_BUTTON = (890, 570)
+KEEP_PROFILE_BUTTON = (880, 430)
+KEEP_INSTALLATION_BUTTON = (680, 430)
+SECOND_GAME_ICON = (100, 360)
+SECOND_GAME_BUTTON = (1150, 388)
+DELETE_BUTTON = (1190, 640)
+
+DEFAULT_TILE = (47, 51, 30)
+MARCH_5_2024 = 133541136000000000
+SAVE = f"B13EBABEBABEBABE/{TITLE_ID}/slot"
+
+
+def write(file, text):
+    file.parent.mkdir(parents=True, exist_ok=True)
+    file.write_text(text)
 
 
 class ProfilesTest(LauncherTest):
-    def test_the_first_profile_gets_the_games_achievements(self):
+    def setUp(self):
+        super().setUp()
         self.install_game_files()
+        self.player = self.store / "profiles" / "player"
+
+    def wait_for_pixel(self, place, color, name):
+        self.window.wait_for_picture(lambda image: image.getpixel(place) == color, name)
+
+    def wait_for_text(self, file, text):
+        wait_until(lambda: file.exists() and text in file.read_text(), f"{text} in {file}")
+
+    def add_game(self, title, seen, days_ago, launcher=""):
+        """With five achievements, of which the player has the first three."""
+        folder = self.store / "games" / title
+        write(folder / "game.toml", f"name = 'Game {seen}'\nseen = {seen}\nlauncher = '{launcher}'\n")
+        write(folder / "achievements" / f"{title}.info.toml", "".join(
+            f"[[achievements]]\nid = {n}\ngamerscore = {n}0\nlabel.en = 'Feat {n}'\n"
+            for n in range(1, 6)))
+        self.unlock_three(title)
+        days = [datetime.date.today() - datetime.timedelta(ago) for ago in days_ago]
+        write(self.player / "games" / f"{title}.toml",
+              "seconds = 7200\n[days]\n" + "".join(f"'{day}' = 3600\n" for day in days))
+
+    def unlock_three(self, title):
+        write(self.player / "achievements" / f"{title}.toml",
+              "".join(f"unlocked.{n}.filetime = {MARCH_5_2024}\n" for n in (1, 2, 3)))
+
+    def test_the_first_profile_gets_the_games_achievements(self):
         window = self.open_launcher()
         self.wait_for_launcher_log("achievements: the list written")
         window.type("Ana")
-        window.wait_for_picture(lambda image: image.getpixel(CREATE_BUTTON) == ACCENT, "first_profile")
+        self.wait_for_pixel(CREATE_BUTTON, ACCENT, "first_profile")
         window.click(*CREATE_BUTTON)
         wait_until(lambda: list(self.store.glob("games/*/**/*.info.toml")), "the store's copy")
         self.assertEqual(len(list(self.store.glob("profiles/*/profile.toml"))), 1)
+        self.wait_for_text(self.store / "games" / TITLE_ID / "game.toml",
+                           'name = "Corvandel: Ostrevan"')
         self.close_launcher()
+
+    def test_saves_that_are_replaced_go_into_a_backup(self):
+        self.create_profile()
+        write(self.player / SAVE, "the profile's")
+        write(self.installation / "userdata" / SAVE, "the installation's")
+        window = self.open_launcher()
+        self.wait_for_pixel(KEEP_PROFILE_BUTTON, ACCENT, "which_saves")
+        window.click(*KEEP_INSTALLATION_BUTTON)
+        wait_until((self.installation / "userdata" / "SAVES MOVED.txt").exists, "the move")
+        self.assertEqual((self.player / SAVE).read_text(), "the installation's")
+        backups = [file.read_text() for file in self.store.glob("backups/**/slot")]
+        self.assertEqual(backups, ["the profile's"])
+
+    def test_another_games_launcher_takes_over(self):
+        other = self.folder / "other" / program_file("launcher")
+        other.parent.mkdir()
+        shutil.copy(BUILD / "tests" / program_file("scripted_game"), other)
+        for library in self.installation.glob("*SDL3*"):
+            shutil.copy(library, other.parent)
+        self.create_profile()
+        self.add_game("00000001", seen=100, days_ago=(0, 1))
+        self.add_game("00000002", seen=200, days_ago=(2, 3), launcher=native_path(other))
+        window = self.open_launcher()
+        self.wait_for_launcher_log("achievements: the list written")
+        self.press_for_page("p", "Profiles")
+        self.press_for_page("Return", "Profile")
+        window.press("e")
+        self.wait_for_pixel(SECOND_GAME_ICON, DEFAULT_TILE, "profile_games")
+        window.click(*SECOND_GAME_BUTTON)
+        self.addCleanup((other.parent / "exit").write_text, "0")
+        self.assertEqual(self.launcher.wait(), 0)
+        (other.parent / "show").touch()
+        self.desktop.window("^Scripted game$")
+
+    def test_tour_hang(self):
+        self.create_profile()
+        g = self.installation / GAME
+        g.write_text("#!/bin/sh\necho $@ > args\nexec sleep 100\n")
+        self.open_launcher()
+        self.wait_for_launcher_log("achievements: the game did not finish in 30 s: stopped")
+        print((self.installation / "args").read_text())
+
+    def test_tour_playtime(self):
+        import time
+        self.create_profile()
+        shutil.copy(BUILD / "tests" / "scripted_game", self.installation / GAME)
+        w = self.open_launcher()
+        self.wait_for_launcher_log("achievements: the game wrote no list")
+        self.wait_for_pixel((66, 556), ACCENT, "x")
+        w.press("Return")
+        wait_until((self.installation / "started").exists, "start")
+        time.sleep(12)
+        (self.installation / "exit").write_text("0")
+        f = self.player / "games" / f"{TITLE_ID}.toml"
+        self.wait_for_text(f, "sessions = 1")
+        print(f.read_text())
+
+    def test_tour(self):
+        import time
+        self.create_profile()
+        write(self.player / "profile.toml", "schema = 1\nname = 'Player'\nmotto='Louder'\nshowcase=['00000001:2','00000001-3']\n")
+        write(self.store / "profiles/bo/profile.toml", "schema = 1\nname = 'Bo'\navatar='owl'\ncolor=2\ncreated=5\nlast_used=1700000000\n")
+        self.add_game("00000001", seen=100, days_ago=(0, 1))
+        self.add_game("00000002", seen=200, days_ago=(2, 3))
+        self.unlock_three(TITLE_ID)
+        w = self.open_launcher()
+        self.wait_for_launcher_log("achievements: the list written")
+        def shot(n):
+            time.sleep(1.5); w.screenshot("tour_" + n)
+        shot("1"); self.press_for_page("e", "DLC"); self.press_for_page("e", "Achievements"); shot("2")
+        self.press_for_page("p", "Profiles"); shot("3")
+        self.press_for_page("Return", "Profile"); shot("4")
+        w.press("e"); shot("5")
+        self.press_for_page("Return", "Profile: a game"); w.press("f", "f"); shot("6")
+        self.press_for_page("Escape", "Profile")
+        self.press_for_page("f", "Profile: edit"); shot("7")
+        w.click(*DELETE_BUTTON); shot("8")
+        w.click(*DELETE_BUTTON)
+        self.wait_for_text(self.store / "store.toml", '"bo"')
+        time.sleep(1); w.press("f"); shot("9")
+        print(list(self.folder.glob("home/**/profile.toml")))
 
 
 if __name__ == "__main__":

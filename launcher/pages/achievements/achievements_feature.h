@@ -18,6 +18,7 @@ class AchievementsFeature final : public Feature {
 
   // Reads again, and first has the game program write the files if there are none.
   void LoadAchievements();
+  bool requested() const { return requested_; }
 
   // Empty until one has been read.
   const AchievementList& list() const { return list_; }

@@ -2,6 +2,7 @@
 
 #include "launcher/app/app.h"
 #include "launcher/app/window_layout.h"
+#include "launcher/pages/achievements/achievements_feature.h"
 #include "src/profile_store/profile_store.h"
 
 namespace launcher {
@@ -26,6 +27,12 @@ void InstallFeature::InstallPage() {
   app_.footer.SetHints(FooterHints());
   app_.DrawFrame();
   Perform(action);
+
+  // While the player reads the last step, the game can already write its list.
+  auto* achievements = app_.Find<AchievementsFeature>();
+  if (achievements && !achievements->requested() && flow_.step() == InstallStep::kReady) {
+    achievements->LoadAchievements();
+  }
 }
 
 void InstallFeature::Perform(InstallPageAction action) {

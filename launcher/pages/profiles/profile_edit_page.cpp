@@ -111,8 +111,10 @@ void ProfileEditPage::DrawButtons(const ImRect& row) {
   app_.footer.SetHints({{GlyphAction::kConfirm, save},
                         {GlyphPair::kLeftRight, texts[Text::kHintChoose]},
                         {GlyphAction::kBack, cancel}});
-  if (GlyphButton("##save_profile", row.Min, kSaveButton, save, form_.HasName()).pressed &&
-      (editing() ? profiles_.Save(form_) : profiles_.Create(form_))) {
+  const bool pressed =
+      GlyphButton("##save_profile", row.Min, kSaveButton, save, form_.HasName()).pressed ||
+      (form_.HasName() && EnterPressedWithoutRing());
+  if (pressed && (editing() ? profiles_.Save(form_) : profiles_.Create(form_))) {
     Leave(editing() ? return_page_ : PageId::kProfiles);
   }
   float x = row.Min.x + GlyphButtonWidth(kSaveButton, save) + Scaled(kGap);

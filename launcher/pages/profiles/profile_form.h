@@ -30,6 +30,7 @@ struct ProfileForm {
   Texture photo_texture = {};
   std::string error = {};
   FileDialog dialog = {};
+  std::string half_created_id = {};  // Left by a creation that failed; a retry finishes it.
 
   bool HasName() const { return !profile_store::TrimSpaces(name).empty(); }
   // Selects the picture, or sets `error`.

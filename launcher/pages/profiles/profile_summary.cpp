@@ -132,10 +132,11 @@ void DrawRecent(const Texts& texts, std::span<const ProfileGame> games, const Im
     DrawWrappedText(pen::kNote.style, row.Min + Scaled(0, 16), row.GetWidth(), kBodyLineSpacing,
                     pen::kNote.color, texts[Text::kNoAchievementsUnlocked]);
   }
-  std::ranges::sort(unlocks, std::greater(),
-                    [](const auto& unlock) { return unlock.second->unlock_time; });
-  for (const auto& [game, achievement] : unlocks) {
-    if (row.Max.y > column.Max.y) break;
+  const auto rows = static_cast<size_t>(std::max(column.Max.y - row.Min.y, 0.f) / row.GetHeight());
+  const std::span newest = std::span(unlocks).first(std::min(rows, unlocks.size()));
+  std::ranges::partial_sort(unlocks, unlocks.begin() + std::ssize(newest), std::greater(),
+                            [](const auto& unlock) { return unlock.second->unlock_time; });
+  for (const auto& [game, achievement] : newest) {
     std::string detail = game->entry.name;
     if (const auto time = achievement->UnlockedAt())
       detail.append(kDotSeparator).append(Capitalized(FormatDaysAgo(texts, *time)));

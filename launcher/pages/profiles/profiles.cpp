@@ -33,7 +33,6 @@ Profiles::Profiles(App& app, AchievementsFeature& achievements)
 }
 
 void Profiles::OpenProfileStore() {
-  if (std::exchange(opened_, true)) return;
   store_ = profile_store::ReadProfileStore();
   if (store_.read_only) {
     app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
@@ -82,25 +81,25 @@ void Profiles::DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size
 bool Profiles::Create(ProfileForm& form) {
   const std::string previous = store_.current;
   bool selected = false;
-  if (store_.FindProfile(half_created_id_)) {
-    store_.current = half_created_id_;
+  if (store_.FindProfile(form.half_created_id)) {
+    store_.current = form.half_created_id;
     selected = store_.WriteStoreFile(kLauncherFileVersion);
   } else {
     selected = store_.CreateProfile(form.name, profile_store::kDefaultAvatar, form.color,
                                     kLauncherFileVersion) != nullptr;
-    if (store_.current != previous) half_created_id_ = store_.current;
+    if (store_.current != previous) form.half_created_id = store_.current;
   }
   if (!selected) {
     store_.current = previous;
     form.error = NotSaved(platform::ToUtf8(store_.root));
     return false;
   }
-  if (!WriteForm(*current(), form)) return false;
-  half_created_id_.clear();
-  question_ = Question::kNone;
+  const bool complete = WriteForm(*current(), form);
+  if (complete) question_ = Question::kNone;
+  // It is the current profile by now, also when its photo or motto could not be written.
   RecordThisGame();
   OnCurrentChanged();
-  return true;
+  return complete;
 }
 
 bool Profiles::Save(ProfileForm& form) {
@@ -255,7 +254,6 @@ void Profiles::TakeGames(ProfileGamesRead read) {
 }
 
 bool Profiles::PostponePlay(const std::vector<std::string>&) {
-  OpenProfileStore();  // The first run's Play button comes before the pages.
   return question_ != Question::kNone;
 }
 

@@ -74,9 +74,7 @@ class Profiles final : public Feature {
 
   AchievementsFeature& achievements_;
   profile_store::ProfileStore store_;
-  bool opened_ = false;
   Question question_ = Question::kNone;
-  std::string half_created_id_;  // Left by a creation that failed; the next one finishes it.
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;

@@ -137,7 +137,10 @@ void ProfilesPage::DrawButtons(ImVec2 at) {
   const bool in_use = &selected == profiles_.current();
   const std::string label = in_use ? texts[Text::kSeeMyProfile]
                                    : texts.Format(Text::kUseNamedProfileFormat, selected.name);
-  if (GlyphButton(in_use ? "##see" : "##use", at, kMainButton, label).pressed) Choose(selected);
+  if (GlyphButton(in_use ? "##see" : "##use", at, kMainButton, label).pressed ||
+      EnterPressedWithoutRing()) {
+    Choose(selected);
+  }
   if (!in_use) return;
   at += ImVec2(GlyphButtonWidth(kMainButton, label), 0) + Scaled(24, 6);
   const ItemState edit = GlyphButton("##edit", at, kOutlinedButton, texts[Text::kEditProfile],

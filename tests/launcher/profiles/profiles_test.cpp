@@ -103,6 +103,52 @@ TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
   EXPECT_EQ(profiles.Level(profiles.store().profiles.front()), 2u);
 }
 
+TEST_F(ProfilesTest, AStoreOfANewerLauncherIsLeftAlone) {
+  test::WriteFile(root_ / "store.toml", "schema = 2\n");
+  const auto before = test::ReadTree(root_);
+  Open().OnGameStarted();
+  launcher_.Settle();
+  EXPECT_EQ(app_.notice.text, app_.texts[Text::kProfilesFromNewerLauncher]);
+  EXPECT_FALSE(app_.PostponePlay({}));
+  EXPECT_EQ(test::ReadTree(root_), before);
+}
+
+TEST_F(ProfilesTest, APhotoIsStoredAsASquareAndOtherFilesAreRefused) {
+  const platform::Path file = app_.game_folder / "me.png";
+  Profiles& profiles = Open();
+  ProfileForm form{.name = "Ana"};
+  test::WriteFile(file, "no picture");
+  form.SetPhoto(file, app_.texts);
+  EXPECT_EQ(form.error, "That image could not be read.");
+
+  ASSERT_TRUE(SaveAvatarPng(file, Image::Blank(600, 400)));
+  form.SetPhoto(file, app_.texts);
+  ASSERT_TRUE(profiles.Create(form)) << form.error;
+  const StoredProfile stored = *profile_store::ReadProfileStore().CurrentProfile();
+  EXPECT_EQ(stored.avatar, "photo");
+  EXPECT_EQ(LoadImageWic(stored.folder / "avatar.png").value().pixels.size(), 256u * 256 * 4);
+}
+
+TEST_F(ProfilesTest, IconsMustBeSmallAndInsideTheFolder) {
+  const platform::Path folder = user_data_ / "achievements";
+  const platform::Path outside = user_data_ / "x.png";
+  std::string description;
+  for (const std::string& icon :
+       std::vector<std::string>{"in.png", "wide.png", "../x.png", platform::ToUtf8(outside)}) {
+    description += fmt::format("[[achievements]]\nicon = '{}'\n", icon);
+  }
+  test::WriteFile(DescriptionFile(folder, 1), description);
+  ASSERT_TRUE(SaveAvatarPng(folder / "in.png", Image::Blank(8, 8)));
+  ASSERT_TRUE(SaveAvatarPng(folder / "wide.png", Image::Blank(1025, 8)));
+  ASSERT_TRUE(SaveAvatarPng(outside, Image::Blank(8, 8)));
+
+  const AchievementList list = ReadAchievements(folder, 1, {}, app_.texts.language()).value();
+  std::vector<bool> shown;
+  for (const Achievement& achievement : list.achievements)
+    shown.push_back(!!achievement.icon.Get());
+  EXPECT_EQ(shown, (std::vector{true, false, false, false}));
+}
+
 TEST_F(ProfilesTest, PlayTimeCarriesFractionsAndIgnoresShortRuns) {
   const platform::Path file = profile_store::PlaytimePath(root_, common::kTitleId);
   ASSERT_FALSE(platform::CreateFolders(root_));
