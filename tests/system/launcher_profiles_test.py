@@ -4,7 +4,7 @@ import datetime
 import shutil
 
 from launcher_driver import ACCENT, LauncherTest
-from system import BUILD, GAME, TITLE_ID, main, native_path, program_file, wait_until
+from system import BUILD, TITLE_ID, main, native_path, program_file, wait_until
 
 # Places in a window of 1280 x 760.
 CREATE_BUTTON = (890, 570)
@@ -12,7 +12,6 @@ KEEP_PROFILE_BUTTON = (880, 430)
 KEEP_INSTALLATION_BUTTON = (680, 430)
 SECOND_GAME_ICON = (100, 360)
 SECOND_GAME_BUTTON = (1150, 388)
-DELETE_BUTTON = (1190, 640)
 
 DEFAULT_TILE = (47, 51, 30)
 MARCH_5_2024 = 133541136000000000
@@ -96,54 +95,6 @@ class ProfilesTest(LauncherTest):
         self.assertEqual(self.launcher.wait(), 0)
         (other.parent / "show").touch()
         self.desktop.window("^Scripted game$")
-
-    def test_tour_hang(self):
-        self.create_profile()
-        g = self.installation / GAME
-        g.write_text("#!/bin/sh\necho $@ > args\nexec sleep 100\n")
-        self.open_launcher()
-        self.wait_for_launcher_log("achievements: the game did not finish in 30 s: stopped")
-        print((self.installation / "args").read_text())
-
-    def test_tour_playtime(self):
-        import time
-        self.create_profile()
-        shutil.copy(BUILD / "tests" / "scripted_game", self.installation / GAME)
-        w = self.open_launcher()
-        self.wait_for_launcher_log("achievements: the game wrote no list")
-        self.wait_for_pixel((66, 556), ACCENT, "x")
-        w.press("Return")
-        wait_until((self.installation / "started").exists, "start")
-        time.sleep(12)
-        (self.installation / "exit").write_text("0")
-        f = self.player / "games" / f"{TITLE_ID}.toml"
-        self.wait_for_text(f, "sessions = 1")
-        print(f.read_text())
-
-    def test_tour(self):
-        import time
-        self.create_profile()
-        write(self.player / "profile.toml", "schema = 1\nname = 'Player'\nmotto='Louder'\nshowcase=['00000001:2','00000001-3']\n")
-        write(self.store / "profiles/bo/profile.toml", "schema = 1\nname = 'Bo'\navatar='owl'\ncolor=2\ncreated=5\nlast_used=1700000000\n")
-        self.add_game("00000001", seen=100, days_ago=(0, 1))
-        self.add_game("00000002", seen=200, days_ago=(2, 3))
-        self.unlock_three(TITLE_ID)
-        w = self.open_launcher()
-        self.wait_for_launcher_log("achievements: the list written")
-        def shot(n):
-            time.sleep(1.5); w.screenshot("tour_" + n)
-        shot("1"); self.press_for_page("e", "DLC"); self.press_for_page("e", "Achievements"); shot("2")
-        self.press_for_page("p", "Profiles"); shot("3")
-        self.press_for_page("Return", "Profile"); shot("4")
-        w.press("e"); shot("5")
-        self.press_for_page("Return", "Profile: a game"); w.press("f", "f"); shot("6")
-        self.press_for_page("Escape", "Profile")
-        self.press_for_page("f", "Profile: edit"); shot("7")
-        w.click(*DELETE_BUTTON); shot("8")
-        w.click(*DELETE_BUTTON)
-        self.wait_for_text(self.store / "store.toml", '"bo"')
-        time.sleep(1); w.press("f"); shot("9")
-        print(list(self.folder.glob("home/**/profile.toml")))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
 from system import main, wait_until
 
 UNDERLINE_ROW = 70
+FULL_SCREEN_PLAY = (100, 790)  # Where the Play button lies at that size alone.
 
 
 def underline(picture):
@@ -73,7 +74,7 @@ class FrameTest(ShellTest):
         self.wait_for_launcher_log("fullscreen on")
         wait_until(lambda: "launcher_ui_fullscreen = true" in self.options(), "the option")
         window.wait_for_picture(
-            lambda p: p.size == self.SCREEN and p.getpixel((55, 30)) == ACCENT, "launcher_full")
+            lambda p: p.size == self.SCREEN and p.getpixel(FULL_SCREEN_PLAY) == ACCENT, "launcher_full")
 
     def test_full_screen_on_a_steam_deck_leaves_the_option_alone(self):
         window = self.open_launcher(SteamDeck="1")

@@ -90,8 +90,8 @@ void DrawUploadSlot(const ImRect& rect, float size, bool hovered, std::string_vi
 
 void DrawChosenBadge(const ImRect& slot) {
   const ImVec2 center = slot.Max - Scaled(7, 9);
-  FillCircle(center, Scaled(13), color::kBackground);
-  FillCircle(center, Scaled(11), color::kAccent);
+  FillCircle(center, 13, color::kBackground);
+  FillCircle(center, 11, color::kAccent);
   DrawCenteredIcon(IconId::kCheck, center, 14, color::kOnAccent, kCheckStroke);
 }
 
@@ -113,7 +113,7 @@ void DrawAvatar(ImVec2 pos, float size, std::string_view key, const Texture& pho
                 int color_index) {
   const ImRect rect(pos, pos + Scaled(size, size));
   const auto color = static_cast<size_t>(std::clamp(color_index, 0, kProfileColorCount - 1));
-  FillCircle(Snap(rect.GetCenter()), Scaled(size / 2), kColors[color], 64);
+  FillCircle(Snap(rect.GetCenter()), size / 2, kColors[color], 64);
   const float ring = size >= 96 ? 4.f : size >= 48 ? 3.f : 2.f;
   DrawPicture(PictureOf(key), photo, Grown(rect, -ring));
 }
@@ -150,8 +150,7 @@ std::optional<int> ColorPicker(const char* id, ImVec2 pos, int selected) {
     const ImRect rect(pos, pos + Scaled(kSize, kSize));
     const ItemState item = RoundItem(id, i, rect, kSize);
     const ImVec2 center = rect.GetCenter();
-    FillCircle(center, Scaled(kSize / 2),
-               BrightenIf(item.hovered, kColors[static_cast<size_t>(i)]));
+    FillCircle(center, kSize / 2, BrightenIf(item.hovered, kColors[static_cast<size_t>(i)]));
     if (i == selected)
       DrawCenteredIcon(IconId::kCheck, center, 18, color::kBackground, kCheckStroke);
     if (item.pressed) pressed = i;

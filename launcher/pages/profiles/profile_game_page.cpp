@@ -116,6 +116,8 @@ void ProfileGamePage::DrawList(const ImRect& area, const ProfileGame& game) {
     const ImVec2 cell(static_cast<float>(place % columns), static_cast<float>(place / columns));
     corner = origin + (size + Scaled(kColumnGap, 0)) * cell;
     ImGui::PushID(static_cast<int>(achievement.id));
+    // Enter first shows which card it would pin.
+    if (place == 0 && EnterPressedWithoutRing()) RequestFocus(ImGui::GetID("card"), true);
     DrawAchievementCard({corner, corner + size}, achievement,
                         {game.entry.title_id, achievement.id});
     ImGui::PopID();

@@ -59,8 +59,10 @@ void DrawButtons(App& app, Profiles& profiles, size_t index, ImVec2 right_middle
 
   const char* see = app.texts[Text::kSeeAchievements];
   at.x -= Scaled(kRowPadding) + GlyphButtonWidth(kPlainButton, see);
-  if (index == 0 && game.title_achievements) app.focus.first_item = ImGui::GetID("##see");
-  if (GlyphButton("##see", at, kPlainButton, see, game.title_achievements.has_value()).pressed) {
+  const bool is_default = index == 0 && game.title_achievements;
+  if (is_default) app.focus.first_item = ImGui::GetID("##see");
+  if (GlyphButton("##see", at, kPlainButton, see, game.title_achievements.has_value()).pressed ||
+      (is_default && EnterPressedWithoutRing())) {
     profiles.selected_game = index;
     app.SetPage(PageId::kProfileGame, ActivatedWithoutMouse());
   }
@@ -105,7 +107,7 @@ void DrawNameAndTimes(const Texts& texts, const ProfileGame& game, ImVec2 at, fl
           Capitalized(texts.Format(Text::kLastPlayedFormat, FormatDaysAgo(texts, last)))));
   if (!game.this_game) return;
   at.y += pen::kDetail.Height() + badge - kBadge.Height() / 2;
-  FillCircle(at + Scaled(4, 0), Scaled(4), color::kAccent);
+  FillCircle(at + Scaled(4, 0), /*radius=*/4, color::kAccent);
   kBadge.DrawMiddle(at + Scaled(16, 0), texts[Text::kThisLauncher]);
 }
 

@@ -93,8 +93,12 @@ void ProfilePicker::DrawCreateButton(const ImRect& inner) {
   if (!form_.HasName() && hint_end.x - pen::kDetail.Width(hint) > inner.Min.x) {
     pen::kDetail.DrawMiddle(hint_end, hint, kAlignRight);
   }
-  if (GlyphButton("##create_profile", at, kCreateButton, label, form_.HasName()).pressed &&
-      profiles_.Create(form_)) {
+  // With no ring and no typing, nothing else on the card would take Enter.
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool entered = !io.NavVisible && !io.WantTextInput && EnterPressed();
+  const bool pressed =
+      GlyphButton("##create_profile", at, kCreateButton, label, form_.HasName()).pressed;
+  if ((pressed || (entered && form_.HasName())) && profiles_.Create(form_)) {
     form_ = {};
     app_.focus.FocusFirstItemNextFrame();
   }

@@ -105,7 +105,7 @@ void ProfilesPage::DrawProfileCard(const StoredProfile& profile, const ImRect& r
   if (in_use) {
     const ImVec2 dot =
         DrawAfterMark(pen::kStrongNote, bottom, Scaled(16), texts[Text::kCurrentProfile]);
-    FillCircle(dot + Scaled(4, 0), Scaled(4), color::kAccent);
+    FillCircle(dot + Scaled(4, 0), /*radius=*/4, color::kAccent);
   } else {
     pen::kStrongNote.Draw(bottom, texts[Text::kSwitchProfile], kAlignCenter);
   }
@@ -117,8 +117,8 @@ void ProfilesPage::DrawCreateCard(const ImRect& rect) {
   if (item.hovered) FillRect(rect, WithAlpha(color::kWhite, 0.03f), kCardRounding);
   DrawDashedRect(rect, item.hovered ? color::kTextMuted : color::kOutline, kCardRounding, 6, 4);
   if (item.focused) DrawFocusHighlight(rect, kCardRounding);
-  const float radius = Scaled(AvatarSize(rect) / 2);
-  const ImVec2 center = AvatarTop(rect) + ImVec2(0, radius);
+  const float radius = AvatarSize(rect) / 2;
+  const ImVec2 center = AvatarTop(rect) + Scaled(0, radius);
   FillCircle(center, radius, color::kRaised, 64);
   DrawCenteredIcon(IconId::kPlus, center, 40, color::kTextTertiary, 1.75f);
   const ImVec2 line =
