@@ -49,6 +49,7 @@ class RendererTest(SystemTest):
                 (["--kestrane_precise_gate=false"], "on a thread of its own (D71);"),
                 (["--kestrane_present_with_swaps=true"], "executes their swaps (D86)"),
                 (["--kestrane_record_thread=true"], "record thread (D154): on"),
+                (["--kestrane_record_delay=4"], "operations run every 4 commands"),
                 (["--kestrane_dynamic_rendering=false"], "drawing with render pass"),
                 (["--kestrane_pipeline_library=on"], "pipeline libraries, D132): on")]:
             with self.subTest(arguments):

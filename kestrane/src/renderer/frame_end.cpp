@@ -8,11 +8,6 @@
 #include "qorlith-sdk/src/graphics/cached_options.h"
 
 namespace kestrane::renderer {
-namespace {
-
-constexpr uint32_t kMegabyteShift = 20;
-
-}  // namespace
 
 void FrameEnd::Execute(const Command& command) {
   ++core_.frames_ended;
@@ -66,17 +61,15 @@ void FrameEnd::FreeUnusedTextures(uint32_t frame_number) {
       static_cast<uint64_t>(std::max(presenter_.pacing().FramesPerMinute(), kMinuteAt60Hz));
   const uint64_t budget_mb = std::max(cvars::kestrane_resolved_memory_mb(), 0);
   const FreedTextures targets = core_.render_targets.FreeUnused(minute);
-  const FreedTextures resolved =
-      core_.resolved_textures.FreeUnused(minute, budget_mb << kMegabyteShift);
+  const FreedTextures resolved = core_.resolved_textures.FreeUnused(minute, budget_mb * kMegabyte);
   if (targets.count == 0 && resolved.count == 0) return;
 
   core_.ForgetBoundState();
   QOR_LOG_INFO(
       "[kestrane] renderer: frame {}: freed after a minute unused: {} render targets ({} MB), {} "
       "resolved textures ({} MB); {} and {} left",
-      frame_number, targets.count, targets.bytes >> kMegabyteShift, resolved.count,
-      resolved.bytes >> kMegabyteShift, core_.render_targets.size(),
-      core_.resolved_textures.size());
+      frame_number, targets.count, Megabytes(targets.bytes), resolved.count,
+      Megabytes(resolved.bytes), core_.render_targets.size(), core_.resolved_textures.size());
 }
 
 }  // namespace kestrane::renderer

@@ -91,10 +91,9 @@ void FrameReport::LogDraws(ReportLog log, const ReportWindow& window) const {
   const DrawStatistics& frame = last_frame_;
   const DrawPath* path = core_.draw_path.get();
   const DurationTotals& gpu = window.gpu.frames;
-  log("{} draw calls, {} drawn, {} without targets, {} failed, {} waiting for their pipeline; {} "
-      "KB "
-      "uploaded in {} copies; textures: {} resolved, {} guest, {} placeholders (and {} for the "
-      "other dimension); {} texture and sampler bindings set, shader resources committed in {} "
+  log("{} draw calls, {} drawn, {} without targets, {} failed, {} waiting for their pipeline; "
+      "{} KB uploaded in {} copies; textures: {} resolved, {} guest, {} placeholders (and {} for "
+      "the other dimension); {} texture and sampler bindings set, shader resources committed in {} "
       "draws (binding sets: {} created, {} kept, D111); {} shaders, {} pipelines; specialized "
       "(D146): {} of {} draws, {} pipelines from {} shaders; GPU {:.2f} ms average, {:.2f} ms max "
       "over {} frames ({} more than 32 frames late)",

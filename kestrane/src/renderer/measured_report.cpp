@@ -49,13 +49,12 @@ void MeasuredReport::LogMeasured(ReportLog log, const ReportWindow& window) {
   const double slow_interval = window.pacing.Percentile(0.99);
   const uint64_t mask = platform::ProcessAffinityMask();
   const std::optional<uint32_t> parked = platform::ParkedProcessors(mask);
-  log("measured (D181): frame interval {:.2f} ms at the 99th percentile (1 % low {:.1f} FPS), {} "
-      "of "
-      "{} frames in the game's main activity; the process {:.2f} cores, on {} logical processors "
-      "(mask {:#x}, {} parked now); the renderer's thread {:.1f} % of a core, the record thread "
-      "{:.1f} %; per frame, the renderer's thread went to sleep {:.2f} times, the record thread "
-      "{:.2f} times; per frame, {:.1f} invalidations of mirrored pages by the CPU ({:.1f} pages), "
-      "{:.1f} protections again ({:.1f} pages); the mirror used up to {} MB",
+  log("measured (D181): frame interval {:.2f} ms at the 99th percentile (1 % low {:.1f} FPS), "
+      "{} of {} frames in the game's main activity; the process {:.2f} cores, on {} logical "
+      "processors (mask {:#x}, {} parked now); the renderer's thread {:.1f} % of a core, the "
+      "record thread {:.1f} %; per frame, the renderer's thread went to sleep {:.2f} times, the "
+      "record thread {:.2f} times; per frame, {:.1f} invalidations of mirrored pages by the CPU "
+      "({:.1f} pages), {:.1f} protections again ({:.1f} pages); the mirror used up to {} MB",
       slow_interval, FramesPerSecond(slow_interval), window.pacing.main_activity_frames, frames,
       usage.process_ms / usage.window_ms, std::popcount(mask), mask,
       parked ? std::to_string(*parked) : "unknown how many",
@@ -94,9 +93,8 @@ void MeasuredReport::Summary::Log(ReportLog log, std::string_view name,
   const double slow = intervals.Percentile(0.99), slowest = intervals.Percentile(0.999);
   log("summary so far (D181), {}: {} frames, {:.1f} FPS average, 1 % low {:.1f} FPS, 0.1 % low "
       "{:.1f} FPS (frame intervals of {:.2f} and {:.2f} ms at the 99th and 99.9th percentiles), "
-      "the "
-      "longest {:.1f} ms; per frame (over {} windows of {} frames), the renderer's work {:.2f} ms, "
-      "the record thread {:.2f} ms, the GPU {:.2f} ms; the process {:.2f} cores; {} frames not "
+      "the longest {:.1f} ms; per frame (over {} windows of {} frames), the renderer's work {:.2f} "
+      "ms, the record thread {:.2f} ms, the GPU {:.2f} ms; the process {:.2f} cores; {} frames not "
       "shown (D172), {} draws skipped while their pipeline compiled, {} guest texture loads; "
       "device memory up to {} MB",
       name, intervals.totals.count, FramesPerSecond(intervals.totals.Mean()), FramesPerSecond(slow),

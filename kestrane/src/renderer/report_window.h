@@ -14,9 +14,10 @@
 namespace kestrane::renderer {
 
 inline constexpr uint32_t kReportInterval = 600;  // In frames.
+inline constexpr uint64_t kMegabyte = 1 << 20;
 
 inline uint64_t Megabytes(uint64_t bytes) {
-  return bytes >> 20;
+  return bytes / kMegabyte;
 }
 
 struct ReportLog {

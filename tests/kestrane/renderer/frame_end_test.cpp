@@ -109,6 +109,19 @@ TEST(DisplayGamma, TheFormatChoosesTheRampInOnePassOrTwo) {
   }
 }
 
+TEST(DisplayGamma, ReportsThatNothingWasDrawn) {
+  RenderedGame game;
+  Core& core = game.core();
+  gpu::Device& device = core.device->render_device();
+  const auto source = device.CreateTexture({.format = gpu::Format::kRgba8Unorm});
+  // No colour pipeline can be made for this format.
+  const auto target = device.CreateTexture(
+      {.format = gpu::Format::kD32FloatS8Uint, .usage = gpu::Usage::kDepthTarget});
+  EXPECT_FALSE(core.gamma.ApplyToTarget(core.device->context(), core.blitter,
+                                        {source->SampledView()}, target->TargetView()));
+  EXPECT_EQ(game.log.Count("blit: no pipeline"), 1);
+}
+
 TEST(Report, CountsTheFrameJustEnded) {
   RenderedGame game({{"kestrane_record_delay", "4"}, {"kestrane_skip_steady_passes", "false"}});
   SmallScene scene(game);

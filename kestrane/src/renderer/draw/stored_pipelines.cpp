@@ -68,8 +68,8 @@ void StoredPipelines::PrepareStored() {
 
   QOR_LOG_INFO(
       "[kestrane] pipeline storage: the {} stored pipelines created in {:.0f} ms after the first "
-      "draw (their compilation continues on the device's threads); {} pipelines with the resource "
-      "signature, {} with their own layout (D131)",
+      "draw (their compilation continues on DiligentCore's threads); {} pipelines with the "
+      "resource signature, {} with their own layout (D131)",
       stored_count_, Timing::MillisecondsSince(opened_at_), pipelines_.signature_pipelines(),
       pipelines_.own_layout_pipelines());
 }
