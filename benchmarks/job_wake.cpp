@@ -35,17 +35,26 @@ double MedianLatency(const std::function<void(Job)>& queue) {
 
 double ConditionVariableLatency() {
   std::mutex mutex;
-  std::condition_variable_any queued;
+  std::condition_variable queued;
   Job waiting;
-  const std::jthread worker([&](const std::stop_token& stop) {
+  bool done = false;
+  const std::jthread worker([&] {
     std::unique_lock lock(mutex);
-    while (queued.wait(lock, stop, [&] { return waiting != nullptr; }))
+    while (!done) {
+      queued.wait(lock, [&] { return waiting != nullptr; });
       std::exchange(waiting, {})();
+    }
   });
-  return MedianLatency([&](Job job) {
-    if (const std::lock_guard lock(mutex); !waiting) waiting = std::move(job);
+  const auto queue = [&](Job job) {
+    {
+      const std::lock_guard lock(mutex);
+      waiting = std::move(job);
+    }
     queued.notify_one();
-  });
+  };
+  const double latency = MedianLatency(queue);
+  queue([&] { done = true; });
+  return latency;
 }
 
 // Processor seconds for each worker in one idle second.
@@ -65,7 +74,8 @@ int main() {
                      baseline, 2);
 
   const double idle = IdleCost();
+  constexpr double kWholeCore = 1, kLargestIdleShare = 0.05;
+  benchmarks::Report("job_idle", idle, kWholeCore, kLargestIdleShare);
   const test::ScopedFlag busy_wait("halvorn_wait_sleep_us", "0");
-  benchmarks::Report("job_idle", idle, IdleCost(), std::nullopt);
-  benchmarks::Require(idle < 0.05, "an idle worker uses under 5 % of a core");
+  benchmarks::Report("job_idle_against_spin", idle, IdleCost(), std::nullopt);
 }

@@ -4,12 +4,12 @@
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/hook_site.h"
+#include "standin/title/rehearsal/rehearsal.h"
 
 namespace sample {
 namespace {
 
 constexpr uint32_t kFrameStep = 0x822E4588;
-constexpr uint32_t kSongStep = 0x82137F18;
 constexpr uint32_t kUpdateControllerSlot = 0x8239DFB8;
 constexpr uint32_t kBuildProjection = 0x82356538;
 constexpr uint32_t kReturnToMainLoop = 0x820E0100;
@@ -24,12 +24,19 @@ using Matrix = std::array<float, 16>;
 
 void FrameStep(PPCContext& context, uint8_t* /*base*/) {
   static const HookSite quit_prompt(kFrameStep, "after 822E45D0");
+  static const HookSite retry(kFrameStep, "after 822E4600");
   quit_prompt(context);
+  // No job outlives its frame.
+  do {
+    context.r3.u64 = Jobs::Busy();
+    retry(context);
+  } while (context.r3.u32 != 0);
 }
 
-void SongStep(PPCContext& context, uint8_t* /*base*/) {
+void SongStep(PPCContext& context, uint8_t* base) {
   static const HookSite tap_gate(kSongStep, "entry");
   tap_gate(context);
+  if (context.r3.u32 != 0) rehearsal::JudgeFrets(context, base);
 }
 
 // r3: the slot.
@@ -86,7 +93,7 @@ qor::input::X_INPUT_GAMEPAD Engine::BeginFrame() {
 }
 
 void Engine::StepSong() {
-  GuestFrame(context_, guest_.base()).Call(kSongStep, kReturnToMainLoop);
+  GuestFrame(context_, guest_.base()).Call(kSongStep, kReturnToMainLoop, /*player=*/0);
 }
 
 Matrix Engine::Projection(const Frustum& frustum) {

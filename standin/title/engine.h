@@ -14,6 +14,9 @@
 
 namespace sample {
 
+// The guest function that runs once in each frame of a song. r3: a player to judge, or 0.
+inline constexpr uint32_t kSongStep = 0x82137F18;
+
 // The edges of a view on its near plane.
 struct Frustum {
   float left, right, bottom, top;

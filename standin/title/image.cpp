@@ -7,6 +7,7 @@
 #include "standin/title/image_layout.h"
 #include "standin/title/layer_2d.h"
 #include "standin/title/main_loop.h"
+#include "standin/title/rehearsal/rehearsal.h"
 #include "standin/title/sound.h"
 
 namespace sample {
@@ -21,6 +22,10 @@ std::vector<qor::GuestFunctionEntry> CollectFunctions() {
            ScriptFunctions(),
            SoundFunctions(),
            Layer2DFunctions(),
+           rehearsal::InstrumentFunctions(),
+           rehearsal::EffectFunctions(),
+           rehearsal::CounterFunctions(),
+           rehearsal::OnlineFunctions(),
            d3d::FunctionTable(),
        }) {
     table.insert(table.end(), rows.begin(), rows.end());

@@ -103,6 +103,10 @@ void Jobs::Finish() {
       .Call(kWaitForJobs, kReturnToJobs);
 }
 
+bool Jobs::Busy() {
+  return BusyWord() != 0;
+}
+
 std::span<const qor::GuestFunctionEntry> JobFunctions() {
   static constexpr qor::GuestFunctionEntry kRows[] = {
       {kWorkerLoop, WorkerLoop}, {kWakeWorkers, WakeWorkers}, {kWaitForJobs, WaitForJobs}};

@@ -22,6 +22,8 @@ class Jobs {
   void Queue(std::function<void()> job);
   // Returns when every queued job is done.
   void Finish();
+  // Whether any job is unfinished.
+  static bool Busy();
 
  private:
   PPCContext& context_;

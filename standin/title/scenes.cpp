@@ -5,6 +5,7 @@ namespace sample {
 CreateScene CreateStageScene;
 CreateScene CreateFrontEndScene;
 CreateScene CreateVocalsScene;
+CreateScene CreateRehearsalScene;
 CreateScene CreateTriangleScene;
 CreateScene CreateInvertedGammaScene;
 CreateScene CreateWithheldSwapScene;
@@ -14,6 +15,7 @@ std::span<const SceneInfo> AllScenes() {
       {"stage", CreateStageScene},
       {"front_end", CreateFrontEndScene},
       {"vocals", CreateVocalsScene},
+      {"rehearsal", CreateRehearsalScene},
       {"triangle", CreateTriangleScene},
       {"inverted_gamma", CreateInvertedGammaScene},
       {"withheld_swap", CreateWithheldSwapScene},

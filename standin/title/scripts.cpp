@@ -105,7 +105,7 @@ Scripts::Scripts(PPCContext& context, qor::memory::Memory& memory)
   for (const char* name : {"brnk", "vm_logo", "dk_logo", "hvo_movie_intro"}) {
     videos += Call(kStartMovie, heap_.Text(name).word);
   }
-  const uint32_t notice_ms = Call(kWaitSeconds, heap_.Script(kLegalNoticeScript), kLegalNoticeMs);
+  const uint32_t notice_ms = Wait(kLegalNoticeScript, kLegalNoticeMs);
   const bool debug_menu = Refer(kMainMenuScript, "enable_button_cheats") != 0;
   QOR_LOG_DEBUG("[sample] boot: {} videos, a notice of {} ms, debug menu {}", videos, notice_ms,
                 debug_menu);
@@ -126,6 +126,10 @@ uint32_t Scripts::Refer(ScriptName script, ScriptName global) {
   const uint32_t component = heap_.Component(global, Name(global));
   Call(kRunScript, heap_.Script(script), component);
   return guest_.Read<uint32_t>(component + kComponentSlot);
+}
+
+uint32_t Scripts::Wait(ScriptName script, uint32_t ms) {
+  return Call(kWaitSeconds, heap_.Script(script), ms);
 }
 
 void Scripts::BuildHud() {

@@ -15,11 +15,16 @@ class Scripts {
   // Runs the boot script. It has no videos to show, so it only logs what it would do.
   Scripts(PPCContext& context, qor::memory::Memory& memory);
 
+  ScriptHeap& heap() { return heap_; }
+
   // Once a frame: counts down the boot script's last wait, which is one of frames.
   void Step();
 
   // A script refers to a global by name. Gives the word of its value.
   uint32_t Refer(ScriptName script, ScriptName global);
+
+  // A script waits. Gives the milliseconds that it would really take.
+  uint32_t Wait(ScriptName script, uint32_t ms);
 
   // Lays out the one-player HUD.
   void BuildHud();

@@ -44,9 +44,12 @@ extern "C" void sub_82228A38(PPCContext& /*context*/, uint8_t* /*base*/) {
 
 // r3: the mixer.
 extern "C" void sub_82280600(PPCContext& context, uint8_t* base) {
+  static std::atomic<int> mixing = 0;
+  if (++mixing > 1) QOR_LOG_ERROR("[sample] two mix steps overlap");
   const qor::GuestView guest(base);
   const uint32_t count = context.r3.u32 + (on_audio_worker ? kBlocksOnWorker : kBlocksOnOwnThread);
   guest.Write<uint32_t>(count, guest.Read<uint32_t>(count) + 1);
+  --mixing;
   context.r3.u64 = 0;
 }
 

@@ -12,6 +12,7 @@ using qor::system::kernel_state;
 
 constexpr uint32_t kSetUpTimer = 0x822D0FB8;
 constexpr uint32_t kVblankCallback = 0x822D0CC8;
+constexpr uint32_t kSecondVblankCallback = 0x822D0C80;
 constexpr uint32_t kWaitForVblank = 0x8241C840;
 
 constexpr uint32_t kTimerFrequency = 0x82A9247C;
@@ -32,8 +33,10 @@ Timing::Timing(PPCContext& context) : context_(context) {
   SetUpTimer(context, kernel_state()->memory()->view());
   kernel_state()->vblank().SetCallback([this] {
     static const HookSite wake(kVblankCallback, "after the counters");
-    ++vblanks_;
+    static const HookSite second_wake(kSecondVblankCallback, "after the counters");
+    second_count_ = ++vblanks_;
     wake(callback_context_);
+    second_wake(callback_context_);
   });
 }
 
@@ -43,11 +46,16 @@ Timing::~Timing() {
 
 void Timing::WaitForVblank(uint64_t target) {
   static const HookSite sleep(kWaitForVblank, "after 8241C950");
-  do {
-    context_.r3.u64 = vblanks_;
-    context_.r11.u64 = target;
-    sleep(context_);
-  } while (context_.r3.u64 < target && !kernel_state()->title_terminating());
+  static const HookSite second_sleep(kWaitForVblank, "after 8241CA9C");
+  const auto poll = [&](const std::atomic<uint64_t>& count, const HookSite& hook) {
+    do {
+      context_.r3.u64 = count;
+      hook(context_);
+    } while (context_.r3.u64 < target && !kernel_state()->title_terminating());
+  };
+  context_.r11.u64 = context_.r30.u64 = target;
+  poll(vblanks_, sleep);
+  poll(second_count_, second_sleep);
 }
 
 }  // namespace sample

@@ -1,4 +1,4 @@
-// The game's timer set-up, and its count of vertical blanks with the polling wait for it.
+// The game's timer set-up, and its two counts of vertical blanks with the polling wait for them.
 #pragma once
 
 #include <atomic>
@@ -22,6 +22,7 @@ class Timing {
   PPCContext& context_;
   PPCContext callback_context_;
   std::atomic<uint64_t> vblanks_ = 0;
+  std::atomic<uint64_t> second_count_ = 0;  // Follows the first.
 };
 
 }  // namespace sample

@@ -40,6 +40,35 @@ class GameHooksTest(SystemTest):
                 for line in lines:
                     self.assertIn(line, log)
 
+    def test_the_rehearsal_obeys_its_hooks(self):
+        console = ["drum_kit_five_lanes=false", "crowd_claps_fix=false", "online_host_wait=0",
+                   "online_text=false", "wait_sleep_us=0"]
+        changed = ["frame_rate=120", "infinite_front_end=true", "sustain_leniency_ms=200",
+                   "whammy_sound=false", "miss_volume=50", "highway_opacity=70", "fx_color=false",
+                   "fx_star_power_burst=false", "fx_sustain=false", "fx_open_note=false"]
+        outcomes = [  # As on the console, and as changed.
+            ("early is hit: false, and the next: false", "early is hit: true, and the next: false"),
+            ("survives a lift: false", "survives a lift: true"),
+            ("has 4 lanes", "has 5 lanes"),
+            ("menu: false, star power: false", "menu: true, star power: true; buttons left 0"),
+            ("pitch 0.9, volume after a miss 0.0, claps after 500 ms",
+             "pitch 1.0, volume after a miss 0.4, claps after 470 ms"),
+            ("passes 3F, scene copies 1, bound 1, cut-outs 1",
+             "passes 33, scene copies 1, bound 0, cut-outs 0"),
+            ("spawned: burst blue sparks wave.", "spawned: burst."),
+            ("fifth frame 5, animation 60, time-out 30; two clock steps 6",
+             "fifth frame 10, animation 120, time-out 60; two clock steps 3"),
+            ("spinner 1 pulse 2 delta 0.5 offset 59 decay 0.25",
+             "spinner 0.5 pulse 1 delta 0.25 offset -1 decay 0.5"),
+            ("motion: 1 for 5 blanks", "motion: 1 for 10 blanks"),
+            ("waits 30000 of 45000 ms; menu text 2725B21F",
+             "waits 3000 of 5000 ms; menu text E60E3E4A")]
+        for switches, lines in zip([console, changed], zip(*outcomes)):
+            with self.subTest(switches):
+                log = self.run_game(*switches, frames=8, scene="rehearsal")
+                for line in lines:
+                    self.assertIn(line, log)
+
     def test_script_waits_keep_the_consoles_speed(self):
         def wait(*switches):
             log = self.run_game("frame_rate=120", *switches, frames=70, scene="triangle")

@@ -56,6 +56,14 @@ TEST_F(ScriptGlobalsTest, AChangeLandsOnceAtAReferenceToItsRoot) {
   EXPECT_FALSE(ChangesPending());
 }
 
+TEST_F(ScriptGlobalsTest, AnOverrideAnswersOnlyItsOwnScript) {
+  Override("reader", "answer", 42);
+  const uint32_t component = heap.Component("value", sample::Name("answer"));
+  EXPECT_FALSE(OnGlobalReference(component, Checksum("answer"), Checksum("another")));
+  EXPECT_TRUE(OnGlobalReference(component, Checksum("answer"), Checksum("reader")));
+  EXPECT_EQ(ReadNumber({TypeOf(component), component + kComponentSlot}), 42);
+}
+
 TEST_F(ScriptGlobalsTest, ClapsWaitLessTheCalibrationButNeverLonger) {
   c.r31.u64 = heap.Script(0x5E4AD8C0);
   heap.Define(0xEFEE50D3, Integer(10));

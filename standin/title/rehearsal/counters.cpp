@@ -1,0 +1,205 @@
+// What the game counts in frames, and its loops that poll.
+#include <fmt/core.h>
+
+#include <atomic>
+
+#include "standin/title/hook_site.h"
+#include "standin/title/rehearsal/rehearsal.h"
+
+namespace sample::rehearsal {
+namespace {
+
+constexpr uint32_t kAnimationLength = 0x824B1B00;
+constexpr uint32_t kTimeOutLength = 0x822D0DE0;
+constexpr uint32_t kIsFifthFrame = 0x82146590;
+constexpr uint32_t kSpinnerStep = 0x824C2CB0;
+constexpr uint32_t kPulseStep = 0x824C3028;
+constexpr uint32_t kClockStep = 0x823F82F0;
+constexpr uint32_t kLimitDelta = 0x823B7798;
+constexpr uint32_t kFrameOffset = 0x82122138;
+constexpr uint32_t kDecayFactor = 0x8211CFD0;
+constexpr uint32_t kWhammyMotion = 0x82143530;
+constexpr uint32_t kTiltMotion = 0x821463B0;
+constexpr uint32_t kWaitForProgress = 0x822E0C10;
+constexpr uint32_t kGiveWay = 0x821C5A48;
+
+constexpr uint32_t kTimeOutFrames = 0x82839118;
+constexpr uint32_t kFrameDelta = 0x82A9248C;
+constexpr int32_t kFiveFrames = 5;
+
+using Cell = PPCRegister PPCContext::*;
+
+// What a value has become once the hook at a place has seen it in a register.
+int32_t Hooked(PPCContext& context, const HookSite& hook, Cell cell, int32_t value) {
+  (context.*cell).s64 = value;
+  hook(context);
+  return (context.*cell).s32;
+}
+
+double Hooked(PPCContext& context, const HookSite& hook, Cell cell, double value) {
+  (context.*cell).f64 = value;
+  hook(context);
+  return (context.*cell).f64;
+}
+
+// r3: the frames of the way in, and as many of the way out. Returns vertical blanks.
+void AnimationLength(PPCContext& c, uint8_t* /*base*/) {
+  c.r3.s64 = Hooked(c, {kAnimationLength, "after 824B1C68"}, &PPCContext::r30, c.r3.s32) +
+             Hooked(c, {kAnimationLength, "after 824B1EF0"}, &PPCContext::r30, c.r3.s32);
+}
+
+void TimeOutLength(PPCContext& c, uint8_t* base) {
+  c.r3.s64 = Hooked(c, {kTimeOutLength, "after the load of 82839118"}, &PPCContext::r10,
+                    qor::GuestView(base).Read<int32_t>(kTimeOutFrames));
+}
+
+// r3: a count of vertical blanks. r4: whether it has only just been advanced.
+void IsFifthFrame(PPCContext& c, uint8_t* /*base*/) {
+  const HookSite hook(kIsFifthFrame, c.r4.u32 ? "after 8214668C" : "after 8214676C");
+  c.r3.u64 = Hooked(c, hook, &PPCContext::r11, c.r3.s32) == kFiveFrames;
+}
+
+// These take a console frame's amount in f1 or r3, and return that of a vertical blank.
+void SpinnerStep(PPCContext& c, uint8_t* /*base*/) {
+  c.f1.f64 = Hooked(c, {kSpinnerStep, "after 824C2D18"}, &PPCContext::f31, c.f1.f64);
+}
+
+// The pulse takes two steps in a frame.
+void PulseStep(PPCContext& c, uint8_t* /*base*/) {
+  c.f1.f64 = Hooked(c, {kPulseStep, "after 824C31E0"}, &PPCContext::f31, c.f1.f64) +
+             Hooked(c, {kPulseStep, "before 824C326C"}, &PPCContext::f0, c.f1.f64);
+}
+
+void ClockStep(PPCContext& c, uint8_t* /*base*/) {
+  c.r3.s64 = Hooked(c, {kClockStep, "after 823F8308"}, &PPCContext::r10, c.r3.s32);
+}
+
+void LimitDelta(PPCContext& c, uint8_t* /*base*/) {
+  c.f1.f64 = Hooked(c, {kLimitDelta, "after 823B77D8"}, &PPCContext::f31, c.f1.f64);
+}
+
+void FrameOffset(PPCContext& c, uint8_t* /*base*/) {
+  HookSite(kFrameOffset, "after 821221B8")(c);
+}
+
+void DecayFactor(PPCContext& c, uint8_t* /*base*/) {
+  HookSite(kDecayFactor, "after 8211D00C")(c);
+}
+
+// These two take a key in r3, a value in f1 and the previous frame's value in f2. They return the
+// motion in f1, and in r3 the vertical blanks that it is to count for.
+void WhammyMotion(PPCContext& c, uint8_t* /*base*/) {
+  c.r31 = c.r3;
+  c.f31 = c.f30 = c.f1;
+  // Two values are kept for the bar, each with a history of its own.
+  const double first =
+      Hooked(c, {kWhammyMotion, "after 82143638, subtraction"}, &PPCContext::f13, c.f2.f64);
+  const double second =
+      Hooked(c, {kWhammyMotion, "before 82143804, subtraction"}, &PPCContext::f0, c.f2.f64);
+  c.f1.f64 -= (first + second) / 2;
+  c.r3.s64 = Hooked(c, {kWhammyMotion, "after 82143638, count"}, &PPCContext::r10, kFiveFrames);
+}
+
+void TiltMotion(PPCContext& c, uint8_t* /*base*/) {
+  c.r31 = c.r3;
+  c.f0 = c.f1;
+  c.f1.f64 -= Hooked(c, {kTiltMotion, "after 821464E8, subtraction"}, &PPCContext::f13, c.f2.f64);
+  c.r3.s64 = Hooked(c, {kTiltMotion, "after 821464E8, count"}, &PPCContext::r9, kFiveFrames);
+}
+
+std::atomic<uint32_t> progress = 0;
+
+// r3: the progress last seen. Returns once there is more.
+void WaitForProgress(PPCContext& c, uint8_t* /*base*/) {
+  static const HookSite slice(kWaitForProgress, "after 822E0C34");
+  do {
+    c.r11 = c.r3;
+    c.r10.u64 = progress;
+    slice(c);
+  } while (c.r11.u32 == c.r10.u32);
+}
+
+void GiveWay(PPCContext& c, uint8_t* /*base*/) {
+  HookSite(kGiveWay, "entry")(c);
+}
+
+double CallWithFloat(Engine& engine, uint32_t function, double value) {
+  Call(engine, function, value);
+  return engine.context().f1.f64;
+}
+
+}  // namespace
+
+std::string DrillFrameCounts(Engine& engine) {
+  constexpr int32_t kFrames = 30;
+  engine.guest().Write<int32_t>(kTimeOutFrames, kFrames);
+  int32_t fifth = 1;
+  while (!Call(engine, kIsFifthFrame, fifth, true)) ++fifth;
+  const uint32_t animation = Call(engine, kAnimationLength, kFrames);
+  const uint32_t time_out = Call(engine, kTimeOutLength);
+  const uint32_t first_step = Call(engine, kClockStep, 3);
+  return fmt::format("blanks: fifth frame {}, animation {}, time-out {}; two clock steps {}", fifth,
+                     animation, time_out, first_step + Call(engine, kClockStep, 3));
+}
+
+std::string DrillFrameSteps(Engine& engine) {
+  struct Step {
+    const char* name;
+    uint32_t function;
+    double on_console;
+  };
+  constexpr Step kSteps[] = {{"spinner", kSpinnerStep, 1},
+                             {"pulse", kPulseStep, 1},
+                             {"delta", kLimitDelta, 0.5},
+                             {"offset", kFrameOffset, 59},
+                             {"decay", kDecayFactor, 0.25}};
+  engine.guest().Write<float>(kFrameDelta, 0.25f);
+  std::string report = "steps:";
+  for (const Step& step : kSteps) {
+    report +=
+        fmt::format(" {} {}", step.name, CallWithFloat(engine, step.function, step.on_console));
+  }
+  return report;
+}
+
+// Both values grow by one in every frame.
+std::string DrillDifferences(Engine& engine) {
+  static double value = 0;
+  ++value;
+  std::string report = "motion:";
+  for (const uint32_t function : {kWhammyMotion, kTiltMotion}) {
+    engine.context().f2.f64 = value - 1;
+    const uint32_t blanks = Call(engine, function, /*key=*/function, value);
+    report += fmt::format(" {} for {} blanks", engine.context().f1.f64, blanks);
+  }
+  return report;
+}
+
+std::string DrillPolling(Engine& engine) {
+  const uint32_t before = progress;
+  engine.jobs().Queue([] { ++progress; });
+  Call(engine, kGiveWay);
+  Call(engine, kWaitForProgress, before);
+  return fmt::format("jobs run by a worker: {}", progress - before);
+}
+
+std::span<const qor::GuestFunctionEntry> CounterFunctions() {
+  static constexpr qor::GuestFunctionEntry kRows[] = {
+      {kAnimationLength, AnimationLength},
+      {kTimeOutLength, TimeOutLength},
+      {kIsFifthFrame, IsFifthFrame},
+      {kSpinnerStep, SpinnerStep},
+      {kPulseStep, PulseStep},
+      {kClockStep, ClockStep},
+      {kLimitDelta, LimitDelta},
+      {kFrameOffset, FrameOffset},
+      {kDecayFactor, DecayFactor},
+      {kWhammyMotion, WhammyMotion},
+      {kTiltMotion, TiltMotion},
+      {kWaitForProgress, WaitForProgress},
+      {kGiveWay, GiveWay},
+  };
+  return kRows;
+}
+
+}  // namespace sample::rehearsal

@@ -1,0 +1,143 @@
+// The sounds and effects that go with playing.
+#include <fmt/core.h>
+
+#include "standin/title/hook_site.h"
+#include "standin/title/rehearsal/rehearsal.h"
+
+namespace sample::rehearsal {
+namespace {
+
+constexpr uint32_t kBendPitch = 0x82148620;
+constexpr uint32_t kSetTrackVolume = 0x820E2CC8;
+constexpr uint32_t kRunScreenEffects = 0x8251EC80;
+constexpr uint32_t kSpawnBurst = 0x8219A640;
+constexpr uint32_t kSpawnSparks = 0x8219AAD0;
+constexpr uint32_t kSpawnEffect = 0x821B1AD8;
+constexpr uint32_t kDrawCutOut = 0x823F8BD0;
+
+constexpr uint32_t kMissScript = 0x1D649F39;
+constexpr uint32_t kClapsScript = 0x5E4AD8C0;
+constexpr uint32_t kCutOutScript = 0x5E459291;
+constexpr uint32_t kAudioCalibration = 0x9D1315C9, kVideoCalibration = 0xEFEE50D3;
+
+// The object for the players' tracks, with the first player's part of it.
+constexpr uint32_t kTracksPart = 20, kTracksActive = 28, kTracksSize = 0x7E0;
+constexpr uint32_t kGuitar = 1;
+constexpr double kTrackVolume = 0.8;
+
+constexpr uint32_t kSettingsMask = 12, kSettingsColorObject = 36, kSettingsSize = 48;
+constexpr uint32_t kAllPasses = 0x3F, kColorPass = 0x08;
+
+constexpr uint32_t kOrdinaryBurst = 0xB8F8A001, kStarPowerBurst = 0x07D634F2;
+constexpr uint32_t kEffectParameter = 0x83418A6A, kOpenNoteWave = 0x9E07DABE;
+constexpr uint32_t kFrameSparks = 104;
+
+// f1: the whammy bar's bend. Returns the pitch in f1.
+void BendPitch(PPCContext& context, uint8_t* /*base*/) {
+  HookSite(kBendPitch, "before 821488E4")(context);
+}
+
+// r3: the tracks. r4: the player. r5: 0 to mute. Returns the volume in f1.
+void SetTrackVolume(PPCContext& context, uint8_t* /*base*/) {
+  HookSite(kSetTrackVolume, "entry")(context);
+  if (context.r5.u32 == 0) {
+    context.f1.f64 = 0;
+    return;
+  }
+  context.r31 = context.r3;
+  context.f1.f64 = kTrackVolume;
+  HookSite(kSetTrackVolume, "after 820E2E44")(context);
+}
+
+// r3: the settings. Returns the passes that ran; in r4 whether the scene was copied, and in r5
+// whether that copy was then bound.
+void RunScreenEffects(PPCContext& context, uint8_t* base) {
+  context.r31 = context.r3;
+  context.r30.u64 = qor::GuestView(base).Read<uint32_t>(context.r31.u32 + kSettingsMask);
+  HookSite(kRunScreenEffects, "before 8251EEBC")(context);
+  const bool copied =
+      HookSite(kRunScreenEffects, "after 8251EFE4")(context) || (context.r30.u32 & kColorPass);
+  context.r3 = context.r30;
+  context.r4.u64 = copied;
+  context.r5.u64 = copied && !HookSite(kRunScreenEffects, "after 8251F04C")(context);
+}
+
+// r3: the burst's name. This and the next two return whether the effect is spawned.
+void SpawnBurst(PPCContext& context, uint8_t* /*base*/) {
+  context.r30 = context.r3;
+  context.r3.u64 = !HookSite(kSpawnBurst, "before 8219A8C4")(context);
+}
+
+void SpawnSparks(PPCContext& context, uint8_t* base) {
+  const GuestFrame frame(context, base);
+  frame.guest().Write<uint32_t>(context.r1.u32 + kFrameSparks, 1);
+  HookSite(kSpawnSparks, "after 8219ABD0")(context);
+  context.r3.u64 = frame.guest().Read<uint32_t>(context.r1.u32 + kFrameSparks);
+}
+
+// r3: the effect's parameters.
+void SpawnEffect(PPCContext& context, uint8_t* /*base*/) {
+  if (!HookSite(kSpawnEffect, "entry")(context)) context.r3.u64 = 1;
+}
+
+// r4: the script that asks. Returns in r5 whether the cut-out is drawn.
+void DrawCutOut(PPCContext& context, uint8_t* /*base*/) {
+  context.r5.u64 = !HookSite(kDrawCutOut, "entry")(context);
+}
+
+}  // namespace
+
+std::string DrillSounds(Engine& engine) {
+  constexpr double kBend = 0.9;
+  constexpr uint32_t kClapsMs = 500, kPlayer = 1;
+  Call(engine, kBendPitch, kBend);
+  const double pitch = engine.context().f1.f64;
+
+  const uint32_t tracks = NewRecord(kTracksSize);
+  engine.guest().Write<uint32_t>(tracks + kTracksPart, kGuitar);
+  engine.guest().Write<uint8_t>(tracks + kTracksActive, 1);
+  Scripts& scripts = engine.scripts();
+  scripts.Refer(kMissScript, "player_status");
+  Call(engine, kSetTrackVolume, tracks, kPlayer, /*audible=*/false);
+  const double volume = engine.context().f1.f64;
+
+  scripts.heap().Define(kAudioCalibration, Float(40));
+  scripts.heap().Define(kVideoCalibration, Integer(10));
+  return fmt::format("pitch {:.1f}, volume after a miss {:.1f}, claps after {} ms", pitch, volume,
+                     scripts.Wait(kClapsScript, kClapsMs));
+}
+
+std::string DrillScreenEffects(Engine& engine) {
+  const PPCContext& context = engine.context();
+  const uint32_t settings = NewRecord(kSettingsSize);
+  engine.guest().Write<uint32_t>(settings + kSettingsMask, kAllPasses);
+  engine.guest().Write<uint32_t>(settings + kSettingsColorObject, 1);
+  const uint32_t passes = Call(engine, kRunScreenEffects, settings);
+  const uint32_t copies = context.r4.u32, bound = context.r5.u32;
+  Call(engine, kDrawCutOut, 0, engine.scripts().heap().Script(kCutOutScript));
+  return fmt::format("passes {:02X}, scene copies {}, bound {}, cut-outs {}", passes, copies, bound,
+                     context.r5.u32);
+}
+
+std::string DrillNoteEffects(Engine& engine) {
+  const uint32_t wave =
+      engine.scripts().heap().Structure({{kEffectParameter, Name(kOpenNoteWave)}}).word;
+  std::string spawned = "spawned:";
+  if (Call(engine, kSpawnBurst, kOrdinaryBurst)) spawned += " burst";
+  if (Call(engine, kSpawnBurst, kStarPowerBurst)) spawned += " blue";
+  if (Call(engine, kSpawnSparks)) spawned += " sparks";
+  if (Call(engine, kSpawnEffect, wave)) spawned += " wave";
+  return spawned + ".";
+}
+
+std::span<const qor::GuestFunctionEntry> EffectFunctions() {
+  static constexpr qor::GuestFunctionEntry kRows[] = {
+      {kBendPitch, BendPitch},     {kSetTrackVolume, SetTrackVolume},
+      {kSpawnBurst, SpawnBurst},   {kRunScreenEffects, RunScreenEffects},
+      {kSpawnSparks, SpawnSparks}, {kSpawnEffect, SpawnEffect},
+      {kDrawCutOut, DrawCutOut},
+  };
+  return kRows;
+}
+
+}  // namespace sample::rehearsal
