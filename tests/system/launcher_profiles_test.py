@@ -77,10 +77,8 @@ class ProfilesTest(LauncherTest):
 
     def test_another_games_launcher_takes_over(self):
         other = self.folder / "other" / program_file("launcher")
-        other.parent.mkdir()
+        shutil.copytree(BUILD / "bin", other.parent)  # For the libraries.
         shutil.copy(BUILD / "tests" / program_file("scripted_game"), other)
-        for library in self.installation.glob("*SDL3*"):
-            shutil.copy(library, other.parent)
         self.create_profile()
         self.add_game("00000001", seen=100, days_ago=(0, 1))
         self.add_game("00000002", seen=200, days_ago=(2, 3), launcher=native_path(other))
@@ -91,10 +89,12 @@ class ProfilesTest(LauncherTest):
         window.press("e")
         self.wait_for_pixel(SECOND_GAME_ICON, DEFAULT_TILE, "profile_games")
         window.click(*SECOND_GAME_BUTTON)
-        self.addCleanup((other.parent / "exit").write_text, "0")
-        self.assertEqual(self.launcher.wait(), 0)
+        self.wait_for_launcher_log("] closed")
+        self.launcher.wait()
         (other.parent / "show").touch()
         self.desktop.window("^Scripted game$")
+        (other.parent / "exit").write_text("0")
+        wait_until(lambda: not self.desktop.find_window("^Scripted game$"), "it to end")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@ from system import GAME, main
 
 FIRST_CATEGORY_DOT = (36, 207)
 CATEGORY_HEIGHT = 46
+RING_TOPS = (238, 286, 334, 438)  # Of the Display rows, from the second down to the frame rate.
+WHITE = (255, 255, 255)
 
 
 class SettingsTest(LauncherTest):
@@ -23,7 +25,11 @@ class SettingsTest(LauncherTest):
         window = self.open_launcher(options="launcher_language = 1\n")
         self.press_for_page("q", "Settings: Display")
         self.look_at_category(0, "settings_opened")
-        window.press("Down", "Down", "Down", "Down", "Return", "Right")
+        for top in RING_TOPS:  # One at a time: a busy machine can merge presses of the same key.
+            window.press("Down")
+            window.wait_for_picture(lambda picture: picture.getpixel((700, top)) == WHITE,
+                                    "settings_row")
+        window.press("Return", "Right")
         self.wait_for_option("halvorn_frame_rate = 72")
         self.look_at_category(0, "settings_display")
 
