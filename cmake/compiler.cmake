@@ -24,6 +24,8 @@ set(HALVORN_SANITIZE "" CACHE STRING "What to pass to -fsanitize=")
 if(HALVORN_SANITIZE)
   add_compile_options(-fsanitize=${HALVORN_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${HALVORN_SANITIZE})
+  add_library(keep_libraries_loaded OBJECT ${PROJECT_SOURCE_DIR}/tests/support/keep_libraries_loaded.cpp)
+  link_libraries(keep_libraries_loaded)
 endif()
 
 # With paths made relative to the tree, clones and worktrees share what they have compiled.

@@ -58,7 +58,7 @@ class FrameEndTest(SystemTest):
 
         stored = files[0].read_bytes()
         run(frames=5)
-        self.assertEqual(self.game.wait(), 0)
+        self.assertEqual(self.game.wait(), 0, self.game.output())
         self.assertIn("2 shaders, 2 translations and 1 pipelines from earlier runs", self.log())
         self.assertEqual(files[0].read_bytes(), stored)
 

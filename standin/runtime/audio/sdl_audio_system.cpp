@@ -56,6 +56,7 @@ class SdlAudioSystem final : public system::IAudioSystem {
         dispatcher_.Execute(*context, guest_callback);
       }
       CloseDevice();
+      SDL_CleanupTLS();  // SDL does this only for the threads that it starts itself.
     });
     return true;
   }

@@ -17,9 +17,11 @@ bool WrittenBy(const AdapterInfo& adapter, std::span<const uint8_t> blob) {
   VkPipelineCacheHeaderVersionOne header;
   if (blob.size() < sizeof header) return false;
   std::memcpy(&header, blob.data(), sizeof header);
-  return header.headerVersion == VK_PIPELINE_CACHE_HEADER_VERSION_ONE &&
-         header.headerSize >= sizeof header && header.headerSize <= blob.size() &&
-         header.vendorID == adapter.vendor_id && header.deviceID == adapter.device_id &&
+  uint32_t version;  // A damaged file can hold a number that the enumeration cannot.
+  std::memcpy(&version, &header.headerVersion, sizeof version);
+  return version == VK_PIPELINE_CACHE_HEADER_VERSION_ONE && header.headerSize >= sizeof header &&
+         header.headerSize <= blob.size() && header.vendorID == adapter.vendor_id &&
+         header.deviceID == adapter.device_id &&
          std::ranges::equal(header.pipelineCacheUUID, adapter.pipeline_cache_uuid);
 }
 
