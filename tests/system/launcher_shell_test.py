@@ -79,6 +79,7 @@ class FrameTest(ShellTest):
     def test_full_screen_on_a_steam_deck_leaves_the_option_alone(self):
         window = self.open_launcher(SteamDeck="1")
         self.wait_for_launcher_log("at 100 %, fullscreen")
+        self.wait_for_launcher_log("focus back")  # Until then a key can get lost.
         for state in ("off", "on"):
             window.press("F11")
             self.wait_for_launcher_log(f"fullscreen {state}")
