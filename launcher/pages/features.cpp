@@ -4,6 +4,7 @@
 #include "launcher/pages/achievements/achievements_page.h"
 #include "launcher/pages/controls/controls_page.h"
 #include "launcher/pages/dlc/dlc_page.h"
+#include "launcher/pages/highway/highway_feature.h"
 #include "launcher/pages/install/install_feature.h"
 #include "launcher/pages/play/play_feature.h"
 #include "launcher/pages/profiles/profile_game_page.h"
@@ -28,7 +29,8 @@ void AddFeatures(App& app) {
   app.Add<ProfilePage>(profiles, editor);
   app.Add<ProfileGamePage>(profiles);
 
-  app.Add<SettingsPage>();
+  auto& settings = app.Add<SettingsPage>();
+  app.Add<HighwayFeature>(settings);
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
 }

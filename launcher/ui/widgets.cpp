@@ -266,4 +266,18 @@ void EndScrollArea() {
   ImGui::PopStyleVar(kScrollAreaStyleVars);
 }
 
+bool BeginBarePopup(const char* id, const ImRect& rect) {
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoBackground |
+                                      ImGuiWindowFlags_NoSavedSettings;
+  ImGui::SetNextWindowPos(rect.Min);
+  ImGui::SetNextWindowSize(rect.GetSize());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2());
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 0.f);
+  const bool open = ImGui::BeginPopup(id, kFlags);
+  ImGui::PopStyleVar(3);
+  return open;
+}
+
 }  // namespace launcher

@@ -89,4 +89,8 @@ void DrawChip(ImVec2 pos, std::string_view text, bool highlighted = false);
 void BeginScrollArea(const char* id, const ImRect& rect);
 void EndScrollArea();
 
+// A popup at `rect` that draws itself: ImGui gives it no padding, border, rounding or background.
+// When true, pair with ImGui::EndPopup.
+bool BeginBarePopup(const char* id, const ImRect& rect);
+
 }  // namespace launcher

@@ -9,21 +9,6 @@ constexpr const char* kPopupId = "##choice_list";
 constexpr float kBoxWidth = 224;
 constexpr float kPadding = 6;
 
-constexpr ImGuiWindowFlags kPopupFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                         ImGuiWindowFlags_NoBackground |
-                                         ImGuiWindowFlags_NoSavedSettings;
-
-bool BeginBarePopup(const ImRect& rect) {
-  ImGui::SetNextWindowPos(rect.Min);
-  ImGui::SetNextWindowSize(rect.GetSize());
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2());
-  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 0.f);
-  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 0.f);
-  const bool open = ImGui::BeginPopup(kPopupId, kPopupFlags);
-  ImGui::PopStyleVar(3);
-  return open;
-}
-
 }  // namespace
 
 std::optional<int> ChoiceList::Row(ImGuiID id, const ImRect& row, std::string_view label,
@@ -67,7 +52,7 @@ void ChoiceList::Draw() {
   if (owner_ == 0 || chosen_) return;
   if (!opened_) ImGui::OpenPopup(kPopupId);
   const ImRect rect = PopupRect();
-  if (!BeginBarePopup(rect)) {
+  if (!BeginBarePopup(kPopupId, rect)) {
     *this = {};
     return;
   }

@@ -1,5 +1,7 @@
 #include "standin/title/disc/contents.h"
 
+#include "standin/authoring/highway/highway_archives.h"
+
 namespace sample {
 namespace {
 
@@ -18,6 +20,7 @@ void AddDescription(authoring::DiscWriter& disc) {
 constexpr void (*kContents[])(authoring::DiscWriter&) = {
     AddExecutable,
     AddDescription,
+    authoring::AddHighwayArchives,
 };
 
 }  // namespace
