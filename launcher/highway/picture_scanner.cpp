@@ -36,9 +36,10 @@ float MakeOpaqueAndMeasure(platform::Image& image) {
 }  // namespace
 
 bool PictureNameLess(std::string_view a, std::string_view b) {
-  return std::ranges::lexicographical_compare(a, b, {}, [](char c) {
+  const auto folded = [](char c) {
     return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
-  });
+  };
+  return std::ranges::lexicographical_compare(a, b, {}, folded, folded);
 }
 
 HighwayPictureScanner::HighwayPictureScanner(TextureMaker& textures, PictureDecoder decode)
