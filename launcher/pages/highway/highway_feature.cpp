@@ -72,6 +72,7 @@ void HighwayFeature::DrawPanel(const ImRect& rect) {
                      {rect.Max.x, std::min(rect.Min.y + Scaled(kPanelHeight), rect.Max.y)});
   FillRect(panel, color::kSurface, kPanelRounding);
   StrokeRect(panel, color::kHairline, kPanelRounding);
+  preview_shown_ = false;
   if (gallery_.is_open()) {
     gallery_.Draw(panel);
     return;
@@ -100,7 +101,8 @@ void HighwayFeature::DrawPreviewPanel(const ImRect& panel) {
                       TextLineHeight(kNoteStyle) + Scaled(kSummaryGap);
   const ImRect area(panel.Min + ImVec2(pad, pad + Scaled(kAreaTop)),
                     panel.Max - ImVec2(pad, pad + below));
-  if (!preview_->failed() && GameDataPresent(app_.game_folder, app_.arguments)) {
+  preview_shown_ = !preview_->failed() && GameDataPresent(app_.game_folder, app_.arguments);
+  if (preview_shown_) {
     drawing_.Draw(area, *preview_, /*picture=*/0, highway::CurrentPreviewLook(app_.options),
                   ImGui::GetTime());
   } else {

@@ -34,6 +34,11 @@ class HighwayFeature : public Feature {
   void OpenFolderMenu(const ImRect& anchor) { folder_menu_.Open(anchor); }
   void DrawOverlay() override { folder_menu_.Draw(); }
 
+  // "Highway scale 100 % · Highway length 100 % · Highway perspective 100 %".
+  std::string Summary() const;
+  // The last frame drew the highway, not the gallery or the note that the game's files are missing.
+  bool preview_shown() const { return preview_shown_; }
+
   // Null before the panel's first frame.
   highway::HighwayPreview* preview() { return preview_.get(); }
   highway::HighwayPictureScanner* scanner() { return scanner_.get(); }
@@ -45,7 +50,6 @@ class HighwayFeature : public Feature {
  private:
   void CreateObjects();
   void DrawPreviewPanel(const ImRect& panel);
-  std::string Summary() const;
 
   HighwayTextures textures_;  // First: the objects below give their textures back to it.
   std::unique_ptr<highway::HighwayPreview> preview_;
@@ -53,6 +57,7 @@ class HighwayFeature : public Feature {
   HighwayPreviewDrawing drawing_;
   HighwayGallery gallery_;
   HighwayFolderMenu folder_menu_;
+  bool preview_shown_ = false;
 };
 
 }  // namespace launcher

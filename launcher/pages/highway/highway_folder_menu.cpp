@@ -58,7 +58,7 @@ ImRect HighwayFolderMenu::MenuRect() const {
 }
 
 void HighwayFolderMenu::Draw() {
-  TakeFolderChoice();
+  if (const auto chosen = dialog_.Take()) ApplyFolderChoice(*chosen);
   if (!open_) return;
   if (!shown_) ImGui::OpenPopup(kPopupId);
   const ImRect rect = MenuRect();
@@ -125,11 +125,10 @@ void HighwayFolderMenu::ChooseFolder() {
   dialog_.ChooseFolder(app_.window, folder);
 }
 
-bool HighwayFolderMenu::TakeFolderChoice() {
-  const std::optional<std::string> chosen = dialog_.Take();
+bool HighwayFolderMenu::ApplyFolderChoice(const std::string& chosen) {
   LauncherOptions& options = app_.options;
-  if (!chosen || chosen->empty() || *chosen == options.highway_folder) return false;
-  options.highway_folder = *chosen;
+  if (chosen.empty() || chosen == options.highway_folder) return false;
+  options.highway_folder = chosen;
   if (options.highway_picture != kRandomPicture) options.highway_picture.clear();
   app_.SaveOptions();
   return true;

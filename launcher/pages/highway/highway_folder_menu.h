@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <string>
+
 #include "launcher/app/file_dialog.h"
 
 namespace launcher {
@@ -25,9 +27,9 @@ class HighwayFolderMenu {
 
   // Makes the highway folder if it is missing, and opens the system's folder dialog on it.
   void ChooseFolder();
-  // A new folder from the dialog becomes the highway folder; a chosen picture goes with the old
-  // one, but Random stays. True when the options changed.
-  bool TakeFolderChoice();
+  // A folder from the dialog becomes the highway folder; a chosen picture goes with the old one,
+  // but Random stays. The same folder again changes nothing. True when the options changed.
+  bool ApplyFolderChoice(const std::string& chosen);
   // Where the menu lies in this frame.
   ImRect MenuRect() const;
 
