@@ -10,9 +10,11 @@
 #include "benchmarks/harness.h"
 #include "launcher/dlc/choices.h"
 #include "launcher/pages/features.h"
+#include "launcher/pages/highway/highway_feature.h"
 #include "launcher/pages/profiles/profiles.h"
 #include "launcher/ui/kit.h"
 #include "platform/process.h"
+#include "standin/authoring/highway/highway_archives.h"
 #include "standin/authoring/package/package_writer.h"
 #include "tests/support/launcher/headless_launcher.h"
 
@@ -85,6 +87,20 @@ void ShowSecondGame(test::HeadlessLauncher& launcher) {
   launcher.app().SetPage(PageId::kProfileGame, true);
 }
 
+void InstallHighwayArchives(launcher::App& app) {
+  const authoring::HighwayArchiveFiles files = authoring::HighwayArchives();
+  const platform::Path data = app.game_folder / "assets/data/compressed";
+  test::WriteFile(data / "ZONES/z_in_game.pak.xen", files.zones_pak);
+  test::WriteFile(data / "ZONES/z_in_game.pab.xen", files.zones_pab);
+  test::WriteFile(data / "PAK/highway_skulllogo.pak.xen", files.highway_pak);
+}
+
+void WaitForHighwayTextures(test::HeadlessLauncher& launcher) {
+  auto* highway = launcher.app().Find<launcher::HighwayFeature>();
+  benchmarks::Require(launcher.FramesUntil([&] { return highway->preview()->uploaded(); }),
+                      "the highway's textures are made");
+}
+
 const Scene kBusyScenes[] = {
     {"the summary of 20 games", PageId::kProfile, FillProfileStore},
     {"listing 20 games", PageId::kProfile, FillProfileStore, ShowGamesSection},
@@ -92,6 +108,8 @@ const Scene kBusyScenes[] = {
     {"with 5,000 packages", PageId::kDlc, FillDlcFolder, OpenFirstDlcGroup},
     {.name = "with four gamepads", .page = PageId::kControls, .gamepads = 4},
     {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},
+    {"with the game's highway", PageId::kModsHighway, InstallHighwayArchives,
+     WaitForHighwayTextures},
 };
 
 // Briefly, since there are many pages.
