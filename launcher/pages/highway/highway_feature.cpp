@@ -37,9 +37,11 @@ constexpr game::Option kSummaryOptions[] = {game::kHighwayScale, game::kHighwayL
 HighwayFeature::HighwayFeature(App& app, SettingsPage& settings)
     : Feature(app), gallery_(app, *this), folder_menu_(app) {
   settings.AttachContent(PageId::kModsHighway, [this](const ImRect& rect) { DrawPanel(rect); });
-  // The preview animates, and its loader's textures must show once they are there.
+  // The preview and the gallery animate, and what the threads make must show once it is there.
   app.busy.While(BusyReason::kHighwayPreview, [this] {
-    return preview_ && app_.page() == PageId::kModsHighway && !app_.game_running;
+    if (!preview_ || app_.page() != PageId::kModsHighway || app_.game_running) return false;
+    const bool loading = preview_->started() && !preview_->uploaded() && !preview_->failed();
+    return preview_shown_ || loading || gallery_.is_open();
   });
 }
 

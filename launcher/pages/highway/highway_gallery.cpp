@@ -358,7 +358,6 @@ void HighwayGallery::DrawTile(Frame& frame, int index, const ImRect& rect) {
   const HighwayPicture* picture = listed >= 0 ? &scanner.pictures()[listed] : nullptr;
   const LauncherOptions& options = app_.options;
 
-  ImGui::ItemSize(rect);
   const ItemState item = ItemBehavior("##tile", rect);
   if (tile.empty()) {
     const highway::HighwayTexture& surface = highway_.preview()->slot(highway::kSurfaceSlot);
