@@ -235,10 +235,9 @@ void HighwayGallery::DrawHeader(Frame& frame) {
 
   std::string counter;
   if (filter_ == GalleryFilter::kFavorites) {
-    counter = fmt::format(fmt::runtime(texts[Text::kGalleryFavoritesFormat]), frame.favourites);
+    counter = texts.Format(Text::kGalleryFavoritesFormat, frame.favourites);
   } else if (!frame.tiles.empty()) {
-    counter = fmt::format(fmt::runtime(texts[Text::kGalleryPositionFormat]), position_,
-                          frame.tiles.size());
+    counter = texts.Format(Text::kGalleryPositionFormat, position_, frame.tiles.size());
   }
   DrawText(kCounterStyle,
            {frame.right - TextWidth(kCounterStyle, counter), title_pos.y + Scaled(8)},
@@ -246,10 +245,9 @@ void HighwayGallery::DrawHeader(Frame& frame) {
 
   frame.tab_y = title_pos.y + TextLineHeight(kTitleStyle) + Scaled(8);
   const int pictures = static_cast<int>(highway_.scanner()->pictures().size());
-  const std::string labels[] = {
-      fmt::format(fmt::runtime(texts[Text::kGalleryAllFormat]), pictures),
-      fmt::format(fmt::runtime(texts[Text::kGalleryFavoritesFormat]), frame.favourites),
-      texts[Text::kGalleryRecent]};
+  const std::string labels[] = {texts.Format(Text::kGalleryAllFormat, pictures),
+                                texts.Format(Text::kGalleryFavoritesFormat, frame.favourites),
+                                texts[Text::kGalleryRecent]};
   float x = frame.left;
   for (int i = 0; i < kGalleryFilterCount; ++i) {
     const ImRect tab({x, frame.tab_y},
@@ -487,8 +485,8 @@ void HighwayGallery::DrawInfo(const Frame& frame) {
                         own.empty() ? app_.options.highway_default_darkening : own);
       details +=
           " · " +
-          fmt::format(fmt::runtime(texts[Text::kDarkenedFormat]),
-                      own.empty() ? value + " (" + texts[Text::kDarkenedLikeOthers] + ")" : value);
+          texts.Format(Text::kDarkenedFormat,
+                       own.empty() ? value + " (" + texts[Text::kDarkenedLikeOthers] + ")" : value);
     }
   }
   const float x = pos.x + TextWidth(kInfoTitleStyle, shown_title);
