@@ -85,6 +85,14 @@ void DrawDarkeningMark(ImVec2 center) {
   list.PathFillConvex(0xe6ffffff);
 }
 
+// A grey tile until the texture is there.
+void DrawTileImage(const highway::HighwayTexture& texture, const ImRect& rect) {
+  if (!texture) return FillRect(rect, color::kRaised, kTileRounding);
+  ImGui::GetWindowDrawList()->AddImageRounded(ToImTexture(texture.texture), rect.Min, rect.Max,
+                                              {0, 0}, {1, 1}, IM_COL32_WHITE,
+                                              Scaled(kTileRounding));
+}
+
 bool NavigationCursorWanted(const App& app) {
   return app.input.pad_input() || SDL_HasGamepad();
 }
@@ -359,19 +367,13 @@ void HighwayGallery::DrawTile(Frame& frame, int index, const ImRect& rect) {
   const ItemState item = ItemBehavior("##tile", rect);
   if (tile.empty()) {
     const highway::HighwayTexture& surface = highway_.preview()->slot(highway::kSurfaceSlot);
-    surface ? ImGui::GetWindowDrawList()->AddImageRounded(ToImTexture(surface.texture), rect.Min,
-                                                          rect.Max, {0, 0}, {1, 1}, IM_COL32_WHITE,
-                                                          Scaled(kTileRounding))
-            : FillRect(rect, color::kRaised, kTileRounding);
+    DrawTileImage(surface, rect);
   } else if (tile == kRandomPicture) {
     FillRect(rect, WithAlpha(color::kWhite, 0.03f), kTileRounding);
     DrawDashedRect(rect, kDashColor, kTileRounding, 4, 3);
     DrawCenteredIcon(IconId::kRefresh, rect.GetCenter(), 18, color::kTextTertiary, 1.8f);
   } else if (picture) {
-    picture->thumbnail ? ImGui::GetWindowDrawList()->AddImageRounded(
-                             ToImTexture(picture->thumbnail.texture), rect.Min, rect.Max, {0, 0},
-                             {1, 1}, IM_COL32_WHITE, Scaled(kTileRounding))
-                       : FillRect(rect, color::kRaised, kTileRounding);
+    DrawTileImage(picture->thumbnail, rect);
     if (picture->tga && !picture->thumbnail) {
       DrawCenteredText(kTgaStyle, rect, color::kTextTertiary, "TGA");
     }
