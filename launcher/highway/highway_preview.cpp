@@ -1,6 +1,7 @@
 #include "launcher/highway/highway_preview.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/threads.h"
 
@@ -54,7 +55,11 @@ void HighwayPreview::Start(const platform::Path& zones_archive,
                            const platform::Path& highway_archive) {
   if (started_) return;
   started_ = true;
-  loader_ = std::thread(&HighwayPreview::Load, this, zones_archive, highway_archive);
+  try {
+    loader_ = std::thread(&HighwayPreview::Load, this, zones_archive, highway_archive);
+  } catch (const std::system_error&) {
+    finished_ = true;  // Without images: the preview fails as if the archives were missing.
+  }
 }
 
 void HighwayPreview::Load(platform::Path zones_archive, platform::Path highway_archive) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 #include "common/strings.h"
 #include "platform/files.h"
@@ -43,9 +44,13 @@ bool PictureNameLess(std::string_view a, std::string_view b) {
 }
 
 HighwayPictureScanner::HighwayPictureScanner(TextureMaker& textures, PictureDecoder decode)
-    : textures_(textures),
-      decode_(std::move(decode)),
-      worker_(&HighwayPictureScanner::Work, this) {}
+    : textures_(textures), decode_(std::move(decode)) {
+  try {
+    worker_ = std::thread(&HighwayPictureScanner::Work, this);
+  } catch (const std::system_error&) {
+    // Without a worker the pictures are listed, but none is decoded.
+  }
+}
 
 HighwayPictureScanner::~HighwayPictureScanner() {
   {

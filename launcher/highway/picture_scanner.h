@@ -123,7 +123,7 @@ class HighwayPictureScanner {
   std::deque<Request> requests_;  // Full pictures go first, thumbnails to the back.
   std::vector<Result> results_;
 
-  std::thread worker_;  // Last: it starts once the rest is made.
+  std::thread worker_;
 };
 
 // Byte by byte with ASCII letters folded, a prefix first.
