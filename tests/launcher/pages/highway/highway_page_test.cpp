@@ -142,6 +142,7 @@ TEST_F(HighwayGalleryTest, YStepsThePicturesDarkening) {
   launcher_.Press(SDLK_ESCAPE);
   EXPECT_FALSE(highway_.gallery_open());
   EXPECT_TRUE(app_.options.highway_picture.empty());
+  EXPECT_EQ(app_.page(), PageId::kModsHighway);  // Escape closed the gallery, not the page.
 }
 
 TEST_F(HighwayPageTest, ChoosingAFolderKeepsRandomButNotANamedPicture) {
