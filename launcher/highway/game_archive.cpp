@@ -1,10 +1,8 @@
 #include "launcher/highway/game_archive.h"
 
-#include <stb_image.h>
+#include <zlib.h>
 
-#include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "common/byte_reader.h"
@@ -16,8 +14,7 @@ namespace {
 
 constexpr std::string_view kChunkMagic = "CHNK";
 constexpr size_t kChunkHeaderSize = 128;
-constexpr int kFirstZlibGuess = 16 * 1024;
-constexpr size_t kStreamSlack = 4;
+constexpr size_t kFirstZlibGuess = 16 * 1024;
 
 struct ChunkHeader {
   uint32_t data_offset;
@@ -35,16 +32,62 @@ ChunkHeader ReadChunkHeader(const common::ByteReader& file, uint64_t at) {
           .output_offset = *file.BigU32(at + 24)};
 }
 
+// zlib's own inflate, not stb_image's: stb takes a valid stream whose last code lies in its final
+// two bytes for a cut one, and padding the stream would let a cut stream pass.
+class Inflater {
+ public:
+  // `window_bits` as zlib takes them: 15 for a zlib stream, -15 for raw deflate.
+  explicit Inflater(std::span<const uint8_t> stream, int window_bits) {
+    ok_ = inflateInit2(&stream_, window_bits) == Z_OK;
+    stream_.next_in = const_cast<Bytef*>(stream.data());
+    stream_.avail_in = static_cast<uInt>(stream.size());
+  }
+  ~Inflater() {
+    if (ok_) inflateEnd(&stream_);
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  enum class Step { kEnded, kNeedsRoom, kFailed };
+
+  // Inflates into `room` as far as it goes.
+  Step Into(std::span<uint8_t> room) {
+    if (!ok_) return Step::kFailed;
+    uint8_t none = 0;  // zlib refuses a null output, even for no room at all.
+    stream_.next_out = room.empty() ? &none : room.data();
+    stream_.avail_out = static_cast<uInt>(room.size());
+    const int result = inflate(&stream_, Z_FINISH);
+    if (result == Z_STREAM_END) return Step::kEnded;
+    // With room left over, the input ran out: the stream was cut short.
+    return result == Z_BUF_ERROR && stream_.avail_out == 0 ? Step::kNeedsRoom : Step::kFailed;
+  }
+
+  uint64_t total_out() const { return stream_.total_out; }
+
+ private:
+  z_stream stream_{};
+  bool ok_ = false;
+};
+
 std::vector<uint8_t> InflateZlibStream(std::span<const uint8_t> file) {
-  if (file.size() > INT_MAX) return {};
-  int length = 0;
-  char* decoded = stbi_zlib_decode_malloc_guesssize_headerflag(
-      reinterpret_cast<const char*>(file.data()), static_cast<int>(file.size()), kFirstZlibGuess,
-      &length, /*parse_header=*/1);
-  if (!decoded) return {};
-  std::vector<uint8_t> bytes(decoded, decoded + length);
-  std::free(decoded);
-  return bytes;
+  if (file.size() > UINT_MAX) return {};
+  Inflater inflater(file, MAX_WBITS);
+  std::vector<uint8_t> decoded(kFirstZlibGuess);
+  for (;;) {
+    const size_t done = inflater.total_out();
+    const Inflater::Step step = inflater.Into(std::span(decoded).subspan(done));
+    if (step == Inflater::Step::kEnded) {
+      decoded.resize(inflater.total_out());
+      return decoded;
+    }
+    if (step == Inflater::Step::kFailed || decoded.size() > UINT_MAX / 2) return {};
+    decoded.resize(decoded.size() * 2);
+  }
+}
+
+// Inflates one chunk's raw deflate data into exactly its range of the output.
+bool InflateChunk(std::span<const uint8_t> compressed, std::span<uint8_t> range) {
+  return Inflater(compressed, -MAX_WBITS).Into(range) == Inflater::Step::kEnded;
 }
 
 // Fails on a header out of bounds, a limit exceeded or a stream that does not fit its range; stops,
@@ -56,20 +99,15 @@ std::vector<uint8_t> InflateChunks(std::span<const uint8_t> file) {
     if (file.size() - at < kChunkHeaderSize || !reader.HasText(at, kChunkMagic)) break;
     const ChunkHeader chunk = ReadChunkHeader(reader, at);
     const auto compressed = reader.Bytes(at + chunk.data_offset, chunk.compressed_size);
-    if (!compressed || compressed->size() > INT_MAX - kStreamSlack) return {};
+    if (!compressed) return {};
     if (chunk.decoded_size > kMaxChunkDecodedSize) return {};
     if (chunk.output_offset > kMaxChunkOutputOffset) return {};
     const size_t end = size_t{chunk.output_offset} + chunk.decoded_size;
     if (output.size() < end) output.resize(end);
-    // The decoder reads a little ahead and takes a stream that ends right at its last bit for a
-    // cut one, so the stream gets the slack that a zlib stream's checksum would give it.
-    std::vector<uint8_t> stream(compressed->size() + kStreamSlack);
-    std::ranges::copy(*compressed, stream.begin());
-    const int written = stbi_zlib_decode_noheader_buffer(
-        reinterpret_cast<char*>(output.data() + chunk.output_offset),
-        static_cast<int>(chunk.decoded_size), reinterpret_cast<const char*>(stream.data()),
-        static_cast<int>(stream.size()));
-    if (written < 0) return {};
+    if (!InflateChunk(*compressed,
+                      std::span(output).subspan(chunk.output_offset, chunk.decoded_size))) {
+      return {};
+    }
     if (chunk.next == 0) break;
     at += chunk.next;
     if (at > file.size()) break;

@@ -97,11 +97,13 @@ TEST_F(GameArchiveTest, PlacesChunksInAnyOrderWithZerosBetween) {
 TEST_F(GameArchiveTest, AnOutOfBoundsChunkDropsEverything) {
   const Chunk good{Sequence(64, 1), 0};
   const Bytes data = Sequence(64, 5);
+  const auto cut = static_cast<uint32_t>(RawDeflate(data).size() - 2);
   const Chunk bad[] = {
       {data, 0, /*decoded_size=*/0x4000001},
       {data, /*output_offset=*/0x10000001},
       {data, 64, 0, /*compressed_size=*/0xFFFFFFF0},  // Past the end of the file.
       {data, 64, /*decoded_size=*/32},                // The stream needs more room.
+      {data, 64, 0, /*compressed_size=*/cut},         // The stream is cut short.
   };
   for (const Chunk& chunk : bad) {
     EXPECT_TRUE(Read(Chain({good, chunk})).empty()) << chunk.output_offset;
