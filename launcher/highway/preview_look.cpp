@@ -9,13 +9,13 @@ namespace {
 
 // A percentage option as a share; 1 when it has no value.
 double Share(const LauncherOptions& options, game::Option option) {
-  const std::string_view text = OptionValueText(options, option);
+  const std::string_view text = EnumOptionValueText(options, option);
   return text.empty() ? 1 : std::atof(std::string(text).c_str()) / 100;
 }
 
 }  // namespace
 
-std::string_view OptionValueText(const LauncherOptions& options, game::Option option) {
+std::string_view EnumOptionValueText(const LauncherOptions& options, game::Option option) {
   return game::GameOptions()[option].Value(options.game_options[option]);
 }
 
@@ -26,7 +26,7 @@ PreviewLook CurrentPreviewLook(const LauncherOptions& options, const HighwayPict
       .length = Share(options, game::kHighwayLength),
       .perspective = Share(options, game::kHighwayPerspective),
       .keep_speed = options.game_toggles[game::kKeepNoteSpeed],
-      .dark = OptionValueText(options, game::kHighwayStyle) == "dark",
+      .dark = EnumOptionValueText(options, game::kHighwayStyle) == "dark",
       .opacity = static_cast<float>(Share(options, game::kHighwayOpacity)),
   };
   if (picture.empty() || !scanner) return look;

@@ -19,6 +19,6 @@ PreviewLook CurrentPreviewLook(const LauncherOptions& options,
                                std::string_view picture = {});
 
 // The option's value as the options file holds it, its index clamped to the values.
-std::string_view OptionValueText(const LauncherOptions& options, game::Option option);
+std::string_view EnumOptionValueText(const LauncherOptions& options, game::Option option);
 
 }  // namespace launcher::highway

@@ -128,7 +128,7 @@ std::string HighwayFeature::Summary() const {
     if (!summary.empty()) summary += " · ";
     summary += app_.texts[info.texts.label];
     summary += ' ';
-    summary += highway::OptionValueText(app_.options, option);
+    summary += highway::EnumOptionValueText(app_.options, option);
     summary += info.suffix;
   }
   return summary;
