@@ -3,8 +3,8 @@
 // The Mods: Highway page's panel beside its rows: an animated preview of the note highway drawn
 // with the game's own textures, and a summary of the shape options under it. It owns the page's
 // two background objects, made on the panel's first frame: the preview's loader and the picture
-// scanner, which serves the picture gallery. Nothing on the page opens the gallery or the folder
-// menu yet; they are complete for the rows that will.
+// scanner, which serves the picture gallery. No row of the page opens the gallery or the folder
+// menu; OpenGallery and OpenFolderMenu are their only ways in.
 
 #include <memory>
 #include <string>
