@@ -35,7 +35,8 @@ class FakeDecoder {
       {
         std::unique_lock hold(lock_);
         ++started_;
-        opened_.wait(hold, [&] { return open_; });
+        opened_.wait(hold, [&] { return open_ || passes_ > 0; });
+        if (!open_) --passes_;
       }
       const std::string bytes = test::ReadFile(file);
       decoded_.push_back(platform::ToUtf8(file.filename()));
@@ -57,6 +58,14 @@ class FakeDecoder {
     }
     opened_.notify_all();
   }
+  // Lets the decode held at the closed gate through, and holds the next one again.
+  void LetOneThrough() {
+    {
+      const std::scoped_lock hold(lock_);
+      ++passes_;
+    }
+    opened_.notify_all();
+  }
   int started() {
     const std::scoped_lock hold(lock_);
     return started_;
@@ -68,6 +77,7 @@ class FakeDecoder {
   std::mutex lock_;
   std::condition_variable opened_;
   bool open_ = true;
+  int passes_ = 0;
   int started_ = 0;
 };
 
@@ -187,20 +197,25 @@ TEST_F(PictureScannerTest, KeepsTheLastSixFullPictures) {
 }
 
 TEST_F(PictureScannerTest, DropsWhatComesForAnOldFolder) {
-  Write("old.png", 10);
+  Write("a.png", 10);
   decoder_.Close();
   List();
   ASSERT_TRUE(test::Eventually([&] { return decoder_.started() == 1; }));
+  // The new folder holds a picture of the same name, so only the generation tells them apart.
   test::TempFolder other;
-  test::WriteFile(other / "new.png", std::string(1, char(20)));
+  test::WriteFile(other / "a.png", std::string(1, char(20)));
   scanner_->SetFolder(platform::ToUtf8(other.path()), 0);
+  decoder_.LetOneThrough();
+  // The worker holds the new folder's decode, so the old one's result is all there is to take.
+  ASSERT_TRUE(test::Eventually([&] { return decoder_.started() == 2; }));
+  scanner_->TakeResults();
+  EXPECT_FALSE(scanner_->pictures().at(0).thumbnail_done);
+  EXPECT_TRUE(textures_.alive.empty());
+
   decoder_.Open();
-  ASSERT_TRUE(test::Eventually([&] {
-    scanner_->TakeResults();
-    return scanner_->pictures().at(0).thumbnail_done;
-  }));
-  EXPECT_EQ(scanner_->pictures().size(), 1u);
-  EXPECT_EQ(scanner_->pictures()[0].name, "new.png");
+  WaitForThumbnails();
+  ASSERT_EQ(scanner_->pictures().size(), 1u);
+  EXPECT_NEAR(scanner_->pictures()[0].brightness, 20 / 255.0, 1e-4);
   EXPECT_EQ(textures_.alive.size(), 1u);
 }
 
