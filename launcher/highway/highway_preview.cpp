@@ -89,7 +89,7 @@ void HighwayPreview::MakeTextures(const PreviewImages& images) {
   }
   HighwayTexture box;
   if (OpaqueBox(images.images[kFretButtonsSlot], box)) SetBox(slots_[kFretButtonsSlot], box);
-  for (size_t i = kPreviewSlotCount - 10; i < kPreviewSlotCount; ++i) {
+  for (size_t i = kSustainTrailSlot + 1; i < kPreviewSlotCount; ++i) {
     if (OpaqueBox(images.images[i], box)) SetBox(slots_[i], box);
   }
 

@@ -2,7 +2,7 @@
 
 // A small menu against an anchor with two actions on the highway folder: open it in the system's
 // file manager, or choose another through the system's folder dialog. The dialog answers on its own
-// schedule; TakeFolderChoice applies its answer.
+// schedule; Draw hands its answer to ApplyFolderChoice.
 
 #include <imgui.h>
 #include <imgui_internal.h>
