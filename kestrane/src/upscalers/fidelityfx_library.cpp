@@ -46,7 +46,13 @@ bool FidelityFxLibrary::Load(gpu::Device& device, bool needs_configure,
   if (!lookup || !create_context_ || !destroy_context_ || !dispatch_ || !query_ ||
       (needs_configure && !configure_)) {
     QOR_LOG_WARN("[kestrane] {}: {} or the Vulkan loader lacks an entry point", subject_, file);
-    return false;  // And `library` is freed.
+    // `library` is freed on return, and nothing may point into it.
+    create_context_ = nullptr;
+    destroy_context_ = nullptr;
+    configure_ = nullptr;
+    dispatch_ = nullptr;
+    query_ = nullptr;
+    return false;
   }
   vulkan_lookup = lookup;
   library_ = std::move(library);
