@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/files.h"
 #include "tests/kestrane/upscalers/fidelityfx_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime/captured_log.h"
@@ -261,15 +262,24 @@ TEST_F(FsrTest, EachFailureIsLoggedAndReportedAndTheNextDispatchTriesAgain) {
   EXPECT_TRUE(fsr_.Dispatch(context(), inputs));
 }
 
-TEST_F(FsrTest, OnlyTheFirst32MessagesOfTheLibraryAreLoggedInAscii) {
-  const test::CapturedLog log;
+TEST_F(FsrTest, OnlyTheFirst32MessagesOfTheLibraryAreLoggedInAsciiErrorsAsErrors) {
   const Fsr::Inputs inputs = Inputs(Format::kRgba8Unorm, 4, 4, 8, 8);
-  state_->message = u"Depth \u00e9t\u00e9 off";
-  state_->message_type = 0;
-  state_->messages_per_dispatch = 20;
-  ASSERT_TRUE(fsr_.Dispatch(context(), inputs));
-  ASSERT_TRUE(fsr_.Dispatch(context(), inputs));
-  EXPECT_EQ(log.Count("[kestrane] FSR 3.1: Depth ?t? off"), 32) << log.Text();
+  const auto send = [&](uint32_t type, std::u16string text, uint32_t count) {
+    state_->message_type = type;
+    state_->message = std::move(text);
+    state_->messages_per_dispatch = count;
+    ASSERT_TRUE(fsr_.Dispatch(context(), inputs));
+  };
+  {
+    const test::CapturedLog errors(qor::LogLevel::kError);
+    send(0, u"Depth \u00e9t\u00e9 off", 20);
+    EXPECT_EQ(errors.Count("[kestrane] FSR 3.1: Depth ?t? off"), 20) << errors.Text();
+    send(1, u"Warned", 6);
+    EXPECT_EQ(errors.Count("[kestrane] FSR 3.1: Warned"), 0);
+  }
+  const test::CapturedLog log;
+  send(1, u"Warned", 20);
+  EXPECT_EQ(log.Count("[kestrane] FSR 3.1: Warned"), 6) << log.Text();
 }
 
 TEST_F(FsrTest, WithoutTheLibraryBesideItNothingIsLoadedNorDispatched) {
@@ -288,25 +298,35 @@ TEST_F(FsrTest, WithoutAFolderTheLibraryIsNotLookedForAnywhere) {
   // The working folder holds the library, as a search path would.
   const std::filesystem::path earlier = std::filesystem::current_path();
   std::filesystem::current_path(kDoubleFile.parent_path());
+  const test::CapturedLog log;
   Fsr fsr;
   EXPECT_FALSE(fsr.Load(render_device(), platform::Path()));
   std::filesystem::current_path(earlier);
+  EXPECT_TRUE(
+      log.Contains("[kestrane] FSR 3.1: " + kLibraryFile + " is not next to the game's executable"))
+      << log.Text();
 }
 
-TEST_F(FsrTest, ALibraryWithoutAnEntryPointIsRefusedAndLetGo) {
-  const test::TempFolder folder;
+TEST_F(FsrTest, ALibraryWithoutAnEntryPointIsRefusedAndLetGoEvenInADeepFolder) {
+  // Deeper than the 260 characters of a short Windows path, so that the library is only found
+  // through the whole of it.
+  const test::TempFolder temp;
+  platform::Path folder = temp.path();
+  while (folder.native().size() <= 300) folder /= std::string(40, 'd');
+  ASSERT_FALSE(platform::CreateFolders(folder));
   const platform::Path incomplete = folder / kLibraryFile;
-  std::filesystem::copy_file(
+  ASSERT_FALSE(platform::CopyOneFile(
       platform::ExecutableFolder() / platform::LibraryFileName("fidelityfx_double_without_query"),
-      incomplete);
+      incomplete));
   const test::CapturedLog log;
   Fsr fsr;
-  EXPECT_FALSE(fsr.Load(render_device(), folder.path()));
+  EXPECT_FALSE(fsr.Load(render_device(), folder));
   EXPECT_TRUE(log.Contains("[kestrane] FSR 3.1: " + kLibraryFile +
-                           " or the Vulkan loader lacks an entry point"));
+                           " or the Vulkan loader lacks an entry point"))
+      << log.Text();
   // A library still loaded could not be removed on Windows.
-  std::filesystem::remove(incomplete);
-  EXPECT_FALSE(std::filesystem::exists(incomplete));
+  EXPECT_FALSE(platform::Remove(incomplete));
+  EXPECT_FALSE(platform::Exists(incomplete));
 }
 
 }  // namespace
