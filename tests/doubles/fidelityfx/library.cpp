@@ -131,6 +131,7 @@ PLATFORM_EXPORT ReturnCode ffxDestroyContext(Context* context, const AllocationC
   return kOk;
 }
 
+#ifndef WITHOUT_CONFIGURE
 PLATFORM_EXPORT ReturnCode ffxConfigure(Context* handle, const Header* desc) {
   Note("configure", desc->type);
   auto& context = *static_cast<DoubleContext*>(*handle);
@@ -142,6 +143,7 @@ PLATFORM_EXPORT ReturnCode ffxConfigure(Context* handle, const Header* desc) {
   }
   return kOk;
 }
+#endif
 
 #ifndef WITHOUT_QUERY
 PLATFORM_EXPORT ReturnCode ffxQuery(Context*, Header* desc) {

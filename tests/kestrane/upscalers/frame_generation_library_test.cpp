@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/files.h"
 #include "tests/kestrane/upscalers/fidelityfx_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime/captured_log.h"
@@ -165,6 +166,24 @@ TEST_F(FrameGenerationLibraryTest, RefusalsAreReportedEachTimeAndLoggedOnceInThe
             1);
   EXPECT_EQ(log.Count("[kestrane] frame generation: the dispatch failed (FidelityFX error 6)"), 1);
   EXPECT_FALSE(library_.RecordPrepare(context(), {.depth = depth.get()}));
+}
+
+TEST_F(FrameGenerationLibraryTest, ALibraryWithoutConfigurationIsRefusedAndLetGo) {
+  const test::TempFolder folder;
+  const std::string file = platform::LibraryFileName(kFidelityFxLibrary);
+  ASSERT_FALSE(
+      platform::CopyOneFile(platform::ExecutableFolder() /
+                                platform::LibraryFileName("fidelityfx_double_without_configure"),
+                            folder / file));
+  const test::CapturedLog log;
+  FrameGenerationLibrary library;
+  EXPECT_FALSE(library.Load(render_device(), folder.path()));
+  EXPECT_FALSE(library.loaded());
+  EXPECT_TRUE(log.Contains("[kestrane] frame generation: " + file +
+                           " or the Vulkan loader lacks an entry point"))
+      << log.Text();
+  // A library still loaded could not be removed on Windows.
+  EXPECT_FALSE(platform::Remove(folder / file));
 }
 
 TEST_F(FrameGenerationLibraryTest, WithoutTheLibraryBesideItNothingIsLoaded) {
