@@ -190,6 +190,7 @@ TEST_F(FsrTest, TheLibraryRecordsIntoTheContextsCommands) {
 }
 
 TEST_F(FsrTest, TheContextIsKeptWhileSizesAndFlagsStayAndOnlyThenTheCallerDecidesTheReset) {
+  const test::CapturedLog log;
   Fsr::Inputs inputs = Inputs(Format::kRgba8Unorm, 8, 8, 16, 16);
   ASSERT_TRUE(fsr_.Dispatch(context(), inputs));
   state_->calls.clear();
@@ -225,6 +226,9 @@ TEST_F(FsrTest, TheContextIsKeptWhileSizesAndFlagsStayAndOnlyThenTheCallerDecide
   EXPECT_EQ(fsr_.context_flags(), 0x29u);
   EXPECT_EQ(state_->upscale_dispatch.flags, 0u);
   EXPECT_TRUE(state_->upscale_dispatch.reset);
+  // Three contexts, one version line: that of the first.
+  EXPECT_EQ(log.Count("[kestrane] FSR 3.1: AMD's"), 1) << log.Text();
+  EXPECT_TRUE(log.Contains("AMD's 3.1.4 double upscaler, 8x8 to 16x16, LDR"));
 }
 
 TEST_F(FsrTest, EachFailureIsLoggedAndReportedAndTheNextDispatchTriesAgain) {
