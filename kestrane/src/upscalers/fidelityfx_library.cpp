@@ -141,8 +141,8 @@ float FrameTimeDelta(int64_t& last, int64_t now) {
   return std::clamp(ms, kShortestFrameMs, kLongestFrameMs);
 }
 
-ffx::Resource FidelityFxResource(const gpu::Texture& texture, uint32_t format, uint32_t usage,
-                                 uint32_t state) {
+ffx::Resource FsrResource(const gpu::Texture& texture, uint32_t format, uint32_t usage,
+                          uint32_t state) {
   return {.image = texture.native_image(),
           .description = {.type = ffx::kResourceTexture2D,
                           .format = format,

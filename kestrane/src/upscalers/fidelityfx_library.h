@@ -88,7 +88,7 @@ struct SurfaceFormat {
 uint32_t FindSurfaceFormat(std::span<const SurfaceFormat> table, gpu::Format format);
 
 // The library's record of a whole 2D texture. `format` is the library's surface format value.
-ffx::Resource FidelityFxResource(const gpu::Texture& texture, uint32_t format, uint32_t usage,
-                                 uint32_t state);
+ffx::Resource FsrResource(const gpu::Texture& texture, uint32_t format, uint32_t usage,
+                          uint32_t state);
 
 }  // namespace kestrane

@@ -26,8 +26,8 @@ void Message(uint32_t type, const char16_t* text) {
 }
 
 ffx::Resource ReadOnly(const gpu::Texture& texture) {
-  return FidelityFxResource(texture, FrameGenerationSurfaceFormat(texture.format()),
-                            ffx::kUsageReadOnly, ffx::kStateComputeRead);
+  return FsrResource(texture, FrameGenerationSurfaceFormat(texture.format()), ffx::kUsageReadOnly,
+                     ffx::kStateComputeRead);
 }
 
 ffx::Rectangle ToRectangle(const gpu::Rect& rect) {
@@ -129,9 +129,9 @@ bool FrameGenerationLibrary::RecordGenerate(gpu::Context& context, const Generat
       .header = {ffx::description::kFrameGenerationDispatch, nullptr},
       .command_list = commands,
       .present_color = ReadOnly(*generate.picture),
-      .outputs = {FidelityFxResource(*generate.output,
-                                     FrameGenerationSurfaceFormat(generate.output->format()),
-                                     ffx::kUsageUnorderedAccess, ffx::kStateUnorderedAccess)},
+      .outputs = {FsrResource(*generate.output,
+                              FrameGenerationSurfaceFormat(generate.output->format()),
+                              ffx::kUsageUnorderedAccess, ffx::kStateUnorderedAccess)},
       .generated_frames = 1,
       .reset = generate.reset,
       .back_buffer_transfer_function = 0,

@@ -146,8 +146,8 @@ bool Fsr::Dispatch(gpu::Context& context, const Inputs& inputs) {
   if (!commands) return false;
 
   const auto read = [](const gpu::Texture& texture) {
-    return FidelityFxResource(texture, FsrSurfaceFormat(texture.format()), ffx::kUsageReadOnly,
-                              ffx::kStateComputeRead);
+    return FsrResource(texture, FsrSurfaceFormat(texture.format()), ffx::kUsageReadOnly,
+                       ffx::kStateComputeRead);
   };
   const ffx::UpscaleDispatchDesc desc = {
       .header = {ffx::description::kUpscaleDispatch, nullptr},
@@ -155,8 +155,8 @@ bool Fsr::Dispatch(gpu::Context& context, const Inputs& inputs) {
       .color = read(*inputs.color),
       .depth = read(*inputs.depth),
       .motion_vectors = read(*inputs.motion),
-      .output = FidelityFxResource(*inputs.output, output_format, ffx::kUsageUnorderedAccess,
-                                   ffx::kStateUnorderedAccess),
+      .output = FsrResource(*inputs.output, output_format, ffx::kUsageUnorderedAccess,
+                            ffx::kStateUnorderedAccess),
       .jitter_offset = {inputs.jitter_x, inputs.jitter_y},
       .motion_vector_scale = {1.0f, 1.0f},
       .render_size = {inputs.color->width(), inputs.color->height()},
