@@ -11,6 +11,7 @@
 #include "launcher/pages/profiles/profile_picker.h"
 #include "launcher/pages/profiles/profiles_page.h"
 #include "launcher/pages/settings/settings_page.h"
+#include "launcher/pages/updates/updates_feature.h"
 
 namespace launcher {
 
@@ -31,6 +32,7 @@ void AddFeatures(App& app) {
   app.Add<SettingsPage>();
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
+  app.Add<UpdatesFeature>();
 }
 
 }  // namespace launcher
