@@ -235,7 +235,9 @@ void UpdatesFeature::DrawCategory(const ImRect& area) {
              update_mode ? color::kOnAccent : color::kText, label, button.GetHeight());
   }
   if (pressed.focused) SetFocusRing(button, kButtonRounding);
-  if (pressed.pressed) {
+  // Enter presses the button while no item shows the focus, as the footer promises.
+  const bool entered = enabled && !AnyPopupOpen() && EnterPressedWithoutRing();
+  if (pressed.pressed || entered) {
     update_mode ? update_.Start(*newer, app_.game_folder) : CheckNow();
   }
 
