@@ -107,14 +107,19 @@ UpdateCheck ReadReleases(std::string_view text) {
 }
 
 UpdateCheck CheckReleases(const std::string& url) {
-  const HttpResult answer = HttpGet(url, "application/vnd.github+json");
-  if (answer.status != kOk) {
-    UpdateCheck check;
-    check.rate_limited = answer.rate_limited;
-    check.error = !answer.error.empty() ? answer.error : "HTTP " + std::to_string(answer.status);
-    return check;
+  // It runs on a task, whose exceptions would surface on the UI thread.
+  try {
+    const HttpResult answer = HttpGet(url, "application/vnd.github+json");
+    if (answer.status != kOk) {
+      UpdateCheck check;
+      check.rate_limited = answer.rate_limited;
+      check.error = !answer.error.empty() ? answer.error : "HTTP " + std::to_string(answer.status);
+      return check;
+    }
+    return ReadReleases(answer.body);
+  } catch (const std::exception& exception) {
+    return {.error = exception.what()};
   }
-  return ReadReleases(answer.body);
 }
 
 const Release* NewestRelease(const UpdateCheck& check, const Version& current, bool beta) {

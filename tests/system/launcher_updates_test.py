@@ -15,6 +15,7 @@ GREEN = (0x5B, 0xC4, 0x89)
 # In a window of 1280 x 760: the card's icon and texts, and a place on the update button.
 CARD_TEXT = (318, 268, 900, 320)
 BUTTON = (1045, 300)
+PLAY_BUTTON = (66, 556)
 RELEASE_ZIP = BUILD / "release" / f"halvorn-1.0.0-{'windows' if WINDOWS else 'linux'}.zip"
 CATEGORIES_BEFORE_UPDATES = ("Graphics", "Effects", "Audio", "Game", "Online", "Updates")
 NOTES = "## Fixes\n- item\n  - sub-item\n> [!WARNING]\n> be careful\n<!-- hidden -->\n**bold** [link](x)"
@@ -176,8 +177,10 @@ class UpdatesTest(LauncherTest):
                          kept["assets/default.xex"])
         self.assertFalse((self.installation / "update").exists())
         self.assertIn("/download/release.zip", [path for path, _ in server.requests])
+        # The new launcher opens on the Play page.
         self.window = self.desktop.window(f"^{LAUNCHER}$")
-        self.window.screenshot("updated_launcher")
+        self.window.wait_for_picture(lambda image: image.getpixel(PLAY_BUTTON) == ACCENT,
+                                     "updated_launcher")
 
     def wait_for_option_line(self, start):
         wait_until(lambda: f"\n{start}" in self.options(), lambda: f"{start} in {self.options()}")
