@@ -1,6 +1,5 @@
 """The release check and the updater of the real launcher, against servers on loopback only."""
 
-import hashlib
 import http.server
 import json
 import ssl
@@ -157,8 +156,9 @@ class UpdatesTest(LauncherTest):
         routes["/download/release.zip"] = (302, {"Location": server.url("/files/release.zip")}, b"")
         routes["/releases"] = listing(release("v1.2.0", assets=[asset, checksum]))
 
-        game = self.installation / program_file(GAME)
-        game.write_bytes(game.read_bytes() + b"an older build")
+        for program in (GAME, LAUNCHER):  # Made to differ from the release.
+            file = self.installation / program_file(program)
+            file.write_bytes(file.read_bytes() + b"an older build")
         kept = {name: (self.installation / name).read_bytes()
                 for name in ("assets/default.xex",)}
         (self.installation / "userdata").mkdir(exist_ok=True)
@@ -171,7 +171,9 @@ class UpdatesTest(LauncherTest):
         self.window.press("Return")
         self.wait_for_launcher_log("closing for the new version")
         self.wait_for_launcher_log("--launcher_updated_from=1.0.0")
-        self.assertEqual(game.read_bytes(), (BUILD / "bin" / program_file(GAME)).read_bytes())
+        for program in (GAME, LAUNCHER):
+            self.assertEqual((self.installation / program_file(program)).read_bytes(),
+                             (BUILD / "bin" / program_file(program)).read_bytes())
         self.assertEqual((self.installation / "userdata" / "save.bin").read_bytes(), b"save")
         self.assertEqual((self.installation / "assets/default.xex").read_bytes(),
                          kept["assets/default.xex"])
