@@ -183,6 +183,10 @@ class UpdatesTest(LauncherTest):
         self.window = self.desktop.window(f"^{LAUNCHER}$")
         self.window.wait_for_picture(lambda image: image.getpixel(PLAY_BUTTON) == ACCENT,
                                      "updated_launcher")
+        # The old launcher waits for the new one, and ends with it.
+        self.window.close()
+        self.assertEqual(self.launcher.wait(), 0)
+        wait_until(lambda: not self.desktop.find_window(f"^{LAUNCHER}$"), "the new launcher to end")
 
     def wait_for_option_line(self, start):
         wait_until(lambda: f"\n{start}" in self.options(), lambda: f"{start} in {self.options()}")
