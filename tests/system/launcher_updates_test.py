@@ -15,6 +15,7 @@ GREEN = (0x5B, 0xC4, 0x89)
 CARD_TEXT = (318, 268, 900, 320)
 BUTTON = (1045, 300)
 PLAY_BUTTON = (66, 556)
+STATUS_LINE = (318, 330, 900, 360)
 RELEASE_ZIP = BUILD / "release" / f"halvorn-1.0.0-{'windows' if WINDOWS else 'linux'}.zip"
 CATEGORIES_BEFORE_UPDATES = ("Graphics", "Effects", "Audio", "Game", "Online", "Updates")
 NOTES = "## Fixes\n- item\n  - sub-item\n> [!WARNING]\n> be careful\n<!-- hidden -->\n**bold** [link](x)"
@@ -187,6 +188,24 @@ class UpdatesTest(LauncherTest):
         self.window.close()
         self.assertEqual(self.launcher.wait(), 0)
         wait_until(lambda: not self.desktop.find_window(f"^{LAUNCHER}$"), "the new launcher to end")
+
+    def test_a_failed_update_says_why_and_leaves_the_programs(self):
+        server = self.serve({"/files/release.zip": (200, {}, b"not the release")})
+        asset = {"name": "release.zip", "size": 15, "digest": "sha256:" + "0" * 64,
+                 "browser_download_url": server.url("/files/release.zip")}
+        server.routes["/releases"] = listing(release("v1.2.0", assets=[asset]))
+        launcher = (self.installation / program_file(LAUNCHER)).read_bytes()
+        self.open_with_check(server.url("/releases"))
+        self.window.press("r")
+        self.wait_for_launcher_log("page: Settings: Updates")
+        self.window.wait_for_picture(lambda image: image.getpixel(BUTTON) == ACCENT, "update_offered")
+        self.window.press("Return")
+        self.window.wait_for_picture(
+            lambda image: RED in [value for _, value in image.crop(STATUS_LINE).getcolors(1 << 16)],
+            "update_failed")
+        self.assertEqual((self.installation / program_file(LAUNCHER)).read_bytes(), launcher)
+        self.assertFalse((self.installation / "update").exists())
+        self.close_launcher()
 
     def wait_for_option_line(self, start):
         wait_until(lambda: f"\n{start}" in self.options(), lambda: f"{start} in {self.options()}")

@@ -122,145 +122,169 @@ bool SwitchRow(const char* id, const ImRect& rect, const char* label, bool* valu
   return true;
 }
 
+// The installed version and the last check. Returns the y below them.
+float DrawVersionHeader(const Texts& texts, ImVec2 pos, float width, int64_t last_check) {
+  float y = pos.y + Scaled(12);
+  const float title_height = TextLineHeight(kBigTitleStyle);
+  DrawIcon(IconId::kRefresh, {pos.x, y + (title_height - Scaled(kIconSize)) / 2}, kIconSize,
+           color::kTextTertiary, 1.9f);
+  DrawText(kBigTitleStyle, {pos.x + Scaled(38), y}, color::kText,
+           ElideText(kBigTitleStyle, texts.Format(Text::kVersionFormat, common::kVersion),
+                     width - Scaled(38)));
+  y += title_height + Scaled(4);
+  const std::string line = texts.Format(Text::kLauncherLastCheckFormat, kLauncherFileVersion,
+                                        LastCheckText(texts, last_check));
+  DrawText(kSmallStyle, {pos.x, y}, color::kTextTertiary, ElideText(kSmallStyle, line, width));
+  return y + TextLineHeight(kSmallStyle) + Scaled(22);
+}
+
+// What the card says, first match winning.
+CardContent CardFor(const Texts& texts, bool checking, const Release* newer,
+                    const std::optional<UpdateCheck>& check) {
+  if (checking) {
+    return {texts[Text::kUpdateStatusChecking], texts[Text::kAskingReleaseServer],
+            IconId::kRefresh, true, color::kAccent};
+  }
+  if (newer) {
+    return {texts.Format(Text::kNewVersionAvailableFormat, ShownVersion(newer->tag)),
+            texts.Format(Text::kPublishedFormat,
+                         PublishedDateText(newer->published_at, texts.language()),
+                         Megabytes(newer->asset_size)),
+            IconId::kRefresh, false, color::kAccent};
+  }
+  if (check && !check->ok) {
+    return {texts[Text::kCouldNotCheck],
+            check->rate_limited ? std::string(texts[Text::kUpdateRateLimited])
+                                : texts.Format(Text::kUpdateCheckFailedFormat, check->error),
+            IconId::kAlert, false, color::kRed, color::kRed};
+  }
+  if (check) {
+    return {texts[Text::kAllUpToDate], texts[Text::kLatestVersion], IconId::kCheck, false,
+            color::kGreen};
+  }
+  return {texts[Text::kUpdatesTitle], texts[Text::kCheckOnStartHelp]};
+}
+
+struct CardButton {
+  std::string label;
+  bool update_mode = false;  // Install, rather than check.
+  bool enabled = true;
+};
+
+// Returns the button's state.
+ItemState DrawCardButton(const CardButton& button, const ImRect& rect) {
+  const ItemState item = ItemBehavior("##update_button", rect, button.enabled);
+  if (!button.enabled) {
+    FillRect(rect, color::kRaised, kButtonRounding);
+    DrawCenteredText(kButtonStyle, rect, color::kTextMuted, button.label);
+    return item;
+  }
+  if (button.update_mode) {
+    FillRect(rect, BrightenIf(item.hovered, color::kAccent), kButtonRounding);
+  } else {
+    FillRect(rect, item.hovered ? WithAlpha(color::kWhite, 0.06f) : kCheckButtonFill,
+             kButtonRounding);
+    StrokeRect(rect, kCheckButtonOutline, kButtonRounding, 1);
+  }
+  const float glyph = Scaled(kGlyphSize);
+  DrawGlyph(GlyphAction::kConfirm, {rect.Min.x + Scaled(18), rect.GetCenter().y - glyph / 2}, glyph,
+            button.update_mode);
+  DrawText(kButtonStyle,
+           {rect.Min.x + Scaled(18 + 12) + GlyphWidth(GlyphAction::kConfirm, glyph), rect.Min.y},
+           button.update_mode ? color::kOnAccent : color::kText, button.label, rect.GetHeight());
+  if (item.focused) SetFocusRing(rect, kButtonRounding);
+  return item;
+}
+
+// The status of a run under the card's content: a failure, or a line and a progress bar.
+void DrawStatusLine(const UpdateStatus& status, const std::string& line, ImVec2 pos, float width) {
+  if (status.state == UpdateState::kFailed) {
+    DrawWrappedText(kSmallStyle, pos, width, kSubtitleSpacing, color::kRed, line);
+    return;
+  }
+  DrawText(kSmallStyle, pos, color::kTextTertiary, ElideText(kSmallStyle, line, width));
+  const float bar_top = pos.y + TextLineHeight(kSmallStyle) + Scaled(8);
+  const bool measured = status.state == UpdateState::kDownloading && status.bytes_total != 0;
+  const double fraction = measured ? static_cast<double>(status.bytes_done) /
+                                         static_cast<double>(status.bytes_total)
+                                   : 1.0;
+  DrawProgressBar({{pos.x, bar_top}, {pos.x + width, bar_top + Scaled(6)}},
+                  static_cast<float>(std::min(fraction, 1.0)), color::kRaised, color::kAccent);
+}
+
+// The card: icon, title, subtitle, the button and a run's status. Returns the button's state and
+// the card's bottom.
+std::pair<ItemState, float> DrawCard(const CardContent& card, const CardButton& button,
+                                     const UpdateStatus& status, const std::string& status_line,
+                                     ImVec2 pos, float width) {
+  const float button_width = Scaled(18) + GlyphWidth(GlyphAction::kConfirm, Scaled(kGlyphSize)) +
+                             Scaled(12) + TextWidth(kButtonStyle, button.label) + Scaled(24);
+  const float text_left = pos.x + Scaled(56);
+  const float text_width = width - Scaled(56) - button_width - Scaled(40);
+  const float title_height = TextLineHeight(kCardTitleStyle);
+  const float text_height =
+      title_height + Scaled(4) +
+      WrappedTextHeight(kSmallStyle, text_width, kSubtitleSpacing, card.subtitle);
+  const float content_height = std::max(Scaled(60), text_height);
+  float status_height = 0;
+  if (!status_line.empty()) {
+    status_height = status.state == UpdateState::kFailed
+                        ? WrappedTextHeight(kSmallStyle, width - Scaled(40), kSubtitleSpacing,
+                                            status_line) + Scaled(12)
+                        : TextLineHeight(kSmallStyle) + Scaled(8 + 6 + 12);
+  }
+
+  const ImRect rect(pos, {pos.x + width, pos.y + Scaled(40) + content_height + status_height});
+  FillRect(rect, color::kSurface, kCardRounding);
+  StrokeRect(rect, color::kHairline, kCardRounding, 1);
+  const float text_top = pos.y + Scaled(20) + (content_height - text_height) / 2;
+  if (card.spinner) {
+    DrawSpinnerArc({pos.x + Scaled(31), text_top + title_height / 2});
+  } else {
+    DrawIcon(card.icon, {pos.x + Scaled(20), text_top + (title_height - Scaled(kIconSize)) / 2},
+             kIconSize, card.icon_color, 2);
+  }
+  DrawText(kCardTitleStyle, {text_left, text_top}, color::kText,
+           ElideText(kCardTitleStyle, card.title, text_width));
+  DrawWrappedText(kSmallStyle, {text_left, text_top + title_height + Scaled(4)}, text_width,
+                  kSubtitleSpacing, card.subtitle_color, card.subtitle);
+
+  const ImVec2 button_pos(rect.Max.x - Scaled(20) - button_width,
+                          pos.y + Scaled(20) + (content_height - Scaled(kButtonHeight)) / 2);
+  const ItemState item = DrawCardButton(
+      button, {button_pos, button_pos + ImVec2(button_width, Scaled(kButtonHeight))});
+  if (!status_line.empty()) {
+    DrawStatusLine(status, status_line,
+                   {pos.x + Scaled(20), rect.Max.y - Scaled(20) - status_height + Scaled(12)},
+                   width - Scaled(40));
+  }
+  return {item, rect.Max.y};
+}
+
 }  // namespace
 
 void UpdatesFeature::DrawCategory(const ImRect& area) {
   const Texts& texts = app_.texts;
   const float x = area.Min.x;
   const float width = area.GetWidth();
-  float y = area.Min.y + Scaled(12);
+  float y = DrawVersionHeader(texts, area.Min, width, app_.options.last_update_check);
 
-  // The installed version and the last check.
-  const float title_height = TextLineHeight(kBigTitleStyle);
-  DrawIcon(IconId::kRefresh, {x, y + (title_height - Scaled(kIconSize)) / 2}, kIconSize,
-           color::kTextTertiary, 1.9f);
-  DrawText(kBigTitleStyle, {x + Scaled(38), y}, color::kText,
-           ElideText(kBigTitleStyle, texts.Format(Text::kVersionFormat, common::kVersion),
-                     width - Scaled(38)));
-  y += title_height + Scaled(4);
-  DrawText(kSmallStyle, {x, y}, color::kTextTertiary,
-           ElideText(kSmallStyle,
-                     texts.Format(Text::kLauncherLastCheckFormat, kLauncherFileVersion,
-                                  LastCheckText(texts, app_.options.last_update_check)),
-                     width));
-  y += TextLineHeight(kSmallStyle) + Scaled(22);
-
-  // The card's content.
   const Release* newer = NewerRelease();
-  CardContent card;
-  if (Checking()) {
-    card = {texts[Text::kUpdateStatusChecking], texts[Text::kAskingReleaseServer],
-            IconId::kRefresh, true, color::kAccent};
-  } else if (newer) {
-    card = {texts.Format(Text::kNewVersionAvailableFormat, ShownVersion(newer->tag)),
-            texts.Format(Text::kPublishedFormat, PublishedDateText(newer->published_at, texts.language()),
-                         Megabytes(newer->asset_size)),
-            IconId::kRefresh, false, color::kAccent};
-  } else if (check_ && !check_->ok) {
-    card = {texts[Text::kCouldNotCheck],
-            check_->rate_limited ? std::string(texts[Text::kUpdateRateLimited])
-                                 : texts.Format(Text::kUpdateCheckFailedFormat, check_->error),
-            IconId::kAlert, false, color::kRed, color::kRed};
-  } else if (check_) {
-    card = {texts[Text::kAllUpToDate], texts[Text::kLatestVersion], IconId::kCheck, false,
-            color::kGreen};
-  } else {
-    card = {texts[Text::kUpdatesTitle], texts[Text::kCheckOnStartHelp]};
-  }
-
-  const bool busy = update_.Busy();
-  const bool update_mode = newer != nullptr;
-  const char* label = update_mode ? texts[Text::kUpdateButton]
-                      : check_    ? texts[Text::kCheckAgain]
-                                  : texts[Text::kCheckForUpdates];
-  const bool enabled = !Checking() && !busy;
-  const std::string status_line = StatusLine(texts, status_);
-  const bool failed = status_.state == UpdateState::kFailed;
-
-  // The card's geometry.
-  const float button_width = Scaled(18) + GlyphWidth(GlyphAction::kConfirm, Scaled(kGlyphSize)) +
-                             Scaled(12) + TextWidth(kButtonStyle, label) + Scaled(24);
-  const float text_left = x + Scaled(56);
-  const float text_width = width - Scaled(56) - button_width - Scaled(40);
-  const float card_title_height = TextLineHeight(kCardTitleStyle);
-  const float subtitle_height =
-      WrappedTextHeight(kSmallStyle, text_width, kSubtitleSpacing, card.subtitle);
-  const float text_height = card_title_height + Scaled(4) + subtitle_height;
-  const float content_height = std::max(Scaled(60), text_height);
-  float status_height = 0;
-  if (!status_line.empty()) {
-    status_height = failed ? WrappedTextHeight(kSmallStyle, width - Scaled(40), kSubtitleSpacing,
-                                               status_line) + Scaled(12)
-                           : TextLineHeight(kSmallStyle) + Scaled(8 + 6 + 12);
-  }
-  const ImRect card_rect({x, y}, {x + width, y + Scaled(40) + content_height + status_height});
-  FillRect(card_rect, color::kSurface, kCardRounding);
-  StrokeRect(card_rect, color::kHairline, kCardRounding, 1);
-  const float text_top = y + Scaled(20) + (content_height - text_height) / 2;
-
-  if (card.spinner) {
-    DrawSpinnerArc({x + Scaled(31), text_top + card_title_height / 2});
-  } else {
-    DrawIcon(card.icon, {x + Scaled(20), text_top + (card_title_height - Scaled(kIconSize)) / 2},
-             kIconSize, card.icon_color, 2);
-  }
-  DrawText(kCardTitleStyle, {text_left, text_top}, color::kText,
-           ElideText(kCardTitleStyle, card.title, text_width));
-  DrawWrappedText(kSmallStyle, {text_left, text_top + card_title_height + Scaled(4)}, text_width,
-                  kSubtitleSpacing, card.subtitle_color, card.subtitle);
-
-  // The button: update, or check (again).
-  const ImVec2 button_pos(card_rect.Max.x - Scaled(20) - button_width,
-                          y + Scaled(20) + (content_height - Scaled(kButtonHeight)) / 2);
-  const ImRect button(button_pos, button_pos + ImVec2(button_width, Scaled(kButtonHeight)));
-  const ItemState pressed = ItemBehavior("##update_button", button, enabled);
+  const CardButton button{.label = newer    ? texts[Text::kUpdateButton]
+                                   : check_ ? texts[Text::kCheckAgain]
+                                            : texts[Text::kCheckForUpdates],
+                          .update_mode = newer != nullptr,
+                          .enabled = !Checking() && !update_.Busy()};
+  const auto [pressed, card_bottom] =
+      DrawCard(CardFor(texts, Checking(), newer, check_), button, status_, StatusLine(texts, status_),
+               {x, y}, width);
   const ImGuiID button_id = ImGui::GetID("##update_button");
-  if (!enabled) {
-    FillRect(button, color::kRaised, kButtonRounding);
-    DrawCenteredText(kButtonStyle, button, color::kTextMuted, label);
-  } else {
-    if (update_mode) {
-      FillRect(button, BrightenIf(pressed.hovered, color::kAccent), kButtonRounding);
-    } else {
-      FillRect(button, pressed.hovered ? WithAlpha(color::kWhite, 0.06f) : kCheckButtonFill,
-               kButtonRounding);
-      StrokeRect(button, kCheckButtonOutline, kButtonRounding, 1);
-    }
-    const float middle = button.GetCenter().y;
-    DrawGlyph(GlyphAction::kConfirm, {button.Min.x + Scaled(18), middle - Scaled(kGlyphSize) / 2},
-              Scaled(kGlyphSize), update_mode);
-    DrawText(kButtonStyle,
-             {button.Min.x + Scaled(18 + 12) + GlyphWidth(GlyphAction::kConfirm, Scaled(kGlyphSize)),
-              button.Min.y},
-             update_mode ? color::kOnAccent : color::kText, label, button.GetHeight());
-  }
-  if (pressed.focused) SetFocusRing(button, kButtonRounding);
   // Enter presses the button while no item shows the focus, as the footer promises.
-  const bool entered = enabled && !AnyPopupOpen() && EnterPressedWithoutRing();
+  const bool entered = button.enabled && !AnyPopupOpen() && EnterPressedWithoutRing();
   if (pressed.pressed || entered) {
-    update_mode ? update_.Start(*newer, app_.game_folder) : CheckNow();
+    button.update_mode ? update_.Start(*newer, app_.game_folder) : CheckNow();
   }
-
-  // The status of a run.
-  if (!status_line.empty()) {
-    const float line_top = card_rect.Max.y - Scaled(20) - status_height + Scaled(12);
-    if (failed) {
-      DrawWrappedText(kSmallStyle, {x + Scaled(20), line_top}, width - Scaled(40),
-                      kSubtitleSpacing, color::kRed, status_line);
-    } else {
-      DrawText(kSmallStyle, {x + Scaled(20), line_top}, color::kTextTertiary,
-               ElideText(kSmallStyle, status_line, width - Scaled(40)));
-      const float bar_top = line_top + TextLineHeight(kSmallStyle) + Scaled(8);
-      const bool measured = status_.state == UpdateState::kDownloading && status_.bytes_total != 0;
-      const float fraction =
-          measured ? static_cast<float>(static_cast<double>(status_.bytes_done) /
-                                        static_cast<double>(status_.bytes_total))
-                   : 1.f;
-      DrawProgressBar({{x + Scaled(20), bar_top}, {x + width - Scaled(20), bar_top + Scaled(6)}},
-                      std::min(fraction, 1.f), color::kRaised, color::kAccent);
-    }
-  }
-  y = card_rect.Max.y + Scaled(12);
+  y = card_bottom + Scaled(12);
 
   // The options and the notes.
   std::vector<ListRow> navigation = {{button_id, 0}};
@@ -286,8 +310,7 @@ void UpdatesFeature::DrawCategory(const ImRect& area) {
 
   app_.focus.first_item = button_id;
   app_.focus.NavigateList(navigation);
-  const bool takes_keys = !AnyPopupOpen();
-  if (notes.pressed || (takes_keys && ActionPressed(GlyphAction::kY))) OpenReleaseNotes();
+  if (notes.pressed || (!AnyPopupOpen() && ActionPressed(GlyphAction::kY))) OpenReleaseNotes();
   if (changed) app_.SaveOptions();
 
   app_.footer.SetHints({{GlyphAction::kConfirm, texts[Text::kHintSelect]},
