@@ -96,12 +96,13 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
   return parsed;
 }
 
-// A location that discovery may follow: a literal address on the local network.
+// A location that discovery may follow: a literal address on the local network. Only the plain
+// dotted form is taken, as the HTTP layer reads a leading zero as octal ("010.0.0.1" is 8.0.0.1).
 std::optional<HttpUrl> UsableLocation(std::string_view location) {
   auto url = ParseHttpUrl(location);
   if (!url) return std::nullopt;
   const auto address = ParseIpv4(url->host);
-  if (!address || !IsPrivateAddress(*address)) return std::nullopt;
+  if (!address || Dotted(*address) != url->host || !IsPrivateAddress(*address)) return std::nullopt;
   return url;
 }
 

@@ -100,8 +100,10 @@ TEST(UpnpExternalAddress, NeverContactsAHostThatTheDescriptionNames) {
   const std::string tricked = "http://10.0.0.1:80@127.0.0.2:" + std::to_string(elsewhere.port()) + "/ctl";
   // A redirect to the other host is not followed either.
   router.Route("/moved.xml", test::Redirect(elsewhere.Url("/ctl")));
+  // The HTTP layer reads leading zeros as octal, so this form may name another address.
+  const std::string zeros = "http://127.000.000.001:" + std::to_string(router.port()) + "/absolute.xml";
   FakeGateway gateway({router.Url("/absolute.xml"), router.Url("/base.xml"), tricked,
-                       router.Url("/moved.xml"), "http://gateway.invalid/x", "HTTP://127.0.0.1/"});
+                       router.Url("/moved.xml"), "http://gateway.invalid/x", "HTTP://127.0.0.1/", zeros});
 
   EXPECT_EQ(UpnpExternalAddress(gateway.Search()).kind, AddressKind::kNone);
   EXPECT_EQ(router.requests().size(), 3u);
