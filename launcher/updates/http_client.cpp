@@ -101,7 +101,8 @@ class Download {
   // The transport's error, or empty; returns whether the file is complete and kept.
   bool Finish(const std::string& transport_error, std::string& error) {
     const bool answered = file_.is_open();
-    if (transport_error.empty() && answered && !stopped_) WriteChunk();
+    // What arrived before a failed read is written too, so that an early end counts every byte.
+    if (answered && !stopped_) WriteChunk();
     if (answered) {
       if (const std::error_code closing = file_.Close(); closing && error_.empty() && !cancelled_) {
         error_ = platform::ErrorMessage(closing);

@@ -74,7 +74,7 @@ TEST(HttpDownload, LeavesNoFileWhenTheAnswerIsRefusedShortOrCancelled) {
   EXPECT_FALSE(HttpDownload(server.Url("/none"), folder / "a", progress.Function(), cancel, error));
   EXPECT_EQ(error, "HTTP 404");
   EXPECT_FALSE(HttpDownload(server.Url("/short"), folder / "a", progress.Function(), cancel, error));
-  EXPECT_TRUE(error.starts_with("the download ended early (")) << error;
+  EXPECT_EQ(error, "the download ended early (1000 of 2000 bytes)");
   EXPECT_FALSE(platform::Exists(folder / "a"));
 
   error = "kept";
