@@ -119,6 +119,8 @@ UpdateCheck CheckReleases(const std::string& url) {
     return ReadReleases(answer.body);
   } catch (const std::exception& exception) {
     return {.error = exception.what()};
+  } catch (...) {
+    return {.error = "the check stopped on an unexpected error"};
   }
 }
 

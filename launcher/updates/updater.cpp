@@ -337,6 +337,8 @@ void Update::Run(Release release, platform::Path folder) {
     SetState(UpdateState::kInstalled);
   } catch (const std::exception& exception) {
     fail({exception.what()});
+  } catch (...) {
+    fail({"the update stopped on an unexpected error"});
   }
 }
 
