@@ -12,6 +12,7 @@
 #include "common/strings.h"
 #include "launcher/updates/http_client.h"
 #include "launcher/zip/zip_archive.h"
+#include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 
@@ -97,9 +98,10 @@ bool IsKept(std::string_view relative) {
          common::EqualsIgnoringCase(relative.substr(relative.size() - kKeptSuffix.size()), kKeptSuffix);
 }
 
-// Two entries that name one file: on Windows letter case does not tell files apart.
+// Two entries that name one file: on Windows letter case does not tell files apart, in any
+// alphabet.
 std::string FileIdentity(std::string_view relative) {
-  return platform::kIsWindows ? common::ToLower(relative) : std::string(relative);
+  return platform::kIsWindows ? platform::ToUpperUnicode(relative) : std::string(relative);
 }
 
 // Extracts the archive's files into `files`, in the archive's order.

@@ -144,6 +144,8 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
   auto without_game = ReleaseEntries(top);
   std::erase_if(without_game, [&](const auto& entry) { return entry.name == top + kGame; });
   const std::string other_case = platform::kIsWindows ? "QORRUNTIME.DLL" : "qorruntime.dll";
+  // "\xC3\xA9" and "\xC3\x89" are e and E with an acute accent.
+  const std::string accented = platform::kIsWindows ? "caf\xC3\x89.dll" : "caf\xC3\xA9.dll";
   const Case cases[] = {
       {"wrong digest", ReleaseEntries(top), "wrong", UpdateFailure::kChecksumMismatch,
        "the download does not match its SHA-256"},
@@ -155,6 +157,9 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
        "right", UpdateFailure::kOther, "unsafe path in the archive: "},
       {"duplicate path", with({{.name = top + other_case, .data = "again"}}), "right",
        UpdateFailure::kOther, "unsafe path in the archive: " + top + other_case},
+      {"duplicate path in another alphabet's case",
+       with({{.name = top + "caf\xC3\xA9.dll", .data = "first"}, {.name = top + accented, .data = "again"}}),
+       "right", UpdateFailure::kOther, "unsafe path in the archive: " + top + accented},
       {"missing program", without_game, "right", UpdateFailure::kOther,
        "the archive is not a release of this game"},
       {"ended early", ReleaseEntries(top), "right", UpdateFailure::kOther,
