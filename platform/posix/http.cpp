@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace platform {
 namespace {
@@ -45,11 +47,24 @@ struct Transfer {
   HttpAnswer answer;
   bool answered = false;
   bool stopped = false;  // A callback said stop.
+  std::string error;     // What a callback threw: nothing may unwind through libcurl.
 };
 
+// Runs a callback's work; an exception stops the transfer with its text instead.
+template <typename Work>
+size_t Guarded(Transfer& transfer, size_t failed, Work&& work) {
+  try {
+    return work();
+  } catch (const std::exception& exception) {
+    transfer.error = exception.what();
+  } catch (...) {
+    transfer.error = "the transfer stopped on an unexpected error";
+  }
+  return failed;
+}
+
 // Headers arrive one line at a time, for every answer along the redirects: only the last counts.
-size_t OnHeader(char* data, size_t, size_t size, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
+size_t ReadHeader(Transfer& transfer, char* data, size_t size) {
   const std::string_view line(data, size);
   if (line.starts_with("HTTP/")) {
     transfer.answer.content_length.reset();
@@ -82,14 +97,21 @@ bool Answer(Transfer& transfer) {
   return !transfer.stopped;
 }
 
+size_t OnHeader(char* data, size_t, size_t size, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  return Guarded(transfer, 0, [&] { return ReadHeader(transfer, data, size); });
+}
+
 size_t OnBody(char* data, size_t, size_t size, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  if (!Answer(transfer)) return CURL_WRITEFUNC_ERROR;
-  if (!(*transfer.on_body)({reinterpret_cast<const uint8_t*>(data), size})) {
-    transfer.stopped = true;
-    return CURL_WRITEFUNC_ERROR;
-  }
-  return size;
+  return Guarded(transfer, CURL_WRITEFUNC_ERROR, [&]() -> size_t {
+    if (!Answer(transfer)) return CURL_WRITEFUNC_ERROR;
+    if (!(*transfer.on_body)({reinterpret_cast<const uint8_t*>(data), size})) {
+      transfer.stopped = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    return size;
+  });
 }
 
 long Seconds(std::chrono::milliseconds limit) {
@@ -151,6 +173,7 @@ std::string HttpFetch(const HttpCall& call, const std::function<bool(const HttpA
   SetUp(handle.get(), call, headers.get(), transfer);
 
   const CURLcode result = curl_easy_perform(handle.get());
+  if (!transfer.error.empty()) return transfer.error;
   if (transfer.stopped) return {};
   if (result != CURLE_OK) return curl_easy_strerror(result);
   // An answer without a body.

@@ -6,6 +6,7 @@
 #include <winhttp.h>
 
 #include <charconv>
+#include <exception>
 #include <memory>
 
 namespace platform {
@@ -97,10 +98,8 @@ HttpAnswer ReadAnswer(HINTERNET request, const HttpCall& call) {
   return answer;
 }
 
-}  // namespace
-
-std::string HttpFetch(const HttpCall& call, const std::function<bool(const HttpAnswer&)>& on_answer,
-                      const HttpBodySink& on_body) {
+std::string Fetch(const HttpCall& call, const std::function<bool(const HttpAnswer&)>& on_answer,
+                  const HttpBodySink& on_body) {
   const std::wstring url = Widen(call.url);
   wchar_t host[256];
   wchar_t path[2048];
@@ -155,6 +154,19 @@ std::string HttpFetch(const HttpCall& call, const std::function<bool(const HttpA
     if (!WinHttpReadData(request.get(), buffer.get(), kReadBytes, &read)) return LastErrorText();
     if (read == 0) return {};
     if (!on_body({buffer.get(), read})) return {};
+  }
+}
+
+}  // namespace
+
+std::string HttpFetch(const HttpCall& call, const std::function<bool(const HttpAnswer&)>& on_answer,
+                      const HttpBodySink& on_body) {
+  try {
+    return Fetch(call, on_answer, on_body);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "the transfer stopped on an unexpected error";
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "launcher/updates/http_client.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 
@@ -90,6 +91,15 @@ TEST(HttpDownload, LeavesNoFileWhenTheAnswerIsRefusedShortOrCancelled) {
   EXPECT_FALSE(HttpDownload(server.Url("/big"), blocked, progress.Function(), cancel, error));
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(platform::IsFolder(blocked));
+}
+
+TEST(HttpFetch, TurnsAnExceptionInACallbackIntoAnError) {
+  test::HttpServer server;
+  server.Route("/page", test::TextResponse("hello"));
+  const std::string error = platform::HttpFetch(
+      {.url = server.Url("/page")}, [](const platform::HttpAnswer&) { return true; },
+      [](std::span<const uint8_t>) -> bool { throw std::runtime_error("no room"); });
+  EXPECT_EQ(error, "no room");
 }
 
 }  // namespace
