@@ -101,8 +101,9 @@ class Download {
   // The transport's error, or empty; returns whether the file is complete and kept.
   bool Finish(const std::string& transport_error, std::string& error) {
     const bool answered = file_.is_open();
-    // What arrived before a failed read is written too, so that an early end counts every byte.
-    if (answered && !stopped_) WriteChunk();
+    // What arrived before a failed read is written too, so that an early end counts every byte; a
+    // failed read outranks a cancel.
+    if (answered && !stopped_) WriteChunk(transport_error.empty());
     if (answered) {
       if (const std::error_code closing = file_.Close(); closing && error_.empty() && !cancelled_) {
         error_ = platform::ErrorMessage(closing);
@@ -125,8 +126,8 @@ class Download {
   }
 
  private:
-  bool WriteChunk() {
-    if (cancel_.load()) {
+  bool WriteChunk(bool may_cancel = true) {
+    if (may_cancel && cancel_.load()) {
       cancelled_ = stopped_ = true;
       return false;
     }
