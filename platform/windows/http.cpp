@@ -22,7 +22,7 @@ constexpr DWORD kWinHttpErrorsLast = 12999;
 constexpr size_t kReadBytes = 1 << 20;
 
 // WinHTTP's own errors have their texts in its module, not in the system's table.
-std::string ErrorText(DWORD code) {
+std::string WinHttpErrorText(DWORD code) {
   const HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
                 FORMAT_MESSAGE_FROM_SYSTEM;
@@ -40,7 +40,7 @@ std::string ErrorText(DWORD code) {
 }
 
 std::string LastErrorText() {
-  return ErrorText(GetLastError());
+  return WinHttpErrorText(GetLastError());
 }
 
 DWORD Milliseconds(std::chrono::milliseconds limit) {
@@ -111,7 +111,7 @@ std::string Fetch(const HttpCall& call, const std::function<bool(const HttpAnswe
                        .dwExtraInfoLength = static_cast<DWORD>(-1)};
   if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return LastErrorText();
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) {
-    return ErrorText(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
+    return WinHttpErrorText(ERROR_WINHTTP_UNRECOGNIZED_SCHEME);
   }
   std::wstring object(path, parts.dwUrlPathLength);
   if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
