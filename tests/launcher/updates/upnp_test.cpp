@@ -100,7 +100,7 @@ TEST(UpnpExternalAddress, NeverContactsAHostThatTheDescriptionNames) {
   const std::string tricked = "http://10.0.0.1:80@127.0.0.2:" + std::to_string(elsewhere.port()) + "/ctl";
   // A redirect to the other host is not followed either.
   router.Route("/moved.xml", test::Redirect(elsewhere.Url("/ctl")));
-  // The HTTP layer reads leading zeros as octal, so this form may name another address.
+  // Leading zeros are octal to the HTTP layer ("010.0.0.1" is 8.0.0.1): only the plain form is followed.
   const std::string zeros = "http://127.000.000.001:" + std::to_string(router.port()) + "/absolute.xml";
   FakeGateway gateway({router.Url("/absolute.xml"), router.Url("/base.xml"), tricked,
                        router.Url("/moved.xml"), "http://gateway.invalid/x", "HTTP://127.0.0.1/", zeros});
