@@ -30,7 +30,8 @@ std::vector<uint8_t> MakeRelease() {
   }
   for (int i = 0; i < kLibraries; ++i) {
     for (char& byte : noise) byte = static_cast<char>(random());
-    entries.push_back({.name = fmt::format("Release-1.2/lib/part{}.so", i), .data = noise, .method = 0});
+    entries.push_back(
+        {.name = fmt::format("Release-1.2/lib/part{}.so", i), .data = noise, .method = 0});
   }
   return test::MakeZip(entries);
 }
@@ -65,10 +66,11 @@ int main() {
                         update.Status().message);
   };
   const auto baseline = [&] {
-    in_temp(fmt::format("cd baseline && curl -sf -o release.zip '{}' && "
-                        "echo '{}  release.zip' | sha256sum -c --quiet && "
-                        "unzip -q release.zip -d files && sync -f files",
-                        server.Url("/release.zip"), release.sha256));
+    in_temp(
+        fmt::format("cd baseline && curl -sf -o release.zip '{}' && "
+                    "echo '{}  release.zip' | sha256sum -c --quiet && "
+                    "unzip -q release.zip -d files && sync -f files",
+                    server.Url("/release.zip"), release.sha256));
   };
 
   const double ours = benchmarks::BestSeconds(kRuns, install, clean);

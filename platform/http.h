@@ -44,7 +44,8 @@ using HttpBodySink = std::function<bool(std::span<const uint8_t> bytes)>;
 
 // Calls `on_answer` once, when the status and headers are in and before any of the body; false
 // from it stops there. Returns an error text, empty when the exchange ended normally or was
-// stopped by a callback. An exception from a callback stops the exchange, and its text is the error.
+// stopped by a callback. An exception from a callback stops the exchange, and its text is the
+// error.
 std::string HttpFetch(const HttpCall& call, const std::function<bool(const HttpAnswer&)>& on_answer,
                       const HttpBodySink& on_body);
 

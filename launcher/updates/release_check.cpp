@@ -54,8 +54,9 @@ void ChooseAsset(const Json& assets, Release& release) {
     release.asset_url = JsonString(asset, "browser_download_url");
     release.asset_size = JsonSize(asset, "size");
     const std::string digest = JsonString(asset, "digest");
-    release.sha256 =
-        digest.starts_with(kDigestPrefix) ? common::ToLower(digest.substr(kDigestPrefix.size())) : "";
+    release.sha256 = digest.starts_with(kDigestPrefix)
+                         ? common::ToLower(digest.substr(kDigestPrefix.size()))
+                         : "";
   }
   if (release.asset_name.empty()) return;
   for (const Json& asset : assets) {
@@ -100,8 +101,9 @@ UpdateCheck ReadReleases(std::string_view text) {
   for (const Json& element : listing) {
     if (auto release = ReadRelease(element)) check.releases.push_back(std::move(*release));
   }
-  std::stable_sort(check.releases.begin(), check.releases.end(),
-                   [](const Release& a, const Release& b) { return VersionNewer(b.version, a.version); });
+  std::stable_sort(
+      check.releases.begin(), check.releases.end(),
+      [](const Release& a, const Release& b) { return VersionNewer(b.version, a.version); });
   check.ok = true;
   return check;
 }
@@ -125,15 +127,17 @@ UpdateCheck CheckReleases(const std::string& url) {
 }
 
 const Release* NewestRelease(const UpdateCheck& check, const Version& current, bool beta) {
-  const auto offered = std::find_if(check.releases.begin(), check.releases.end(),
-                                    [beta](const Release& release) { return beta || !release.prerelease; });
+  const auto offered =
+      std::find_if(check.releases.begin(), check.releases.end(),
+                   [beta](const Release& release) { return beta || !release.prerelease; });
   if (offered == check.releases.end() || !VersionNewer(current, offered->version)) return nullptr;
   return &*offered;
 }
 
 const Release* FindRelease(const UpdateCheck& check, const Version& version) {
-  const auto found = std::find_if(check.releases.begin(), check.releases.end(),
-                                  [&](const Release& release) { return SameVersion(release.version, version); });
+  const auto found =
+      std::find_if(check.releases.begin(), check.releases.end(),
+                   [&](const Release& release) { return SameVersion(release.version, version); });
   return found == check.releases.end() ? nullptr : &*found;
 }
 

@@ -28,7 +28,8 @@ size_t ListMarker(std::string_view line) {
     return 2;
   }
   size_t digits = 0;
-  while (digits < line.size() && digits < 4 && std::isdigit(static_cast<unsigned char>(line[digits]))) {
+  while (digits < line.size() && digits < 4 &&
+         std::isdigit(static_cast<unsigned char>(line[digits]))) {
     ++digits;
   }
   if (digits == 0 || digits > 3 || digits + 1 >= line.size()) return 0;

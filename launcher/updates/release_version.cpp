@@ -91,8 +91,8 @@ bool VersionNewer(const Version& a, const Version& b) {
 }
 
 bool SameVersion(const Version& a, const Version& b) {
-  return a.major == b.major && a.minor == b.minor && a.patch == b.patch &&
-         a.has_pre == b.has_pre && (!a.has_pre || a.pre == b.pre);
+  return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.has_pre == b.has_pre &&
+         (!a.has_pre || a.pre == b.pre);
 }
 
 }  // namespace launcher

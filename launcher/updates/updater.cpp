@@ -41,7 +41,7 @@ using Outcome = std::optional<Failure>;
 // One file moved into place, and where the file that it replaced was put.
 struct ReplacedFile {
   platform::Path installed;
-  platform::Path set_aside;           // Empty when nothing was there.
+  platform::Path set_aside;        // Empty when nothing was there.
   std::string set_aside_relative;  // UTF-8, with "/".
 };
 
@@ -95,7 +95,8 @@ bool IsKept(std::string_view relative) {
   const std::string first = common::ToLower(relative.substr(0, relative.find('/')));
   if (std::ranges::find(kKeptFolders, first) != kKeptFolders.end()) return true;
   return relative.size() >= kKeptSuffix.size() &&
-         common::EqualsIgnoringCase(relative.substr(relative.size() - kKeptSuffix.size()), kKeptSuffix);
+         common::EqualsIgnoringCase(relative.substr(relative.size() - kKeptSuffix.size()),
+                                    kKeptSuffix);
 }
 
 // Two entries that name one file: on Windows letter case does not tell files apart, in any
@@ -186,7 +187,8 @@ Outcome Install(const platform::Path& folder, const platform::Path& files,
       entry.set_aside = Below(folder, entry.set_aside_relative);
       if (const std::error_code error = platform::Rename(target, entry.set_aside)) {
         return Failure{"cannot replace " + relative + " (" + ErrorNumber(error) + ")",
-                       IsInUse(error) ? UpdateFailure::kFileInUse : UpdateFailure::kOther, relative};
+                       IsInUse(error) ? UpdateFailure::kFileInUse : UpdateFailure::kOther,
+                       relative};
       }
     }
     replaced.push_back(entry);
@@ -217,7 +219,8 @@ void DeleteSetAside(const platform::Path& folder, const std::vector<ReplacedFile
 }  // namespace
 
 bool IsSafeRelativePath(std::string_view path) {
-  if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string_view::npos) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\' ||
+      path.find(':') != std::string_view::npos) {
     return false;
   }
   return std::ranges::all_of(common::Split(path, '/'), [](std::string_view component) {

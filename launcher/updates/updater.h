@@ -67,7 +67,8 @@ class Update {
   void Stop();
   void Run(Release release, platform::Path folder);
   void SetState(UpdateState state);
-  void Fail(std::string message, UpdateFailure code = UpdateFailure::kOther, std::string detail = {});
+  void Fail(std::string message, UpdateFailure code = UpdateFailure::kOther,
+            std::string detail = {});
   void SetProgress(uint64_t done, uint64_t total);
 
   std::thread worker_;
@@ -76,8 +77,8 @@ class Update {
   UpdateStatus status_;
 };
 
-// At every launcher start, before any update: clears an interrupted run's staging folder and deletes
-// the set-aside files that were still in use when an update ended.
+// At every launcher start, before any update: clears an interrupted run's staging folder and
+// deletes the set-aside files that were still in use when an update ended.
 void UpdateLeftovers(const platform::Path& launcher_folder);
 
 // A path inside an archive or the leftovers list that stays inside the folder, and whose every

@@ -1,8 +1,8 @@
 #include "launcher/updates/upnp.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -135,7 +135,8 @@ int UpnpHttpRequest(const HttpUrl& url, std::string_view method, std::vector<std
 
 std::string SearchRequest(std::string_view target) {
   return "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\n"
-         "ST: " + std::string(target) + "\r\n\r\n";
+         "ST: " +
+         std::string(target) + "\r\n\r\n";
 }
 
 // The Location header of an SSDP answer, or empty.
@@ -237,8 +238,7 @@ std::string SoapBody(std::string_view service_type) {
          "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
          "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body>"
          "<u:GetExternalIPAddress xmlns:u=\"" +
-         std::string(service_type) +
-         "\"></u:GetExternalIPAddress></s:Body></s:Envelope>\r\n";
+         std::string(service_type) + "\"></u:GetExternalIPAddress></s:Body></s:Envelope>\r\n";
 }
 
 std::optional<ExternalAddress> AskGateway(const HttpUrl& location) {
@@ -306,7 +306,8 @@ std::string XmlTagText(std::string_view xml, std::string_view name) {
     }
     if (before == 0 || xml[before - 1] != '<') continue;
     const size_t after = at + name.size();
-    if (after >= xml.size() || std::string_view("\t >").find(xml[after]) == std::string_view::npos) {
+    if (after >= xml.size() ||
+        std::string_view("\t >").find(xml[after]) == std::string_view::npos) {
       continue;
     }
     const size_t open_end = xml.find('>', after);

@@ -134,13 +134,15 @@ void SetUp(CURL* handle, const HttpCall& call, curl_slist* headers, Transfer& tr
   curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, call.method.c_str());
   if (!call.body.empty()) {
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, call.body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(call.body.size()));
   }
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, Seconds(call.connect_limit * 2));
   // A stall: less than one byte a second for the whole limit.
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, Seconds(std::max(call.stall_limit, call.send_limit)));
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                   Seconds(std::max(call.stall_limit, call.send_limit)));
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
@@ -161,14 +163,15 @@ std::string HttpFetch(const HttpCall& call, const std::function<bool(const HttpA
   // curl would otherwise add "Expect: 100-continue" to a body, and wait for it, and send an Accept
   // header of its own.
   list = curl_slist_append(list, "Expect:");
-  const bool accepts = std::any_of(call.headers.begin(), call.headers.end(), [](const std::string& header) {
-    return SameName(std::string_view(header).substr(0, 7), "Accept:");
-  });
+  const bool accepts =
+      std::any_of(call.headers.begin(), call.headers.end(), [](const std::string& header) {
+        return SameName(std::string_view(header).substr(0, 7), "Accept:");
+      });
   if (!accepts) list = curl_slist_append(list, "Accept:");
   const std::unique_ptr<curl_slist, ListDeleter> headers(list);
 
-  Transfer transfer{.handle = handle.get(), .call = &call, .on_answer = &on_answer,
-                    .on_body = &on_body};
+  Transfer transfer{
+      .handle = handle.get(), .call = &call, .on_answer = &on_answer, .on_body = &on_body};
   transfer.answer.headers.assign(call.wanted_headers.size(), std::nullopt);
   SetUp(handle.get(), call, headers.get(), transfer);
 

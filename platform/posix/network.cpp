@@ -85,8 +85,8 @@ std::optional<size_t> TcpStream::Receive(std::span<uint8_t> buffer,
   if (Uninterrupted([&] { return poll(&readable, 1, static_cast<int>(limit.count())); }) <= 0) {
     return std::nullopt;
   }
-  const ssize_t size =
-      Uninterrupted([&] { return recv(static_cast<int>(handle_), buffer.data(), buffer.size(), 0); });
+  const ssize_t size = Uninterrupted(
+      [&] { return recv(static_cast<int>(handle_), buffer.data(), buffer.size(), 0); });
   if (size < 0) return std::nullopt;
   return static_cast<size_t>(size);
 }
@@ -98,7 +98,8 @@ bool TcpStream::Send(std::span<const uint8_t> bytes, std::chrono::milliseconds l
       return false;
     }
     const ssize_t sent = Uninterrupted([&] {
-      return send(static_cast<int>(handle_), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      return send(static_cast<int>(handle_), bytes.data(), bytes.size(),
+                  MSG_NOSIGNAL | MSG_DONTWAIT);
     });
     if (sent <= 0) return false;
     bytes = bytes.subspan(static_cast<size_t>(sent));
@@ -142,7 +143,8 @@ std::vector<AdapterAddress> ListAdapterAddresses() {
   for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
     if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
     if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
-    AdapterAddress address{.adapter = entry->ifa_name, .has_gateway = routed.contains(entry->ifa_name)};
+    AdapterAddress address{.adapter = entry->ifa_name,
+                           .has_gateway = routed.contains(entry->ifa_name)};
     const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
     std::memcpy(address.address.data(), &ipv4->sin_addr, address.address.size());
     result.push_back(std::move(address));

@@ -24,8 +24,8 @@ constexpr size_t kReadBytes = 1 << 20;
 // WinHTTP's own errors have their texts in its module, not in the system's table.
 std::string WinHttpErrorText(DWORD code) {
   const HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
-  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS |
-                FORMAT_MESSAGE_FROM_SYSTEM;
+  DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
   const bool own = code >= kWinHttpErrorsFirst && code <= kWinHttpErrorsLast && winhttp;
   if (own) flags |= FORMAT_MESSAGE_FROM_HMODULE;
   wchar_t* text = nullptr;
@@ -139,8 +139,8 @@ std::string Fetch(const HttpCall& call, const std::function<bool(const HttpAnswe
   for (const std::string& header : call.headers) headers += Widen(header) + L"\r\n";
   void* body = const_cast<char*>(call.body.data());
   const auto body_size = static_cast<DWORD>(call.body.size());
-  if (!WinHttpSendRequest(request.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
-                                                         : headers.c_str(),
+  if (!WinHttpSendRequest(request.get(),
+                          headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                           static_cast<DWORD>(-1), body_size ? body : WINHTTP_NO_REQUEST_DATA,
                           body_size, body_size, 0) ||
       !WinHttpReceiveResponse(request.get(), nullptr)) {

@@ -5,6 +5,8 @@
 // Need <windows.h> before them, and <winsock2.h> before <iphlpapi.h>.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+// After <winsock2.h>.
 #include <iphlpapi.h>
 
 #include <cstring>
@@ -168,8 +170,7 @@ std::vector<AdapterAddress> ListAdapterAddresses() {
   std::vector<AdapterAddress> addresses;
   for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter;
        adapter = adapter->Next) {
-    if (adapter->OperStatus != IfOperStatusUp ||
-        adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK) {
+    if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK) {
       continue;
     }
     const std::string name = adapter->FriendlyName ? Narrow(adapter->FriendlyName) : "";

@@ -58,8 +58,8 @@ float DrawParagraph(const NotesBlock& block, ImVec2 pos, float width) {
     FillCircle({pos.x + indent - Scaled(10), pos.y + Scaled(kBodyStyle.size * kBodySpacing / 2)},
                Scaled(2.5f), dot);
   } else if (block.kind == NotesBlock::Kind::kQuote) {
-    FillRect({pos + Scaled(0, 2), {pos.x + Scaled(3), pos.y + height - Scaled(2)}},
-             color::kOutline, 1.5f);
+    FillRect({pos + Scaled(0, 2), {pos.x + Scaled(3), pos.y + height - Scaled(2)}}, color::kOutline,
+             1.5f);
   }
   return height;
 }
@@ -83,11 +83,10 @@ float DrawReleaseBody(std::string_view body, ImVec2 pos, float width) {
 }
 
 void UpdatesFeature::OpenReleaseNotes() {
-  app_.dialogs.ShowInfo({.kicker = app_.texts[Text::kUpdatesTitle],
-                         .title = app_.texts[Text::kReleaseNotes],
-                         .release_notes = [this](ImVec2 pos, float width) {
-                           return DrawReleaseNotes(pos, width);
-                         }});
+  app_.dialogs.ShowInfo(
+      {.kicker = app_.texts[Text::kUpdatesTitle],
+       .title = app_.texts[Text::kReleaseNotes],
+       .release_notes = [this](ImVec2 pos, float width) { return DrawReleaseNotes(pos, width); }});
 }
 
 float UpdatesFeature::DrawReleaseNotes(ImVec2 pos, float width) {
@@ -108,8 +107,9 @@ float UpdatesFeature::DrawReleaseNotes(ImVec2 pos, float width) {
 
   float y = pos.y;
   if (listed.empty()) {
-    y += DrawWrappedText(kBodyStyle, {pos.x, y}, width, kMessageSpacing, color::kTextTertiary,
-                         texts[Checking() ? Text::kCheckingForUpdates : Text::kCheckToSeeReleaseNotes]);
+    y += DrawWrappedText(
+        kBodyStyle, {pos.x, y}, width, kMessageSpacing, color::kTextTertiary,
+        texts[Checking() ? Text::kCheckingForUpdates : Text::kCheckToSeeReleaseNotes]);
   }
   for (const Release* release : listed) {
     if (y > pos.y) y += Scaled(18);
@@ -117,7 +117,8 @@ float UpdatesFeature::DrawReleaseNotes(ImVec2 pos, float width) {
                                                                  : Text::kReleaseNotesTitleFormat;
     const std::string line = texts.Format(heading, release->tag) + " · " +
                              PublishedDateText(release->published_at, texts.language());
-    DrawText(kHeadingStyle, {pos.x, y}, color::kTextTertiary, ElideText(kHeadingStyle, line, width));
+    DrawText(kHeadingStyle, {pos.x, y}, color::kTextTertiary,
+             ElideText(kHeadingStyle, line, width));
     y += TextLineHeight(kHeadingStyle) + Scaled(12);
     y += DrawReleaseBody(release->body, {pos.x, y}, width);
   }

@@ -142,8 +142,8 @@ float DrawVersionHeader(const Texts& texts, ImVec2 pos, float width, int64_t las
 CardContent CardFor(const Texts& texts, bool checking, const Release* newer,
                     const std::optional<UpdateCheck>& check) {
   if (checking) {
-    return {texts[Text::kUpdateStatusChecking], texts[Text::kAskingReleaseServer],
-            IconId::kRefresh, true, color::kAccent};
+    return {texts[Text::kUpdateStatusChecking], texts[Text::kAskingReleaseServer], IconId::kRefresh,
+            true, color::kAccent};
   }
   if (newer) {
     return {texts.Format(Text::kNewVersionAvailableFormat, ShownVersion(newer->tag)),
@@ -156,7 +156,10 @@ CardContent CardFor(const Texts& texts, bool checking, const Release* newer,
     return {texts[Text::kCouldNotCheck],
             check->rate_limited ? std::string(texts[Text::kUpdateRateLimited])
                                 : texts.Format(Text::kUpdateCheckFailedFormat, check->error),
-            IconId::kAlert, false, color::kRed, color::kRed};
+            IconId::kAlert,
+            false,
+            color::kRed,
+            color::kRed};
   }
   if (check) {
     return {texts[Text::kAllUpToDate], texts[Text::kLatestVersion], IconId::kCheck, false,
@@ -205,9 +208,9 @@ void DrawStatusLine(const UpdateStatus& status, const std::string& line, ImVec2 
   DrawText(kSmallStyle, pos, color::kTextTertiary, ElideText(kSmallStyle, line, width));
   const float bar_top = pos.y + TextLineHeight(kSmallStyle) + Scaled(8);
   const bool measured = status.state == UpdateState::kDownloading && status.bytes_total != 0;
-  const double fraction = measured ? static_cast<double>(status.bytes_done) /
-                                         static_cast<double>(status.bytes_total)
-                                   : 1.0;
+  const double fraction =
+      measured ? static_cast<double>(status.bytes_done) / static_cast<double>(status.bytes_total)
+               : 1.0;
   DrawProgressBar({{pos.x, bar_top}, {pos.x + width, bar_top + Scaled(6)}},
                   static_cast<float>(std::min(fraction, 1.0)), color::kRaised, color::kAccent);
 }
@@ -228,10 +231,11 @@ std::pair<ItemState, float> DrawCard(const CardContent& card, const CardButton& 
   const float content_height = std::max(Scaled(60), text_height);
   float status_height = 0;
   if (!status_line.empty()) {
-    status_height = status.state == UpdateState::kFailed
-                        ? WrappedTextHeight(kSmallStyle, width - Scaled(40), kSubtitleSpacing,
-                                            status_line) + Scaled(12)
-                        : TextLineHeight(kSmallStyle) + Scaled(8 + 6 + 12);
+    status_height =
+        status.state == UpdateState::kFailed
+            ? WrappedTextHeight(kSmallStyle, width - Scaled(40), kSubtitleSpacing, status_line) +
+                  Scaled(12)
+            : TextLineHeight(kSmallStyle) + Scaled(8 + 6 + 12);
   }
 
   const ImRect rect(pos, {pos.x + width, pos.y + Scaled(40) + content_height + status_height});
@@ -275,9 +279,8 @@ void UpdatesFeature::DrawCategory(const ImRect& area) {
                                             : texts[Text::kCheckForUpdates],
                           .update_mode = newer != nullptr,
                           .enabled = !Checking() && !update_.Busy()};
-  const auto [pressed, card_bottom] =
-      DrawCard(CardFor(texts, Checking(), newer, check_), button, status_, StatusLine(texts, status_),
-               {x, y}, width);
+  const auto [pressed, card_bottom] = DrawCard(CardFor(texts, Checking(), newer, check_), button,
+                                               status_, StatusLine(texts, status_), {x, y}, width);
   const ImGuiID button_id = ImGui::GetID("##update_button");
   // Enter presses the button while no item shows the focus, as the footer promises.
   const bool entered = button.enabled && !AnyPopupOpen() && EnterPressedWithoutRing();

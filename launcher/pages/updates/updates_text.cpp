@@ -36,9 +36,10 @@ std::string PublishedDateText(std::string_view published_at, Language language) 
       month < 1 || month > 12 || day < 1 || day > 31) {
     return text.substr(0, kDateBytes);
   }
-  const int64_t time = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
-                           kSecondsPerDay +
-                       hours * 3600 + minutes * 60 + seconds;
+  const int64_t time =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+          kSecondsPerDay +
+      hours * 3600 + minutes * 60 + seconds;
   return FormatDate(time, language);
 }
 

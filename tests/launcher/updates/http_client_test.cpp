@@ -49,7 +49,8 @@ TEST(HttpDownload, WritesTheWholeAnswerAfterRedirectsAndReportsEachChunk) {
   Progress progress;
   std::atomic<bool> cancel = false;
   std::string error = "unchanged";
-  ASSERT_TRUE(HttpDownload(server.Url("/moved"), folder / "out", progress.Function(), cancel, error));
+  ASSERT_TRUE(
+      HttpDownload(server.Url("/moved"), folder / "out", progress.Function(), cancel, error));
   EXPECT_EQ(test::ReadFile(folder / "out"), body);
   ASSERT_EQ(progress.calls.size(), 4u);
   EXPECT_EQ(progress.calls.back(), std::make_pair(uint64_t{body.size()}, uint64_t{body.size()}));
@@ -74,14 +75,16 @@ TEST(HttpDownload, LeavesNoFileWhenTheAnswerIsRefusedShortOrCancelled) {
 
   EXPECT_FALSE(HttpDownload(server.Url("/none"), folder / "a", progress.Function(), cancel, error));
   EXPECT_EQ(error, "HTTP 404");
-  EXPECT_FALSE(HttpDownload(server.Url("/short"), folder / "a", progress.Function(), cancel, error));
+  EXPECT_FALSE(
+      HttpDownload(server.Url("/short"), folder / "a", progress.Function(), cancel, error));
   EXPECT_EQ(error, "the download ended early (1000 of 2000 bytes)");
   EXPECT_FALSE(platform::Exists(folder / "a"));
 
   error = "kept";
   std::atomic<bool> cancel_later = false;
   const auto cancel_after_first = [&](uint64_t, uint64_t) { cancel_later = true; };
-  EXPECT_FALSE(HttpDownload(server.Url("/big"), folder / "a", cancel_after_first, cancel_later, error));
+  EXPECT_FALSE(
+      HttpDownload(server.Url("/big"), folder / "a", cancel_after_first, cancel_later, error));
   EXPECT_EQ(error, "kept");
   EXPECT_FALSE(platform::Exists(folder / "a"));
 

@@ -42,8 +42,8 @@ TEST(ParseVersion, ReadsNumbersAndPreReleaseAsTagsWriteThem) {
 }
 
 TEST(VersionNewer, FollowsSemanticVersioningPrecedence) {
-  const char* ascending[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                             "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0"};
+  const char* ascending[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
+                             "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",       "1.0.0"};
   for (size_t i = 0; i + 1 < std::size(ascending); ++i) {
     SCOPED_TRACE(ascending[i]);
     EXPECT_TRUE(VersionNewer(ParseVersion(ascending[i]), ParseVersion(ascending[i + 1])));

@@ -36,14 +36,18 @@ struct Installation {
 };
 
 std::vector<test::ZipFixtureEntry> ReleaseEntries(const std::string& top) {
-  return {{.name = top}, {.name = top + kLauncher, .data = "new launcher"},
+  return {{.name = top},
+          {.name = top + kLauncher, .data = "new launcher"},
           {.name = top + kGame, .data = "new game"},
           {.name = top + "qorruntime.dll", .data = "new runtime", .method = 0},
           {.name = top + "plugins/new.dll", .data = "new plugin"},
           // The player's own files, which a release must not touch.
-          {.name = top + "userdata/save.bin", .data = "X"}, {.name = top + "UserData/x.bin", .data = "X"},
-          {.name = top + "assets/default.xex", .data = "X"}, {.name = top + "Logs/old.log", .data = "X"},
-          {.name = top + "halvorn.toml", .data = "X"}, {.name = top + "cfg/Input.TOML", .data = "X"},
+          {.name = top + "userdata/save.bin", .data = "X"},
+          {.name = top + "UserData/x.bin", .data = "X"},
+          {.name = top + "assets/default.xex", .data = "X"},
+          {.name = top + "Logs/old.log", .data = "X"},
+          {.name = top + "halvorn.toml", .data = "X"},
+          {.name = top + "cfg/Input.TOML", .data = "X"},
           {.name = top + "update/x", .data = "X"}};
 }
 
@@ -70,7 +74,8 @@ struct ReleaseServer {
 UpdateStatus RunToEnd(const Release& release, const platform::Path& folder) {
   Update update;
   update.Start(release, folder);
-  EXPECT_TRUE(test::Eventually([&] { return !update.Busy() || update.Status().state == UpdateState::kInstalled; }));
+  EXPECT_TRUE(test::Eventually(
+      [&] { return !update.Busy() || update.Status().state == UpdateState::kInstalled; }));
   return update.Status();
 }
 
@@ -86,9 +91,9 @@ TEST(IsSafeRelativePath, RefusesWhatLeavesTheFolderOrWindowsReadsAsAnotherName) 
   for (const char* path : {"a.dll", "plugins/a.dll", "assets.txt", "\xC3\xA9t\xC3\xA9/x"}) {
     EXPECT_TRUE(IsSafeRelativePath(path)) << path;
   }
-  for (const char* path : {"", "/x", "\\x", "../x", "a/./b", "a//b", "a/", "C:/x", "a\\b",
-                           "a\x01", "userdata./x", "halvorn.toml.", "halvorn.toml ", "nul",
-                           "a/CON.txt", "x:stream"}) {
+  for (const char* path :
+       {"", "/x", "\\x", "../x", "a/./b", "a//b", "a/", "C:/x", "a\\b", "a\x01", "userdata./x",
+        "halvorn.toml.", "halvorn.toml ", "nul", "a/CON.txt", "x:stream"}) {
     EXPECT_FALSE(IsSafeRelativePath(path)) << path;
   }
 }
@@ -158,7 +163,8 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
       {"duplicate path", with({{.name = top + other_case, .data = "again"}}), "right",
        UpdateFailure::kOther, "unsafe path in the archive: " + top + other_case},
       {"duplicate path in another alphabet's case",
-       with({{.name = top + "caf\xC3\xA9.dll", .data = "first"}, {.name = top + accented, .data = "again"}}),
+       with({{.name = top + "caf\xC3\xA9.dll", .data = "first"},
+             {.name = top + accented, .data = "again"}}),
        "right", UpdateFailure::kOther, "unsafe path in the archive: " + top + accented},
       {"missing program", without_game, "right", UpdateFailure::kOther,
        "the archive is not a release of this game"},
@@ -216,7 +222,8 @@ TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {
   test::WriteFile(folder / "real.dll.old-update", "old");
   test::WriteFile(top / "x", "outside");
   test::WriteFile(folder / "update/files/a", "interrupted");
-  test::WriteFile(folder / "update-leftovers.txt", "real.dll.old-update\r\n../x\r\n\r\ngone.dll\r\n");
+  test::WriteFile(folder / "update-leftovers.txt",
+                  "real.dll.old-update\r\n../x\r\n\r\ngone.dll\r\n");
 
   UpdateLeftovers(folder);
   EXPECT_FALSE(platform::Exists(folder / "real.dll.old-update"));

@@ -21,7 +21,9 @@ class FakeGateway {
     stop_ = true;
     thread_.join();
   }
-  UpnpSearch Search() const { return {.address = {127, 0, 0, 1}, .port = socket_.port(), .window = kWindow}; }
+  UpnpSearch Search() const {
+    return {.address = {127, 0, 0, 1}, .port = socket_.port(), .window = kWindow};
+  }
   int searches() const { return searches_; }
 
  private:
@@ -35,8 +37,10 @@ class FakeGateway {
       if (!text.starts_with("M-SEARCH * HTTP/1.1\r\n")) continue;
       ++searches_;
       for (const std::string& location : locations_) {
-        const std::string answer = "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\nLOCATION: " + location + "\r\n\r\n";
-        socket_.Send(datagram->source_port, {reinterpret_cast<const uint8_t*>(answer.data()), answer.size()});
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\nLOCATION: " + location + "\r\n\r\n";
+        socket_.Send(datagram->source_port,
+                     {reinterpret_cast<const uint8_t*>(answer.data()), answer.size()});
       }
     }
   }
@@ -59,8 +63,9 @@ std::string ServiceBlock(const std::string& type, const std::string& control) {
 }
 
 test::HttpResponse AddressAnswer(const std::string& address) {
-  return test::TextResponse("<s:Envelope><s:Body><u:GetExternalIPAddressResponse><NewExternalIPAddress>" +
-                            address + "</NewExternalIPAddress></u:GetExternalIPAddressResponse></s:Body></s:Envelope>");
+  return test::TextResponse(
+      "<s:Envelope><s:Body><u:GetExternalIPAddressResponse><NewExternalIPAddress>" + address +
+      "</NewExternalIPAddress></u:GetExternalIPAddressResponse></s:Body></s:Envelope>");
 }
 
 const std::string kIp = "urn:schemas-upnp-org:service:WANIPConnection:1";
@@ -71,9 +76,9 @@ TEST(UpnpExternalAddress, AsksTheWanIpServiceAndTellsSharedFromPublicAddresses) 
                                       std::pair{"100.128.0.1", AddressKind::kPublic}}) {
     SCOPED_TRACE(address);
     test::HttpServer router;
-    router.Route("/igd/desc.xml", test::TextResponse(Description(
-                                      ServiceBlock(kPpp, "/ppp") + ServiceBlock(kIp, "") +
-                                      ServiceBlock(kIp, "ctl"))));
+    router.Route("/igd/desc.xml",
+                 test::TextResponse(Description(ServiceBlock(kPpp, "/ppp") + ServiceBlock(kIp, "") +
+                                                ServiceBlock(kIp, "ctl"))));
     router.Route("/igd/ctl", AddressAnswer(address));
     FakeGateway gateway({router.Url("/igd/desc.xml")});
 
@@ -94,16 +99,22 @@ TEST(UpnpExternalAddress, NeverContactsAHostThatTheDescriptionNames) {
   test::HttpServer router;
   test::HttpServer elsewhere({127, 0, 0, 2});
   elsewhere.Route("/ctl", AddressAnswer("100.72.1.5"));
-  router.Route("/absolute.xml", test::TextResponse(Description(ServiceBlock(kIp, elsewhere.Url("/ctl")))));
-  router.Route("/base.xml", test::TextResponse(Description(ServiceBlock(kIp, "/ctl"), elsewhere.Url(""))));
+  router.Route("/absolute.xml",
+               test::TextResponse(Description(ServiceBlock(kIp, elsewhere.Url("/ctl")))));
+  router.Route("/base.xml",
+               test::TextResponse(Description(ServiceBlock(kIp, "/ctl"), elsewhere.Url(""))));
   // Up to the first ':' this host is 10.0.0.1, but a URL parser sees user information before '@'.
-  const std::string tricked = "http://10.0.0.1:80@127.0.0.2:" + std::to_string(elsewhere.port()) + "/ctl";
+  const std::string tricked =
+      "http://10.0.0.1:80@127.0.0.2:" + std::to_string(elsewhere.port()) + "/ctl";
   // A redirect to the other host is not followed either.
   router.Route("/moved.xml", test::Redirect(elsewhere.Url("/ctl")));
-  // Leading zeros are octal to the HTTP layer ("010.0.0.1" is 8.0.0.1): only the plain form is followed.
-  const std::string zeros = "http://127.000.000.001:" + std::to_string(router.port()) + "/absolute.xml";
+  // Leading zeros are octal to the HTTP layer ("010.0.0.1" is 8.0.0.1): only the plain form is
+  // followed.
+  const std::string zeros =
+      "http://127.000.000.001:" + std::to_string(router.port()) + "/absolute.xml";
   FakeGateway gateway({router.Url("/absolute.xml"), router.Url("/base.xml"), tricked,
-                       router.Url("/moved.xml"), "http://gateway.invalid/x", "HTTP://127.0.0.1/", zeros});
+                       router.Url("/moved.xml"), "http://gateway.invalid/x", "HTTP://127.0.0.1/",
+                       zeros});
 
   EXPECT_EQ(UpnpExternalAddress(gateway.Search()).kind, AddressKind::kNone);
   EXPECT_EQ(router.requests().size(), 3u);
@@ -142,12 +153,17 @@ TEST(ListLocalAddresses, LeavesOutLoopbackAndLinkLocalAddresses) {
 }
 
 TEST(IsPrivateAddress, KnowsTheSharedAndPrivateRanges) {
-  for (const platform::Ipv4 address : {platform::Ipv4{10, 1, 2, 3}, {100, 64, 0, 0}, {100, 127, 255, 255},
-                                       {127, 0, 0, 1}, {169, 254, 1, 1}, {172, 31, 0, 1}, {192, 168, 9, 9}}) {
+  for (const platform::Ipv4 address : {platform::Ipv4{10, 1, 2, 3},
+                                       {100, 64, 0, 0},
+                                       {100, 127, 255, 255},
+                                       {127, 0, 0, 1},
+                                       {169, 254, 1, 1},
+                                       {172, 31, 0, 1},
+                                       {192, 168, 9, 9}}) {
     EXPECT_TRUE(IsPrivateAddress(address));
   }
-  for (const platform::Ipv4 address : {platform::Ipv4{100, 128, 0, 1}, {172, 32, 0, 1}, {8, 8, 8, 8},
-                                       {192, 169, 0, 1}}) {
+  for (const platform::Ipv4 address :
+       {platform::Ipv4{100, 128, 0, 1}, {172, 32, 0, 1}, {8, 8, 8, 8}, {192, 169, 0, 1}}) {
     EXPECT_FALSE(IsPrivateAddress(address));
   }
 }
