@@ -12,6 +12,7 @@
 #include "launcher/pages/profiles/profile_picker.h"
 #include "launcher/pages/profiles/profiles_page.h"
 #include "launcher/pages/settings/settings_page.h"
+#include "launcher/pages/updates/updates_feature.h"
 
 namespace launcher {
 
@@ -33,6 +34,7 @@ void AddFeatures(App& app) {
   app.Add<HighwayFeature>(settings);
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
+  app.Add<UpdatesFeature>();
 }
 
 }  // namespace launcher

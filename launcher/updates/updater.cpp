@@ -1,0 +1,369 @@
+#include "launcher/updates/updater.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "common/file_names.h"
+#include "common/identity.h"
+#include "common/replace_file.h"
+#include "common/strings.h"
+#include "launcher/updates/http_client.h"
+#include "launcher/zip/zip_archive.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
+#include "platform/sha256.h"
+
+namespace launcher {
+namespace {
+
+constexpr std::string_view kStagedFilesFolder = "files";
+constexpr std::string_view kSetAsideSuffix = ".old-update";
+constexpr int kMostSetAsideNames = 1000;
+constexpr size_t kDigestDigits = 64;
+constexpr size_t kHashChunkBytes = 1 << 20;
+constexpr int kOk = 200;
+// The installation's own data, which a release never brings.
+constexpr std::array<std::string_view, 4> kKeptFolders = {"userdata", "assets", "update", "logs"};
+constexpr std::string_view kKeptSuffix = ".toml";
+// What a text-mode stream ends a line with.
+constexpr std::string_view kLineEnd = platform::kIsWindows ? "\r\n" : "\n";
+
+struct Failure {
+  std::string message;
+  UpdateFailure code = UpdateFailure::kOther;
+  std::string detail = {};
+};
+using Outcome = std::optional<Failure>;
+
+// One file moved into place, and where the file that it replaced was put.
+struct ReplacedFile {
+  platform::Path installed;
+  platform::Path set_aside;        // Empty when nothing was there.
+  std::string set_aside_relative;  // UTF-8, with "/".
+};
+
+platform::Path Below(const platform::Path& folder, std::string_view relative) {
+  return folder / platform::PathFromUtf8(relative);
+}
+
+std::string ErrorNumber(std::error_code error) {
+  return std::to_string(error.value());
+}
+
+// Another program holds the file.
+bool IsInUse(std::error_code error) {
+  constexpr std::array<int, 3> kWindows = {5, 32, 33};  // Access denied, sharing, lock.
+  constexpr std::array<int, 4> kPosix = {EACCES, EPERM, EBUSY, ETXTBSY};
+  return platform::kIsWindows ? std::ranges::find(kWindows, error.value()) != kWindows.end()
+                              : std::ranges::find(kPosix, error.value()) != kPosix.end();
+}
+
+std::string ExpectedDigest(const Release& release) {
+  if (!release.sha256.empty() || release.sha256_url.empty()) return release.sha256;
+  // A checksum file: the digest, then perhaps blanks and the archive's name.
+  const HttpResult answer = HttpGet(release.sha256_url, {});
+  if (answer.status != kOk) return {};
+  return common::ToLower(std::string_view(answer.body).substr(0, kDigestDigits));
+}
+
+Outcome Verify(const Release& release, const platform::Path& archive) {
+  const std::string expected = ExpectedDigest(release);
+  if (expected.size() != kDigestDigits) {
+    return Failure{"the release gives no SHA-256 for its archive", UpdateFailure::kNoChecksum};
+  }
+  if (FileSha256(archive) != expected) {
+    return Failure{"the download does not match its SHA-256", UpdateFailure::kChecksumMismatch};
+  }
+  return std::nullopt;
+}
+
+// The first entry's top folder, when every entry lies in it.
+std::string CommonTopFolder(const std::vector<ZipEntry>& entries) {
+  if (entries.empty()) return {};
+  const size_t slash = entries.front().name.find('/');
+  if (slash == std::string::npos) return {};
+  const std::string top = entries.front().name.substr(0, slash + 1);
+  const bool shared = std::ranges::all_of(
+      entries, [&](const ZipEntry& entry) { return entry.name.starts_with(top); });
+  return shared ? top : std::string();
+}
+
+bool IsKept(std::string_view relative) {
+  const std::string first = common::ToLower(relative.substr(0, relative.find('/')));
+  if (std::ranges::find(kKeptFolders, first) != kKeptFolders.end()) return true;
+  return relative.size() >= kKeptSuffix.size() &&
+         common::EqualsIgnoringCase(relative.substr(relative.size() - kKeptSuffix.size()),
+                                    kKeptSuffix);
+}
+
+// Two entries that name one file: on Windows letter case does not tell files apart, in any
+// alphabet.
+std::string FileIdentity(std::string_view relative) {
+  return platform::kIsWindows ? platform::ToUpperUnicode(relative) : std::string(relative);
+}
+
+// Extracts the archive's files into `files`, in the archive's order.
+Outcome Stage(const platform::Path& archive_path, const platform::Path& files,
+              std::vector<std::string>& staged) {
+  ZipArchive archive;
+  std::string error;
+  if (!archive.Open(archive_path, error)) return Failure{error};
+  const std::string top = CommonTopFolder(archive.entries());
+  std::set<std::string> seen;
+  std::vector<uint8_t> bytes;
+  for (const ZipEntry& entry : archive.entries()) {
+    if (entry.name.ends_with('/')) continue;
+    const std::string relative = entry.name.substr(top.size());
+    if (relative.empty()) continue;
+    // A second entry of one name would replace the first one's set-aside original.
+    if (!IsSafeRelativePath(relative) || !seen.insert(FileIdentity(relative)).second) {
+      return Failure{"unsafe path in the archive: " + entry.name};
+    }
+    if (IsKept(relative)) continue;
+    if (!archive.Extract(entry, bytes, error)) return Failure{error};
+    const platform::Path file = Below(files, relative);
+    (void)platform::CreateFolders(file.parent_path());
+    if (platform::WriteWholeFile(file, bytes)) return Failure{"cannot write " + relative};
+    staged.push_back(relative);
+  }
+  for (const std::string_view program : {common::kLauncherProgram, common::kGameProgram}) {
+    if (std::ranges::find(staged, platform::ProgramFileName(program)) == staged.end()) {
+      return Failure{"the archive is not a release of this game"};
+    }
+  }
+  // So that no power cut leaves an empty program in place.
+  (void)platform::SyncTree(files);
+  return std::nullopt;
+}
+
+// The target's name with ".old-update", or that and a counter from 2, that is free now.
+std::string SetAsideName(const platform::Path& folder, const std::string& relative) {
+  std::string name;
+  for (int counter = 1; counter <= kMostSetAsideNames; ++counter) {
+    name = relative + std::string(kSetAsideSuffix) + (counter > 1 ? std::to_string(counter) : "");
+    const platform::Path path = Below(folder, name);
+    if (!platform::Stat(path, platform::Links::kDoNotFollow) || !platform::Remove(path)) break;
+  }
+  return name;
+}
+
+// Zip entries carry no permissions that we read: a program keeps, or gets, its execute bits.
+void KeepPermissions(const platform::Path& staged, const platform::Path& target,
+                     std::string_view relative) {
+  if constexpr (platform::kIsWindows) return;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::perms permissions = fs::status(staged, error).permissions();
+  const fs::file_status previous = fs::status(target, error);
+  if (!error) permissions |= previous.permissions();
+  for (const std::string_view program : {common::kLauncherProgram, common::kGameProgram}) {
+    if (relative == platform::ProgramFileName(program)) {
+      permissions |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    }
+  }
+  fs::permissions(staged, permissions, error);
+}
+
+void RestoreReplaced(const std::vector<ReplacedFile>& replaced) {
+  for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
+    (void)platform::Remove(file->installed);
+    if (!file->set_aside.empty()) (void)platform::Rename(file->set_aside, file->installed);
+  }
+}
+
+// Moves every staged file into place, the file there before set aside.
+Outcome Install(const platform::Path& folder, const platform::Path& files,
+                const std::vector<std::string>& staged, std::vector<ReplacedFile>& replaced) {
+  for (const std::string& relative : staged) {
+    const platform::Path target = Below(folder, relative);
+    const platform::Path staged_file = Below(files, relative);
+    (void)platform::CreateFolders(target.parent_path());
+    ReplacedFile entry{.installed = target};
+    if (platform::Stat(target, platform::Links::kDoNotFollow)) {
+      entry.set_aside_relative = SetAsideName(folder, relative);
+      entry.set_aside = Below(folder, entry.set_aside_relative);
+      if (const std::error_code error = platform::Rename(target, entry.set_aside)) {
+        return Failure{"cannot replace " + relative + " (" + ErrorNumber(error) + ")",
+                       IsInUse(error) ? UpdateFailure::kFileInUse : UpdateFailure::kOther,
+                       relative};
+      }
+    }
+    replaced.push_back(entry);
+    KeepPermissions(staged_file, entry.set_aside.empty() ? target : entry.set_aside, relative);
+    if (const std::error_code error = platform::Rename(staged_file, target)) {
+      return Failure{"cannot write " + relative + " (" + ErrorNumber(error) + ")"};
+    }
+  }
+  return std::nullopt;
+}
+
+// Deletes the set-aside files; those still in use are listed for a later start.
+void DeleteSetAside(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
+  std::string leftovers;
+  for (const ReplacedFile& file : replaced) {
+    if (!file.set_aside.empty() && platform::Remove(file.set_aside)) {
+      leftovers += file.set_aside_relative + std::string(kLineEnd);
+    }
+  }
+  if (leftovers.empty()) return;
+  auto list = platform::File::Open(Below(folder, kLeftoversFile), platform::File::Mode::kAppend);
+  if (list) {
+    (void)list->Write(leftovers);
+    (void)list->Close();
+  }
+}
+
+}  // namespace
+
+bool IsSafeRelativePath(std::string_view path) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\' ||
+      path.find(':') != std::string_view::npos) {
+    return false;
+  }
+  return std::ranges::all_of(common::Split(path, '/'), [](std::string_view component) {
+    // Windows' rules also refuse ".", "..", a trailing dot or blank, and device names.
+    return common::IsValidFileName(component);
+  });
+}
+
+std::string FileSha256(const platform::Path& path) {
+  auto file = platform::File::Open(path);
+  auto hash = platform::Sha256::Start();
+  if (!file || !hash) return {};
+  std::vector<uint8_t> buffer(kHashChunkBytes);
+  while (true) {
+    const auto read = file->Read(buffer);
+    if (!read) return {};
+    if (*read == 0) break;
+    if (!hash->Add({buffer.data(), *read})) return {};
+    if (*read < buffer.size()) break;
+  }
+  const auto digest = hash->Finish();
+  if (!digest) return {};
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string text;
+  for (const uint8_t byte : *digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xF];
+  }
+  return text;
+}
+
+Update::~Update() {
+  Stop();
+}
+
+void Update::Stop() {
+  cancel_.exchange(true);
+  if (worker_.joinable()) worker_.join();
+}
+
+void Update::Start(const Release& release, const platform::Path& launcher_folder) {
+  Stop();
+  cancel_.store(false);
+  {
+    const std::lock_guard lock(mutex_);
+    status_ = {.state = UpdateState::kDownloading, .bytes_total = release.asset_size};
+  }
+  worker_ = std::thread(&Update::Run, this, release, launcher_folder);
+}
+
+UpdateStatus Update::Status() const {
+  const std::lock_guard lock(mutex_);
+  return status_;
+}
+
+bool Update::Busy() const {
+  const std::lock_guard lock(mutex_);
+  return status_.state >= UpdateState::kDownloading && status_.state <= UpdateState::kInstalled;
+}
+
+void Update::SetState(UpdateState state) {
+  const std::lock_guard lock(mutex_);
+  status_.state = state;
+}
+
+void Update::Fail(std::string message, UpdateFailure code, std::string detail) {
+  const std::lock_guard lock(mutex_);
+  status_.state = UpdateState::kFailed;
+  status_.message = std::move(message);
+  status_.code = code;
+  status_.detail = std::move(detail);
+}
+
+void Update::SetProgress(uint64_t done, uint64_t total) {
+  const std::lock_guard lock(mutex_);
+  status_.bytes_done = done;
+  if (total != 0) status_.bytes_total = total;
+}
+
+void Update::Run(Release release, platform::Path folder) {
+  const platform::Path staging = Below(folder, kStagingFolder);
+  const platform::Path files = Below(staging, kStagedFilesFolder);
+  const auto fail = [&](const Failure& failure) {
+    Fail(failure.message, failure.code, failure.detail);
+    (void)platform::RemoveTree(staging);
+  };
+  try {
+    (void)platform::RemoveTree(staging);
+    if (platform::CreateFolders(files)) return Fail("cannot write " + platform::ToUtf8(staging));
+    if (release.asset_url.empty() || !IsSafeRelativePath(release.asset_name)) {
+      return fail({"the release has no archive"});
+    }
+
+    const platform::Path archive = Below(staging, release.asset_name);
+    std::string error;
+    const auto progress = [this](uint64_t done, uint64_t total) { SetProgress(done, total); };
+    if (!HttpDownload(release.asset_url, archive, progress, cancel_, error)) {
+      if (!cancel_.load()) return fail({error});
+      SetState(UpdateState::kCancelled);
+      (void)platform::RemoveTree(staging);
+      return;
+    }
+
+    SetState(UpdateState::kVerifying);
+    if (const Outcome failure = Verify(release, archive)) return fail(*failure);
+
+    SetState(UpdateState::kInstalling);
+    std::vector<std::string> staged;
+    if (const Outcome failure = Stage(archive, files, staged)) return fail(*failure);
+    std::vector<ReplacedFile> replaced;
+    if (const Outcome failure = Install(folder, files, staged, replaced)) {
+      Fail(failure->message, failure->code, failure->detail);
+      RestoreReplaced(replaced);
+      (void)platform::RemoveTree(staging);
+      return;
+    }
+    DeleteSetAside(folder, replaced);
+    (void)platform::RemoveTree(staging);
+    SetState(UpdateState::kInstalled);
+  } catch (const std::exception& exception) {
+    fail({exception.what()});
+  } catch (...) {
+    fail({"the update stopped on an unexpected error"});
+  }
+}
+
+void UpdateLeftovers(const platform::Path& launcher_folder) {
+  (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
+  const platform::Path list = Below(launcher_folder, kLeftoversFile);
+  const auto text = platform::ReadFileText(list);
+  if (!text) return;
+  std::string kept;
+  for (const std::string_view line : common::SplitLines(*text)) {
+    if (line.empty() || !IsSafeRelativePath(line)) continue;
+    const platform::Path file = Below(launcher_folder, line);
+    if (!platform::Stat(file, platform::Links::kDoNotFollow)) continue;
+    if (platform::Remove(file)) kept += std::string(line) + std::string(kLineEnd);
+  }
+  if (kept.empty()) {
+    (void)platform::Remove(list);
+  } else {
+    (void)common::ReplaceFile(list, kept);
+  }
+}
+
+}  // namespace launcher
