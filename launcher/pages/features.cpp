@@ -5,6 +5,7 @@
 #include "launcher/pages/controls/controls_page.h"
 #include "launcher/pages/dlc/dlc_page.h"
 #include "launcher/pages/install/install_feature.h"
+#include "launcher/pages/pipelines/pipelines_feature.h"
 #include "launcher/pages/play/play_feature.h"
 #include "launcher/pages/profiles/profile_game_page.h"
 #include "launcher/pages/profiles/profile_page.h"
@@ -31,6 +32,8 @@ void AddFeatures(App& app) {
   app.Add<SettingsPage>();
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
+  // Last: a player who is asked for a profile first gets the preparation after that.
+  app.Add<PipelinesFeature>();
 }
 
 }  // namespace launcher
