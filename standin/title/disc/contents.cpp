@@ -1,5 +1,7 @@
 #include "standin/title/disc/contents.h"
 
+#include "standin/title/disc/shader_library.h"
+
 namespace sample {
 namespace {
 
@@ -18,6 +20,7 @@ void AddDescription(authoring::DiscWriter& disc) {
 constexpr void (*kContents[])(authoring::DiscWriter&) = {
     AddExecutable,
     AddDescription,
+    AddShaderLibrary,
 };
 
 }  // namespace
