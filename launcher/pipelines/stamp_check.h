@@ -21,7 +21,9 @@ bool PipelinesStampCheck(const platform::Path& game_folder,
                          const std::vector<std::string>& device_identities);
 
 // The identity of every Vulkan device of this machine, as the stamp writes it. Probed once per
-// run, with the machine's implicit layers kept out; empty without Vulkan.
+// run; empty without Vulkan.
 const std::vector<std::string>& VulkanDeviceIdentities();
+// The probe itself, with the machine's implicit layers kept out.
+std::vector<std::string> ProbeVulkanDevices();
 
 }  // namespace launcher

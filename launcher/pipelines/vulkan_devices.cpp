@@ -76,7 +76,9 @@ std::vector<std::string> ProbeDevices(const Loader& vk) {
   return identities;
 }
 
-std::vector<std::string> FindVulkanDevices() {
+}  // namespace
+
+std::vector<std::string> ProbeVulkanDevices() {
   platform::Library library = platform::Library::LoadFromSystem(platform::kVulkanLoader);
   if (!library) return {};
   const Loader vk{library.Find<std::remove_pointer_t<PFN_vkCreateInstance>>("vkCreateInstance"),
@@ -93,10 +95,8 @@ std::vector<std::string> FindVulkanDevices() {
   return ProbeDevices(vk);
 }
 
-}  // namespace
-
 const std::vector<std::string>& VulkanDeviceIdentities() {
-  static const std::vector<std::string> identities = FindVulkanDevices();
+  static const std::vector<std::string> identities = ProbeVulkanDevices();
   return identities;
 }
 
