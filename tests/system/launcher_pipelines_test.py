@@ -1,10 +1,12 @@
 """Pipeline preparation before Play: the launcher's check, its screen and the run of the game."""
 
+import os
+import re
 import shutil
 import time
 
 from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
-from system import BUILD, GAME, TITLE_ID, main, program_file, wait_until
+from system import BUILD, GAME, TITLE_ID, main, native_path, program_file, wait_until
 
 PLAY_BUTTON = (66, 556)
 TRACK = (0x22, 0x22, 0x27)
@@ -110,6 +112,43 @@ class PipelinesTest(LauncherTest):
         time.sleep(1.5)
         self.assertEqual(heartbeat.read_text(), beat)
         self.assertEqual(self.games_started(), 0)
+
+
+class RealGameTest(LauncherTest):
+    """With the real game program, which prepares for the machine's own driver."""
+
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+        self.create_profile()
+        self.stamp = self.installation / "userdata" / "cache" / "kestrane" / f"{TITLE_ID}.prepared"
+
+    def play_and_wait(self, games):
+        self.window.wait_for_picture(lambda image: image.getpixel(PLAY_BUTTON) == ACCENT,
+                                     f"pipelines_real_play_{games}")
+        self.window.press("Return")
+        self.wait_for_launcher_log("the game exited (code 0x00000000)", games)
+
+    def test_the_games_own_stamp_holds_until_the_game_or_the_driver_changes(self):
+        progress = native_path(self.folder / "progress")
+        self.assertEqual(self.start(GAME, "--kestrane=true",
+                                    f"--kestrane_prepare_pipelines={progress}").wait(), 0)
+        self.open_launcher("--sample_frames=10")
+        self.play_and_wait(1)
+        self.assertNotIn("pipelines: ", self.log(LAUNCHER_LOG))
+
+        os.utime(self.installation / program_file(GAME))
+        self.play_and_wait(2)
+        self.assertIn(f"pipelines: {program_file(GAME)} changed since the last preparation",
+                      self.log(LAUNCHER_LOG))
+        self.assertIn("pipelines: compiled after", self.log(LAUNCHER_LOG))
+
+        stamp = self.stamp.read_text(encoding="utf-8")
+        self.stamp.write_text(re.sub(r"\ndriver (\S+) (\S+) \S+", r"\ndriver \1 \2 0badf00d", stamp),
+                              encoding="utf-8")
+        self.play_and_wait(3)
+        self.assertIn("pipelines: the graphics driver changed since the last preparation",
+                      self.log(LAUNCHER_LOG))
 
 
 main()
