@@ -20,7 +20,8 @@ using State = PipelinePreparationStatus::State;
 
 constexpr std::string_view kPrepareOption = "--kestrane_prepare_pipelines=";
 
-std::string CommandLineText(const platform::Path& program, const std::vector<std::string>& arguments) {
+std::string CommandLineText(const platform::Path& program,
+                            const std::vector<std::string>& arguments) {
   std::string text = fmt::format("\"{}\"", platform::ToUtf8(program));
   for (size_t i = 0; i + 1 < arguments.size(); ++i) text += " " + arguments[i];
   return text + fmt::format(" \"{}\"", arguments.back());
@@ -156,10 +157,8 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
   arguments.push_back(std::string(kPrepareOption) + platform::ToUtf8(progress.path()));
   LogLine("pipelines: compiling them first: {}", CommandLineText(program, arguments));
 
-  auto game = platform::Process::Start({.program = program,
-                                        .arguments = arguments,
-                                        .working_folder = game_folder,
-                                        .hidden = true});
+  auto game = platform::Process::Start(
+      {.program = program, .arguments = arguments, .working_folder = game_folder, .hidden = true});
   if (!game) return {State::kFailed, fmt::format("CreateProcess {}", game.error().value())};
 
   const Clock::time_point deadline = start + kTimeLimit;

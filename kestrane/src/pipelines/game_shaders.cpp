@@ -74,8 +74,8 @@ bool DecodeChunk(const common::ByteReader& file, uint64_t position, std::vector<
 std::optional<std::vector<uint8_t>> DecompressChunks(std::span<const uint8_t> bytes) {
   const common::ByteReader file(bytes);
   std::vector<uint8_t> output;
-  for (uint64_t position = 0; position + kLeastChunkHeader <= bytes.size() &&
-                              file.HasText(position, kChunkMagic);) {
+  for (uint64_t position = 0;
+       position + kLeastChunkHeader <= bytes.size() && file.HasText(position, kChunkMagic);) {
     if (!DecodeChunk(file, position, output)) return std::nullopt;
     const uint32_t next = *file.BigU32(position + kNextChunkField);
     if (next == 0) break;
@@ -108,11 +108,14 @@ bool GameShaders::Load(const platform::Path& game_data, const Profile& profile) 
   if (profile.extra_shaders) {
     const size_t known = programs_.size();
     uint64_t buffers = 0, total_bytes = 0, containers = 0;
-    profile.extra_shaders(game_data, [&](std::span<const uint8_t> buffer) {
-      ++buffers;
-      total_bytes += buffer.size();
-      containers += Scan(buffer);
-    }, profile);
+    profile.extra_shaders(
+        game_data,
+        [&](std::span<const uint8_t> buffer) {
+          ++buffers;
+          total_bytes += buffer.size();
+          containers += Scan(buffer);
+        },
+        profile);
     QOR_LOG_INFO(
         "[kestrane] pipeline list: {} shader containers in {} buffers ({} MB) from the game's "
         "archives, {} programs not found before",

@@ -39,22 +39,8 @@ uint64_t HashWords(const uint32_t* words, size_t count) {
   return XXH3_64bits(words, count * sizeof(uint32_t));
 }
 
-uint64_t ShaderId(ShaderKind type, uint64_t hash) {
-  return hash ^ (static_cast<uint64_t>(type) + 1) * 0x9E3779B97F4A7C15;
-}
-
-uint64_t TranslationId(const StoredTranslation& translation) {
-  const uint64_t fields[] = {static_cast<uint64_t>(translation.type), translation.hash,
-                             translation.modification};
-  return XXH3_64bits(fields, sizeof fields);
-}
-
-uint64_t PipelineId(const StoredPipeline& pipeline) {
-  return XXH3_64bits(&pipeline, sizeof pipeline);
-}
-
 bool Listed(const std::unordered_set<uint64_t>& listed, ShaderKind type, uint64_t hash) {
-  return listed.contains(ShaderId(type, hash));
+  return listed.contains(ShaderRecordKey(type, hash));
 }
 
 bool PipelineShadersListed(const std::unordered_set<uint64_t>& listed,
@@ -106,7 +92,8 @@ std::optional<std::vector<ShaderPatch>> MatchCandidate(const StoredShader& shade
   std::vector<bool> free(n, false);
   const auto free_instruction = [&](uint32_t index) {
     for (uint32_t k = 0; k < kWordsPerInstruction; ++k) {
-      if (size_t{index} * kWordsPerInstruction + k < n) free[index * kWordsPerInstruction + k] = true;
+      if (size_t{index} * kWordsPerInstruction + k < n)
+        free[index * kWordsPerInstruction + k] = true;
     }
   };
   const auto whole = [&](uint32_t index) { return size_t{index} * kWordsPerInstruction + 2 < n; };
@@ -135,8 +122,8 @@ std::optional<std::vector<ShaderPatch>> MatchCandidate(const StoredShader& shade
         return std::nullopt;
       }
     }
-    if (auto patch = DiffInstruction(PatchKind::kVertexFetch, fetch, candidate + first,
-                                     stored + first)) {
+    if (auto patch =
+            DiffInstruction(PatchKind::kVertexFetch, fetch, candidate + first, stored + first)) {
       patches.push_back(std::move(*patch));
     }
   }
@@ -192,7 +179,8 @@ void CollectInstructions(const uint32_t* ucode, uint32_t dword_count,
        triple += kWordsPerInstruction) {
     const uint32_t w0 = Word(ucode, triple), w1 = Word(ucode, triple + 1),
                    w2 = Word(ucode, triple + 2);
-    const std::pair<uint32_t, uint32_t> pair[] = {{w0, w1 & 0xFFFF}, {w2 << 16 | w1 >> 16, w2 >> 16}};
+    const std::pair<uint32_t, uint32_t> pair[] = {{w0, w1 & 0xFFFF},
+                                                  {w2 << 16 | w1 >> 16, w2 >> 16}};
     for (const auto& [low, high] : pair) {
       const uint32_t opcode = high >> 12 & 0xF;
       const uint32_t address = low & 0xFFF;
@@ -227,7 +215,7 @@ bool MakePipelineList(GameShaders& game, uint32_t title, const std::vector<platf
 
   std::unordered_set<uint64_t> seen, listed;
   for (const StoredShader& shader : records.shaders) {
-    const uint64_t id = ShaderId(shader.type, shader.hash);
+    const uint64_t id = ShaderRecordKey(shader.type, shader.hash);
     if (!seen.insert(id).second) continue;
     ++stats.shaders;
     const auto dword_count = static_cast<uint32_t>(shader.ucode.size());
@@ -252,8 +240,8 @@ bool MakePipelineList(GameShaders& game, uint32_t title, const std::vector<platf
     if (!found) {
       ++stats.left_out;
       QOR_LOG_WARN("[kestrane] pipeline list: {} shader {:016X} ({} dwords) left out: {}",
-                   shader.type == ShaderKind::kPixel ? "pixel" : "vertex", shader.hash,
-                   dword_count, "not in the game's shader files");
+                   shader.type == ShaderKind::kPixel ? "pixel" : "vertex", shader.hash, dword_count,
+                   "not in the game's shader files");
       continue;
     }
     listed.insert(id);
@@ -262,7 +250,7 @@ bool MakePipelineList(GameShaders& game, uint32_t title, const std::vector<platf
 
   seen.clear();
   for (const StoredTranslation& translation : records.translations) {
-    if (!seen.insert(TranslationId(translation)).second) continue;
+    if (!seen.insert(TranslationRecordKey(translation)).second) continue;
     if (Listed(listed, translation.type, translation.hash)) {
       list.translations.push_back(translation);
     } else {
@@ -271,7 +259,7 @@ bool MakePipelineList(GameShaders& game, uint32_t title, const std::vector<platf
   }
   seen.clear();
   for (const StoredPipeline& pipeline : records.pipelines) {
-    if (!seen.insert(PipelineId(pipeline)).second) continue;
+    if (!seen.insert(PipelineRecordKey(pipeline)).second) continue;
     if (PipelineShadersListed(listed, pipeline)) {
       list.pipelines.push_back(pipeline);
     } else {
@@ -298,7 +286,7 @@ void RebuildListedShaders(const PipelineList& list, GameShaders& game, StoredRec
       ++stats.other_hash;
       continue;
     }
-    rebuilt.insert(ShaderId(shader.type, shader.ucode_hash));
+    rebuilt.insert(ShaderRecordKey(shader.type, shader.ucode_hash));
     records.shaders.push_back({shader.type, shader.ucode_hash, std::move(words)});
     ++stats.rebuilt;
   }

@@ -35,7 +35,9 @@ class Writer {
     bytes_.resize(at + sizeof value);
     common::StoreLittle(bytes_.data() + at, value);
   }
-  void Put(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  void Put(std::span<const uint8_t> bytes) {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,8 @@ struct ShaderPatch {
 struct ListedShader {
   qor::graphics::ShaderKind type{};
   uint32_t dword_count = 0;
-  uint64_t ucode_hash = 0;    // Of the shader as the guest holds it.
-  uint64_t program_hash = 0;  // Of the last `dword_count` words of the game's program.
+  uint64_t ucode_hash = 0;           // Of the shader as the guest holds it.
+  uint64_t program_hash = 0;         // Of the last `dword_count` words of the game's program.
   std::vector<ShaderPatch> patches;  // Vertex fetches first, then ALU, each ascending.
 
   bool operator==(const ListedShader&) const = default;

@@ -44,8 +44,8 @@ Files FilesOf(const Profile& profile, const platform::Path& cache_root) {
   const auto beside = [&](const char* extension) {
     return platform::Path(storage).replace_extension(extension);
   };
-  return {platform::PathFromUtf8(QOR_FLAG(kestrane_prepare_pipelines)), storage,
-          beside(".vkcache"), beside(".prepared"),
+  return {platform::PathFromUtf8(QOR_FLAG(kestrane_prepare_pipelines)), storage, beside(".vkcache"),
+          beside(".prepared"),
           platform::ExecutableFolder() / fmt::format("{:08X}.pipelines.list", profile.title_id)};
 }
 
@@ -72,8 +72,9 @@ StoredRecords ReadPipelineList(const Files& files, const Profile& profile,
   PipelineList list;
   std::string error;
   if (!PipelineList::Read(list, files.list, error)) {
-    QOR_LOG_INFO("[kestrane] prepare_pipelines: no pipeline list ({}: {}); the stored pipelines only",
-                 path, error);
+    QOR_LOG_INFO(
+        "[kestrane] prepare_pipelines: no pipeline list ({}: {}); the stored pipelines only", path,
+        error);
     return rebuilt;
   }
   if (list.title != profile.title_id) {
@@ -185,9 +186,9 @@ class Work {
   void Step(PipelineItem& item) {
     if (!item.pipeline) {
       const HostShaderAnswer vertex = shaders_.HostShader(*item.vertex, item.vertex_modification);
-      const HostShaderAnswer pixel =
-          item.pixel ? shaders_.HostShader(*item.pixel, item.pixel_modification)
-                     : HostShaderAnswer{};
+      const HostShaderAnswer pixel = item.pixel
+                                         ? shaders_.HostShader(*item.pixel, item.pixel_modification)
+                                         : HostShaderAnswer{};
       if (vertex.pending || pixel.pending) return;
       if (!vertex.shader || (item.pixel && !pixel.shader)) return Finish(item.done, true);
       item.key.vertex_shader = vertex.shader;
@@ -296,8 +297,8 @@ int Prepare(const Profile& profile, const platform::Path& game_data,
     WriteProgress(files.progress, "saving", work.done(), work.total());
     const std::optional<size_t> saved = SaveDriverCache(driver_cache.get(), files.driver_cache);
     if (!saved) return Fail(files, "cannot save the pipeline cache");
-    const std::string stamp = PreparationStamp(platform::ExecutablePath(), files.list,
-                                               device.DriverText());
+    const std::string stamp =
+        PreparationStamp(platform::ExecutablePath(), files.list, device.DriverText());
     if (const std::error_code error = common::ReplaceFile(files.stamp, stamp)) {
       return Fail(files, "cannot write the preparation stamp");
     }

@@ -17,9 +17,8 @@ constexpr TextStyle kTitle = {Font::kTitleSemiBold, 60, 0.015f};
 constexpr TextStyle kBody = {Font::kRegular, 17};
 constexpr TextStyle kSmall = {Font::kSemiBold, 15};
 constexpr TextStyle kHint = {Font::kRegular, 14};
-constexpr GlyphButtonStyle kSkipButton = {.kind = ButtonKind::kSecondary,
-                                          .glyph = GlyphAction::kBack,
-                                          .text = {Font::kSemiBold, 16}};
+constexpr GlyphButtonStyle kSkipButton = {
+    .kind = ButtonKind::kSecondary, .glyph = GlyphAction::kBack, .text = {Font::kSemiBold, 16}};
 constexpr const char* kSkipId = "##skip_compiling";
 
 constexpr float kMargin = 56;
@@ -97,10 +96,10 @@ void PipelinesFeature::DrawScreen(ImVec2 window_size) {
   y += Scaled(kBodyGap);
 
   if (status.total != 0) {
-    const float fraction = static_cast<float>(std::min(status.done, status.total)) /
-                           static_cast<float>(status.total);
-    DrawProgressBar({{left, y}, {left + column, y + Scaled(kBarHeight)}}, fraction,
-                    color::kRaised, color::kAccent);
+    const float fraction =
+        static_cast<float>(std::min(status.done, status.total)) / static_cast<float>(status.total);
+    DrawProgressBar({{left, y}, {left + column, y + Scaled(kBarHeight)}}, fraction, color::kRaised,
+                    color::kAccent);
     DrawText(kSmall, {left, y + Scaled(kBarHeight + kBarGap)}, color::kTextSecondary,
              texts.Format(Text::kShaderProgressFormat, static_cast<int32_t>(status.done),
                           static_cast<int32_t>(status.total)));

@@ -28,7 +28,8 @@ void Prepare(const platform::Path& progress) {
     if (!line.empty()) (void)common::ReplaceFile(progress, std::string(line) + "\n");
     std::this_thread::sleep_for(kLineInterval);
   }
-  const int linger = common::ParseInteger<int>(Environment("HALVORN_TEST_LINGER", "3600")).value_or(0);
+  const int linger =
+      common::ParseInteger<int>(Environment("HALVORN_TEST_LINGER", "3600")).value_or(0);
   for (int beat = 0; beat < linger * 5; ++beat) {
     (void)common::ReplaceFile("heartbeat", std::to_string(beat));
     std::this_thread::sleep_for(kLineInterval);

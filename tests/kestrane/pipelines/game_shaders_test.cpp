@@ -55,8 +55,9 @@ Bytes ChunkedFile(const std::vector<Chunk>& chunks) {
     PutBig(file, start + 8, static_cast<uint32_t>(stream.size()));
     const bool last = i + 1 == chunks.size();
     PutBig(file, start + 12, last ? 0 : static_cast<uint32_t>(chunk.header_size + stream.size()));
-    PutBig(file, start + 20,
-           chunk.declared_size ? chunk.declared_size : static_cast<uint32_t>(chunk.contents.size()));
+    PutBig(
+        file, start + 20,
+        chunk.declared_size ? chunk.declared_size : static_cast<uint32_t>(chunk.contents.size()));
     PutBig(file, start + 24, chunk.output_offset);
     file.insert(file.end(), stream.begin(), stream.end());
   }
@@ -81,8 +82,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 TEST(GameShadersTest, ChunksAreJoinedAtTheirOffsets) {
-  const auto output = DecompressChunks(
-      ChunkedFile({{.contents = Bytes(100, 0xAB)}, {.contents = Bytes(10, 0xCD), .output_offset = 1000}}));
+  const auto output = DecompressChunks(ChunkedFile(
+      {{.contents = Bytes(100, 0xAB)}, {.contents = Bytes(10, 0xCD), .output_offset = 1000}}));
   ASSERT_TRUE(output);
   ASSERT_EQ(output->size(), 1010u);
   EXPECT_EQ((*output)[99], 0xAB);
@@ -98,7 +99,8 @@ TEST(GameShadersTest, ChunksAreJoinedAtTheirOffsets) {
 TEST(GameShadersTest, ADamagedChunkedFileIsNotScanned) {
   const test::TempFolder game;
   const Bytes good = Container(true, {1, 2, 3});
-  const Bytes short_chunk = ChunkedFile({{.contents = good}, {.contents = Bytes(4095, 7), .declared_size = 4096}});
+  const Bytes short_chunk =
+      ChunkedFile({{.contents = good}, {.contents = Bytes(4095, 7), .declared_size = 4096}});
   Bytes only_magic = {'C', 'H', 'N', 'K'};
   only_magic.resize(127);
   const Bytes small_header = ChunkedFile({{.contents = good, .header_size = 100}});
@@ -141,8 +143,8 @@ TEST(GameShadersTest, ScanKeepsEachProgramOnceAndSkipsWhatIsNoContainer) {
 
   Bytes runs_past = Container(true, {9, 9});
   runs_past.resize(runs_past.size() - 1);
-  for (const Bytes& bytes : {Container(true, {1, 2}, 8), Container(true, {1, 2}, 12, 6),
-                             runs_past, Bytes(11, 0)}) {
+  for (const Bytes& bytes :
+       {Container(true, {1, 2}, 8), Container(true, {1, 2}, 12, 6), runs_past, Bytes(11, 0)}) {
     EXPECT_EQ(shaders.Scan(bytes), 0u);
   }
 }

@@ -65,16 +65,18 @@ TEST_F(PipelineListTest, WrittenListsReadBackTheSame) {
   EXPECT_EQ(test::ReadFile(path_), Header());
   EXPECT_EQ(Read(Header()).shaders.size(), 0u);
 
-  list.shaders = {{ShaderKind::kVertex, 30, 0x1111, 0x2222,
-                   {{PatchKind::kVertexFetch, 4, 0x1800, {12, 7}},
-                    {PatchKind::kAlu, 9, 1, {5}}}},
+  list.shaders = {{ShaderKind::kVertex,
+                   30,
+                   0x1111,
+                   0x2222,
+                   {{PatchKind::kVertexFetch, 4, 0x1800, {12, 7}}, {PatchKind::kAlu, 9, 1, {5}}}},
                   {ShaderKind::kPixel, 6, 0x3333, 0x3333, {}}};
   list.translations = {{ShaderKind::kPixel, 0x3333, 0}};
   list.pipelines = {kPipeline};
   EXPECT_TRUE(list.Write(path_));
   EXPECT_FALSE(platform::Exists(platform::Path(path_).concat(".tmp")));
   const std::string bytes = test::ReadFile(path_);
-  EXPECT_EQ(bytes.substr(32 + 24, 2), "\x04\x00"s);     // Vertex fetch 4...
+  EXPECT_EQ(bytes.substr(32 + 24, 2), "\x04\x00"s);       // Vertex fetch 4...
   EXPECT_EQ(bytes.substr(32 + 24 + 14, 2), "\x09\x80"s);  // ...and ALU 9.
   const PipelineList read = Read(bytes);
   EXPECT_EQ(read.title, list.title);
@@ -123,13 +125,12 @@ TEST_F(PipelineListTest, PatchesOfBothVersionsAreRead) {
   const std::string shader_head = "S\0\x1E\0\0\0"s + Zeros(16) + "\1\0"s;
   const PipelineList first = Read(Header(1) + shader_head + "\x12\0\5\0"s + "\1\0\0\0\2\0\0\0"s);
   ASSERT_EQ(first.shaders.size(), 1u);
-  EXPECT_EQ(first.shaders[0].patches[0],
-            (ShaderPatch{PatchKind::kVertexFetch, 18, 5, {1, 2}}));
+  EXPECT_EQ(first.shaders[0].patches[0], (ShaderPatch{PatchKind::kVertexFetch, 18, 5, {1, 2}}));
 
   // Bit 20 is beyond the vertex-fetch fields, and has no value.
-  const PipelineList second = Read(Header() + shader_head + "\3\x80\1\0\0\0\x05\0\0\0"s +
-                                   "S\0\x1E\0\0\0"s + Zeros(16) + "\1\0\2\0\0\x10\x10\0"s +
-                                   "\x0C\0\0\0"s);
+  const PipelineList second =
+      Read(Header() + shader_head + "\3\x80\1\0\0\0\x05\0\0\0"s + "S\0\x1E\0\0\0"s + Zeros(16) +
+           "\1\0\2\0\0\x10\x10\0"s + "\x0C\0\0\0"s);
   ASSERT_EQ(second.shaders.size(), 2u);
   EXPECT_EQ(second.shaders[0].patches[0], (ShaderPatch{PatchKind::kAlu, 3, 1, {5}}));
   EXPECT_EQ(second.shaders[1].patches[0],
@@ -229,20 +230,33 @@ TEST_F(ListMakingTest, StoredShadersBecomePatchesOfTheGamesPrograms) {
       {"stride and offset",
        Changed(PatchKind::kVertexFetch, fetch, 0x1800, {12, 7}),
        {{PatchKind::kVertexFetch, static_cast<uint16_t>(fetch), 0x1800, {12, 7}}},
-       true, 0, 0},
+       true,
+       0,
+       0},
       {"an export's register",
        Changed(PatchKind::kAlu, export_alu, 1, {5}),
        {{PatchKind::kAlu, static_cast<uint16_t>(export_alu), 1, {5}}},
-       true, 0, 1},
+       true,
+       0,
+       1},
       // Word 0 bits 5 to 10: the fetch's source register.
-      {"the fetch's source register", [&] {
+      {"the fetch's source register",
+       [&] {
          std::vector<uint32_t> words = program_;
          const uint32_t word = common::LoadBig<uint32_t>(&words[fetch * 3]) ^ (3u << 5);
          common::StoreBig(&words[fetch * 3], word);
          return words;
-       }(), {}, false, 1, 0},
+       }(),
+       {},
+       false,
+       1,
+       0},
       {"an instruction that exports nothing",
-       Changed(PatchKind::kAlu, inner_alu, 1, {9}), {}, false, 0, 0},
+       Changed(PatchKind::kAlu, inner_alu, 1, {9}),
+       {},
+       false,
+       0,
+       0},
   };
   for (const auto& [what, shader, patches, listed, beyond_layout, with_exports] : cases) {
     SCOPED_TRACE(what);
