@@ -129,24 +129,36 @@ class RealGameTest(LauncherTest):
         self.window.press("Return")
         self.wait_for_launcher_log("the game exited (code 0x00000000)", games)
 
+    def run_game(self, *arguments):
+        self.assertEqual(self.start(GAME, *arguments).wait(), 0)
+
     def test_the_games_own_stamp_holds_until_the_game_or_the_driver_changes(self):
-        progress = native_path(self.folder / "progress")
-        self.assertEqual(self.start(GAME, "--kestrane=true",
-                                    f"--kestrane_prepare_pipelines={progress}").wait(), 0)
+        # A pipeline list made from a run, and the pipelines prepared with it.
+        self.run_game("--kestrane=true", "--sample_frames=10")
+        storage = native_path(self.stamp.with_suffix(".pipelines"))
+        pipeline_list = self.installation / f"{TITLE_ID}.pipelines.list"
+        self.run_game(f"--kestrane_make_pipeline_list={native_path(pipeline_list)}",
+                      f"--kestrane_pipeline_list_inputs={storage}")
+        self.run_game("--kestrane=true",
+                      f"--kestrane_prepare_pipelines={native_path(self.folder / 'progress')}")
         self.open_launcher("--sample_frames=10")
         self.play_and_wait(1)
         self.assertNotIn("pipelines: ", self.log(LAUNCHER_LOG))
 
-        os.utime(self.installation / program_file(GAME))
+        os.utime(pipeline_list)
         self.play_and_wait(2)
+        self.assertIn(f"pipelines: {pipeline_list.name} changed since the last preparation",
+                      self.log(LAUNCHER_LOG))
+        os.utime(self.installation / program_file(GAME))
+        self.play_and_wait(3)
         self.assertIn(f"pipelines: {program_file(GAME)} changed since the last preparation",
                       self.log(LAUNCHER_LOG))
-        self.assertIn("pipelines: compiled after", self.log(LAUNCHER_LOG))
+        self.assertEqual(self.log(LAUNCHER_LOG).count("pipelines: compiled after"), 2)
 
         stamp = self.stamp.read_text(encoding="utf-8")
         self.stamp.write_text(re.sub(r"\ndriver (\S+) (\S+) \S+", r"\ndriver \1 \2 0badf00d", stamp),
                               encoding="utf-8")
-        self.play_and_wait(3)
+        self.play_and_wait(4)
         self.assertIn("pipelines: the graphics driver changed since the last preparation",
                       self.log(LAUNCHER_LOG))
 
