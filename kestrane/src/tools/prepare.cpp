@@ -249,6 +249,56 @@ void LogOldDriverCache(const platform::Path& path) {
                info->size >> 10);
 }
 
+// Compiles everything stored, saves the driver's cache and writes the stamp.
+int CompileAndSave(Device& device, const StoredRecords& stored, const Files& files,
+                   Clock::time_point start, const ThreadSplit& split) {
+  gpu::Device& render_device = device.render_device();
+  ShaderCache shaders;
+  shaders.Initialize(render_device, {1.0f, 1.0f}, /*scale_in_constants=*/true,
+                     split.shader_workers);
+  PipelineCache pipelines;
+  pipelines.Initialize(render_device, {}, device.pipeline_library());
+  LogOldDriverCache(files.driver_cache);
+  const gpu::Ref<gpu::PipelineCache> driver_cache = render_device.CreatePipelineCache();
+  pipelines.set_pipeline_state_cache(driver_cache);
+
+  Work work(shaders, pipelines);
+  work.Add(stored, render_device);
+  Compile(work, files);
+  const double compile_ms = Timing::MillisecondsSince(start);
+  render_device.WaitForCompilation();
+  const double whole_ms = Timing::MillisecondsSince(start);
+  const Device::PipelineLibraryCounters parts = device.PipelineLibraryStats();
+  device.record_queue().Flush();
+  device.context().WaitIdle();
+
+  WriteProgress(files.progress, "saving", work.done(), work.total());
+  const std::optional<size_t> saved = SaveDriverCache(driver_cache.get(), files.driver_cache);
+  if (!saved) return Fail(files, "cannot save the pipeline cache");
+  const std::string stamp =
+      PreparationStamp(platform::ExecutablePath(), files.list, device.DriverText());
+  if (const std::error_code error = common::ReplaceFile(files.stamp, stamp)) {
+    return Fail(files, "cannot write the preparation stamp");
+  }
+  WriteProgress(files.progress, "done", work.done(), work.total());
+
+  QOR_LOG_INFO(
+      "[kestrane] prepare_pipelines: {} translations and {} pipelines made in {:.0f} ms ({} "
+      "failed) with {} threads; pipeline cache {} KB; {} pipelines with the resource signature, "
+      "{} with their own layout (D131)",
+      work.translation_count(), work.pipeline_count(), compile_ms, work.failed(),
+      split.shader_workers + split.compile_threads, *saved >> 10, pipelines.signature_pipelines(),
+      pipelines.own_layout_pipelines());
+  if (device.pipeline_library()) {
+    QOR_LOG_INFO(
+        "[kestrane] prepare_pipelines: linked from parts (D132): {} parts made, {} reused, {} "
+        "pipelines linked, {} made whole for want of parts; every whole pipeline compiled after "
+        "{:.0f} ms",
+        parts.parts_made, parts.parts_reused, parts.pipelines_linked, parts.made_whole, whole_ms);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int Prepare(const Profile& profile, const platform::Path& game_data,
@@ -267,58 +317,12 @@ int Prepare(const Profile& profile, const platform::Path& game_data,
   }
 
   const ThreadSplit split = SplitThreads(std::thread::hardware_concurrency());
-  const uint32_t threads = split.shader_workers + split.compile_threads;
   Device device;
   if (!device.Create(nullptr, cvars::kestrane_antialiasing().starts_with("fsr"),
                      split.compile_threads)) {
     return Fail(files, "no Vulkan device");
   }
-  gpu::Device& render_device = device.render_device();
-  {
-    ShaderCache shaders;
-    shaders.Initialize(render_device, {1.0f, 1.0f}, /*scale_in_constants=*/true,
-                       split.shader_workers);
-    PipelineCache pipelines;
-    pipelines.Initialize(render_device, {}, device.pipeline_library());
-    LogOldDriverCache(files.driver_cache);
-    const gpu::Ref<gpu::PipelineCache> driver_cache = render_device.CreatePipelineCache();
-    pipelines.set_pipeline_state_cache(driver_cache);
-
-    Work work(shaders, pipelines);
-    work.Add(stored, render_device);
-    Compile(work, files);
-    const double compile_ms = Timing::MillisecondsSince(start);
-    render_device.WaitForCompilation();
-    const double whole_ms = Timing::MillisecondsSince(start);
-    const Device::PipelineLibraryCounters parts = device.PipelineLibraryStats();
-    device.record_queue().Flush();
-    device.context().WaitIdle();
-
-    WriteProgress(files.progress, "saving", work.done(), work.total());
-    const std::optional<size_t> saved = SaveDriverCache(driver_cache.get(), files.driver_cache);
-    if (!saved) return Fail(files, "cannot save the pipeline cache");
-    const std::string stamp =
-        PreparationStamp(platform::ExecutablePath(), files.list, device.DriverText());
-    if (const std::error_code error = common::ReplaceFile(files.stamp, stamp)) {
-      return Fail(files, "cannot write the preparation stamp");
-    }
-    WriteProgress(files.progress, "done", work.done(), work.total());
-
-    QOR_LOG_INFO(
-        "[kestrane] prepare_pipelines: {} translations and {} pipelines made in {:.0f} ms ({} "
-        "failed) with {} threads; pipeline cache {} KB; {} pipelines with the resource signature, "
-        "{} with their own layout (D131)",
-        work.translation_count(), work.pipeline_count(), compile_ms, work.failed(), threads,
-        *saved >> 10, pipelines.signature_pipelines(), pipelines.own_layout_pipelines());
-    if (device.pipeline_library()) {
-      QOR_LOG_INFO(
-          "[kestrane] prepare_pipelines: linked from parts (D132): {} parts made, {} reused, {} "
-          "pipelines linked, {} made whole for want of parts; every whole pipeline compiled after "
-          "{:.0f} ms",
-          parts.parts_made, parts.parts_reused, parts.pipelines_linked, parts.made_whole, whole_ms);
-    }
-  }
-  return 0;
+  return CompileAndSave(device, stored, files, start, split);
 }
 
 }  // namespace kestrane
