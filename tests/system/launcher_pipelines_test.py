@@ -82,6 +82,15 @@ class PipelinesTest(LauncherTest):
         time.sleep(1)
         self.assertEqual(self.games_started(), 1)
 
+    def test_a_progress_file_left_by_an_earlier_run_is_not_this_runs(self):
+        self.store_pipelines()
+        self.progress.write_text("done 10 10\n")
+        self.make_unchangeable(self.progress)
+        self.play(HALVORN_TEST_PROGRESS="starting 0 0", HALVORN_TEST_LINGER="0")
+        self.wait_for_launcher_log("pipelines: failed after")
+        self.assertNotIn("pipelines: compiled", self.log(LAUNCHER_LOG))
+        wait_until(self.games_started, "the game to start")
+
     def test_the_screen_shows_the_progress_until_the_player_skips(self):
         self.store_pipelines()
         self.play(HALVORN_TEST_PROGRESS="compiling 5 10")

@@ -120,6 +120,14 @@ class PipelineToolsTest(SystemTest):
         self.assertEqual((code, progress.split(" ")[0]), (1, "failed"))
         self.assertFalse(self.stamp.exists())
 
+    def test_a_storage_that_cannot_take_the_list_leaves_no_stamp(self):
+        self.play()
+        self.assertEqual(self.make_list(self.storage), 0)
+        self.storage.write_bytes(self.storage.read_bytes()[:16])
+        self.make_unchangeable(self.storage)
+        self.assertEqual(self.prepare(), (1, "failed 0 0 cannot write the pipeline storage\n"))
+        self.assertFalse(self.stamp.exists())
+
     def test_damaged_inputs_leave_the_stored_pipelines(self):
         self.play()
         library = self.installation / "assets" / "DATA" / "FXFILES" / "MaterialLibrary.bin.xen"
