@@ -169,10 +169,8 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
     // Also once more after the end, for the last line.
     if (const std::optional<ProgressLine> line = progress.Read()) {
       last_stage = line->stage;
-      if (line->done) {
-        Store(*line->done, *line->total);
-        text = line->text;
-      }
+      text = line->text;
+      if (line->done) Store(*line->done, *line->total);
     }
     if (ended) break;
     skipped = SkipAsked();
