@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sched.h>
 #include <volk.h>
 
 #include "benchmarks/harness.h"
@@ -234,9 +235,19 @@ double RawVulkanSeconds() {
   });
 }
 
+// Before any thread starts, which would keep the process's cores.
+void UseCores(int count) {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  for (int core = 0; core < count; ++core) CPU_SET(core, &cores);
+  Require(sched_setaffinity(0, sizeof cores, &cores) == 0, "the benchmark has its cores");
+}
+
 }  // namespace
 
 int main() {
+  // The target holds for a machine of 8 cores.
+  UseCores(8);
   // The driver's own cache would make every run but the first a warm one.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   cvars::FLAGS_kestrane_storage_().Set(true);
