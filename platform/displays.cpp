@@ -37,7 +37,7 @@ std::vector<GpuAdapter> ListGpuAdapters() {
 }
 
 bool VulkanLoaderPresent() {
-  return static_cast<bool>(Library::LoadFromSystem(kIsWindows ? "vulkan-1.dll" : "libvulkan.so.1"));
+  return static_cast<bool>(Library::LoadFromSystem(kVulkanLoader));
 }
 
 }  // namespace platform

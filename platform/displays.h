@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 inline constexpr int kDefaultDpi = 96;
@@ -40,6 +42,9 @@ struct GpuAdapter {
 
 // Hardware adapters only; cards of one model are listed once.
 std::vector<GpuAdapter> ListGpuAdapters();
+
+// The file name of the system's Vulkan loader, for Library::LoadFromSystem.
+inline constexpr const char* kVulkanLoader = kIsWindows ? "vulkan-1.dll" : "libvulkan.so.1";
 
 // Whether the system's Vulkan loader can be loaded.
 bool VulkanLoaderPresent();

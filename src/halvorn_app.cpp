@@ -37,9 +37,19 @@ bool HalvornApp::SetupEnvironment() {
   QOR_LOG_INFO("[startup] User data: {}", qor::path_to_utf8(roots().user_data_root));
   QOR_LOG_INFO("[startup] {}", kestrane::VersionText());
 
-  const bool needs_game_files = !qor::cvar::Query<bool>("achievements_cache_only");
+  // The tools find what they need of the game's files themselves.
+  const bool needs_game_files =
+      !qor::cvar::Query<bool>("achievements_cache_only") && !kestrane::IsToolMode();
   if (needs_game_files && !CheckGameFiles(roots().game_data_root)) return false;
   LoadLauncherOptions(folder / "halvorn_options.toml", FindGpuPluginDll());
+  return true;
+}
+
+bool HalvornApp::HandleToolMode() {
+  if (!kestrane::IsToolMode()) return false;
+  if (kestrane::RunToolMode(GameProfile(), roots().game_data_root, roots().cache_root) != 0) {
+    MarkJobFailed();
+  }
   return true;
 }
 

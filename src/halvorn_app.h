@@ -13,6 +13,7 @@ class HalvornApp final : public qor::QorApp {
 
  private:
   bool SetupEnvironment() override;
+  bool HandleToolMode() override;
   void FillPathDefaults(qor::PathConfig& paths) override;
   void ConfigureRuntime(qor::RuntimeConfig& config) override;
   void CreateDialogs(qor::ui::ImGuiDrawer* drawer) override;

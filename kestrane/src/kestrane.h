@@ -41,4 +41,11 @@ void FlagNextCommand();
 // Non-zero while frames count towards the renderer's statistics.
 void SetStatisticsTag(uint8_t tag);
 
+// Whether the command line asks for a tool mode: preparing pipelines or making a pipeline list.
+bool IsToolMode();
+// Runs it in place of the game, on the UI thread before any window exists: 0 on success, 1 on a
+// failure, which it has logged.
+int RunToolMode(const Profile& profile, const std::filesystem::path& game_data,
+                const std::filesystem::path& cache_root);
+
 }  // namespace kestrane

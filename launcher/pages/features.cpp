@@ -6,6 +6,7 @@
 #include "launcher/pages/dlc/dlc_page.h"
 #include "launcher/pages/highway/highway_feature.h"
 #include "launcher/pages/install/install_feature.h"
+#include "launcher/pages/pipelines/pipelines_feature.h"
 #include "launcher/pages/play/play_feature.h"
 #include "launcher/pages/profiles/profile_game_page.h"
 #include "launcher/pages/profiles/profile_page.h"
@@ -35,6 +36,8 @@ void AddFeatures(App& app) {
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
   app.Add<UpdatesFeature>();
+  // Last: a player who is asked for a profile first gets the preparation after that.
+  app.Add<PipelinesFeature>();
 }
 
 }  // namespace launcher

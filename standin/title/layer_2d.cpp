@@ -6,12 +6,15 @@
 #include <stdexcept>
 
 #include "standin/title/hook_site.h"
+#include "standin/title/shader_sources.h"
 
 namespace sample {
 namespace {
 
 using d3d::Primitive;
 namespace function = d3d::function;
+using shader_sources::k2dPixelSource;
+using shader_sources::k2dVertexSource;
 
 constexpr uint32_t kDrawSprite = 0x82421B60;
 constexpr uint32_t kDrawOverlay = 0x82465228;
@@ -32,21 +35,6 @@ constexpr uint32_t kScratchVertices = 0x82A0E440;
 constexpr uint32_t kPitchGuideOnStack = 0x220;
 
 constexpr uint32_t kStride = sizeof(Vertex2D);
-
-// c0 is the origin, c1 the scale and the offset from screen to clip space.
-constexpr char kVertexSource[] = R"(
-  vfetch_full r1.xy01, r0.x, vf0, DataFormat=FMT_32_32_FLOAT, Stride=5
-  vfetch_mini r2.xy01, DataFormat=FMT_32_32_FLOAT, Offset=2
-  vfetch_mini r3, DataFormat=FMT_8_8_8_8, Offset=4
-  add r1.xy, r1, c0
-  mad oPos.xy01, r1, c1, c1.zw
-  mov o0, r3
-  mov o1, r2
-)";
-constexpr char kPixelSource[] = R"(
-  tfetch2D r1, r1.xy, tf0
-  mul oC0, r0, r1
-)";
 
 // A routine whose arguments are those of a D3D function already, and which its hook sees first.
 template <uint32_t kRoutine, uint32_t kD3dFunction, uint32_t kReturnAddress>
@@ -153,8 +141,8 @@ Quad2D Quad(const Box& box, uint32_t color) {
 Layer2D::Layer2D(Engine& engine)
     : engine_(engine),
       device_(engine.device()),
-      vertex_shader_(device_.CreateVertexShader(kVertexSource)),
-      pixel_shader_(device_.CreatePixelShader(kPixelSource)),
+      vertex_shader_(device_.CreateVertexShader(k2dVertexSource)),
+      pixel_shader_(device_.CreatePixelShader(k2dPixelSource)),
       white_(device_.CreateTexture({}, std::array{0xFFFFFFFFu})) {}
 
 template <typename... Args>

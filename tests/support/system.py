@@ -239,6 +239,12 @@ class SystemTest(unittest.TestCase):
         self.addCleanup(program.dispose)
         return program
 
+    def make_unchangeable(self, path):
+        """Lets no program delete, replace or write `path` until the case ends. It takes root: the
+        file system's immutable flag holds for every user."""
+        subprocess.run(["chattr", "+i", str(path)], check=True)
+        self.addCleanup(subprocess.run, ["chattr", "-i", str(path)], check=True)
+
     def log(self, files="*.log"):
         """The text of the installation's matching log files, oldest first."""
         found = sorted((self.installation / "logs").glob(files))

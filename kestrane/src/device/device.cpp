@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/file_stamp.h"
 #include "kestrane/src/device/descriptions.h"
 #include "kestrane/src/device/options.h"
 #include "qor/logging.h"
@@ -262,8 +263,8 @@ bool Device::CoversDisplay() const {
 std::string Device::DriverText() const {
   if (!render_device_) return {};
   const gpu::AdapterInfo& info = render_device_->info();
-  return fmt::format("{:04x} {:04x} {:08x} {:02x}", info.vendor_id, info.device_id,
-                     info.driver_version, fmt::join(info.pipeline_cache_uuid, ""));
+  return common::DriverIdentity(info.vendor_id, info.device_id, info.driver_version,
+                                info.pipeline_cache_uuid);
 }
 
 Device::FrameCounters Device::FrameStats() {

@@ -1,7 +1,6 @@
 #include "kestrane/src/pipelines/pipeline_storage.h"
 
 #include <fmt/format.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <array>
@@ -58,20 +57,6 @@ void Append(std::vector<uint8_t>& bytes, const Parts&... parts) {
   for (const std::span<const uint8_t> part : {BytesOf(parts)...}) {
     bytes.insert(bytes.end(), part.begin(), part.end());
   }
-}
-
-uint64_t ShaderKey(ShaderKind type, uint64_t hash) {
-  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  return hash ^ (static_cast<uint64_t>(type) + 1) * kGoldenRatio;
-}
-
-uint64_t TranslationKey(ShaderKind type, uint64_t hash, uint64_t modification) {
-  const uint64_t fields[] = {static_cast<uint64_t>(type), hash, modification};
-  return XXH3_64bits(fields, sizeof fields);
-}
-
-uint64_t PipelineRecordKey(const StoredPipeline& pipeline) {
-  return XXH3_64bits(&pipeline, sizeof pipeline);
 }
 
 StoredPipeline WithoutHostShaders(StoredPipeline pipeline) {
@@ -205,10 +190,10 @@ bool PipelineStorage::Open(const platform::Path& path, StoredRecords& records) {
 
 void PipelineStorage::RememberKeys(const StoredRecords& records) {
   for (const StoredShader& shader : records.shaders) {
-    shader_keys_.insert(ShaderKey(shader.type, shader.hash));
+    shader_keys_.insert(ShaderRecordKey(shader.type, shader.hash));
   }
-  for (const auto& [type, hash, modification] : records.translations) {
-    translation_keys_.insert(TranslationKey(type, hash, modification));
+  for (const StoredTranslation& translation : records.translations) {
+    translation_keys_.insert(TranslationRecordKey(translation));
   }
   for (const StoredPipeline& pipeline : records.pipelines) {
     pipeline_keys_.insert(PipelineRecordKey(pipeline));
@@ -217,13 +202,14 @@ void PipelineStorage::RememberKeys(const StoredRecords& records) {
 
 void PipelineStorage::RecordShader(ShaderKind type, uint64_t hash,
                                    std::span<const uint32_t> microcode) {
-  if (!storing_ || !shader_keys_.insert(ShaderKey(type, hash)).second) return;
+  if (!storing_ || !shader_keys_.insert(ShaderRecordKey(type, hash)).second) return;
   const ShaderHead head{static_cast<uint8_t>(type), static_cast<uint32_t>(microcode.size()), hash};
   Append(pending_, Tag::kShader, head, microcode);
 }
 
 void PipelineStorage::RecordTranslation(ShaderKind type, uint64_t hash, uint64_t modification) {
-  if (!storing_ || !translation_keys_.insert(TranslationKey(type, hash, modification)).second)
+  if (!storing_ ||
+      !translation_keys_.insert(TranslationRecordKey({type, hash, modification})).second)
     return;
   Append(pending_, Tag::kTranslation,
          TranslationBody{static_cast<uint8_t>(type), hash, modification});

@@ -1,5 +1,7 @@
 #include "kestrane/src/pipelines/stored_records.h"
 
+#include <xxhash.h>
+
 #include "kestrane/src/gpu/device.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/modification.h"
 
@@ -36,6 +38,21 @@ bool IsInRange(const StoredTranslation& translation) {
 bool IsInRange(const StoredPipeline& pipeline) {
   return IsInRange(pipeline.key) && IsVertexModification(pipeline.vertex_modification) &&
          (pipeline.pixel_hash == 0 || IsPixelModification(pipeline.pixel_modification));
+}
+
+uint64_t ShaderRecordKey(ShaderKind type, uint64_t hash) {
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+  return hash ^ (static_cast<uint64_t>(type) + 1) * kGoldenRatio;
+}
+
+uint64_t TranslationRecordKey(const StoredTranslation& translation) {
+  const uint64_t fields[] = {static_cast<uint64_t>(translation.type), translation.hash,
+                             translation.modification};
+  return XXH3_64bits(fields, sizeof fields);
+}
+
+uint64_t PipelineRecordKey(const StoredPipeline& pipeline) {
+  return XXH3_64bits(&pipeline, sizeof pipeline);
 }
 
 bool DepthStencilD24S8Supported(const gpu::Device& device) {

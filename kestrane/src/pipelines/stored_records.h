@@ -47,6 +47,12 @@ bool IsInRange(const StoredShader& shader);
 bool IsInRange(const StoredTranslation& translation);
 bool IsInRange(const StoredPipeline& pipeline);
 
+// The keys by which the pipeline files tell records apart: one for each shader (type and hash),
+// translation, and pipeline with its key's shaders null.
+uint64_t ShaderRecordKey(qor::graphics::ShaderKind type, uint64_t hash);
+uint64_t TranslationRecordKey(const StoredTranslation& translation);
+uint64_t PipelineRecordKey(const StoredPipeline& pipeline);
+
 bool DepthStencilD24S8Supported(const gpu::Device& device);
 // A stored key as this device's draws would have it, still without shaders.
 PipelineKey KeyForDevice(PipelineKey key, const gpu::Device& device);

@@ -1,6 +1,7 @@
 #include "standin/title/disc/contents.h"
 
 #include "standin/authoring/highway/highway_archives.h"
+#include "standin/title/disc/shader_library.h"
 
 namespace sample {
 namespace {
@@ -21,6 +22,7 @@ constexpr void (*kContents[])(authoring::DiscWriter&) = {
     AddExecutable,
     AddDescription,
     authoring::AddHighwayArchives,
+    AddShaderLibrary,
 };
 
 }  // namespace

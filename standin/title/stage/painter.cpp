@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "standin/title/shader_sources.h"
+
 namespace sample::stage {
 namespace {
 
-// The shaders below name these numbers too.
+using namespace shader_sources;
+
+// The shaders of shader_sources.h name these numbers too.
 enum VertexConstant : uint32_t { kToClipSpace = 0, kToWorld = 4, kToShadowMap = 8, kTint = 12 };
 enum PixelConstant : uint32_t {
   kKeyDirection = 0,
@@ -16,52 +20,7 @@ enum PixelConstant : uint32_t {
 };
 enum Sampler : uint32_t { kSurfaceSampler = 0, kShadowSampler = 1 };
 
-constexpr char kPositionSource[] = R"(
-  vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=9
-  vfetch_mini r2.xyz0, DataFormat=FMT_32_32_32_FLOAT, Offset=3
-  vfetch_mini r3.xy01, DataFormat=FMT_32_32_FLOAT, Offset=6
-  vfetch_mini r4, DataFormat=FMT_8_8_8_8, Offset=8
-  dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3
-)";
 static_assert(sizeof(Vertex) == 9 * sizeof(uint32_t));
-
-constexpr char kUnlitOutputsSource[] = "mov o0, r3; mov o1, r4";
-constexpr char kUnlitPixelSource[] = "tfetch2D r0, r0.xy, tf0; mul oC0, r0, r1";
-
-constexpr char kLitOutputsSource[] = R"(
-  dp4 r5.x, r1, c4; dp4 r5.y, r1, c5; dp4 r5.z, r1, c6; dp4 r5.w, r1, c7
-  mov o0, r3                                                    // texture coordinates
-  dp3 o1.x, r2, c4; dp3 o1.y, r2, c5; dp3 o1.z, r2, c6          // normal
-  mul o2, r4, c12                                               // colour and glow
-  dp4 o3.x, r5, c8; dp4 o3.y, r5, c9; dp4 o3.z, r5, c10         // place in the shadow map
-  mov o4, r5                                                    // place in the world
-)";
-
-constexpr char kLitPixelSource[] = R"(
-  tfetch2D r0, r0.xy, tf0
-  tfetch2D r5.x___, r3.xy, tf1, OffsetX=-0.5, OffsetY=-0.5
-  tfetch2D r5._x__, r3.xy, tf1, OffsetX=0.5, OffsetY=-0.5
-  tfetch2D r5.__x_, r3.xy, tf1, OffsetX=-0.5, OffsetY=0.5
-  tfetch2D r5.___x, r3.xy, tf1, OffsetX=0.5, OffsetY=0.5
-  sge r5, r5, r3.z; dp4 r5.x, r5, c3.x                          // the share that is not in shadow
-
-  dp3 r6.x, r1, r1; rsq r6.x, r6.x; mul r1.xyz, r1, r6.x
-  dp3_sat r6.x, r1, c0; mul r6.x, r6.x, r5.x
-  mad r7.xyz, r6.x, c1, c2                                      // key light and ambient light
-
-  add r8.xyz, c4, -r4; dp3 r8.w, r8, r8; rsq r6.x, r8.w         // first lamp
-  dp3 r6.y, r8, r1; mul_sat r6.x, r6.x, r6.y
-  mad_sat r6.y, -r8.w, c4.w, c3.y; mul r6.y, r6.y, r6.y; mul r6.x, r6.x, r6.y
-  mad r7.xyz, r6.x, c5, r7
-
-  add r8.xyz, c6, -r4; dp3 r8.w, r8, r8; rsq r6.x, r8.w         // second lamp
-  dp3 r6.y, r8, r1; mul_sat r6.x, r6.x, r6.y
-  mad_sat r6.y, -r8.w, c6.w, c3.y; mul r6.y, r6.y, r6.y; mul r6.x, r6.x, r6.y
-  mad r7.xyz, r6.x, c7, r7
-
-  add r8.xyz, c3.y, -r7; mad r7.xyz, r8, r2.w, r7               // what glows needs no light
-  mul r0.xyz, r0, r2; mul oC0.xyz1, r0, r7
-)";
 
 constexpr uint32_t kShadowMapSize = 1024;
 constexpr int kShadowSamples = 4;
