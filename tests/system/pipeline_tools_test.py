@@ -130,7 +130,7 @@ class PipelineToolsTest(SystemTest):
 
     def test_damaged_inputs_leave_the_stored_pipelines(self):
         self.play()
-        library = self.installation / "assets" / "DATA" / "FXFILES" / "MaterialLibrary.bin.xen"
+        library = self.installation / "assets" / "data" / "FXFILES" / "MaterialLibrary.bin.xen"
         good_list = self.folder / "good.list"
         self.assertEqual(self.make_list(self.storage), 0)
         good_list.write_bytes(self.list.read_bytes())

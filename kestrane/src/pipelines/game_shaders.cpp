@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/byte_reader.h"
+#include "common/game_files.h"
 #include "platform/files.h"
 #include "qor/logging.h"
 
@@ -87,7 +88,9 @@ std::optional<std::vector<uint8_t>> DecompressChunks(std::span<const uint8_t> by
 
 bool GameShaders::Load(const platform::Path& game_data, const Profile& profile) {
   for (const std::string_view name : profile.shader_archives) {
-    const platform::Path path = game_data / platform::PathFromUtf8(name);
+    // The disc's names and the game's may differ in letter case, as they may on the console.
+    const auto found = common::FindGameFile(game_data, name);
+    const platform::Path path = found ? *found : game_data / platform::PathFromUtf8(name);
     const std::string text = platform::ToUtf8(path);
     auto bytes = platform::ReadFileBytes(path);
     if (!bytes) {

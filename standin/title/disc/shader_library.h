@@ -11,7 +11,9 @@
 
 namespace sample {
 
-inline constexpr char kShaderLibraryPath[] = "DATA/FXFILES/MaterialLibrary.bin.xen";
+// The game names it "DATA/FXFILES/...": game files are found whatever their letter case, and the
+// disc's other data lies under "data", which must stay one folder where names ignore case.
+inline constexpr char kShaderLibraryPath[] = "data/FXFILES/MaterialLibrary.bin.xen";
 
 // A container of one shader: three big-endian words and the microcode, in guest byte order.
 std::vector<uint8_t> ShaderContainer(bool pixel, std::span<const uint32_t> guest_microcode);
