@@ -1,0 +1,102 @@
+#include "tests/support/zip_writer.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace test {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(value & 0xFF);
+  out.push_back((value >> 8) & 0xFF);
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+void PutText(std::vector<uint8_t>& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+std::string RawDeflate(const std::string& data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2");
+  }
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeZip(const std::vector<ZipFixtureEntry>& entries,
+                             const std::string& comment) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> directory;
+  for (const ZipFixtureEntry& entry : entries) {
+    const std::string stored = entry.method == 8 ? RawDeflate(entry.data) : entry.data;
+    const uint32_t crc = entry.crc32.value_or(static_cast<uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(entry.data.data()), entry.data.size())));
+    const uint32_t size = entry.uncompressed_size.value_or(static_cast<uint32_t>(entry.data.size()));
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+
+    Put32(out, 0x04034B50);
+    Put16(out, 20);
+    Put16(out, entry.flags);
+    Put16(out, entry.method);
+    Put32(out, 0);  // Time and date.
+    Put32(out, crc);
+    Put32(out, static_cast<uint32_t>(stored.size()));
+    Put32(out, size);
+    Put16(out, static_cast<uint32_t>(entry.name.size()));
+    Put16(out, static_cast<uint32_t>(entry.local_extra.size()));
+    PutText(out, entry.name);
+    PutText(out, entry.local_extra);
+    PutText(out, stored);
+
+    Put32(directory, 0x02014B50);
+    Put16(directory, 20);
+    Put16(directory, 20);
+    Put16(directory, entry.flags);
+    Put16(directory, entry.method);
+    Put32(directory, 0);
+    Put32(directory, crc);
+    Put32(directory, static_cast<uint32_t>(stored.size()));
+    Put32(directory, size);
+    Put16(directory, static_cast<uint32_t>(entry.name.size()));
+    Put16(directory, static_cast<uint32_t>(entry.central_extra.size()));
+    Put16(directory, 0);  // Comment.
+    Put16(directory, 0);  // Disk.
+    Put16(directory, 0);  // Internal attributes.
+    Put32(directory, 0);  // External attributes.
+    Put32(directory, offset);
+    PutText(directory, entry.name);
+    PutText(directory, entry.central_extra);
+  }
+  const uint32_t directory_offset = static_cast<uint32_t>(out.size());
+  out.insert(out.end(), directory.begin(), directory.end());
+  Put32(out, 0x06054B50);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put16(out, static_cast<uint32_t>(entries.size()));
+  Put32(out, static_cast<uint32_t>(directory.size()));
+  Put32(out, directory_offset);
+  Put16(out, static_cast<uint32_t>(comment.size()));
+  PutText(out, comment);
+  return out;
+}
+
+}  // namespace test
