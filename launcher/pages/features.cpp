@@ -5,6 +5,7 @@
 #include "launcher/pages/controls/controls_page.h"
 #include "launcher/pages/dlc/dlc_page.h"
 #include "launcher/pages/install/install_feature.h"
+#include "launcher/pages/mods/packs_page.h"
 #include "launcher/pages/play/play_feature.h"
 #include "launcher/pages/profiles/profile_game_page.h"
 #include "launcher/pages/profiles/profile_page.h"
@@ -29,6 +30,7 @@ void AddFeatures(App& app) {
   app.Add<ProfileGamePage>(profiles);
 
   app.Add<SettingsPage>();
+  app.Add<ModPacksPage>();
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
 }
