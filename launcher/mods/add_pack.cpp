@@ -249,7 +249,8 @@ bool Addition::PrepareStaging() {
     }
   }
   staging_ = staging;
-  (void)platform::CreateFolders(staging_);
+  // The folder copy makes its own: on Windows it will not copy into a folder that exists.
+  if (is_zip_) (void)platform::CreateFolders(staging_);
   return true;
 }
 

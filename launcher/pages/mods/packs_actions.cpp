@@ -152,6 +152,11 @@ void ModPacksPage::TakeAddition(const Addition& request, ModPackAdd result) {
   const Texts& texts = app_.texts;
   const std::string name = Localized(result.names, LanguageCode(), result.name);
   const std::string leaf = LeafName(request.path);
+  constexpr const char* kOutcomes[] = {"added",           "replaced",   "already installed",
+                                       "its folder taken", "not a pack", "not a zip"};
+  if (result.status >= 0 && result.status < ModPackAdd::kFailed) {
+    LogLine("mod packs: {} {}", request.path, kOutcomes[result.status]);
+  }
   switch (result.status) {
     case ModPackAdd::kAdded:
       SetMessage(texts.Format(Text::kModAddedFormat, name), false);

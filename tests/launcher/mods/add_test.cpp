@@ -133,7 +133,8 @@ TEST_F(AddTest, AFolderIsCopiedFromItsManifestOrOneLevelDown) {
   const platform::Path source = temp_ / "download" / "Pack";
   test::WriteFile(source / "mod.toml", Manifest("folder"));
   test::WriteFile(source / "files" / "a" / "b.txt", "b");
-  EXPECT_EQ(Add(source / "mod.toml").status, ModPackAdd::kAdded);
+  const ModPackAdd added = Add(source / "mod.toml");
+  EXPECT_EQ(added.status, ModPackAdd::kAdded) << added.message;
   EXPECT_EQ(test::ReadFile(mods_ / "folder" / "files" / "a" / "b.txt"), "b");
 
   // Its own folder, chosen again, is already there.
