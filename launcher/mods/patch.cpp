@@ -109,42 +109,53 @@ class PatchStream {
   size_t end_ = 0;
 };
 
-// The result, hashed and gathered into chunks on its way to the temporary file.
+// The result, gathered into chunks that are hashed and written whole.
 class ResultStream {
  public:
   ResultStream(File file, Sha256 hash) : file_(std::move(file)), hash_(std::move(hash)) {
-    buffer_.reserve(kChunk);
+    buffer_.resize(kChunk);
   }
+
+  // Room for at most `most` bytes, to be filled and then handed to Commit. Never empty.
+  std::span<uint8_t> Space(uint64_t most) {
+    if (used_ == buffer_.size()) Flush();
+    return std::span(buffer_).subspan(used_, std::min<uint64_t>(most, buffer_.size() - used_));
+  }
+  void Commit(size_t count) { used_ += count; }
 
   bool Write(std::span<const uint8_t> bytes) {
-    hashed_ = hashed_ && hash_.Add(bytes);
     while (!bytes.empty()) {
-      const size_t count = std::min(bytes.size(), kChunk - buffer_.size());
-      buffer_.insert(buffer_.end(), bytes.begin(), bytes.begin() + count);
-      bytes = bytes.subspan(count);
-      if (buffer_.size() == kChunk && !Flush()) return false;
+      const std::span<uint8_t> space = Space(bytes.size());
+      std::copy_n(bytes.begin(), space.size(), space.begin());
+      Commit(space.size());
+      bytes = bytes.subspan(space.size());
     }
-    return true;
+    return ok_;
   }
 
+  bool ok() const { return ok_; }
   bool Close() { return Flush() && !file_.Close(); }
 
   std::optional<Sha256::Digest> Digest() {
-    if (!hashed_) return std::nullopt;
+    if (!Flush() || !hashed_) return std::nullopt;
     return hash_.Finish();
   }
 
  private:
   bool Flush() {
-    const bool written = !file_.Write(buffer_);
-    buffer_.clear();
-    return written;
+    const std::span<const uint8_t> bytes(buffer_.data(), used_);
+    hashed_ = hashed_ && hash_.Add(bytes);
+    ok_ = ok_ && !file_.Write(bytes);
+    used_ = 0;
+    return ok_;
   }
 
   File file_;
   Sha256 hash_;
   bool hashed_ = true;
+  bool ok_ = true;
   std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
 };
 
 // One call's work once the header and the game file have passed.
@@ -156,8 +167,7 @@ class Applier {
         game_file_(game_file),
         header_(header),
         progress_(progress),
-        processed_(progress_base),
-        copy_buffer_(kChunk) {}
+        processed_(progress_base) {}
 
   // Writes every operation's bytes to `out`; the result's digest is checked by the caller.
   std::optional<PatchResult> Run(ResultStream& out, const std::string& temporary_name) {
@@ -208,21 +218,27 @@ class Applier {
     if (*length > Remaining()) return BadPatch("COPY passes the result's size");
     uint64_t at = *offset;
     for (uint64_t left = *length; left > 0;) {
-      const size_t count = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
-      const std::span<uint8_t> chunk(copy_buffer_.data(), count);
+      // Straight into the result's buffer: the largest patches are mostly copies.
+      const std::span<uint8_t> chunk = out_->Space(left);
       const auto read = game_file_.ReadAt(at, chunk);
-      if (!read || *read != count) return Failure("cannot read the game file");
-      if (auto failure = Emit(chunk)) return failure;
-      at += count;
-      left -= count;
+      if (!read || *read != chunk.size()) return Failure("cannot read the game file");
+      out_->Commit(chunk.size());
+      if (auto failure = Advance(chunk.size())) return failure;
+      at += chunk.size();
+      left -= chunk.size();
     }
     return std::nullopt;
   }
 
   std::optional<PatchResult> Emit(std::span<const uint8_t> chunk) {
-    if (!out_->Write(chunk)) return Failure(write_error_);
-    written_ += chunk.size();
-    processed_ += chunk.size();
+    out_->Write(chunk);
+    return Advance(chunk.size());
+  }
+
+  std::optional<PatchResult> Advance(size_t count) {
+    if (!out_->ok()) return Failure(write_error_);
+    written_ += count;
+    processed_ += count;
     if (!progress_(processed_)) return Failure("cancelled");
     return std::nullopt;
   }
@@ -233,7 +249,6 @@ class Applier {
   const PatchProgress& progress_;
   uint64_t processed_;
   uint64_t written_ = 0;
-  std::vector<uint8_t> copy_buffer_;
   ResultStream* out_ = nullptr;
   std::string write_error_;
 };
@@ -320,6 +335,7 @@ PatchResult ApplyPatch(const Path& game_file, const Path& patch, const Path& tar
   Applier applier(operations, *game, header, progress, header.base_size);
   if (auto failure = applier.Run(out, temporary_name)) return *failure;
   const auto digest = out.Digest();
+  if (!out.ok()) return Failure("cannot write " + temporary_name);
   if (!digest) return Failure("SHA-256 failed");
   if (*digest != header.result_digest) return BadPatch("the result's SHA-256 differs");
   if (!out.Close()) return Failure("cannot write " + temporary_name);

@@ -91,6 +91,7 @@ void ModPacksPage::StartReading() {
   const platform::Path folder = ModsFolder(app_.game_folder);
   if (!platform::Stat(folder)) {
     packs_ = ModPacks{.folder = folder};
+    partners_stale_ = true;
     return;
   }
   const platform::Path game_data = GameDataRoot(app_.game_folder, app_.arguments);
@@ -100,6 +101,7 @@ void ModPacksPage::StartReading() {
 
 void ModPacksPage::TakeList(ModPacks list) {
   packs_ = std::move(list);
+  partners_stale_ = true;
   if (!packs_->switched_off.empty()) {
     std::string names;
     for (const std::string& folder : packs_->switched_off) {
@@ -215,6 +217,7 @@ void ModPacksPage::SwitchPack(size_t index, bool on) {
   }
   if (on && pack.state != ModPackState::kReady) return;
   const bool written = SetModPackOn(*packs_, index, on);
+  partners_stale_ = true;
   LogLine("mod pack {}: {}{}", pack.folder, on ? "on" : "off",
           written ? "" : ": enabled.txt not written, the switch put back");
   if (!written) SetMessage(app_.texts[Text::kModListNotWritten], true);
@@ -266,6 +269,7 @@ void ModPacksPage::DeletePack(const std::string& folder) {
   const std::string name = DisplayName(*pack);
   packs_->folder = ModsFolder(app_.game_folder);
   const ModPackRemoval removal = RemoveModPack(*packs_, folder);
+  partners_stale_ = true;
   const Texts& texts = app_.texts;
   switch (removal.status) {
     case ModPackRemoval::kDeleted:

@@ -176,7 +176,8 @@ void ModPacksPage::DrawList(const ImRect& area) {
     return;
   }
   const Status status = preparation_.Status();
-  const std::vector<int> partners = ConflictPartners(packs_->packs);
+  if (std::exchange(partners_stale_, false)) partners_ = ConflictPartners(packs_->packs);
+  const std::vector<int>& partners = partners_;
   const bool interactive = !IsReading() && !IsAdding();
   std::vector<ListRow> rows = {{ImGui::GetID(kAddButton), ImGui::GetID(kOpenLink)}};
 

@@ -79,6 +79,10 @@ class ModPacksPage : public Feature {
   FileDialog dialog_;
 
   std::optional<ModPacks> packs_;
+  // For each pack, another that is on and replaces one of its files, or -1. Worked out again only
+  // when the list or a switch changes, since packs may hold thousands of files.
+  std::vector<int> partners_;
+  bool partners_stale_ = true;
   bool reading_started_ = false;
   bool reread_ = false;
   std::optional<Addition> deferred_add_;
