@@ -1,6 +1,8 @@
 """Mods > Packs in the real launcher, and the game reading the packs that are on."""
 
 import filecmp
+import hashlib
+import struct
 import subprocess
 import tempfile
 import zipfile
@@ -36,6 +38,17 @@ def same_trees(left, right):
     _, mismatch, errors = filecmp.cmpfiles(left, right, compared.common_files, shallow=False)
     return not mismatch and not errors and all(
         same_trees(Path(left) / name, Path(right) / name) for name in compared.common_dirs)
+
+
+def patch(base, result):
+    """A patch that keeps the base's first line and then writes the rest of the result."""
+    kept = base.split(b"\n")[0] + b"\n"
+    assert result.startswith(kept)
+    header = (b"QZPFDLT1" + struct.pack("<Q", len(base)) + hashlib.sha256(base).digest()
+              + struct.pack("<Q", len(result)) + hashlib.sha256(result).digest())
+    rest = result[len(kept):]
+    return (header + b"\0" + struct.pack("<QQ", 0, len(kept))
+            + b"\1" + struct.pack("<Q", len(rest)) + rest)
 
 
 class ModPacksTest(LauncherTest):
@@ -98,6 +111,27 @@ class ModPacksTest(LauncherTest):
         self.assertEqual((self.mods / "enabled.txt").read_text(), ENABLED_HEADER + "Alpha2\nBeta\n")
         self.assertEqual(self.start(GAME, "--sample_frames=1").wait(), 0)
         self.assertIn("[sample] data version: Beta's version", self.log())
+
+    def test_a_patch_pack_is_prepared_as_it_is_switched_on(self):
+        readme = (self.installation / "assets" / "about" / "readme.txt").read_bytes()
+        result = readme + b"With a mod's line.\n"
+        pack = self.mods / "aaa"
+        (pack / "patches" / "about").mkdir(parents=True)
+        (pack / "mod.toml").write_text(manifest("aaa", "3.0"))
+        (pack / "patches" / "about" / "readme.txt.delta").write_bytes(patch(readme, result))
+
+        window = self.open_packs()
+        window.press("Right", "Down", "Return")  # The first row is aaa.
+        self.wait_for_launcher_log(f"mod pack aaa: preparing ({len(result)} bytes to write)")
+        self.wait_for_launcher_log("mod pack aaa: on")
+        window.wait_for_picture(lambda image: shows(GREEN, image, (350, 195, 880, 215)),
+                                "mod_packs_prepared")
+        self.close_launcher()
+        made = (pack / "files" / "about" / "readme.txt").read_bytes()
+        self.assertEqual(hashlib.sha256(made).hexdigest(), hashlib.sha256(result).hexdigest())
+        self.assertIn("\nok ", (pack / "prepared.txt").read_text())
+        self.assertEqual((self.mods / "enabled.txt").read_text(),
+                         ENABLED_HEADER + "aaa\nalpha\nAlpha2\nBeta\n")
 
 
 main()
