@@ -52,7 +52,6 @@ class ModPacksPage : public Feature {
     std::string path;
     bool replace = false;
   };
-  struct Row;
 
   // Both run on the UI thread as the task's result is taken.
   void TakeList(ModPacks list);
