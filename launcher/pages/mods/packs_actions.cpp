@@ -95,14 +95,25 @@ void ModPacksPage::StartReading() {
     return;
   }
   const platform::Path game_data = GameDataRoot(app_.game_folder, app_.arguments);
-  reading_.Start([folder, game_data] { return ReadModPacks(folder, game_data); },
-                 [this](ModPacks list) { TakeList(std::move(list)); });
+  reading_.Start(
+      [folder, game_data]() -> std::optional<ModPacks> {
+        try {
+          return ReadModPacks(folder, game_data);
+        } catch (const std::exception& exception) {
+          LogLine("mod packs: the Mods folder could not be read, {}", exception.what());
+          return std::nullopt;
+        }
+      },
+      [this, folder](std::optional<ModPacks> list) {
+        if (!list && !packs_) list = ModPacks{.folder = folder};
+        TakeList(std::move(list));
+      });
 }
 
-void ModPacksPage::TakeList(ModPacks list) {
-  packs_ = std::move(list);
+void ModPacksPage::TakeList(std::optional<ModPacks> list) {
   partners_stale_ = true;
-  if (!packs_->switched_off.empty()) {
+  if (list) packs_ = std::move(*list);
+  if (list && !packs_->switched_off.empty()) {
     std::string names;
     for (const std::string& folder : packs_->switched_off) {
       const auto pack = std::ranges::find(packs_->packs, folder, &ModPack::folder);

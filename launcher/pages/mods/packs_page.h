@@ -54,7 +54,8 @@ class ModPacksPage : public Feature {
   };
 
   // Both run on the UI thread as the task's result is taken.
-  void TakeList(ModPacks list);
+  // Nothing when the reading failed, as when memory ran out: the last list stays.
+  void TakeList(std::optional<ModPacks> list);
   void TakeAddition(const Addition& request, ModPackAdd result);
   void StartAddition(const Addition& request);
   void WatchPreparation();
@@ -72,7 +73,7 @@ class ModPacksPage : public Feature {
                                               const ModPackPreparationStatus& status) const;
   void ShowInfo() const;
 
-  Task<ModPacks> reading_;
+  Task<std::optional<ModPacks>> reading_;
   Task<ModPackAdd> adding_;
   ModPackPreparation preparation_;
   FileDialog dialog_;
