@@ -53,16 +53,16 @@ std::string WriteBaseAndPatch(const platform::Path& base_path) {
   for (uint64_t i = 0; i < blocks; ++i) {
     if (i % 8 == 3) {
       operations += '\1' + Bytes(kBlock) + changed;
-      benchmarks::Require(result_hash->Add({reinterpret_cast<const uint8_t*>(changed.data()),
-                                            changed.size()}),
-                          "hashing");
+      benchmarks::Require(
+          result_hash->Add({reinterpret_cast<const uint8_t*>(changed.data()), changed.size()}),
+          "hashing");
       continue;
     }
     const uint64_t from = (i * 5 + 1) % blocks;
     operations += '\0' + Bytes(from * kBlock) + Bytes(kBlock);
-    benchmarks::Require(reader->ReadAt(from * kBlock, block).value_or(0) == kBlock &&
-                            result_hash->Add(block),
-                        "reading the base");
+    benchmarks::Require(
+        reader->ReadAt(from * kBlock, block).value_or(0) == kBlock && result_hash->Add(block),
+        "reading the base");
   }
   return "QZPFDLT1" + Bytes(kBaseMebibytes * kMebibyte) + DigestBytes(*base_hash->Finish()) +
          Bytes(blocks * kBlock) + DigestBytes(*result_hash->Finish()) + operations;
@@ -74,7 +74,9 @@ double StatusBytes(std::string_view key) {
 }
 
 // From here on the peak counts only what is resident from now.
-void ResetPeak() { test::WriteFile("/proc/self/clear_refs", "5"); }
+void ResetPeak() {
+  test::WriteFile("/proc/self/clear_refs", "5");
+}
 
 }  // namespace
 
@@ -86,8 +88,9 @@ int main() {
   const double before = StatusBytes("VmRSS:");
 
   const auto apply = [&] {
-    const launcher::PatchResult result = launcher::ApplyPatch(
-        temp / "base.bin", temp / "base.bin.delta", temp / "result.bin", [](uint64_t) { return true; });
+    const launcher::PatchResult result =
+        launcher::ApplyPatch(temp / "base.bin", temp / "base.bin.delta", temp / "result.bin",
+                             [](uint64_t) { return true; });
     benchmarks::Require(result.ok, result.error);
   };
   const double ours = benchmarks::BestSeconds(kRuns, apply);

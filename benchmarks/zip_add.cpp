@@ -17,7 +17,7 @@ constexpr size_t kMebibyte = 1 << 20;
 // Text-like bytes, which deflate to about a third, as a pack's scripts and songs do.
 std::string Compressible(size_t size, uint32_t seed) {
   static constexpr std::string_view kWords[] = {"note ", "fret ", "chord ", "drum ", "beat ",
-                                                "12 ", "0.5 ", "\n", "star ", "vocal "};
+                                                "12 ",   "0.5 ",  "\n",     "star ", "vocal "};
   std::mt19937 random(seed);
   std::string text;
   text.reserve(size + 8);
@@ -27,8 +27,8 @@ std::string Compressible(size_t size, uint32_t seed) {
 }
 
 void WritePack(const platform::Path& pack, int files, size_t bytes_each) {
-  test::WriteFile(pack / "mod.toml", fmt::format("format = 1\nid = bench\ntitle_id = {}\n",
-                                                 common::kTitleIdText));
+  test::WriteFile(pack / "mod.toml",
+                  fmt::format("format = 1\nid = bench\ntitle_id = {}\n", common::kTitleIdText));
   const std::string contents = Compressible(bytes_each, 1);
   for (int i = 0; i < files; ++i) {
     test::WriteFile(pack / "files" / fmt::format("data/{}/{}.bin", i % 100, i), contents);

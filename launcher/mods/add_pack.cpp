@@ -81,7 +81,11 @@ class Addition {
   // `staging` names the staging folder while it may exist.
   Addition(const Path& mods_folder, const Path& source, bool replace, ModPackAdd& result,
            Path& staging)
-      : mods_(mods_folder), source_(source), replace_(replace), result_(result), staging_(staging) {}
+      : mods_(mods_folder),
+        source_(source),
+        replace_(replace),
+        result_(result),
+        staging_(staging) {}
 
   void Run();
 
@@ -273,10 +277,10 @@ bool Addition::FillFromZip() {
 
 bool Addition::FillFromFolder() {
   std::error_code error;
-  std::filesystem::copy(pack_folder_, staging_,
-                        std::filesystem::copy_options::recursive |
-                            std::filesystem::copy_options::overwrite_existing,
-                        error);
+  std::filesystem::copy(
+      pack_folder_, staging_,
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+      error);
   if (error) return Fail(platform::ErrorMessage(error));
   if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::ToUtf8(staging_));
   return true;
@@ -321,8 +325,8 @@ bool Addition::Fail(std::string message) {
 
 bool IsValidModPackId(std::string_view id) {
   const auto allowed = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
   };
   const std::string lower = common::ToLower(id);
   return !id.empty() && id.size() <= kLongestId && std::ranges::all_of(id, allowed) &&

@@ -27,10 +27,9 @@ constexpr std::string_view kEnabledHeader =
 constexpr size_t kLongestFolderName = 255;
 
 bool IsBadFolderName(std::string_view name, const Path& entry) {
-  return name.empty() || name.starts_with(' ') || name.starts_with('\t') ||
-         name.starts_with('#') || name.ends_with(' ') || name.ends_with('\t') ||
-         name.ends_with('.') || name.size() > kLongestFolderName ||
-         platform::PathFromUtf8(name) != entry;
+  return name.empty() || name.starts_with(' ') || name.starts_with('\t') || name.starts_with('#') ||
+         name.ends_with(' ') || name.ends_with('\t') || name.ends_with('.') ||
+         name.size() > kLongestFolderName || platform::PathFromUtf8(name) != entry;
 }
 
 // A hexadecimal title id as the C library reads one: blanks, a sign and 0x may lead, and nothing
@@ -163,7 +162,9 @@ size_t ModPacks::CountOn() const {
   return std::ranges::count_if(packs, [](const ModPack& pack) { return pack.is_on; });
 }
 
-Path ModsFolder(const Path& game_folder) { return ResolveUserDataFolder(game_folder) / "Mods"; }
+Path ModsFolder(const Path& game_folder) {
+  return ResolveUserDataFolder(game_folder) / "Mods";
+}
 
 ModPacks ReadModPacks(const Path& mods_folder, const Path& game_data) {
   ModPacks result;

@@ -55,7 +55,8 @@ bool IsPartFile(std::string_view name) {
   const size_t part = name.rfind(".part");
   if (part == std::string_view::npos) return false;
   const std::string_view digits = name.substr(part + 5);
-  return !digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+  return !digits.empty() &&
+         std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool ModPackFolderLess(std::string_view a, std::string_view b) {

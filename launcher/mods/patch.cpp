@@ -55,8 +55,12 @@ std::string Hex(const Sha256::Digest& digest) {
   return text;
 }
 
-PatchResult Failure(std::string error) { return {.error = std::move(error)}; }
-PatchResult BadPatch(std::string error) { return {.bad_patch = true, .error = std::move(error)}; }
+PatchResult Failure(std::string error) {
+  return {.error = std::move(error)};
+}
+PatchResult BadPatch(std::string error) {
+  return {.bad_patch = true, .error = std::move(error)};
+}
 PatchResult OtherGameFile(std::string error) {
   return {.game_file_differs = true, .error = std::move(error)};
 }

@@ -15,7 +15,9 @@ namespace {
 using platform::Path;
 using Status = ModPackPreparationStatus;
 
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
 
 bool IsLink(const Path& path) {
   const auto info = platform::Stat(path, platform::Links::kDoNotFollow);
@@ -56,7 +58,9 @@ struct ModPackPreparation::PlannedPatch {
   PatchSizes sizes;
 };
 
-ModPackPreparation::~ModPackPreparation() { Cancel(); }
+ModPackPreparation::~ModPackPreparation() {
+  Cancel();
+}
 
 void ModPackPreparation::Start(const Path& mods_folder, const Path& game_data,
                                const std::string& pack_name) {
@@ -68,8 +72,8 @@ void ModPackPreparation::Start(const Path& mods_folder, const Path& game_data,
     status_.state = Status::kRunning;
     status_.pack = pack_name;
   }
-  worker_ = std::thread(&ModPackPreparation::Run, this, PackPath(mods_folder, pack_name),
-                        game_data);
+  worker_ =
+      std::thread(&ModPackPreparation::Run, this, PackPath(mods_folder, pack_name), game_data);
 }
 
 bool ModPackPreparation::Cancel() {
@@ -98,8 +102,10 @@ void ModPackPreparation::Run(const Path& pack, const Path& game_data) {
 
 ModPackPreparation::Outcome ModPackPreparation::Prepare(const Path& pack, const Path& game_data) {
   const Path files = pack / "files";
-  if (game_data.empty()) return {Status::kFailed, Status::kOther, "", "the game files were not found"};
-  if (IsLink(files)) return {Status::kFailed, Status::kOther, "", "the pack's files folder is a link"};
+  if (game_data.empty())
+    return {Status::kFailed, Status::kOther, "", "the game files were not found"};
+  if (IsLink(files))
+    return {Status::kFailed, Status::kOther, "", "the pack's files folder is a link"};
 
   PreparedState state = ReadPreparedState(pack);
   bool listed = false;
@@ -175,7 +181,8 @@ ModPackPreparation::Outcome ModPackPreparation::MakeAll(const Path& pack, const 
         return {Status::kFailed, Status::kOther, planned.relative,
                 "cannot write " + platform::ToUtf8(pack / "prepared.txt")};
       }
-      done_before = SaturatingAdd(done_before, SaturatingAdd(planned.sizes.base, planned.sizes.result));
+      done_before =
+          SaturatingAdd(done_before, SaturatingAdd(planned.sizes.base, planned.sizes.result));
     } else if (result.game_file_differs) {
       state.RecordMismatch(planned.relative, {FileSizeStamp(patch), FileTimeStamp(patch),
                                               FileSizeStamp(game_file), FileTimeStamp(game_file)});
@@ -195,8 +202,7 @@ void ModPackPreparation::Finish(std::chrono::steady_clock::time_point start, Out
   status_.failure = outcome.failure;
   status_.subject = std::move(outcome.subject);
   status_.message = std::move(outcome.message);
-  status_.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  status_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace launcher

@@ -27,7 +27,7 @@ struct ModPackPreparationStatus {
   };
 
   int32_t state = kIdle;
-  std::string pack;      // The pack's folder name.
+  std::string pack;          // The pack's folder name.
   uint64_t files_done = 0;   // During a patch, its index in the plan.
   uint64_t files_total = 0;  // Patches in the plan.
   std::string current;       // Relative path of the patch being made; the last one stays.

@@ -88,13 +88,16 @@ void PreparedState::RecordMismatch(const std::string& relative, GameFileMismatch
   names[key] = relative;
 }
 
-std::string PatchKey(std::string_view relative) { return common::ToLower(relative); }
+std::string PatchKey(std::string_view relative) {
+  return common::ToLower(relative);
+}
 
 std::vector<std::string> ListPatches(const platform::Path& pack, bool& ok) {
   std::vector<std::string> patches;
   for (std::string& file : ListPackFiles(pack / "patches", ok)) {
     if (file.size() <= kPatchSuffix.size()) continue;
-    const std::string_view suffix = std::string_view(file).substr(file.size() - kPatchSuffix.size());
+    const std::string_view suffix =
+        std::string_view(file).substr(file.size() - kPatchSuffix.size());
     if (!common::EqualsIgnoringCase(suffix, kPatchSuffix)) continue;
     file.resize(file.size() - kPatchSuffix.size());
     patches.push_back(std::move(file));

@@ -14,7 +14,8 @@ using platform::Path;
 constexpr std::string_view kRemovingPrefix = ".removing ";
 
 bool IsPlainName(const std::string& name) {
-  return !name.empty() && !name.starts_with('.') && name.find_first_of("/\\:") == std::string::npos &&
+  return !name.empty() && !name.starts_with('.') &&
+         name.find_first_of("/\\:") == std::string::npos &&
          platform::PathFromUtf8(name).filename() == platform::PathFromUtf8(name);
 }
 
@@ -79,9 +80,10 @@ ModPackRemoval RemoveModPack(ModPacks& packs, const std::string& folder) {
     if (!WriteEnabledList(packs)) {
       pack->is_on = true;
       // Left under its hidden name, the next sweep would delete the pack: say where it is.
-      removal.message = platform::Rename(to, from)
-                            ? "enabled.txt not written, and the pack stays in " + platform::ToUtf8(to)
-                            : "enabled.txt not written";
+      removal.message =
+          platform::Rename(to, from)
+              ? "enabled.txt not written, and the pack stays in " + platform::ToUtf8(to)
+              : "enabled.txt not written";
       return removal;
     }
   }

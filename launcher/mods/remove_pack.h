@@ -13,8 +13,8 @@ namespace launcher {
 struct ModPackRemoval {
   enum Status : int32_t {
     kDeleted,
-    kFileLeft,     // Out of the list and enabled.txt; message: the first path left.
-    kNotDeleted,   // Nothing changed; message says why, in English.
+    kFileLeft,    // Out of the list and enabled.txt; message: the first path left.
+    kNotDeleted,  // Nothing changed; message says why, in English.
   };
   int32_t status = kNotDeleted;
   std::string message;

@@ -38,10 +38,13 @@ ModPacksPage::ModPacksPage(App& app)
   if (auto* settings = app.Find<SettingsPage>()) {
     settings->AttachContent(PageId::kModsPacks, [this](const ImRect& area) { Draw(area); });
   }
-  app.busy.While(BusyReason::kModPacks, [this] { return IsPreparing() || deferred_add_.has_value(); });
+  app.busy.While(BusyReason::kModPacks,
+                 [this] { return IsPreparing() || deferred_add_.has_value(); });
 }
 
-bool ModPacksPage::IsPreparing() const { return preparation_.Status().state == Status::kRunning; }
+bool ModPacksPage::IsPreparing() const {
+  return preparation_.Status().state == Status::kRunning;
+}
 
 void ModPacksPage::Poll() {
   if (const auto chosen = dialog_.Take()) AddPack(*chosen, false);
@@ -60,11 +63,16 @@ void ModPacksPage::OnClosing() {
 
 std::string ModPacksPage::LanguageCode() const {
   switch (app_.texts.language()) {
-    case Language::kGerman: return "de";
-    case Language::kFrench: return "fr";
-    case Language::kSpanish: return "es";
-    case Language::kItalian: return "it";
-    default: return "en";
+    case Language::kGerman:
+      return "de";
+    case Language::kFrench:
+      return "fr";
+    case Language::kSpanish:
+      return "es";
+    case Language::kItalian:
+      return "it";
+    default:
+      return "en";
   }
 }
 
@@ -155,18 +163,17 @@ void ModPacksPage::AddPack(const std::string& path, bool replace) {
 void ModPacksPage::StartAddition(const Addition& request) {
   const platform::Path mods = ModsFolder(app_.game_folder);
   const platform::Path source = platform::PathFromUtf8(request.path);
-  adding_.Start([mods, source, replace = request.replace] {
-                  return AddModPackTask(mods, source, replace);
-                },
-                [this, request](ModPackAdd result) { TakeAddition(request, std::move(result)); });
+  adding_.Start(
+      [mods, source, replace = request.replace] { return AddModPackTask(mods, source, replace); },
+      [this, request](ModPackAdd result) { TakeAddition(request, std::move(result)); });
 }
 
 void ModPacksPage::TakeAddition(const Addition& request, ModPackAdd result) {
   const Texts& texts = app_.texts;
   const std::string name = Localized(result.names, LanguageCode(), result.name);
   const std::string leaf = LeafName(request.path);
-  constexpr const char* kOutcomes[] = {"added",           "replaced",   "already installed",
-                                       "its folder taken", "not a pack", "not a zip"};
+  constexpr const char* kOutcomes[] = {
+      "added", "replaced", "already installed", "its folder taken", "not a pack", "not a zip"};
   if (result.status >= 0 && result.status < ModPackAdd::kFailed) {
     LogLine("mod packs: {} {}", request.path, kOutcomes[result.status]);
   }
@@ -178,12 +185,11 @@ void ModPacksPage::TakeAddition(const Addition& request, ModPackAdd result) {
       SetMessage(texts.Format(Text::kModReplacedFormat, name, result.version), false);
       break;
     case ModPackAdd::kAlreadyInstalled:
-      app_.dialogs.ShowConfirm(
-          {.title = texts.Format(Text::kReplaceModTitleFormat, name),
-           .text = texts.Format(Text::kReplaceModBodyFormat, result.installed_version,
-                                result.version),
-           .action_label = texts[Text::kReplace],
-           .action = [this, path = request.path] { AddPack(path, true); }});
+      app_.dialogs.ShowConfirm({.title = texts.Format(Text::kReplaceModTitleFormat, name),
+                                .text = texts.Format(Text::kReplaceModBodyFormat,
+                                                     result.installed_version, result.version),
+                                .action_label = texts[Text::kReplace],
+                                .action = [this, path = request.path] { AddPack(path, true); }});
       break;
     case ModPackAdd::kFolderTaken:
       SetMessage(texts.Format(Text::kModFolderTakenFormat, result.id), true);
@@ -209,8 +215,8 @@ void ModPacksPage::SwitchPack(size_t index, bool on) {
   if (on && pack.state == ModPackState::kNeedsPreparing) {
     if (IsPreparing()) return SetMessage(app_.texts[Text::kModPreparationBusy], true);
     const uint64_t needed = pack.bytes_to_prepare;
-    const uint64_t free = platform::FreeSpace(packs_->folder / platform::PathFromUtf8(pack.folder))
-                              .value_or(0);
+    const uint64_t free =
+        platform::FreeSpace(packs_->folder / platform::PathFromUtf8(pack.folder)).value_or(0);
     if (free != 0 && free < needed) {
       const char* sign = app_.texts[Text::kDecimalSign];
       SetMessage(app_.texts.Format(Text::kModNeedsSpaceFormat, FormatSize(needed, sign),
@@ -222,8 +228,7 @@ void ModPacksPage::SwitchPack(size_t index, bool on) {
     }
     LogLine("mod pack {}: preparing ({} bytes to write)", pack.folder, needed);
     prepared_pack_ = pack.folder;
-    preparation_.Start(packs_->folder, GameDataRoot(app_.game_folder, app_.arguments),
-                       pack.folder);
+    preparation_.Start(packs_->folder, GameDataRoot(app_.game_folder, app_.arguments), pack.folder);
     return;
   }
   if (on && pack.state != ModPackState::kReady) return;

@@ -66,8 +66,8 @@ void ModPacksPage::Draw(const ImRect& area) {
   delete_request_.reset();
   cancel_request_ = false;
 
-  const float panel_height = Scaled(kPanelPadding * 2 + 2) + TextLineHeight(kFolderText) +
-                             TextLineHeight(kStatusText);
+  const float panel_height =
+      Scaled(kPanelPadding * 2 + 2) + TextLineHeight(kFolderText) + TextLineHeight(kStatusText);
   const ImRect panel({area.Min.x, area.Min.y + Scaled(12)},
                      {area.Max.x, area.Min.y + Scaled(12) + panel_height});
   DrawHeader(panel);
@@ -245,8 +245,8 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
   const bool delete_pressed =
       Button("##remove", delete_pos, kRowDeleteButton, delete_label, can_delete);
   ImGui::PopItemFlag();
-  if (can_delete && (delete_pressed || (item.focused && !AnyPopupOpen() &&
-                                        ActionPressed(GlyphAction::kX)))) {
+  if (can_delete &&
+      (delete_pressed || (item.focused && !AnyPopupOpen() && ActionPressed(GlyphAction::kX)))) {
     delete_request_ = index;
   }
 
@@ -262,7 +262,8 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
   std::string meta;
   if (!pack.version.empty()) meta = app_.texts.Format(Text::kModVersionFormat, pack.version);
   if (!pack.author.empty()) {
-    meta.append(meta.empty() ? "" : " · ").append(app_.texts.Format(Text::kModAuthorFormat, pack.author));
+    meta.append(meta.empty() ? "" : " · ")
+        .append(app_.texts.Format(Text::kModAuthorFormat, pack.author));
   }
   const float name_width = TextWidth(kNameText, name);
   if (!meta.empty() && name_width + Scaled(10) < width) {
@@ -275,10 +276,10 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
   DrawText(kLineText, pos, line_color, ElideText(kLineText, line, width));
   if (preparing_row) {
     pos.y += TextLineHeight(kLineText) + Scaled(6);
-    const float fraction =
-        status.bytes_total == 0 ? 0.f
-                                : static_cast<float>(static_cast<double>(status.bytes_done) /
-                                                     static_cast<double>(status.bytes_total));
+    const float fraction = status.bytes_total == 0
+                               ? 0.f
+                               : static_cast<float>(static_cast<double>(status.bytes_done) /
+                                                    static_cast<double>(status.bytes_total));
     DrawProgressBar({pos, pos + ImVec2(width, Scaled(4))}, fraction, color::kRaised,
                     color::kAccent);
   }
@@ -289,11 +290,10 @@ std::pair<std::string, unsigned> ModPacksPage::SecondLine(const ModPack& pack, i
                                                           const Status& status) const {
   const Texts& texts = app_.texts;
   if (preparing_row) {
-    const int percent =
-        status.bytes_total == 0
-            ? 0
-            : static_cast<int>(static_cast<double>(status.bytes_done) * 100 /
-                               static_cast<double>(status.bytes_total));
+    const int percent = status.bytes_total == 0
+                            ? 0
+                            : static_cast<int>(static_cast<double>(status.bytes_done) * 100 /
+                                               static_cast<double>(status.bytes_total));
     const size_t slash = status.current.find_last_of('/');
     const std::string leaf =
         slash == std::string::npos ? status.current : status.current.substr(slash + 1);

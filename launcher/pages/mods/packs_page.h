@@ -1,7 +1,7 @@
-// Mods > Packs: the mod packs of the Mods folder, added from a .zip or a folder (chosen or dropped),
-// switched on and off, prepared when they carry patches, and deleted. The list is read, and packs
-// added, on tasks; a pack's preparation runs on its own worker. A reading and an addition never
-// run together: the one asked for second waits for the first.
+// Mods > Packs: the mod packs of the Mods folder, added from a .zip or a folder (chosen or
+// dropped), switched on and off, prepared when they carry patches, and deleted. The list is read,
+// and packs added, on tasks; a pack's preparation runs on its own worker. A reading and an addition
+// never run together: the one asked for second waits for the first.
 #pragma once
 
 #include <optional>
@@ -68,8 +68,7 @@ class ModPacksPage : public Feature {
   void DrawList(const ImRect& area);
   void DrawRow(const ImRect& rect, size_t index, const std::vector<int>& partners,
                const ModPackPreparationStatus& status);
-  std::pair<std::string, unsigned> SecondLine(const ModPack& pack, int partner,
-                                              bool preparing_row,
+  std::pair<std::string, unsigned> SecondLine(const ModPack& pack, int partner, bool preparing_row,
                                               const ModPackPreparationStatus& status) const;
   void ShowInfo() const;
 

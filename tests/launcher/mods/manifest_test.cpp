@@ -29,8 +29,9 @@ TEST(ManifestTest, OneFileOfEveryKindOfLine) {
   ASSERT_TRUE(values);
   EXPECT_TRUE(locked);  // Untouched when the file opened.
   const KeyValues expected = {
-      {"id", "demo"},         {"name", "Two \"words\"\tand\nmore\\"}, {"bare", "one"},
-      {"open", "runs to the end\\"}, {"Name", "other"},            {"empty", ""},
+      {"id", "demo"},           {"name", "Two \"words\"\tand\nmore\\"},
+      {"bare", "one"},          {"open", "runs to the end\\"},
+      {"Name", "other"},        {"empty", ""},
       {"'quoted'", "'single'"},
   };
   EXPECT_EQ(*values, expected);

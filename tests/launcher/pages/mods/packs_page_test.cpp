@@ -52,8 +52,8 @@ TEST_F(PacksPageTest, APackThatIsNotAPatchCannotBePreparedAndOthersWaitForNothin
 
 TEST_F(PacksPageTest, AnAdditionAskedForDuringAReadingWaitsForIt) {
   const platform::Path source = launcher_.folder() / "new";
-  test::WriteFile(source / "mod.toml", "format = 1\nid = new\ntitle_id = " +
-                                           std::string(common::kTitleIdText) + "\n");
+  test::WriteFile(source / "mod.toml",
+                  "format = 1\nid = new\ntitle_id = " + std::string(common::kTitleIdText) + "\n");
   test::WriteFile(source / "files" / "a", "a");
   page_->StartReading();
   ASSERT_TRUE(page_->IsReading());
