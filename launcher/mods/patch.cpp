@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <span>
 #include <vector>
 
@@ -113,17 +114,19 @@ class PatchStream {
   size_t end_ = 0;
 };
 
-// The result, gathered into chunks that are hashed and written whole.
+// The result, gathered into chunks that are hashed and written whole. A chunk is hashed on another
+// thread while it is written and the next one is filled: the digest costs about as much as all the
+// rest of the work.
 class ResultStream {
  public:
   ResultStream(File file, Sha256 hash) : file_(std::move(file)), hash_(std::move(hash)) {
-    buffer_.resize(kChunk);
+    for (std::vector<uint8_t>& buffer : buffers_) buffer.resize(kChunk);
   }
 
   // Room for at most `most` bytes, to be filled and then handed to Commit. Never empty.
   std::span<uint8_t> Space(uint64_t most) {
-    if (used_ == buffer_.size()) Flush();
-    return std::span(buffer_).subspan(used_, std::min<uint64_t>(most, buffer_.size() - used_));
+    if (used_ == kChunk) Flush();
+    return std::span(buffers_[current_]).subspan(used_, std::min<uint64_t>(most, kChunk - used_));
   }
   void Commit(size_t count) { used_ += count; }
 
@@ -141,25 +144,37 @@ class ResultStream {
   bool Close() { return Flush() && !file_.Close(); }
 
   std::optional<Sha256::Digest> Digest() {
-    if (!Flush() || !hashed_) return std::nullopt;
+    Flush();
+    WaitForHash();
+    if (!ok_ || !hashed_) return std::nullopt;
     return hash_.Finish();
   }
 
  private:
   bool Flush() {
-    const std::span<const uint8_t> bytes(buffer_.data(), used_);
-    hashed_ = hashed_ && hash_.Add(bytes);
+    if (used_ == 0) return ok_;
+    // The chunk before this one must be in the digest first, and its buffer is filled next.
+    WaitForHash();
+    const std::span<const uint8_t> bytes(buffers_[current_].data(), used_);
+    hashing_ = std::async(std::launch::async, [this, bytes] { return hash_.Add(bytes); });
     ok_ = ok_ && !file_.Write(bytes);
+    current_ ^= 1;
     used_ = 0;
     return ok_;
+  }
+
+  void WaitForHash() {
+    if (hashing_.valid()) hashed_ = hashing_.get() && hashed_;
   }
 
   File file_;
   Sha256 hash_;
   bool hashed_ = true;
   bool ok_ = true;
-  std::vector<uint8_t> buffer_;
+  std::array<std::vector<uint8_t>, 2> buffers_;
+  size_t current_ = 0;
   size_t used_ = 0;
+  std::future<bool> hashing_;  // Last, so that it is waited for before the rest goes.
 };
 
 // One call's work once the header and the game file have passed.

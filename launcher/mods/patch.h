@@ -37,7 +37,7 @@ using PatchProgress = std::function<bool(uint64_t bytes)>;
 
 // Checks the game file against the patch, streams the result into the target's name followed by
 // ".part" and the process id, checks its digest and moves it over the target. On any failure the
-// target is as it was and the temporary file is gone. Memory: two buffers of 1 MiB, whatever
+// target is as it was and the temporary file is gone. Memory: three buffers of 1 MiB, whatever
 // the sizes.
 PatchResult ApplyPatch(const platform::Path& game_file, const platform::Path& patch,
                        const platform::Path& target, const PatchProgress& progress);
