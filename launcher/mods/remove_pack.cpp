@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -69,23 +70,24 @@ ModPackRemoval RemoveModPack(ModPacks& packs, const std::string& folder) {
   }
   SweepLeftovers(packs.folder);
 
+  // enabled.txt goes first: a pack that is off and still in place can always be left as it is,
+  // while one hidden under ".removing " that cannot be moved back would go with the next sweep.
+  const bool was_on = std::exchange(pack->is_on, false);
+  if (was_on && !WriteEnabledList(packs)) {
+    pack->is_on = true;
+    removal.message = "enabled.txt not written";
+    return removal;
+  }
   const Path from = packs.folder / platform::PathFromUtf8(folder);
   const Path to = packs.folder / platform::PathFromUtf8(std::string(kRemovingPrefix) + folder);
   if (const auto error = platform::Rename(from, to)) {
     removal.message = fmt::format("cannot move {} ({})", platform::ToUtf8(from), error.value());
-    return removal;
-  }
-  if (pack->is_on) {
-    pack->is_on = false;
-    if (!WriteEnabledList(packs)) {
-      pack->is_on = true;
-      // Left under its hidden name, the next sweep would delete the pack: say where it is.
-      removal.message =
-          platform::Rename(to, from)
-              ? "enabled.txt not written, and the pack stays in " + platform::ToUtf8(to)
-              : "enabled.txt not written";
-      return removal;
+    pack->is_on = was_on;
+    if (was_on && !WriteEnabledList(packs)) {
+      pack->is_on = false;
+      removal.message += ", and enabled.txt could not be written back: the pack is off";
     }
+    return removal;
   }
   packs.packs.erase(pack);
 

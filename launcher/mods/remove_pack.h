@@ -1,6 +1,6 @@
-// Deleting a mod pack: its folder is first renamed to Mods/".removing <folder>", which takes it out
-// of the game's and the launcher's sight in one step, and only then deleted. What a deletion could
-// not finish is swept by the next one.
+// Deleting a mod pack: its line leaves enabled.txt, then its folder is renamed to
+// Mods/".removing <folder>", which takes it out of the game's and the launcher's sight in one step,
+// and only then is it deleted. What a deletion could not finish is swept by the next one.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,10 @@ namespace launcher {
 struct ModPackRemoval {
   enum Status : int32_t {
     kDeleted,
-    kFileLeft,    // Out of the list and enabled.txt; message: the first path left.
-    kNotDeleted,  // Nothing changed; message says why, in English.
+    kFileLeft,  // Out of the list and enabled.txt; message: the first path left.
+    // Still in its folder, and on as before unless the message says otherwise; message says why,
+    // in English.
+    kNotDeleted,
   };
   int32_t status = kNotDeleted;
   std::string message;
