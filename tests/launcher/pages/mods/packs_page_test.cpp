@@ -1,36 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "common/identity.h"
-#include "launcher/base/folders.h"
-#include "launcher/pages/mods/packs_page.h"
-#include "launcher/pages/settings/settings_page.h"
-#include "tests/support/launcher/headless_launcher.h"
-#include "tests/support/wait.h"
+#include <chrono>
+#include <thread>
+
+#include "tests/launcher/pages/mods/packs_page_fixture.h"
 
 namespace launcher {
 namespace {
-
-class PacksPageTest : public testing::Test {
- protected:
-  PacksPageTest() {
-    WritePack("ready", "files/about/version.txt");
-    WritePack("patched", "patches/about/readme.txt.delta");
-    launcher_.app().Add<SettingsPage>();
-    page_ = &launcher_.app().Add<ModPacksPage>();
-    launcher_.app().SetPage(PageId::kModsPacks, true);
-    launcher_.Settle();
-  }
-
-  void WritePack(const std::string& folder, const std::string& file) {
-    test::WriteFile(mods_ / folder / "mod.toml", "format = 1\nid = " + folder + "\ntitle_id = " +
-                                                     std::string(common::kTitleIdText) + "\n");
-    test::WriteFile(mods_ / folder / file, "x");
-  }
-
-  test::HeadlessLauncher launcher_;
-  const platform::Path mods_ = ModsFolder(launcher_.app().game_folder);
-  ModPacksPage* page_ = nullptr;
-};
 
 TEST_F(PacksPageTest, ASwitchThatCannotBeWrittenIsPutBackAndSaidSo) {
   ASSERT_TRUE(page_->packs());
@@ -51,18 +27,27 @@ TEST_F(PacksPageTest, APackThatIsNotAPatchCannotBePreparedAndOthersWaitForNothin
 }
 
 TEST_F(PacksPageTest, AnAdditionAskedForDuringAReadingWaitsForIt) {
-  const platform::Path source = launcher_.folder() / "new";
-  test::WriteFile(source / "mod.toml",
-                  "format = 1\nid = new\ntitle_id = " + std::string(common::kTitleIdText) + "\n");
-  test::WriteFile(source / "files" / "a", "a");
   page_->StartReading();
   ASSERT_TRUE(page_->IsReading());
-  page_->AddPack(platform::ToUtf8(source), false);
+  page_->AddPack(platform::ToUtf8(WriteSource("new")), false);
   EXPECT_TRUE(page_->IsAdding());
   launcher_.Settle();
   EXPECT_FALSE(page_->IsReading() || page_->IsAdding());
   ASSERT_EQ(page_->packs()->packs.size(), 3u);
   EXPECT_EQ(page_->message(), "new added: switch it on to use it.");
+}
+
+TEST_F(PacksPageTest, AReadingThatEndedStillHoldsSwitchesUntilItsListIsTaken) {
+  page_->StartReading();
+  // Long enough for the task to end; no frame runs meanwhile, so its list is not taken.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(page_->IsReading());
+  page_->SwitchPack(1, true);
+  EXPECT_FALSE(platform::Exists(mods_ / kEnabledListName));
+  launcher_.Settle();
+  page_->SwitchPack(1, true);
+  EXPECT_TRUE(page_->packs()->packs[1].is_on);
+  EXPECT_TRUE(test::ReadFile(mods_ / kEnabledListName).ends_with("\nready\n"));
 }
 
 }  // namespace
