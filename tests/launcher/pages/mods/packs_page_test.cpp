@@ -50,5 +50,29 @@ TEST_F(PacksPageTest, AReadingThatEndedStillHoldsSwitchesUntilItsListIsTaken) {
   EXPECT_TRUE(test::ReadFile(mods_ / kEnabledListName).ends_with("\nready\n"));
 }
 
+TEST_F(PacksPageTest, TheSameIdAsksWithBothVersionsAndThenReplacesKeepingTheSwitch) {
+  test::WriteFile(mods_ / "ready" / "mod.toml", Manifest("ready") + "version = 1.0\n");
+  page_->SwitchPack(1, true);
+  const platform::Path source = WriteSource("ready");
+  test::WriteFile(source / "mod.toml", Manifest("ready") + "version = 2.0\n");
+  page_->AddPack(platform::ToUtf8(source), false);
+  launcher_.Settle();
+  const auto& confirm = launcher_.app().dialogs.confirm();
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->title, "Replace ready?");
+  EXPECT_EQ(confirm->text,
+            "The Mods folder has version 1.0 of this mod, and this one is version 2.0. The one "
+            "installed is deleted; with patches, the new one is prepared when you switch it on.");
+  EXPECT_TRUE(platform::Exists(mods_ / "ready" / "files" / "about" / "version.txt"));
+
+  confirm->action();
+  launcher_.Settle();
+  EXPECT_EQ(page_->message(), "ready replaced by its version 2.0.");
+  EXPECT_EQ(test::ReadFile(mods_ / "ready" / "files" / "a"), "a");
+  EXPECT_FALSE(platform::Exists(mods_ / ".replaced ready"));
+  EXPECT_TRUE(page_->packs()->packs[1].is_on);
+  EXPECT_TRUE(test::ReadFile(mods_ / kEnabledListName).ends_with("\nready\n"));
+}
+
 }  // namespace
 }  // namespace launcher
