@@ -133,5 +133,28 @@ class ModPacksTest(LauncherTest):
         self.assertEqual((self.mods / "enabled.txt").read_text(),
                          ENABLED_HEADER + "aaa\nalpha\nAlpha2\nBeta\n")
 
+    def test_pressing_the_row_of_a_preparation_cancels_it(self):
+        # A game file of 4 GiB that takes no room: its hashing lasts long enough to be cancelled.
+        base_size = 4 << 30
+        with open(self.installation / "assets" / "about" / "big.bin", "wb") as big:
+            big.truncate(base_size)
+        pack = self.mods / "aaa"
+        (pack / "patches" / "about").mkdir(parents=True)
+        (pack / "mod.toml").write_text(manifest("aaa", "3.0"))
+        header = (b"QZPFDLT1" + struct.pack("<Q", base_size) + bytes(32)
+                  + struct.pack("<Q", 1) + bytes(32))
+        (pack / "patches" / "about" / "big.bin.delta").write_bytes(
+            header + b"\1" + struct.pack("<Q", 1) + b"x")
+
+        window = self.open_packs()
+        window.press("Right", "Down", "Return")  # The first row is aaa.
+        self.wait_for_launcher_log("mod pack aaa: preparing (1 bytes to write)")
+        window.press("Return")
+        self.wait_for_launcher_log("mod pack aaa: cancelling its preparation\n")
+        self.wait_for_launcher_log("mod pack aaa: preparation cancelled")
+        self.close_launcher()
+        self.assertEqual((self.mods / "enabled.txt").read_bytes(), self.by_hand)
+        self.assertFalse((pack / "files" / "about" / "big.bin").exists())
+
 
 main()
