@@ -94,8 +94,10 @@ TEST_F(AddTest, ArchivesThatAreNotPacksChangeNothing) {
     const ModPackAdd result = Add(WriteZip(entry.entries));
     EXPECT_EQ(result.status, entry.status) << entry.message;
     EXPECT_EQ(result.message, entry.message);
-    EXPECT_FALSE(Exists(mods_ / "demo"));
-    EXPECT_FALSE(Exists(mods_ / ".adding demo"));
+    EXPECT_TRUE(ModsFolderHolds({}));
+    const auto files = test::ReadTree(temp_.path());
+    EXPECT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files.contains("pack.zip"));
   }
   test::WriteFile(temp_ / "pack.rar", "Rar!");
   EXPECT_EQ(Add(temp_ / "pack.rar").status, ModPackAdd::kNotAZip);
