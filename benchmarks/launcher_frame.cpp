@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "benchmarks/harness.h"
+#include "common/identity.h"
 #include "launcher/dlc/choices.h"
+#include "launcher/mods/mod_packs.h"
 #include "launcher/pages/features.h"
 #include "launcher/pages/highway/highway_feature.h"
 #include "launcher/pages/profiles/profiles.h"
@@ -55,6 +57,26 @@ void FillDlcFolder(launcher::App& app) {
 void OpenFirstDlcGroup(test::HeadlessLauncher& launcher) {
   constexpr ImVec2 kItsHeader = {700, 305};
   launcher.Click(kItsHeader);
+}
+
+// Twenty packs that are on, each of 5,000 files, and every tenth file shared with the next pack.
+void FillModsFolder(launcher::App& app) {
+  constexpr int kPacks = 20;
+  constexpr int kFiles = 5000;
+  const platform::Path mods = launcher::ModsFolder(app.game_folder);
+  std::string enabled = "# on\n";
+  for (int pack = 0; pack < kPacks; ++pack) {
+    const std::string folder = fmt::format("pack{:02}", pack);
+    test::WriteFile(mods / folder / "mod.toml",
+                    fmt::format("format = 1\nid = {}\ntitle_id = {}\nversion = 1.{}\n", folder,
+                                common::kTitleIdText, pack));
+    for (int file = 0; file < kFiles; ++file) {
+      const int owner = file % 10 == 0 ? pack + 1 : pack;
+      test::WriteFile(mods / folder / "files" / fmt::format("songs/{}/{}.bin", owner, file), "x");
+    }
+    enabled += folder + "\n";
+  }
+  test::WriteFile(mods / launcher::kEnabledListName, enabled);
 }
 
 // Every achievement is unlocked by the profile that SecondsPerFrame makes.
@@ -106,6 +128,7 @@ const Scene kBusyScenes[] = {
     {"listing 20 games", PageId::kProfile, FillProfileStore, ShowGamesSection},
     {"with a game of 50 achievements open", PageId::kProfile, FillProfileStore, ShowSecondGame},
     {"with 5,000 packages", PageId::kDlc, FillDlcFolder, OpenFirstDlcGroup},
+    {"with 20 packs of 5,000 files", PageId::kModsPacks, FillModsFolder},
     {.name = "with four gamepads", .page = PageId::kControls, .gamepads = 4},
     {"under the information dialog", PageId::kSettingsGraphics, OpenLongExplanation},
     {"with the game's highway", PageId::kModsHighway, InstallHighwayArchives,

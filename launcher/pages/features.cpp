@@ -7,6 +7,7 @@
 #include "launcher/pages/highway/highway_feature.h"
 #include "launcher/pages/install/install_feature.h"
 #include "launcher/pages/pipelines/pipelines_feature.h"
+#include "launcher/pages/mods/packs_page.h"
 #include "launcher/pages/play/play_feature.h"
 #include "launcher/pages/profiles/profile_game_page.h"
 #include "launcher/pages/profiles/profile_page.h"
@@ -33,6 +34,7 @@ void AddFeatures(App& app) {
 
   auto& settings = app.Add<SettingsPage>();
   app.Add<HighwayFeature>(settings);
+  app.Add<ModPacksPage>();
   app.Add<DlcPage>();
   app.Add<ControlsPage>();
   app.Add<UpdatesFeature>();

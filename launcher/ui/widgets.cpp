@@ -280,4 +280,17 @@ bool BeginBarePopup(const char* id, const ImRect& rect) {
   return open;
 }
 
+ItemState ListRowBehavior(ImGuiID id, const ImRect& rect, bool enabled) {
+  constexpr float kRounding = 12;
+  ImGui::SetNextItemAllowOverlap();
+  const ItemState item = ItemBehaviorId(id, rect, enabled);
+  if (item.focused) {
+    DrawFocusHighlight(rect, kRounding);
+    return item;
+  }
+  if (item.hovered) FillRect(rect, WithAlpha(color::kWhite, 0.03f), kRounding);
+  DrawRule({rect.Min.x, rect.Max.y - LinePixels()}, rect.GetWidth());
+  return item;
+}
+
 }  // namespace launcher

@@ -92,5 +92,16 @@ void EndScrollArea();
 // A popup at `rect` that draws itself: ImGui gives it no padding, border, rounding or background.
 // When true, pair with ImGui::EndPopup.
 bool BeginBarePopup(const char* id, const ImRect& rect);
+// A row of a list on which other items may lie: its focus ring, or its hover and the rule under it.
+ItemState ListRowBehavior(ImGuiID id, const ImRect& rect, bool enabled);
+
+// The red button that deletes what a row shows.
+inline constexpr ButtonStyle kRowDeleteButton{.kind = ButtonKind::kDanger,
+                                              .text = {Font::kSemiBold, 14},
+                                              .height = 34,
+                                              .padding = 14,
+                                              .rounding = 10,
+                                              .icon = IconId::kTrash,
+                                              .icon_size = 16};
 
 }  // namespace launcher

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <utility>
 
+#include "common/strings.h"
+#include "platform/files.h"
 #include "qor/cvar.h"
+#include "qor/runtime.h"
 #include "qor/logging.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/scene.h"
@@ -15,11 +18,23 @@ namespace sample {
 namespace {
 
 constexpr uint32_t kEntryPoint = 0x820E0010;
+constexpr char kVersionFile[] = "game:\\about\\version.txt";
 
 QOR_DEFINE_STRING(sample_scene, "stage", "Sample title", "The scene that the sample title shows")
     .lifecycle(qor::cvar::Lifecycle::kStartup);
 QOR_DEFINE_INT32(sample_frames, 0, "Sample title",
                  "The title ends after this many frames; 0 = never");
+
+// What the title's data say of their version: the disc's, or a mod pack's in its place.
+void LogDataVersion() {
+  const auto file = qor::system::kernel_state()->runtime()->ResolveGameFile(kVersionFile);
+  const auto text = platform::ReadFileText(file.value_or(platform::Path()));
+  if (file && text) {
+    QOR_LOG_INFO("[sample] data version: {}", common::Trim(*text));
+  } else {
+    QOR_LOG_WARN("[sample] {} cannot be read", kVersionFile);
+  }
+}
 
 const SceneInfo& ChosenScene() {
   const std::string name = QOR_FLAG(sample_scene);
@@ -47,6 +62,7 @@ void Main(PPCContext& context, uint8_t* base) {
   Engine engine(context, base);
   const std::unique_ptr<Scene> scene = info.create(engine);
   QOR_LOG_INFO("[sample] scene {}", info.name);
+  LogDataVersion();
 
   Frame frame;
   for (const Clock::time_point start = Clock::now(); !IsOver(frame); ++frame.index) {

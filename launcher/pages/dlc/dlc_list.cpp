@@ -13,17 +13,9 @@ constexpr float kInset = 16;
 constexpr float kLabelX = 48;
 constexpr float kNameX = 84;
 constexpr float kGap = 14;
-constexpr float kRounding = 12;
 
 constexpr TextStyle kGroupText{Font::kSemiBold, 18};
 constexpr TextStyle kEmptyText{Font::kSemiBold, 17};
-constexpr ButtonStyle kRemoveButton{.kind = ButtonKind::kDanger,
-                                    .text = {Font::kSemiBold, 14},
-                                    .height = 34,
-                                    .padding = 14,
-                                    .rounding = 10,
-                                    .icon = IconId::kTrash,
-                                    .icon_size = 16};
 constexpr char kNoteIcon[] =
     "<path d='M9 18V5l11-2v13'/><circle cx='6' cy='18' r='3'/><circle cx='17' cy='16' r='3'/>";
 
@@ -33,19 +25,6 @@ float DrawEndingAt(ImVec2 right_middle, ImU32 color, std::string_view text) {
   const ImVec2 pos = right_middle - ImVec2(size.x, size.y / 2);
   DrawText(kDlcDetailText, pos, color, text);
   return pos.x;
-}
-
-// A row on which other items may lie.
-ItemState RowBehavior(ImGuiID id, const ImRect& rect, bool enabled) {
-  ImGui::SetNextItemAllowOverlap();
-  const ItemState item = ItemBehaviorId(id, rect, enabled);
-  if (item.focused) {
-    DrawFocusHighlight(rect, kRounding);
-    return item;
-  }
-  if (item.hovered) FillRect(rect, WithAlpha(color::kWhite, 0.03f), kRounding);
-  DrawRule({rect.Min.x, rect.Max.y - LinePixels()}, rect.GetWidth());
-  return item;
 }
 
 ImVec2 SwitchPosition(const ImRect& row, float height) {
@@ -176,7 +155,7 @@ bool DlcList::CanSwitch(const DlcPageGroup& group) const {
 void DlcList::DrawGroupHeader(ImGuiID id, const ImRect& rect, const DlcPageGroup& group,
                               bool open) {
   const Texts& texts = app_.texts;
-  const ItemState item = RowBehavior(id, rect, /*enabled=*/true);
+  const ItemState item = ListRowBehavior(id, rect, /*enabled=*/true);
   if (item.pressed) group_open_[group.key] = !open;
   if (item.focused) {
     hints_ = {
@@ -210,7 +189,7 @@ void DlcList::DrawGroupHeader(ImGuiID id, const ImRect& rect, const DlcPageGroup
 void DlcList::DrawRow(ImGuiID id, const ImRect& rect, const DlcPageGroup& group,
                       const DlcPageRow& row) {
   const Texts& texts = app_.texts;
-  const ItemState item = RowBehavior(id, rect, CanSwitch(group));
+  const ItemState item = ListRowBehavior(id, rect, CanSwitch(group));
   if (item.pressed) change_ = [this, &group, &row] { model_.Switch(group, {&row, 1}, !row.is_on); };
   if (item.focused) {
     hints_ = {{GlyphAction::kConfirm, texts[Text::kHintTurnOnOrOff]}};
@@ -241,10 +220,10 @@ float DlcList::DrawRemoveButton(ImVec2 right_middle, const DlcPageRow& row, bool
   const bool armed = name == remove_armed_;
   const char* label = app_.texts[armed ? Text::kRemoveConfirm : Text::kRemove];
   const ImVec2 pos =
-      right_middle - ImVec2(ButtonWidth(kRemoveButton, label), Scaled(kRemoveButton.height / 2));
+      right_middle - ImVec2(ButtonWidth(kRowDeleteButton, label), Scaled(kRowDeleteButton.height / 2));
 
   ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
-  const bool pressed = Button("##remove", pos, kRemoveButton, label) || action_pressed;
+  const bool pressed = Button("##remove", pos, kRowDeleteButton, label) || action_pressed;
   ImGui::PopItemFlag();
   if (pressed && armed) change_ = [this] { model_.Remove(std::exchange(remove_armed_, {})); };
   if (pressed && !armed) remove_armed_ = name;

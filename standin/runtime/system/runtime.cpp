@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "common/file_names.h"
 #include "common/game_files.h"
+#include "common/strings.h"
+#include "common/utf8.h"
 #include "common/xex_header.h"
 #include "qor/logging.h"
 #include "qor/path_flags.h"
@@ -38,6 +41,26 @@ bool LoadAchievements(system::KernelState& kernel, const std::filesystem::path& 
   return !error;
 }
 
+// The files folders of the packs that enabled.txt names, the last first: a later pack's file wins.
+// A line that is not a plain folder name is no pack, so nothing can be read from outside Mods.
+std::vector<std::filesystem::path> ModFileRoots(const std::filesystem::path& user_data) {
+  std::vector<std::filesystem::path> roots;
+  const auto mods = user_data / "Mods";
+  const auto text = platform::ReadFileText(mods / "enabled.txt");
+  if (!text) return roots;
+  for (const std::string_view raw : common::Split(*text, '\n')) {
+    const std::string_view line = common::WithoutByteOrderMark(common::Trim(raw));
+    if (line.empty() || line.starts_with('#')) continue;
+    if (!common::IsValidFileName(line)) {
+      QOR_LOG_WARN("[mods] enabled.txt names no pack folder: {}", line);
+      continue;
+    }
+    QOR_LOG_INFO("[mods] pack on: {}", line);
+    roots.insert(roots.begin(), mods / platform::PathFromUtf8(line) / "files");
+  }
+  return roots;
+}
+
 }  // namespace
 
 Runtime::Runtime(RootPaths roots) : roots_(std::move(roots)) {}
@@ -58,6 +81,7 @@ Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
   graphics_ = std::move(config.graphics);
   if (system::kernel_state()) return kStatusUnsuccessful;
   one_shot_ = config.one_shot;
+  mod_file_roots_ = ModFileRoots(roots_.user_data_root);
   memory_ = memory::Memory::Create();
   if (!memory_) return kStatusNoMemory;
   dispatcher_ = runtime::FunctionDispatcher::Create(*memory_, image);
@@ -72,8 +96,7 @@ Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
 
 Status Runtime::LoadXexImage(std::string_view path) {
   if (!kernel_state_) return kStatusUnsuccessful;
-  const auto file =
-      common::FindGameFile(roots_.game_data_root, platform::ToUtf8(DiscRelativePath(path)));
+  const auto file = ResolveGameFile(path);
   if (!file) return kStatusNoSuchFile;
   const auto bytes = platform::ReadFileBytes(*file);
   if (!bytes) return kStatusAccessDenied;
@@ -87,6 +110,16 @@ Status Runtime::LoadXexImage(std::string_view path) {
   kernel_state_->set_title_id(title_id);
   const bool written = LoadAchievements(*kernel_state_, roots_.user_data_root);
   return written || !one_shot_ ? kStatusSuccess : kStatusAccessDenied;
+}
+
+std::optional<std::filesystem::path> Runtime::ResolveGameFile(std::string_view guest_path) const {
+  const std::string relative = platform::ToUtf8(DiscRelativePath(guest_path));
+  for (const auto& root : mod_file_roots_) {
+    if (auto file = common::FindGameFile(root, relative)) return std::move(*file);
+  }
+  auto file = common::FindGameFile(roots_.game_data_root, relative);
+  if (!file) return std::nullopt;
+  return std::move(*file);
 }
 
 system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {

@@ -16,6 +16,8 @@ void AddExecutable(authoring::DiscWriter& disc) {
 void AddDescription(authoring::DiscWriter& disc) {
   disc.AddText("about/readme.txt",
                "Halvorn's sample disc. It is made by the build, and holds nothing of any game.\n");
+  // The title reads this at its start, and a mod pack may bring its own.
+  disc.AddText("about/version.txt", "the disc's own\n");
 }
 
 constexpr void (*kContents[])(authoring::DiscWriter&) = {

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qor/audio/audio_system.h"
 #include "qor/graphics/graphics_system.h"
@@ -67,6 +69,11 @@ class Runtime {
   const RootPaths& roots() const { return roots_; }
   const std::filesystem::path& cache_root() const { return roots_.cache_root; }
 
+  // Where the file of a guest path such as "game:\about\version.txt" lies: in the files folder
+  // of the last mod pack on that has it, else in the game's data. Letter case does not matter.
+  // Empty when there is no such file.
+  std::optional<std::filesystem::path> ResolveGameFile(std::string_view guest_path) const;
+
   // Null until Setup; the last three also when the configuration has none.
   memory::Memory* memory() const { return memory_.get(); }
   runtime::FunctionDispatcher* dispatcher() const { return dispatcher_.get(); }
@@ -85,6 +92,8 @@ class Runtime {
 
  private:
   RootPaths roots_;
+  // The files folders of the mod packs that are on, the last in load order first.
+  std::vector<std::filesystem::path> mod_file_roots_;
   bool one_shot_ = false;
   ui::WindowedAppContext* app_context_ = nullptr;
   ui::Window* window_ = nullptr;
