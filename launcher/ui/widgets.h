@@ -92,6 +92,7 @@ void EndScrollArea();
 // A popup at `rect` that draws itself: ImGui gives it no padding, border, rounding or background.
 // When true, pair with ImGui::EndPopup.
 bool BeginBarePopup(const char* id, const ImRect& rect);
+
 // A row of a list on which other items may lie: its focus ring, or its hover and the rule under it.
 ItemState ListRowBehavior(ImGuiID id, const ImRect& rect, bool enabled);
 
