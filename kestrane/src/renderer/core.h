@@ -7,8 +7,10 @@
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/device/blitter.h"
 #include "kestrane/src/device/device.h"
+#include "kestrane/src/post/antialiasing.h"
 #include "kestrane/src/post/display_gamma.h"
 #include "kestrane/src/post/overlay.h"
+#include "kestrane/src/post/scaling.h"
 #include "kestrane/src/renderer/draw/draw_path.h"
 #include "kestrane/src/renderer/frame_timer.h"
 #include "kestrane/src/renderer/occlusion_queries.h"
@@ -52,6 +54,8 @@ struct Core {
   ResolvedTextures resolved_textures;
   Blitter blitter;
   DisplayGamma gamma;
+  Antialiasing scene_antialiasing;  // Of the scene resolve that the profile names.
+  Scaling window_scaling;           // Of the presented picture, into the window.
   Overlay overlay;
   qor::ui::Window* window = nullptr;  // Null without a swap chain.
   OcclusionQueries queries;

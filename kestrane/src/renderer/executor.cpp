@@ -10,7 +10,8 @@ Executor::Executor(Core& core, CommandRing& ring, const std::atomic<bool>& measu
                    platform::Path cache_folder)
     : core_(core),
       edram_(core),
-      resolver_(core, edram_),
+      main_view_(core),
+      resolver_(core, edram_, main_view_),
       read_back_(core),
       look_ahead_(core, ring),
       draws_(core, edram_, look_ahead_, std::move(cache_folder)),
@@ -54,6 +55,7 @@ void Executor::Dispatch(const Command& command) {
       return ExecuteQuery(command);
     case CommandKind::kPresent:
       draws_.SetWiden(false);
+      main_view_.FrameBoundary();
       return presenter_.ExecutePresent(command);
     case CommandKind::kFrameEnd:
       return frame_end_.Execute(command);

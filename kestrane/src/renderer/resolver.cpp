@@ -119,6 +119,7 @@ bool Resolver::Copy(const Command& command, Source& source) {
 
   const auto level = texture.BaseLevel(texture.Layers());
   core_.resolved_textures.NoteResolve(*dest, level ? level->level_data_extent : 0);
+  main_view_.AfterSceneCopy(command, *dest);
   return true;
 }
 

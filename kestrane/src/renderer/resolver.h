@@ -5,12 +5,14 @@
 #include "kestrane/src/renderer/core.h"
 #include "kestrane/src/renderer/edram.h"
 #include "kestrane/src/renderer/guest_texture.h"
+#include "kestrane/src/renderer/main_view.h"
 
 namespace kestrane::renderer {
 
 class Resolver {
  public:
-  Resolver(Core& core, Edram& edram) : core_(core), edram_(edram) {}
+  Resolver(Core& core, Edram& edram, MainView& main_view)
+      : core_(core), edram_(edram), main_view_(main_view) {}
 
   void ExecuteResolve(const Command& command);
   // Resolves the tiled area, if the command names a destination, and ends the pass.
@@ -34,6 +36,7 @@ class Resolver {
 
   Core& core_;
   Edram& edram_;
+  MainView& main_view_;
 
   bool logged_end_tiling_ = false;
   bool logged_dimension_ = false;
