@@ -10,11 +10,11 @@ Executor::Executor(Core& core, CommandRing& ring, const std::atomic<bool>& measu
                    platform::Path cache_folder)
     : core_(core),
       edram_(core),
-      main_view_(core),
+      main_view_(core, edram_),
       resolver_(core, edram_, main_view_),
       read_back_(core),
       look_ahead_(core, ring),
-      draws_(core, edram_, look_ahead_, std::move(cache_folder)),
+      draws_(core, edram_, main_view_, look_ahead_, std::move(cache_folder)),
       presenter_(core, measuring),
       frame_end_(core, ring, look_ahead_, presenter_) {}
 
@@ -59,6 +59,10 @@ void Executor::Dispatch(const Command& command) {
       return presenter_.ExecutePresent(command);
     case CommandKind::kFrameEnd:
       return frame_end_.Execute(command);
+    case CommandKind::kBeginView:
+      return main_view_.OnBeginView(command);
+    case CommandKind::kEndView:
+      return main_view_.OnEndView();
     case CommandKind::kViewFlag:
       return draws_.SetWiden(command.flag != 0);
     case CommandKind::kReadBack:

@@ -27,7 +27,8 @@ class Resolver {
   };
 
   // False when the copy cannot be made.
-  bool Copy(const Command& command, Source& source);
+  // `aa_by_scaling`: the view that ended here was antialiased before its scaling.
+  bool Copy(const Command& command, Source& source, bool aa_by_scaling);
   ResolvedTexture* DestinationFor(const GuestTexture& texture, const RenderTarget& source);
   bool TakeAliasedSource(const Command& command, Source& source, gpu::Rect& copied);
   Blitter::Options BlitOptions(const Command& command, const Source& source) const;
