@@ -1,0 +1,129 @@
+// The main 3D view found from the draws: when it is scaled up, and how a view split over two
+// frames is post-processed once a pair.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+#include "tests/support/renderer/rendered_game.h"
+
+namespace test {
+namespace {
+
+using d3d::Primitive;
+
+constexpr d3d::CallSite kPauseCopy = {.site = d3d::kSceneResolveSite.site, .caller = 0x82400444};
+constexpr d3d::CallSite kEndCopy = {.site = d3d::kSceneResolveSite.site, .caller = 0x82400004};
+
+// Row by row: a perspective camera at the origin looking along z, depth 0 at 1 and 1 at 100.
+constexpr float kFar = 100, kNear = 1;
+constexpr float kDepthScale = kFar / (kFar - kNear);
+const std::vector<float> kCamera = {1,           0, 0, 0, 0, 16.0f / 9, 0, 0, 0, 0, kDepthScale,
+                                    -kNear * kDepthScale, 0, 0, 1, 0};
+
+class MainViewTest : public testing::Test {
+ protected:
+  explicit MainViewTest(const RenderedGame::Flags& flags = {},
+                        const kestrane::Profile& profile = GameProfile())
+      : game_(flags, profile),
+        view_(game_.device.CreateTexture({1280, 720})),
+        depth_(game_.device.CreateDepthStencil({1280, 720})) {}
+
+  // A red bar six pixels wide, at the middle of the screen, at view depth 4, drawn with the
+  // camera.
+  void DrawView() {
+    d3d::Device& device = game_.device;
+    device.SetTargets(device.back_buffer(), depth_);
+    device.Clear({0, 0, 0, 1});
+    device.SetShaders(device.CreateVertexShader(R"(
+      vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
+      dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3)"),
+                      device.CreatePixelShader("mov oC0, c0"));
+    device.SetVertexConstants(0, kCamera);
+    device.SetPixelConstants(0, ToColor(kRed));
+    device.Set(d3d::kDepthTest);
+    constexpr float kZ = 4, kHalfWidth = 3 * kZ / 1280;
+    const std::array<float, 3> corners[] = {{-kHalfWidth, kZ, kZ}, {kHalfWidth, kZ, kZ},
+                                            {-kHalfWidth, -kZ, kZ}, {kHalfWidth, -kZ, kZ}};
+    device.DrawUP(Primitive::kTriangleStrip, corners);
+  }
+
+  RenderedGame game_;
+  d3d::Texture view_;
+  d3d::Surface depth_;
+};
+
+class SceneScaleTest : public MainViewTest {
+ protected:
+  SceneScaleTest() : MainViewTest({{"kestrane_scene_scale", "0.5"}}) {}
+
+  // The shades of red along the middle row of the scene's copy.
+  std::set<uint32_t> Frame() {
+    game_.DrawCompleteFrame([&] {
+      DrawView();
+      game_.device.Resolve(view_, {}, d3d::kSceneResolveSite);
+    });
+    const Picture picture = game_.Read(view_);
+    std::set<uint32_t> shades;
+    for (uint32_t x = 600; x < 680; ++x) shades.insert(picture.At(x, 360));
+    return shades;
+  }
+};
+
+// The view is known only after its first draw, so the frame after is the first drawn reduced.
+TEST_F(SceneScaleTest, TheViewIsDrawnReducedFromTheFrameAfterItWasFound) {
+  EXPECT_EQ(Frame(), (std::set{kBlack, kRed}));
+  const std::set<uint32_t> scaled = Frame();
+  EXPECT_GT(scaled.size(), 2u);
+  EXPECT_TRUE(game_.log.Contains("[kestrane] the main 3D view drawn at 640x360"));
+}
+
+kestrane::Profile Split() {
+  kestrane::Profile profile = GameProfile();
+  profile.view_pause_caller = kPauseCopy.caller;
+  return profile;
+}
+
+class SplitViewTest : public MainViewTest {
+ protected:
+  SplitViewTest() : MainViewTest({{"kestrane_ao", "low"}}, Split()) {}
+
+  // The game's split: one frame draws the view and pauses at its copy, the next copies it again.
+  void Pair() {
+    DrawView();
+    game_.device.Resolve(view_, {}, kPauseCopy);
+    game_.device.Present({});
+    game_.device.SetTargets(game_.device.back_buffer(), depth_);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+};
+
+TEST_F(SplitViewTest, AViewOverTwoFramesIsOccludedOnceAPair) {
+  game_.DrawCompleteFrame([&] { DrawView(); });  // The pipelines are ready from here on.
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  constexpr int kPairs = 3;
+  for (int pair = 0; pair < kPairs; ++pair) Pair();
+  EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), uint64_t{kPairs}) << game_.log.Text();
+  EXPECT_TRUE(game_.log.Contains("[kestrane] ambient occlusion: the camera from the view's draws"));
+}
+
+// Without a pause caller each of those copies ends a view of its own.
+class WholeViewTest : public MainViewTest {
+ protected:
+  WholeViewTest() : MainViewTest({{"kestrane_ao", "low"}}) {}
+};
+
+TEST_F(WholeViewTest, EveryFrameThatEndsItsViewIsOccluded) {
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+  EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), 3u);
+}
+
+}  // namespace
+}  // namespace test
