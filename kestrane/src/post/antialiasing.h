@@ -8,6 +8,7 @@
 // Initialize runs on the start-up path; Apply only where the context may be used. No lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -40,7 +41,8 @@ class Antialiasing {
 
   Mode mode() const { return mode_; }
   // Completed applications since the last call.
-  uint32_t TakeRuns() { return std::exchange(runs_, 0); }
+  // Any thread: the passes may run on the record thread.
+  uint32_t TakeRuns() { return runs_.exchange(0); }
 
  private:
   bool CreateSmaaResources();
@@ -60,7 +62,7 @@ class Antialiasing {
   gpu::Ref<gpu::Texture> input_;
   gpu::Ref<gpu::Texture> edges_texture_;
   gpu::Ref<gpu::Texture> weights_texture_;
-  uint32_t runs_ = 0;
+  std::atomic<uint32_t> runs_ = 0;
 };
 
 }  // namespace kestrane

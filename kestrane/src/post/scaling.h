@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -63,7 +64,8 @@ class Scaling {
   bool enabled() const { return enabled_; }
   Filter filter() const { return filter_; }
   // Applications since the last call.
-  uint32_t TakeRuns() { return std::exchange(runs_, 0); }
+  // Any thread: the passes may run on the record thread.
+  uint32_t TakeRuns() { return runs_.exchange(0); }
 
  private:
   struct Pass {
@@ -109,7 +111,7 @@ class Scaling {
   std::array<gpu::Ref<gpu::Shader>, kPassKinds> shaders_;
   std::map<std::pair<PassKind, gpu::Format>, Pass> pipelines_;
   std::array<gpu::Ref<gpu::Texture>, 3> intermediates_;
-  uint32_t runs_ = 0;
+  std::atomic<uint32_t> runs_ = 0;
   bool logged_ = false;
   ScaleSize logged_input_;
   ScaleSize logged_output_;

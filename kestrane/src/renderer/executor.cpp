@@ -16,7 +16,7 @@ Executor::Executor(Core& core, CommandRing& ring, const std::atomic<bool>& measu
       look_ahead_(core, ring),
       draws_(core, edram_, main_view_, look_ahead_, std::move(cache_folder)),
       presenter_(core, measuring),
-      frame_end_(core, ring, look_ahead_, presenter_) {}
+      frame_end_(core, ring, look_ahead_, presenter_, main_view_) {}
 
 Executor::~Executor() {
   core_.queue().Flush();

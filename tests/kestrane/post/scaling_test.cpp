@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 
 #include "tests/kestrane/post/post_images.h"
@@ -67,10 +68,10 @@ class ScalingTest : public test::DrawingTest {
         {.format = gpu::Format::kRgba8Unorm, .width = kInput, .height = kInput}, {&data, 1});
   }
 
-  Scaling Make(Scaling::Filter filter, double sharpness) {
+  std::unique_ptr<Scaling> Make(Scaling::Filter filter, double sharpness) {
     EXPECT_TRUE(blitter_.Initialize(render_device()));
-    Scaling scaling;
-    EXPECT_TRUE(scaling.Initialize(render_device(), filter, sharpness, "under test"));
+    auto scaling = std::make_unique<Scaling>();
+    EXPECT_TRUE(scaling->Initialize(render_device(), filter, sharpness, "under test"));
     return scaling;
   }
 
@@ -125,8 +126,8 @@ TEST_F(ScalingTest, EveryFilterDrawsSteeperEdgesThanBilinear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Scaling::FilterName(c.filter));
     const float bilinear = Steepness(Bilinear(kOutput, c.dark, c.light));
-    Scaling scaling = Make(c.filter, c.sharpness);
-    const std::optional<GreyImage> scaled = Scaled(scaling, kOutput, c.dark, c.light);
+    const auto scaling = Make(c.filter, c.sharpness);
+    const std::optional<GreyImage> scaled = Scaled(*scaling, kOutput, c.dark, c.light);
     ASSERT_TRUE(scaled);
     EXPECT_GT(Steepness(*scaled), bilinear * 1.2f);
     // The flat parts stay flat.
@@ -163,8 +164,8 @@ TEST_F(ScalingTest, SharpnessDecidesWhatEqualSizesGet) {
 
 TEST_F(ScalingTest, OnlyCasTakesASmallerOutput) {
   for (const auto filter : {Scaling::kFsr1, Scaling::kNis, Scaling::kBilinear}) {
-    Scaling scaling = Make(filter, 1);
-    EXPECT_EQ(Scaled(scaling, kInput / 2).has_value(), filter == Scaling::kBilinear);
+    const auto scaling = Make(filter, 1);
+    EXPECT_EQ(Scaled(*scaling, kInput / 2).has_value(), filter == Scaling::kBilinear);
   }
 }
 
@@ -174,10 +175,10 @@ TEST_F(ScalingTest, APassWithoutAPipelineLeavesTheJobToTheCaller) {
   const auto depth = MakeTarget(gpu::Format::kD32Float, kInput * 2, kInput * 2);
   const auto source = Source();
   for (const auto filter : {Scaling::kFsr1, Scaling::kBilinear}) {
-    Scaling scaling = Make(filter, 1);
-    EXPECT_FALSE(scaling.Apply(context(), blitter_, source->SampledView(), kInput, kInput,
-                               depth->TargetView(), {0, 0, kInput * 2, kInput * 2}));
-    EXPECT_EQ(scaling.TakeRuns(), 0u);
+    const auto scaling = Make(filter, 1);
+    EXPECT_FALSE(scaling->Apply(context(), blitter_, source->SampledView(), kInput, kInput,
+                                depth->TargetView(), {0, 0, kInput * 2, kInput * 2}));
+    EXPECT_EQ(scaling->TakeRuns(), 0u);
   }
 }
 
