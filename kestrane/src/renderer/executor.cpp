@@ -76,7 +76,9 @@ void Executor::ExecuteQuery(const Command& command) {
   const RecordQueue::DirectSection direct(core_.queue());
   gpu::Context& context = core_.device->context();
   if (command.call_flags & query_flags::kBegin) {
-    const Scale scale = core_.settings.scales.normal;
+    // Of the targets that the coming draws use.
+    const TargetScales& scales = core_.settings.scales;
+    const Scale scale = edram_.output_reduced() ? scales.reduced : scales.normal;
     core_.queries.Begin(context, double{scale.x} * scale.y);
   } else if (command.call_flags & query_flags::kEnd) {
     core_.queries.End(context, command.value);
