@@ -4,13 +4,16 @@ for them (standin/title/scenes/post_check.cpp): flat colours, so that every othe
 from system import GAME, SystemTest, main
 
 GREY, WHITE = (128, 128, 128), (255, 255, 255)
+# A loader of any age finds the validation layer through this.
+VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
+             "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
 # In the game's pixels.
 TRIANGLE_BOX = (100, 20, 580, 340)       # The 3D view's triangle, with its diagonal.
 HUD_BOX = (890, 50, 1110, 270)           # The HUD's triangle.
 HUD_LINE_Y = 600
 FLAT_WALL, CREASE, CREASE_IN_GLOW = (700, 200), (400, 490), (1000, 490)
-AO = ("--kestrane_ao=high", "--kestrane_ao_debug=true", "--kestrane_ao_resolution=full",
-      "--kestrane_ao_strength=1", "--kestrane_ao_denoise=0")
+AO = ("--kestrane_ao=high", "--kestrane_ao_debug=true", "--kestrane_ao_strength=1",
+      "--kestrane_ao_denoise=3")
 
 
 def colours(image, box):
@@ -33,7 +36,8 @@ class PostProcessingTest(SystemTest):
         for log in (self.installation / "logs").glob("*.log"):
             log.unlink()
         game = self.start(GAME, "--kestrane=true", "--sample_scene=post_check",
-                          f"--window_width={size[0]}", f"--window_height={size[1]}", *arguments)
+                          f"--window_width={size[0]}", f"--window_height={size[1]}", *arguments,
+                          **VALIDATED)
         self.wait_for_log("[sample] scene")
         window = self.desktop.window("^Corvandel: Ostrevan$")
         image = window.wait_for_picture(condition, name)

@@ -153,6 +153,7 @@ TEST_F(ScalingTest, SharpnessDecidesWhatEqualSizesGet) {
       {Scaling::kFsr1, -1, true},     {Scaling::kNis, 0, false},
       {Scaling::kNis, 0.5, true},
   };
+  const test::CapturedLog log;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << Scaling::FilterName(c.filter) << " at " << c.sharpness);
     Scaling scaling;
@@ -160,6 +161,9 @@ TEST_F(ScalingTest, SharpnessDecidesWhatEqualSizesGet) {
     EXPECT_TRUE(scaling.Initialize(render_device(), c.filter, c.sharpness, "equal"));
     EXPECT_EQ(Scaled(scaling, kInput).has_value(), c.applied);
   }
+  EXPECT_TRUE(log.Contains("with AMD FSR 1: 0 EASU passes, RCAS")) << log.Text();
+  EXPECT_TRUE(log.Contains("with NVIDIA Image Scaling: NVSharpen")) << log.Text();
+  EXPECT_TRUE(log.Contains("with bilinear: CAS")) << log.Text();
 }
 
 TEST_F(ScalingTest, OnlyCasTakesASmallerOutput) {
