@@ -14,6 +14,10 @@ constexpr uint32_t kMostSurfaceCopies = 32;
 // Paused frames in a row after which the pair is given up.
 constexpr uint32_t kLongestPauseRun = 3;
 constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
+constexpr uint32_t kLoggedSecondFrameDraws = 3;
+// Of VGT_DRAW_INITIATOR.
+constexpr uint32_t kPrimitiveTypeMask = 0x3F;
+constexpr uint32_t kIndexCountShift = 16;
 
 bool IsOutput(const Settings& settings, const RenderTarget* target) {
   return target && settings.IsOutputSize(target->guest_width, target->guest_height);
@@ -100,13 +104,14 @@ void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
     StartView();
   } else {
     if (second_frame_ && !in_view_ && !done_ && IsOutput(core_.settings, targets[0]) &&
-        targets[kDepthSurface] && report.has_matrix && logged_second_frame_draws_ < 3) {
+        targets[kDepthSurface] && report.has_matrix &&
+        logged_second_frame_draws_ < kLoggedSecondFrameDraws) {
       ++logged_second_frame_draws_;
+      const uint32_t initiator = core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR];
       QOR_LOG_INFO(
           "[kestrane] a second frame's 3D draw into the scene before its view (D159, not "
           "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
-          core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR] & 0x3F,
-          core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR] >> 16, report.depth_test,
+          initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
           report.depth_write);
     }
     if (!ViewFeatures()) return;
