@@ -62,6 +62,11 @@ struct DrawViewReport {
   std::array<float, 2> perspective_depth_range{};
   std::array<float, 2> jitter_depth_range{};
   std::array<float, 2> jitter_scale{};  // Of the last jittered draw's target.
+
+  // Before each draw: one that is not recorded, waiting for its pipeline or failing, answers none.
+  void ForgetDraw() {
+    depth_test = depth_write = has_matrix = view_started = jittered = jittered_late = false;
+  }
 };
 
 }  // namespace kestrane

@@ -172,6 +172,7 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
       .state = {registers_, draw_util::EffectiveDepthControl(registers_),
                 DrawsPolygons(registers_)},
   };
+  view_.ForgetDraw();
   const HostSurfaceScope host_surface(registers_, inputs.tiling);
   if (!DrawInternal(draw)) return false;
   ++statistics_.drawn;
@@ -512,7 +513,6 @@ void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport&
   const bool depth_test = draw.key.depth_enable != 0, depth_write = draw.key.depth_write != 0;
   view_.depth_test = depth_test;
   view_.depth_write = depth_write;
-  view_.has_matrix = view_.view_started = view_.jittered = view_.jittered_late = false;
   const std::span<const FloatConstant> values = vertex_constants_.values;
   const std::span<const uint8_t> numbers = vertex_constants_.registers;
   const bool has_constants = output && !values.empty();
