@@ -101,22 +101,31 @@ void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
   }
   const bool started = std::exchange(report.view_started, false);
   if (core_.settings.views_from_draws && started) {
+    if (second_frame_ && !done_) {
+      ++(report.depth_write ? statistics_.second_frame_starts_writing
+                            : statistics_.second_frame_starts_testing);
+    }
     StartView();
   } else {
     if (second_frame_ && !in_view_ && !done_ && IsOutput(core_.settings, targets[0]) &&
-        targets[kDepthSurface] && report.has_matrix &&
-        logged_second_frame_draws_ < kLoggedSecondFrameDraws) {
-      ++logged_second_frame_draws_;
-      const uint32_t initiator = core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR];
-      QOR_LOG_INFO(
-          "[kestrane] a second frame's 3D draw into the scene before its view (D159, not "
-          "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
-          initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
-          report.depth_write);
+        targets[kDepthSurface] && report.has_matrix) {
+      CountSecondFrameDraw(report);
     }
     if (!ViewFeatures()) return;
   }
   RememberTargets(command, targets);
+}
+
+void MainView::CountSecondFrameDraw(const DrawViewReport& report) {
+  ++statistics_.second_frame_draws;
+  if (logged_second_frame_draws_ >= kLoggedSecondFrameDraws) return;
+  ++logged_second_frame_draws_;
+  const uint32_t initiator = core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR];
+  QOR_LOG_INFO(
+      "[kestrane] a second frame's 3D draw into the scene before its view (D159, not "
+      "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
+      initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
+      report.depth_write);
 }
 
 void MainView::StartView() {

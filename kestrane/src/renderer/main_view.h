@@ -37,6 +37,10 @@ class MainView {
     uint32_t taken_up = 0;       // Paused views taken up at the next frame's copy.
     uint32_t in_pairs = 0;       // Applications in the second frame of a pair.
     uint32_t within_frame = 0;   // ... in a frame that drew the whole view.
+    // Views begun at a draw of a pair's second frame: one that wrote depth, one that only tested.
+    uint32_t second_frame_starts_writing = 0;
+    uint32_t second_frame_starts_testing = 0;
+    uint32_t second_frame_draws = 0;  // 3D draws of a pair's second frame before its view.
     uint32_t surface_copies = 0;  // For ambient occlusion, before translucent draws.
   };
 
@@ -90,6 +94,7 @@ class MainView {
   bool ViewFeatures() const;
   void StartView();
   void RememberTargets(const Command& command, const DrawTargets& targets);
+  void CountSecondFrameDraw(const DrawViewReport& report);
   void EndView();
   void OccludeView();
   std::optional<Camera> ViewCamera();

@@ -31,7 +31,7 @@ class MainViewTest : public testing::Test {
 
   // A red bar six pixels wide, at the middle of the screen, at view depth 4, drawn with the
   // camera.
-  void DrawView() {
+  void DrawView(decltype(d3d::kDepthTest) depth = d3d::kDepthTest) {
     d3d::Device& device = game_.device;
     device.SetTargets(device.back_buffer(), depth_);
     device.Clear({0, 0, 0, 1});
@@ -41,7 +41,7 @@ class MainViewTest : public testing::Test {
                       device.CreatePixelShader("mov oC0, c0"));
     device.SetVertexConstants(0, kCamera);
     device.SetPixelConstants(0, ToColor(kRed));
-    device.Set(d3d::kDepthTest);
+    device.Set(depth);
     constexpr float kZ = 4, kHalfWidth = 3 * kZ / 1280;
     const std::array<float, 3> corners[] = {{-kHalfWidth, kZ, kZ}, {kHalfWidth, kZ, kZ},
                                             {-kHalfWidth, -kZ, kZ}, {kHalfWidth, -kZ, kZ}};
@@ -106,6 +106,35 @@ TEST_F(SplitViewTest, AViewOverTwoFramesIsOccludedOnceAPair) {
   for (int pair = 0; pair < kPairs; ++pair) Pair();
   EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), uint64_t{kPairs}) << game_.log.Text();
   EXPECT_TRUE(game_.log.Contains("[kestrane] ambient occlusion: the camera from the view's draws"));
+}
+
+// A second frame begins its view at a draw that writes depth, at one that only tests it, or not at
+// all, when the paused view is taken up at its copy; the frame report counts each.
+TEST_F(SplitViewTest, TheReportCountsHowSecondFramesBeganTheirViews) {
+  constexpr std::array kDepthStates = {d3d::kDepthTest, d3d::kDepthTestWithoutWrite,
+                                       d3d::kNoDepthTest};
+  // The pipelines are ready from here on; the first report covers this frame alone.
+  game_.DrawCompleteFrame([&] {
+    for (const auto depth : kDepthStates) DrawView(depth);
+  });
+  int frames = 1;
+  for (const auto depth : kDepthStates) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kPauseCopy);
+    game_.device.Present({});
+    DrawView(depth);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+    frames += 2;
+  }
+  constexpr int kReportedFrame = 600;
+  for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
+  game_.core();
+  EXPECT_TRUE(game_.log.Contains(
+      "3 pauses, 1 views taken up at the copy, 3 applied in a pair, 0 within one frame, 1 second "
+      "frames begun at a draw that wrote depth and 1 at one that only tested it, 1 3D draws of a "
+      "second frame before its view"))
+      << game_.log.Text();
 }
 
 // Without a pause caller each of those copies ends a view of its own.
