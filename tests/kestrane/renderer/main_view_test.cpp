@@ -31,7 +31,7 @@ class MainViewTest : public testing::Test {
 
   // A red bar six pixels wide, at the middle of the screen, at view depth 4, drawn with the
   // camera.
-  void DrawView(decltype(d3d::kDepthTest) depth = d3d::kDepthTest) {
+  void DrawView(d3d::reg::DepthControl depth = d3d::kDepthTest) {
     d3d::Device& device = game_.device;
     device.SetTargets(device.back_buffer(), depth_);
     device.Clear({0, 0, 0, 1});
@@ -142,6 +142,28 @@ class WholeViewTest : public MainViewTest {
  protected:
   WholeViewTest() : MainViewTest({{"kestrane_ao", "low"}}) {}
 };
+
+// Outside a pair's second frame a draw that only tests depth does not begin the view, though its
+// constants hold the camera; the next one that writes depth does.
+TEST_F(WholeViewTest, OnlyADrawThatWritesDepthBeginsTheView) {
+  game_.DrawCompleteFrame([&] {
+    DrawView(d3d::kDepthTestWithoutWrite);
+    DrawView();
+  });
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  struct Case {
+    std::vector<d3d::reg::DepthControl> draws;
+    uint64_t occluded;
+  };
+  const Case cases[] = {{{d3d::kDepthTestWithoutWrite}, 0},
+                        {{d3d::kDepthTestWithoutWrite, d3d::kDepthTest}, 1}};
+  for (const Case& c : cases) {
+    for (const d3d::reg::DepthControl depth : c.draws) DrawView(depth);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+    EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), c.occluded) << c.draws.size() << " draws";
+  }
+}
 
 TEST_F(WholeViewTest, EveryFrameThatEndsItsViewIsOccluded) {
   game_.DrawCompleteFrame([&] { DrawView(); });
