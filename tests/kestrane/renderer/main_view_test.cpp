@@ -137,6 +137,37 @@ TEST_F(SplitViewTest, TheReportCountsHowSecondFramesBeganTheirViews) {
       << game_.log.Text();
 }
 
+// With both callers named, a copy at the upscale point's site from a third caller neither ends
+// nor pauses the view.
+class NamedCallersTest : public MainViewTest {
+ protected:
+  NamedCallersTest() : MainViewTest({{"kestrane_ao", "low"}}, Callers()) {}
+
+  static kestrane::Profile Callers() {
+    kestrane::Profile profile = Split();
+    profile.upscale_resolve_caller = kEndCopy.caller;
+    return profile;
+  }
+};
+
+TEST_F(NamedCallersTest, ACopyFromAThirdCallerLeavesTheViewAlone) {
+  constexpr d3d::CallSite kThirdCopy = {.site = kEndCopy.site, .caller = 0x82400888};
+  game_.DrawCompleteFrame([&] { DrawView(); });  // The first report covers this frame alone.
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  int frames = 1;
+  for (const auto& [copy, occluded] : {std::pair{kThirdCopy, 0u}, std::pair{kEndCopy, 1u}}) {
+    DrawView();
+    game_.device.Resolve(view_, {}, copy);
+    game_.device.Present({});
+    ++frames;
+    EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), uint64_t{occluded}) << copy.caller;
+  }
+  constexpr int kReportedFrame = 600;
+  for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
+  game_.core();
+  EXPECT_TRUE(game_.log.Contains("over two frames: 0 pauses")) << game_.log.Text();
+}
+
 // Without a pause caller each of those copies ends a view of its own.
 class WholeViewTest : public MainViewTest {
  protected:
