@@ -1,13 +1,12 @@
 #include "kestrane/src/renderer/post_processing.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
-
-#include <algorithm>
-#include <cmath>
 
 #include "kestrane/src/device/options.h"
 #include "qor/logging.h"
