@@ -84,6 +84,18 @@ kestrane::Profile Split() {
   return profile;
 }
 
+// A view antialiased before it is scaled up is not antialiased again at the scene's copy.
+TEST_F(SceneScaleTest, TheSceneCopyIsAntialiasedOnceAFrame) {
+  kestrane::renderer::Core& core = game_.core();
+  for (int frame = 0; frame < 2; ++frame) static_cast<void>(Frame());  // Until it is scaled up.
+  static_cast<void>(core.view_antialiasing.TakeRuns());
+  static_cast<void>(core.scene_antialiasing.TakeRuns());
+  EXPECT_GT(Frame().size(), 2u);
+  game_.core();
+  EXPECT_EQ(core.view_antialiasing.TakeRuns(), 1u);
+  EXPECT_EQ(core.scene_antialiasing.TakeRuns(), 0u);
+}
+
 class SplitViewTest : public MainViewTest {
  protected:
   SplitViewTest() : MainViewTest({{"kestrane_ao", "low"}}, Split()) {}
