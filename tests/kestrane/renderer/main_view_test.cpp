@@ -96,6 +96,34 @@ TEST_F(SceneScaleTest, TheSceneCopyIsAntialiasedOnceAFrame) {
   EXPECT_EQ(core.scene_antialiasing.TakeRuns(), 0u);
 }
 
+// A scene copy from one of the profile's mid-scene callers, and with first-copy-only every copy
+// after the frame's first, are left as they are.
+class SceneCopiesTest : public MainViewTest {
+ protected:
+  static constexpr d3d::CallSite kMidSceneCopy = {.site = d3d::kSceneResolveSite.site,
+                                                  .caller = 0x82400999};
+
+  SceneCopiesTest() : MainViewTest({}, Copies()) {}
+
+  static kestrane::Profile Copies() {
+    kestrane::Profile profile = GameProfile();
+    profile.mid_scene_callers = {kMidSceneCopy.caller};
+    profile.first_copy_only = true;
+    return profile;
+  }
+};
+
+TEST_F(SceneCopiesTest, OnlyTheFirstCopyOfTheFinishedSceneIsAntialiased) {
+  for (const d3d::CallSite copy : {kMidSceneCopy, kEndCopy, kMidSceneCopy, kEndCopy}) {
+    game_.device.Resolve(view_, {}, copy);
+  }
+  game_.device.Present({});  // The report of the first frame.
+  game_.core();
+  EXPECT_TRUE(game_.log.Contains("frame 1: post-processing: SMAA 1 runs (2 copies left in the "
+                                 "middle of the scene, 1 after the frame's first)"))
+      << game_.log.Text();
+}
+
 class SplitViewTest : public MainViewTest {
  protected:
   SplitViewTest() : MainViewTest({{"kestrane_ao", "low"}}, Split()) {}
