@@ -1,5 +1,6 @@
-// The main 3D view found from the draws: when it is scaled up, and how a view split over two
-// frames is post-processed once a pair.
+// The main 3D view found from the draws: which draw begins it and which copy ends it, when it is
+// scaled up, which scene copies are antialiased, and how a view split over two frames is
+// post-processed once a pair.
 #include <gtest/gtest.h>
 
 #include <array>
