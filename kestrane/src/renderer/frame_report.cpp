@@ -125,11 +125,11 @@ void FrameReport::LogPostProcessing(ReportLog log) {
       "own; over two frames: {} pauses, {} views taken up at the copy, {} applied in a pair, {} "
       "within one frame, {} second frames begun at a draw that wrote depth and {} at one that "
       "only tested it, {} 3D draws of a second frame before its view; {} scalings to the window",
-      Antialiasing::ModeName(core_.scene_antialiasing.mode()), antialiased,
-      view.left_mid_scene, view.left_after_first, view.occluded, view.last_camera,
-      view.without_camera, view.surface_copies, view.scaled, view.pauses, view.taken_up,
-      view.in_pairs, view.within_frame, view.second_frame_starts_writing,
-      view.second_frame_starts_testing, view.second_frame_draws, scaled_to_window);
+      Antialiasing::ModeName(core_.scene_antialiasing.mode()), antialiased, view.left_mid_scene,
+      view.left_after_first, view.occluded, view.last_camera, view.without_camera,
+      view.surface_copies, view.scaled, view.pauses, view.taken_up, view.in_pairs,
+      view.within_frame, view.second_frame_starts_writing, view.second_frame_starts_testing,
+      view.second_frame_draws, scaled_to_window);
 }
 
 void FrameReport::LogUploads(ReportLog log) const {

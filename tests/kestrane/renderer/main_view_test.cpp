@@ -120,8 +120,9 @@ TEST_F(SceneCopiesTest, OnlyTheFirstCopyOfTheFinishedSceneIsAntialiased) {
   }
   game_.device.Present({});  // The report of the first frame.
   game_.core();
-  EXPECT_TRUE(game_.log.Contains("frame 1: post-processing: SMAA 1 runs (2 copies left in the "
-                                 "middle of the scene, 1 after the frame's first)"))
+  EXPECT_TRUE(
+      game_.log.Contains("frame 1: post-processing: SMAA 1 runs (2 copies left in the "
+                         "middle of the scene, 1 after the frame's first)"))
       << game_.log.Text();
 }
 
