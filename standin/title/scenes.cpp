@@ -9,6 +9,7 @@ CreateScene CreateRehearsalScene;
 CreateScene CreateTriangleScene;
 CreateScene CreateInvertedGammaScene;
 CreateScene CreateWithheldSwapScene;
+CreateScene CreatePostCheckScene;
 
 std::span<const SceneInfo> AllScenes() {
   static constexpr SceneInfo kScenes[] = {
@@ -19,6 +20,7 @@ std::span<const SceneInfo> AllScenes() {
       {"triangle", CreateTriangleScene},
       {"inverted_gamma", CreateInvertedGammaScene},
       {"withheld_swap", CreateWithheldSwapScene},
+      {"post_check", CreatePostCheckScene},
   };
   return kScenes;
 }

@@ -7,8 +7,11 @@
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/device/blitter.h"
 #include "kestrane/src/device/device.h"
+#include "kestrane/src/post/ambient_occlusion.h"
+#include "kestrane/src/post/antialiasing.h"
 #include "kestrane/src/post/display_gamma.h"
 #include "kestrane/src/post/overlay.h"
+#include "kestrane/src/post/scaling.h"
 #include "kestrane/src/renderer/draw/draw_path.h"
 #include "kestrane/src/renderer/frame_timer.h"
 #include "kestrane/src/renderer/occlusion_queries.h"
@@ -52,6 +55,11 @@ struct Core {
   ResolvedTextures resolved_textures;
   Blitter blitter;
   DisplayGamma gamma;
+  Antialiasing scene_antialiasing;  // Of the scene resolve that the profile names.
+  Antialiasing view_antialiasing;   // Of the reduced 3D view, before it is scaled up.
+  Scaling window_scaling;           // Of the presented picture, into the window.
+  Scaling view_scaling;             // Of the reduced 3D view, at its end.
+  AmbientOcclusion ambient_occlusion;
   Overlay overlay;
   qor::ui::Window* window = nullptr;  // Null without a swap chain.
   OcclusionQueries queries;

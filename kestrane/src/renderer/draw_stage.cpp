@@ -33,7 +33,11 @@ void DrawStage::ExecuteDraw(const Command& command) {
 
   const DrawTargets targets = TargetsFor(command);
   if (core_.pass_timer.enabled()) core_.pass_timer.CountDraw(PassOf(command, targets));
-  core_.draw_path->Draw(command, targets, InputsFor(targets));
+  DrawInputs inputs = InputsFor(targets);
+  main_view_.FillInputs(inputs);
+  main_view_.BeforeDraw(targets);
+  core_.draw_path->Draw(command, targets, inputs);
+  main_view_.AfterDraw(command, targets);
   NoteSourceResolve(targets);
 }
 
@@ -93,6 +97,8 @@ PassKey DrawStage::PassOf(const Command& command, const DrawTargets& targets) co
                      xenos::PrimitiveType::kRectangleList;
   PassKey key = {.kind = PassKind::kDraws};
   if (rects) key.flags |= PassKey::kRects;
+  if (main_view_.in_view()) key.flags |= PassKey::kInView;
+  if (main_view_.ended()) key.flags |= PassKey::kAfterView;
   const RenderTarget* target = FirstTarget(targets);
   if (!target) return key;
 

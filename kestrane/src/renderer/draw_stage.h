@@ -5,6 +5,7 @@
 #include "kestrane/src/renderer/core.h"
 #include "kestrane/src/renderer/edram.h"
 #include "kestrane/src/renderer/look_ahead.h"
+#include "kestrane/src/renderer/main_view.h"
 #include "platform/paths.h"
 
 namespace kestrane::renderer {
@@ -12,9 +13,11 @@ namespace kestrane::renderer {
 class DrawStage {
  public:
   // Pipelines are kept under `cache_folder`, unless that is empty.
-  DrawStage(Core& core, Edram& edram, LookAhead& look_ahead, platform::Path cache_folder)
+  DrawStage(Core& core, Edram& edram, MainView& main_view, LookAhead& look_ahead,
+            platform::Path cache_folder)
       : core_(core),
         edram_(edram),
+        main_view_(main_view),
         look_ahead_(look_ahead),
         cache_folder_(std::move(cache_folder)) {}
 
@@ -32,6 +35,7 @@ class DrawStage {
 
   Core& core_;
   Edram& edram_;
+  MainView& main_view_;
   LookAhead& look_ahead_;
   const platform::Path cache_folder_;
   bool tried_draw_path_ = false;

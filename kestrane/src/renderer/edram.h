@@ -38,6 +38,7 @@ class Edram {
   RenderTarget* TargetFor(const GuestSurface& surface, TargetUse use);
   // While on, surfaces of the output's size get their reduced targets, which are then listed.
   void SetOutputReduced(bool reduced) { output_reduced_ = reduced; }
+  bool output_reduced() const { return output_reduced_; }
   std::vector<ReducedTarget>& reduced_targets() { return reduced_targets_; }
 
   // Every write to a target is stamped, to tell which of those that share memory is the newest.

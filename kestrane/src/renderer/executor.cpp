@@ -10,12 +10,13 @@ Executor::Executor(Core& core, CommandRing& ring, const std::atomic<bool>& measu
                    platform::Path cache_folder)
     : core_(core),
       edram_(core),
-      resolver_(core, edram_),
+      main_view_(core, edram_),
+      resolver_(core, edram_, main_view_),
       read_back_(core),
       look_ahead_(core, ring),
-      draws_(core, edram_, look_ahead_, std::move(cache_folder)),
+      draws_(core, edram_, main_view_, look_ahead_, std::move(cache_folder)),
       presenter_(core, measuring),
-      frame_end_(core, ring, look_ahead_, presenter_) {}
+      frame_end_(core, ring, look_ahead_, presenter_, main_view_) {}
 
 Executor::~Executor() {
   core_.queue().Flush();
@@ -54,9 +55,14 @@ void Executor::Dispatch(const Command& command) {
       return ExecuteQuery(command);
     case CommandKind::kPresent:
       draws_.SetWiden(false);
+      main_view_.FrameBoundary();
       return presenter_.ExecutePresent(command);
     case CommandKind::kFrameEnd:
       return frame_end_.Execute(command);
+    case CommandKind::kBeginView:
+      return main_view_.OnBeginView(command);
+    case CommandKind::kEndView:
+      return main_view_.OnEndView();
     case CommandKind::kViewFlag:
       return draws_.SetWiden(command.flag != 0);
     case CommandKind::kReadBack:
@@ -70,7 +76,9 @@ void Executor::ExecuteQuery(const Command& command) {
   const RecordQueue::DirectSection direct(core_.queue());
   gpu::Context& context = core_.device->context();
   if (command.call_flags & query_flags::kBegin) {
-    const Scale scale = core_.settings.scales.normal;
+    // Of the targets that the coming draws use.
+    const TargetScales& scales = core_.settings.scales;
+    const Scale scale = edram_.output_reduced() ? scales.reduced : scales.normal;
     core_.queries.Begin(context, double{scale.x} * scale.y);
   } else if (command.call_flags & query_flags::kEnd) {
     core_.queries.End(context, command.value);

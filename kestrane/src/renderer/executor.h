@@ -11,6 +11,7 @@
 #include "kestrane/src/renderer/edram.h"
 #include "kestrane/src/renderer/frame_end.h"
 #include "kestrane/src/renderer/look_ahead.h"
+#include "kestrane/src/renderer/main_view.h"
 #include "kestrane/src/renderer/presenter.h"
 #include "kestrane/src/renderer/read_back.h"
 #include "kestrane/src/renderer/resolver.h"
@@ -34,6 +35,7 @@ class Executor {
 
   Core& core_;
   Edram edram_;
+  MainView main_view_;
   Resolver resolver_;
   ReadBack read_back_;
   LookAhead look_ahead_;

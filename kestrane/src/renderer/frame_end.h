@@ -14,11 +14,12 @@ namespace kestrane::renderer {
 
 class FrameEnd {
  public:
-  FrameEnd(Core& core, CommandRing& ring, LookAhead& look_ahead, Presenter& presenter)
+  FrameEnd(Core& core, CommandRing& ring, LookAhead& look_ahead, Presenter& presenter,
+           MainView& main_view)
       : core_(core),
         look_ahead_(look_ahead),
         presenter_(presenter),
-        report_(core, ring, presenter) {}
+        report_(core, ring, presenter, main_view) {}
 
   void Execute(const Command& command);
 

@@ -49,6 +49,7 @@ void FrameReport::Write(const Command& command) {
   LogTargets(log);
   LogDraws(log, window);
   LogPasses(log);
+  LogPostProcessing(log);
   LogUploads(log);
   LogMemory(log, window);
   LogPacing(log, window);
@@ -111,6 +112,24 @@ void FrameReport::LogPasses(ReportLog log) {
   if (!core_.pass_timer.enabled()) return;
   log("[gpu passes] {}", core_.pass_timer.TakePassList());
   log("[frame kinds]{}", core_.pass_timer.TakeFrameKinds());
+}
+
+void FrameReport::LogPostProcessing(ReportLog log) {
+  const MainView::Statistics view = main_view_.TakeStatistics();
+  const uint32_t antialiased =
+      core_.scene_antialiasing.TakeRuns() + core_.view_antialiasing.TakeRuns();
+  const uint32_t scaled_to_window = core_.window_scaling.TakeRuns();
+  log("post-processing: {} {} runs ({} copies left in the middle of the scene, {} after the "
+      "frame's first); the 3D view {} times occluded ({} with the last view's camera, {} views "
+      "without a camera; {} surface copies before translucent draws), {} times scaled up on its "
+      "own; over two frames: {} pauses, {} views taken up at the copy, {} applied in a pair, {} "
+      "within one frame, {} second frames begun at a draw that wrote depth and {} at one that "
+      "only tested it, {} 3D draws of a second frame before its view; {} scalings to the window",
+      Antialiasing::ModeName(core_.scene_antialiasing.mode()), antialiased, view.left_mid_scene,
+      view.left_after_first, view.occluded, view.last_camera, view.without_camera,
+      view.surface_copies, view.scaled, view.pauses, view.taken_up, view.in_pairs,
+      view.within_frame, view.second_frame_starts_writing, view.second_frame_starts_testing,
+      view.second_frame_draws, scaled_to_window);
 }
 
 void FrameReport::LogUploads(ReportLog log) const {

@@ -8,6 +8,7 @@
 
 #include "kestrane/src/renderer/command_ring.h"
 #include "kestrane/src/renderer/core.h"
+#include "kestrane/src/renderer/main_view.h"
 #include "kestrane/src/renderer/measured_report.h"
 #include "kestrane/src/renderer/presenter.h"
 
@@ -15,8 +16,8 @@ namespace kestrane::renderer {
 
 class FrameReport {
  public:
-  FrameReport(Core& core, CommandRing& ring, Presenter& presenter)
-      : core_(core), ring_(ring), presenter_(presenter), measured_(core) {}
+  FrameReport(Core& core, CommandRing& ring, Presenter& presenter, MainView& main_view)
+      : core_(core), ring_(ring), presenter_(presenter), main_view_(main_view), measured_(core) {}
 
   // At each frame end, before the frame's counts are reset.
   void EndFrame(const Command& command);
@@ -50,6 +51,7 @@ class FrameReport {
   void LogTargets(ReportLog log);
   void LogDraws(ReportLog log, const ReportWindow& window) const;
   void LogPasses(ReportLog log);
+  void LogPostProcessing(ReportLog log);
   void LogUploads(ReportLog log) const;
   void LogMemory(ReportLog log, const ReportWindow& window) const;
   void LogPacing(ReportLog log, const ReportWindow& window);
@@ -61,6 +63,7 @@ class FrameReport {
   Core& core_;
   CommandRing& ring_;
   Presenter& presenter_;
+  MainView& main_view_;
   MeasuredReport measured_;
 
   DrawStatistics last_frame_;

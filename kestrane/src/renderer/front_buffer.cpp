@@ -41,7 +41,7 @@ gpu::Rect DrawFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureVi
 
   const gpu::Rect source = WholeRect(picture.view->width(), picture.view->height());
   const DisplayGamma::Picture guest = {picture.view.get(), picture.format, picture.swizzle};
-  if (source == whole && cvars::kestrane_present_one_pass() &&
+  if (source == whole && !core.window_scaling.enabled() && cvars::kestrane_present_one_pass() &&
       core.gamma.ApplyToTarget(context, core.blitter, guest, &target)) {
     return whole;
   }
@@ -50,6 +50,10 @@ gpu::Rect DrawFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureVi
   gpu::TextureView* corrected = core.gamma.ApplyToTexture(context, core.blitter, guest);
   const gpu::Rect placed = FitAndCentre(source, whole);
   if (placed != whole) context.ClearColor(&target, kBlack);
+  if (corrected && core.window_scaling.Apply(context, core.blitter, corrected, picture.view->width(),
+                                             picture.view->height(), &target, placed)) {
+    return placed;
+  }
   core.blitter.Blit(context, corrected ? corrected : guest.view, Blitter::Kind::kScaled, source,
                     &target, placed,
                     {.swizzle = corrected ? Blitter::kIdentitySwizzle : guest.swizzle});

@@ -309,10 +309,6 @@ void Recorder::RecordResolve(const StateTracker::Call& call, qor::GuestView gues
   command.dest_level = arguments[resolve_argument::kLevel];
   command.dest_slice = arguments[resolve_argument::kSlice];
   DescribeCopy(command, call, guest, arguments[resolve_argument::kClearColor]);
-  command.caller_site = pending_.caller_site;
-  command.scene_resolve =
-      pending_.call_site == profile_.scene_resolve &&
-      (!profile_.scene_resolve_caller || profile_.scene_resolve_caller == pending_.caller_site);
   if (command.dest_texture) {
     const std::lock_guard lock(resolved_pages_mutex_);
     resolved_pages_.insert(GuestTexture(*command.dest_texture).PageKey());
@@ -336,6 +332,10 @@ void Recorder::DescribeCopy(Command& command, const StateTracker::Call& call, qo
   command.call_flags = pending_.arguments[kFlagsArgument];
   command.z = pending_.z;
   command.call_site = pending_.call_site;
+  command.caller_site = pending_.caller_site;
+  command.scene_resolve =
+      pending_.call_site == profile_.scene_resolve &&
+      (!profile_.scene_resolve_caller || profile_.scene_resolve_caller == pending_.caller_site);
   for (const auto [index, value] : call.packets->writes) {
     if (index == reg::RB_COPY_DEST_INFO && value != 0) command.copy_dest_info = value;
     if (index == reg::RB_DEPTH_CLEAR) command.stencil = static_cast<uint8_t>(value);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kestrane/src/device/options.h"
+#include "kestrane/src/renderer/post_processing.h"
 #include "qor/cvar.h"
 #include "qor/logging.h"
 #include "qor/ui/window.h"
@@ -94,6 +95,7 @@ Renderer::Renderer(std::unique_ptr<Core> core, IGraphicsSystem& graphics, GuestS
   gpu::Device& device = core_->device->render_device();
   Settings& settings = core_->settings;
   settings = DecideSettings(core_->profile, output, device.limits().max_texture_size);
+  PreparePostProcessing(*core_);
   core_->render_targets.Initialize(device, settings.scales.normal);
   core_->resolved_textures.Initialize(device, settings.scales.normal);
   core_->render_targets.scales() = core_->resolved_textures.scales() = settings.scales;

@@ -65,14 +65,18 @@ bool IsFloat7e3(const GuestSurface& surface) {
 void Resolver::ExecuteResolve(const Command& command) {
   Source source;
   source.surface = edram_.WithTiledArea(command.surfaces[0]);
+  // First: a view that ends here is scaled up into the targets that the copy reads.
+  const MainView::ResolveTests tests = main_view_.TestResolve(command, source.surface);
   source.target = edram_.TargetFor(source.surface, TargetUse::kLookUp);
   source.area = command.src_rect ? ToRect(*command.src_rect)
                                  : WholeRect(source.surface.width, source.surface.height);
   core_.pass_timer.Switch({.kind = PassKind::kResolve,
                            .width = source.target ? source.target->host_width : 0,
                            .height = source.target ? source.target->host_height : 0});
-  ++(Copy(command, source) ? core_.counts.resolves : core_.counts.resolves_skipped);
+  ++(Copy(command, source, tests.aa_by_scaling) ? core_.counts.resolves
+                                                 : core_.counts.resolves_skipped);
   ClearAfterCopy(command, source);
+  main_view_.PauseView(tests.pause);
 }
 
 void Resolver::ExecuteEndTiling(const Command& command) {
@@ -87,7 +91,7 @@ void Resolver::ExecuteEndTiling(const Command& command) {
   edram_.EndTiling();
 }
 
-bool Resolver::Copy(const Command& command, Source& source) {
+bool Resolver::Copy(const Command& command, Source& source, bool aa_by_scaling) {
   if (!source.target || !command.dest_texture || command.dest_level != 0) return false;
   if (source.surface.is_depth) edram_.CarryColorIntoDepth(source.surface, *source.target);
 
@@ -119,6 +123,7 @@ bool Resolver::Copy(const Command& command, Source& source) {
 
   const auto level = texture.BaseLevel(texture.Layers());
   core_.resolved_textures.NoteResolve(*dest, level ? level->level_data_extent : 0);
+  main_view_.AfterSceneCopy(command, *dest, aa_by_scaling);
   return true;
 }
 

@@ -5,12 +5,14 @@
 #include "kestrane/src/renderer/core.h"
 #include "kestrane/src/renderer/edram.h"
 #include "kestrane/src/renderer/guest_texture.h"
+#include "kestrane/src/renderer/main_view.h"
 
 namespace kestrane::renderer {
 
 class Resolver {
  public:
-  Resolver(Core& core, Edram& edram) : core_(core), edram_(edram) {}
+  Resolver(Core& core, Edram& edram, MainView& main_view)
+      : core_(core), edram_(edram), main_view_(main_view) {}
 
   void ExecuteResolve(const Command& command);
   // Resolves the tiled area, if the command names a destination, and ends the pass.
@@ -25,7 +27,8 @@ class Resolver {
   };
 
   // False when the copy cannot be made.
-  bool Copy(const Command& command, Source& source);
+  // `aa_by_scaling`: the view that ended here was antialiased before its scaling.
+  bool Copy(const Command& command, Source& source, bool aa_by_scaling);
   ResolvedTexture* DestinationFor(const GuestTexture& texture, const RenderTarget& source);
   bool TakeAliasedSource(const Command& command, Source& source, gpu::Rect& copied);
   Blitter::Options BlitOptions(const Command& command, const Source& source) const;
@@ -34,6 +37,7 @@ class Resolver {
 
   Core& core_;
   Edram& edram_;
+  MainView& main_view_;
 
   bool logged_end_tiling_ = false;
   bool logged_dimension_ = false;

@@ -24,6 +24,13 @@ struct Settings {
   bool full_float_alpha = false;  // 2_10_10_10_FLOAT resolves keep the host's alpha.
   bool native_fractions = false;  // Reduced copies of the screen stay at the game's resolution.
   bool view_spans_two_frames = false;
+  // The main 3D view and what improves it; see MainView and post_processing.h.
+  bool views_from_draws = false;  // Found from the draws, up to the profile's upscale point.
+  bool view_reduced = false;      // Drawn smaller than the render size and scaled up at its end.
+  bool scene_scale_on = false;    // By kestrane_scene_scale.
+  bool ao_on = false;
+  bool camera_vote = false;
+  float mip_bias = 0;  // In levels, for the view's textures.
   bool queries_measured = false;
   bool threaded = false;
   bool present_with_swaps = false;  // Frames are shown when the guest's swaps are executed.

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "kestrane/src/renderer/command.h"
+#include "kestrane/src/post/perspective.h"
 #include "kestrane/src/resources/render_targets.h"
 
 namespace kestrane {
@@ -28,6 +29,44 @@ struct DrawInputs {
 
   renderer::GuestSize output_size;  // Of the game's picture, in its own pixels.
   float mip_bias = 0;               // In levels, for draws into targets of that size.
+
+  // The main 3D view's questions, for draws into targets of the output's size.
+  // Its camera is still to be found: a depth-writing draw whose constants hold one starts the view.
+  bool detect_view_start = false;
+  // Of a second frame of a view split over two: a draw that only tests depth may start it too.
+  bool second_frame = false;
+  // Find the view's perspective, for ambient occlusion.
+  bool ao_capture = false;
+  // Offset the draw by `jitter_offset` host pixels; `resume` is what `jitter` becomes once the
+  // view's camera is found.
+  bool jitter = false;
+  bool resume = false;
+  std::array<float, 2> jitter_offset{};
+  // Depth-tested draws outside the jittered view that hold a view matrix get the jitter too.
+  bool jitter_after_upscale = false;
+};
+
+// What a draw answered of DrawInputs' questions. Persists on the draw path until the next draw;
+// the view's camera and perspective persist until they are found again.
+struct DrawViewReport {
+  bool depth_test = false;
+  bool depth_write = false;
+  bool has_matrix = false;  // The camera search found a matrix in this draw.
+  bool view_started = false;
+  bool jittered = false;       // Through DrawInputs::jitter, or as `jittered_late`.
+  bool jittered_late = false;  // Through DrawInputs::jitter_after_upscale.
+  Matrix view_camera{};
+  std::array<float, 2> view_depth_range{};
+  bool perspective_found = false;
+  Perspective perspective{};
+  std::array<float, 2> perspective_depth_range{};
+  std::array<float, 2> jitter_depth_range{};
+  std::array<float, 2> jitter_scale{};  // Of the last jittered draw's target.
+
+  // Before each draw: one that is not recorded, waiting for its pipeline or failing, answers none.
+  void ForgetDraw() {
+    depth_test = depth_write = has_matrix = view_started = jittered = jittered_late = false;
+  }
 };
 
 }  // namespace kestrane

@@ -102,6 +102,10 @@ const VertexConstants& DrawPath::vertex_constants() const {
   return translator_->vertex_constants();
 }
 
+DrawViewReport& DrawPath::view_report() {
+  return translator_->view_report();
+}
+
 void DrawPath::ForgetBoundState() {
   parts_->bindings.Invalidate();
   translator_->ForgetUploadedConstants();
@@ -228,14 +232,17 @@ uint32_t DrawPath::SpecializedPipelineCount() const {
 }
 
 bool DrawIsTranslucent(const qor::graphics::RegisterFile& registers) {
-  constexpr uint32_t kFirstTargetMask = 0xF;
   const reg::DepthControl depth = qor::graphics::draw_util::EffectiveDepthControl(registers);
+  return depth.depth_enable && !depth.depth_write && DrawBlendsIntoFirstTarget(registers);
+}
+
+bool DrawBlendsIntoFirstTarget(const qor::graphics::RegisterFile& registers) {
+  constexpr uint32_t kFirstTargetMask = 0xF;
   const auto blend = registers.Get<reg::BlendControl>();
   const bool copies = blend.color_src == xenos::BlendFactor::kOne &&
                       blend.color_dst == xenos::BlendFactor::kZero &&
                       blend.color_op == xenos::BlendOp::kAdd;
-  return depth.depth_enable && !depth.depth_write &&
-         (registers[reg::RB_COLOR_MASK] & kFirstTargetMask) != 0 && !copies;
+  return (registers[reg::RB_COLOR_MASK] & kFirstTargetMask) != 0 && !copies;
 }
 
 }  // namespace kestrane

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kestrane/src/capture/profile.h"
+#include "kestrane/src/renderer/draw/camera_vote.h"
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_statistics.h"
 #include "kestrane/src/renderer/draw/vertex_constants.h"
@@ -58,6 +59,10 @@ class DrawPath {
   uint32_t TakeBoundResolveAddress();
   // Of the last draw made. Empty unless it had DrawInputs::keep_vertex_constants.
   const VertexConstants& vertex_constants() const;
+  // What the last draw answered of the main view's questions; see DrawInputs.
+  DrawViewReport& view_report();
+  // Filled during the main view, read and reset at its end.
+  CameraVote& camera_vote() { return camera_vote_; }
   // The next draw looks its textures up again. Due after a present, and whenever a resolved texture
   // changes behind the back of ResolvedTextures::generation.
   void ForgetBoundState();
@@ -89,11 +94,14 @@ class DrawPath {
 
   std::unique_ptr<DrawParts> parts_;
   std::unique_ptr<DrawTranslator> translator_;
+  CameraVote camera_vote_;
   bool binding_sets_logged_ = false;
 };
 
 // Whether the draw in the registers is blended over what its depth test finds, without writing
 // depth.
 bool DrawIsTranslucent(const qor::graphics::RegisterFile& registers);
+// Whether it writes colour target 0 with a blend other than a plain copy.
+bool DrawBlendsIntoFirstTarget(const qor::graphics::RegisterFile& registers);
 
 }  // namespace kestrane

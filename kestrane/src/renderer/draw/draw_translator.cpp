@@ -8,6 +8,7 @@
 
 #include "kestrane/src/device/options.h"
 #include "kestrane/src/pipelines/draw_state.h"
+#include "kestrane/src/renderer/draw/camera_vote.h"
 #include "kestrane/src/renderer/draw/device_operations.h"
 #include "kestrane/src/renderer/draw/draw_ranges.h"
 #include "kestrane/src/renderer/draw/draw_rules.h"
@@ -171,6 +172,7 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
       .state = {registers_, draw_util::EffectiveDepthControl(registers_),
                 DrawsPolygons(registers_)},
   };
+  view_.ForgetDraw();
   const HostSurfaceScope host_surface(registers_, inputs.tiling);
   if (!DrawInternal(draw)) return false;
   ++statistics_.drawn;
@@ -480,7 +482,7 @@ void DrawTranslator::ForgetUploadedConstants() {
 bool DrawTranslator::Record(PendingDraw& draw) {
   const qor::graphics::ProcessedDraw& primitive = draw.primitive;
   const TargetPlacement placement(*draw.targets.first, draw.inputs.widen);
-  const HostDraw host{
+  HostDraw host{
       .targets = ViewsOf(draw.targets),
       .pipeline = HostPipeline(draw),
       .bindings = draw.bindings,
@@ -497,9 +499,62 @@ bool DrawTranslator::Record(PendingDraw& draw) {
   if (primitive.index_source != qor::graphics::IndexSource::kNone && !host.indices.buffer) {
     return Fail();
   }
+  AnswerViewQuestions(draw, host.viewport);
   RecordDraw(parts_.device.record_queue(), host);
   draw.pipeline->last_drawn_frame = parts_.device.frames_executed();
   return true;
+}
+
+void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport) {
+  const DrawInputs& inputs = draw.inputs;
+  const RenderTarget& target = *draw.targets.first;
+  const bool output = renderer::GuestSize{target.guest_width, target.guest_height} ==
+                      inputs.output_size;
+  const bool depth_test = draw.key.depth_enable != 0, depth_write = draw.key.depth_write != 0;
+  view_.depth_test = depth_test;
+  view_.depth_write = depth_write;
+  const std::span<const FloatConstant> values = vertex_constants_.values;
+  const std::span<const uint8_t> numbers = vertex_constants_.registers;
+  const bool has_constants = output && !values.empty();
+  const std::array<float, 2> depth_range = {viewport.min_depth, viewport.max_depth};
+
+  uint32_t first = 0;
+  auto layout = CameraVote::kRows;
+  bool jitter = inputs.jitter;
+  bool detecting = inputs.detect_view_start;
+  const bool qualifies = depth_write || (depth_test && inputs.second_frame);
+  if (detecting && !jitter && has_constants && (qualifies || inputs.second_frame)) {
+    view_.has_matrix = CameraVote::FindMatrix(values, numbers, first, layout);
+    if (view_.has_matrix && qualifies) {
+      jitter = inputs.resume;
+      detecting = false;
+      view_.view_started = true;
+      view_.view_camera = CameraVote::LoadMatrix(values, first, layout);
+      view_.view_depth_range = depth_range;
+      view_.perspective_found = false;
+    }
+  }
+
+  if (inputs.ao_capture && !view_.perspective_found && !detecting && has_constants &&
+      (depth_test || depth_write) && CameraVote::FindMatrix(values, numbers, first, layout) &&
+      ReadPerspective(CameraVote::LoadMatrix(values, first, layout), view_.perspective)) {
+    view_.perspective_found = true;
+    view_.perspective_depth_range = depth_range;
+  }
+
+  if (jitter && output) {
+    viewport.x += inputs.jitter_offset[0];
+    viewport.y += inputs.jitter_offset[1];
+    view_.jittered = true;
+    view_.jitter_depth_range = depth_range;
+    view_.jitter_scale = {target.scale.x, target.scale.y};
+  } else if (inputs.jitter_after_upscale && depth_test && view_.jitter_scale[0] > 0 &&
+             view_.jitter_scale[1] > 0 && has_constants &&
+             CameraVote::FindMatrix(values, numbers, first, layout)) {
+    viewport.x += inputs.jitter_offset[0] * (target.scale.x / view_.jitter_scale[0]);
+    viewport.y += inputs.jitter_offset[1] * (target.scale.y / view_.jitter_scale[1]);
+    view_.jittered = view_.jittered_late = true;
+  }
 }
 
 gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {

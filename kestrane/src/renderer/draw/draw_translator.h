@@ -26,6 +26,7 @@ class DrawTranslator {
 
   bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
+  DrawViewReport& view_report() { return view_; }
 
   // Somebody else has written the constant buffers, or their frame has ended.
   void ForgetUploadedConstants();
@@ -59,6 +60,8 @@ class DrawTranslator {
   bool BindTextures(PendingDraw& draw);
   void UploadConstants(PendingDraw& draw);
   bool Record(PendingDraw& draw);
+  // The main view's camera, perspective and jitter, before the draw is recorded.
+  void AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport);
 
   void LogDraw(const PendingDraw& draw);
   bool BlendsByAlpha(const PendingDraw& draw) const;
@@ -86,6 +89,7 @@ class DrawTranslator {
   XeSystemConstants system_constants_{};
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;
+  DrawViewReport view_;
   ConstantBlock<XeSystemConstants> system_block_{parts_.device, *parts_.system_constants};
   ConstantBlock<qor::graphics::XeBoolLoopConstants> bool_loop_block_{parts_.device,
                                                                      *parts_.bool_loop_constants};

@@ -1,0 +1,5 @@
+layout(location = 0) out vec2 texcoord;
+
+void main() {
+  FullScreenVertex(gl_Position, texcoord);
+}

@@ -1,0 +1,234 @@
+#include "kestrane/src/renderer/draw/camera_vote.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrane {
+namespace {
+
+using Vector3 = std::array<double, 3>;
+
+constexpr double kLeastLength = 1e-8;
+// The depth row of a perspective projection is nearly its w row times this, when the far plane
+// lies well beyond the near one.
+constexpr double kLeastDepthFactor = 0.8;
+constexpr double kMostDepthFactor = 1.25;
+constexpr double kLargestResidual = 0.0025;
+constexpr double kRelativeTolerance = 0.002;
+constexpr double kLeastW = 1e-9;
+constexpr double kSingular = 1e-12;
+
+double Dot(const Vector3& a, const Vector3& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vector3 Row(const Matrix& m, int row) {
+  return {m[row * 4], m[row * 4 + 1], m[row * 4 + 2]};
+}
+
+bool IsPerspective(const Matrix& m) {
+  const Vector3 u = Row(m, 3), z = Row(m, 2);
+  const double uu = Dot(u, u);
+  if (uu <= kLeastLength) return false;
+  if (Dot(Row(m, 0), Row(m, 0)) <= kLeastLength || Dot(Row(m, 1), Row(m, 1)) <= kLeastLength) {
+    return false;
+  }
+  const double k = Dot(z, u) / uu;
+  if (!(k > kLeastDepthFactor && k < kMostDepthFactor)) return false;
+  const Vector3 residual = {z[0] - k * u[0], z[1] - k * u[1], z[2] - k * u[2]};
+  return Dot(residual, residual) <= kLargestResidual * uu;
+}
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix product{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k) product[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+    }
+  }
+  return product;
+}
+
+double LargestMagnitude(const Matrix& a, const Matrix& b) {
+  double largest = 0;
+  for (size_t i = 0; i < a.size(); ++i) largest = std::max({largest, std::abs(a[i]), std::abs(b[i])});
+  return largest;
+}
+
+bool Matches(const Matrix& reference, const Matrix& m) {
+  const double largest = LargestMagnitude(reference, m);
+  if (largest == 0) return true;
+  const double tolerance = kRelativeTolerance * largest;
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (!(std::abs(reference[i] - m[i]) <= tolerance)) return false;
+  }
+  return true;
+}
+
+void AddTo(Matrix& sum, const Matrix& m) {
+  for (size_t i = 0; i < m.size(); ++i) sum[i] += m[i];
+}
+
+using Point = std::array<double, 4>;
+
+double Apply(const Matrix& m, int row, const Point& p) {
+  return m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3] * p[3];
+}
+
+// Squared pixels between where `a` and `b` put `p`; negative when either puts it behind.
+double SquaredShift(const Matrix& a, const Matrix& b, const Point& p, double width,
+                    double height) {
+  const double wa = Apply(a, 3, p), wb = Apply(b, 3, p);
+  if (!(wa > kLeastW && wb > kLeastW)) return -1;
+  const double dx = (Apply(a, 0, p) / wa - Apply(b, 0, p) / wb) * 0.5 * width;
+  const double dy = (Apply(a, 1, p) / wa - Apply(b, 1, p) / wb) * 0.5 * height;
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+bool CameraVote::FindMatrix(std::span<const FloatConstant> values,
+                            std::span<const uint8_t> numbers, uint32_t& first, Layout& layout) {
+  const size_t count = std::min(values.size(), numbers.size());
+  for (uint32_t i = 0; i + 4 <= count; ++i) {
+    if (numbers[i] + 3 != numbers[i + 3]) continue;
+    for (const Layout tried : {kRows, kColumns}) {
+      if (IsPerspective(LoadMatrix(values, i, tried))) {
+        first = i;
+        layout = tried;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+Matrix CameraVote::LoadMatrix(std::span<const FloatConstant> values, uint32_t first,
+                              Layout layout) {
+  Matrix m{};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      m[r * 4 + c] = layout == kRows ? values[first + r][c] : values[first + c][r];
+    }
+  }
+  return m;
+}
+
+const Matrix* CameraVote::Add(const Matrix& current, const Matrix& previous) {
+  if (has_last_ && current == last_current_ && previous == last_previous_) {
+    if (!result_valid_) return nullptr;
+    ++counted_;
+    if (last_candidate_ >= 0) {
+      Candidate& candidate = candidates_[last_candidate_];
+      ++candidate.votes;
+      AddTo(candidate.sum, result_);
+    }
+    return &result_;
+  }
+  has_last_ = true;
+  last_current_ = current;
+  last_previous_ = previous;
+  result_valid_ = false;
+  last_candidate_ = -1;
+
+  Matrix inverse;
+  if (!InvertMatrix(current, inverse)) return nullptr;
+  Matrix reprojection = Multiply(previous, inverse);
+  if (std::abs(reprojection[15]) > kLeastW) {
+    const double w = reprojection[15];
+    for (double& value : reprojection) value /= w;
+  }
+  ++counted_;
+  result_valid_ = true;
+  result_ = reprojection;
+
+  for (size_t i = 0; i < candidates_.size(); ++i) {
+    if (!Matches(candidates_[i].reference, result_)) continue;
+    ++candidates_[i].votes;
+    AddTo(candidates_[i].sum, result_);
+    last_candidate_ = static_cast<int32_t>(i);
+    return &result_;
+  }
+  if (candidates_.size() < kMostCandidates) {
+    candidates_.push_back({result_, result_, 1});
+    last_candidate_ = static_cast<int32_t>(candidates_.size() - 1);
+  }
+  return &result_;
+}
+
+bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) const {
+  counted = counted_;
+  votes = 0;
+  if (candidates_.empty()) return false;
+  const Candidate* best = &candidates_.front();
+  for (const Candidate& candidate : candidates_) {
+    if (candidate.votes > best->votes) best = &candidate;
+  }
+  for (size_t i = 0; i < matrix.size(); ++i) matrix[i] = best->sum[i] / best->votes;
+  votes = best->votes;
+  return true;
+}
+
+void CameraVote::Reset() {
+  candidates_.clear();
+  counted_ = 0;
+  has_last_ = false;
+}
+
+bool InvertMatrix(const Matrix& matrix, Matrix& inverse) {
+  // Gauss-Jordan elimination with partial pivoting, on [matrix | identity].
+  std::array<std::array<double, 8>, 4> rows{};
+  double largest = 0;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      rows[r][c] = matrix[r * 4 + c];
+      largest = std::max(largest, std::abs(rows[r][c]));
+    }
+    rows[r][4 + r] = 1;
+  }
+  if (!(largest > 0)) return false;
+  for (int column = 0; column < 4; ++column) {
+    int pivot = column;
+    for (int r = column + 1; r < 4; ++r) {
+      if (std::abs(rows[r][column]) > std::abs(rows[pivot][column])) pivot = r;
+    }
+    if (!(std::abs(rows[pivot][column]) > kSingular * largest)) return false;
+    std::swap(rows[pivot], rows[column]);
+    const double scale = rows[column][column];
+    for (double& value : rows[column]) value /= scale;
+    for (int r = 0; r < 4; ++r) {
+      if (r == column) continue;
+      const double factor = rows[r][column];
+      for (int c = 0; c < 8; ++c) rows[r][c] -= factor * rows[column][c];
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) inverse[r * 4 + c] = rows[r][4 + c];
+  }
+  return true;
+}
+
+double MaxReprojectionShift(const Matrix& a, const Matrix& b, double width, double height) {
+  double largest = 0;
+  for (const double z : {0.5, 0.9, 0.99, 0.999, 0.9999}) {
+    for (const double y : {-0.75, 0.0, 0.75}) {
+      for (const double x : {-0.75, 0.0, 0.75}) {
+        largest = std::max(largest, SquaredShift(a, b, {x, y, z, 1}, width, height));
+      }
+    }
+  }
+  return std::sqrt(largest);
+}
+
+bool MatricesAgree(const Matrix& a, const Matrix& b, double width, double height, double limit) {
+  constexpr std::array<std::array<double, 2>, 5> kPlaces = {
+      {{-0.75, -0.75}, {0.75, -0.75}, {0, 0}, {-0.75, 0.75}, {0.75, 0.75}}};
+  for (const double z : {0.5, 0.99, 0.9999}) {
+    for (const auto& [x, y] : kPlaces) {
+      if (SquaredShift(a, b, {x, y, z, 1}, width, height) > limit * limit) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kestrane

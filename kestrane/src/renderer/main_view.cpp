@@ -1,0 +1,411 @@
+#include "kestrane/src/renderer/main_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "qor/logging.h"
+
+namespace kestrane::renderer {
+namespace {
+
+// Copies of the view's surfaces before translucent draws, per view.
+constexpr uint32_t kMostSurfaceCopies = 32;
+// Paused frames in a row after which the pair is given up.
+constexpr uint32_t kLongestPauseRun = 3;
+constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
+constexpr uint32_t kLoggedSecondFrameDraws = 3;
+// Of VGT_DRAW_INITIATOR.
+constexpr uint32_t kPrimitiveTypeMask = 0x3F;
+constexpr uint32_t kIndexCountShift = 16;
+
+bool IsOutput(const Settings& settings, const RenderTarget* target) {
+  return target && settings.IsOutputSize(target->guest_width, target->guest_height);
+}
+
+// Both can be sampled, are single-sampled and of one size.
+bool Matching(const RenderTarget& color, const RenderTarget& depth) {
+  return color.shader_view && depth.shader_view && color.sample_count == 1 &&
+         depth.sample_count == 1 && color.host_width == depth.host_width &&
+         color.host_height == depth.host_height;
+}
+
+Matrix ToMatrix(const std::array<float, 16>& values) {
+  Matrix matrix;
+  std::ranges::copy(values, matrix.begin());
+  return matrix;
+}
+
+gpu::Rect WholeOf(GuestSize size) {
+  return {0, 0, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height)};
+}
+
+}  // namespace
+
+void MainView::OnBeginView(const Command& command) {
+  if (command.view_matrix) view_matrix_ = command.view_matrix;
+  if (core_.settings.views_from_draws) return;
+  in_view_ = command.view_matrix.has_value();
+  color_target_ = depth_target_ = nullptr;
+  UpdateReduced();
+}
+
+void MainView::OnEndView() {
+  if (!core_.settings.views_from_draws) EndView();
+}
+
+bool MainView::ViewFeatures() const {
+  const Settings& settings = core_.settings;
+  return in_view_ && (settings.scene_scale_on || settings.ao_on || settings.mip_bias != 0);
+}
+
+void MainView::FillInputs(DrawInputs& inputs) const {
+  const Settings& settings = core_.settings;
+  inputs.detect_view_start = !in_view_ && settings.views_from_draws && !done_;
+  inputs.second_frame = second_frame_;
+  inputs.ao_capture = settings.ao_on && settings.views_from_draws;
+  inputs.keep_vertex_constants |=
+      settings.camera_vote ||
+      (settings.views_from_draws &&
+       (settings.mip_bias != 0 || settings.ao_on || settings.scene_scale_on));
+  inputs.mip_bias = ViewFeatures() ? settings.mip_bias : 0;
+}
+
+void MainView::BeforeDraw(const DrawTargets& targets) {
+  const Settings& settings = core_.settings;
+  if (!settings.ao_on || !core_.ambient_occlusion.settings().spare_translucent || !in_view_ ||
+      (ao_copied_ && !ao_copy_stale_) || ao_copies_ >= kMostSurfaceCopies || !color_target_ ||
+      !depth_target_ || targets[0] != color_target_ || targets[kDepthSurface] != depth_target_ ||
+      !Matching(*color_target_, *depth_target_) || !DrawBlendsIntoFirstTarget(core_.registers)) {
+    return;
+  }
+  const std::shared_ptr<AmbientOcclusion::Targets> ao_targets =
+      core_.ambient_occlusion.TargetsFor(color_target_->host_width, color_target_->host_height);
+  if (!ao_targets) return;
+  const bool force = !ao_copied_;
+  core_.queue().Run([this, ao_targets, force, color = gpu::Ref(color_target_->shader_view),
+                     depth = gpu::Ref(depth_target_->shader_view)](gpu::Context& context) {
+    core_.ambient_occlusion.CopySurfaces(context, *ao_targets, color.get(), depth.get(), force);
+  });
+  core_.ForgetBoundState();
+  ao_copied_ = true;
+  ++ao_copies_;
+  ao_copy_stale_ = false;
+  ++statistics_.surface_copies;
+}
+
+void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
+  DrawViewReport& report = core_.draw_path->view_report();
+  if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.depth_write) {
+    ao_copy_stale_ = true;
+  }
+  const bool started = std::exchange(report.view_started, false);
+  if (core_.settings.views_from_draws && started) {
+    if (second_frame_ && !done_) {
+      ++(report.depth_write ? statistics_.second_frame_starts_writing
+                            : statistics_.second_frame_starts_testing);
+    }
+    StartView();
+  } else {
+    if (second_frame_ && !in_view_ && !done_ && IsOutput(core_.settings, targets[0]) &&
+        targets[kDepthSurface] && report.has_matrix) {
+      CountSecondFrameDraw(report);
+    }
+    if (!ViewFeatures()) return;
+  }
+  RememberTargets(command, targets);
+}
+
+void MainView::CountSecondFrameDraw(const DrawViewReport& report) {
+  ++statistics_.second_frame_draws;
+  if (logged_second_frame_draws_ >= kLoggedSecondFrameDraws) return;
+  ++logged_second_frame_draws_;
+  const uint32_t initiator = core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR];
+  QOR_LOG_INFO(
+      "[kestrane] a second frame's 3D draw into the scene before its view (D159, not "
+      "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
+      initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
+      report.depth_write);
+}
+
+void MainView::StartView() {
+  in_view_ = true;
+  ao_copied_ = ao_copy_stale_ = false;
+  ao_copies_ = 0;
+  color_target_ = depth_target_ = nullptr;
+  UpdateReduced();
+}
+
+// The view's targets are those of its last draw into the output's size.
+void MainView::RememberTargets(const Command& command, const DrawTargets& targets) {
+  if (IsOutput(core_.settings, targets[0])) {
+    color_target_ = targets[0];
+    color_surface_ = edram_.WithTiledArea(command.surfaces[0]);
+  }
+  if (targets[kDepthSurface]) {
+    depth_target_ = targets[kDepthSurface];
+    depth_surface_ = edram_.WithTiledArea(command.surfaces[kDepthSurface]);
+  }
+}
+
+MainView::ResolveTests MainView::TestResolve(const Command& command, const GuestSurface& source) {
+  const Settings& settings = core_.settings;
+  const Profile& profile = core_.profile;
+  ResolveTests tests;
+  if (source.address == 0 || source.is_depth ||
+      !settings.IsOutputSize(source.width, source.height)) {
+    return tests;
+  }
+  const bool at_upscale_site = command.call_site == profile.upscale_resolve;
+  tests.pause = settings.view_spans_two_frames && at_upscale_site &&
+                command.caller_site == profile.view_pause_caller;
+  const bool upscale_point =
+      settings.views_from_draws && !tests.pause && at_upscale_site &&
+      (profile.upscale_resolve_caller == 0 || profile.upscale_resolve_caller == command.caller_site);
+  if (upscale_point && second_frame_ && paused_pending_ && !in_view_ && !done_) {
+    color_target_ = edram_.TargetFor(source, TargetUse::kLookUp);
+    color_surface_ = source;
+    depth_target_ = edram_.TargetFor(paused_depth_surface_, TargetUse::kLookUp);
+    if (depth_target_) {
+      edram_.CarryColorIntoDepth(paused_depth_surface_, *depth_target_);
+      in_view_ = color_target_ != nullptr;
+      if (in_view_) ++statistics_.taken_up;
+    }
+  }
+  if (upscale_point && in_view_) {
+    EndView();
+    done_ = true;
+    start_reduced_ = false;
+    tests.aa_by_scaling = std::exchange(scaled_aa_done_, false);
+    UpdateReduced();
+  }
+  return tests;
+}
+
+void MainView::PauseView(bool pause) {
+  if (!pause) return;
+  paused_reduced_ = core_.settings.view_reduced && start_reduced_;
+  paused_pending_ = depth_target_ && color_target_ && in_view_;
+  paused_depth_surface_ = depth_surface_;
+  paused_ = true;
+  in_view_ = false;
+  color_target_ = depth_target_ = nullptr;
+  done_ = true;
+  start_reduced_ = false;
+  UpdateReduced();
+  // The rest of this frame is drawn at the render scale.
+  CopyUpReducedTargets(nullptr);
+  ++statistics_.pauses;
+}
+
+void MainView::EndView() {
+  if (!in_view_) return;
+  in_view_ = false;
+  ended_ = true;
+  const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUpscaler});
+  OccludeView();
+  ao_copied_ = ao_copy_stale_ = false;
+  ao_copies_ = 0;
+  RenderTarget* written = ScaleUpView();
+  UpdateReduced();
+  CopyUpReducedTargets(written);
+  color_target_ = depth_target_ = nullptr;
+}
+
+std::optional<MainView::Camera> MainView::ViewCamera() {
+  if (!core_.settings.views_from_draws) {
+    Perspective perspective;
+    if (view_matrix_ && ReadPerspective(ToMatrix(*view_matrix_), perspective)) {
+      return Camera{perspective, {0, 1}};
+    }
+    return std::nullopt;
+  }
+  const DrawViewReport& report = core_.draw_path->view_report();
+  if (report.perspective_found) {
+    last_camera_ = Camera{report.perspective, report.perspective_depth_range};
+    return last_camera_;
+  }
+  if (last_camera_) ++statistics_.last_camera;
+  return last_camera_;
+}
+
+void MainView::OccludeView() {
+  AmbientOcclusion& ao = core_.ambient_occlusion;
+  if (!core_.settings.ao_on || !color_target_ || !depth_target_ || !color_target_->target_view ||
+      !Matching(*color_target_, *depth_target_) || !core_.draw_path) {
+    return;
+  }
+  const std::optional<Camera> camera = ViewCamera();
+  if (!camera) {
+    ++statistics_.without_camera;
+    return;
+  }
+  const Perspective& p = camera->perspective;
+  if (!std::exchange(logged_camera_, true)) {
+    QOR_LOG_INFO(
+        "[kestrane] ambient occlusion: the camera from {}: near {:.3f}, far {:.1f}, fields of "
+        "view {:.1f} x {:.1f} degrees{}, depth range {:.2f}-{:.2f}; at {}x{} (D178)",
+        core_.settings.views_from_draws ? "the view's draws" : "the view hook's matrix", p.near,
+        p.far, 2 * std::atan(p.tan_half_x) * kDegreesPerRadian,
+        2 * std::atan(p.tan_half_y) * kDegreesPerRadian, p.reversed_depth ? ", reversed depth" : "",
+        camera->depth_range[0], camera->depth_range[1], color_target_->host_width,
+        color_target_->host_height);
+  }
+  const std::shared_ptr<AmbientOcclusion::Targets> targets =
+      ao.TargetsFor(color_target_->host_width, color_target_->host_height);
+  if (!targets) return;
+
+  const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kAmbientOcclusion});
+  core_.queue().Run([this, targets, camera = *camera, frame = ao_frame_++, spare = ao_copied_,
+                     target = gpu::Ref(color_target_->target_view),
+                     color = gpu::Ref(color_target_->shader_view),
+                     depth = gpu::Ref(depth_target_->shader_view)](gpu::Context& context) {
+    core_.ambient_occlusion.Apply(context, *targets, target.get(), color.get(), depth.get(),
+                                  camera.perspective, camera.depth_range[0], camera.depth_range[1],
+                                  frame, /*temporal_upscaler=*/false, spare);
+  });
+  core_.ForgetBoundState();
+  ++statistics_.occluded;
+  if (!core_.settings.scene_scale_on) CountApplication();
+}
+
+RenderTarget* MainView::ScaleUpView() {
+  RenderTarget* reduced = color_target_;
+  if (!core_.settings.scene_scale_on || !reduced || reduced->kind != TargetKind::kReduced ||
+      reduced->sample_count != 1 || !reduced->shader_view || !reduced->target_view) {
+    return nullptr;
+  }
+  RenderTarget* full = core_.render_targets.Get(color_surface_, TargetKind::kNormal);
+  if (!full || !full->target_view || full->kind == TargetKind::kReduced) return nullptr;
+  const bool antialias_first = core_.view_antialiasing.mode() != Antialiasing::kOff;
+  ScaleView({.reduced = reduced->texture,
+             .reduced_shader_view = reduced->shader_view,
+             .reduced_target_view = reduced->target_view,
+             .full_target_view = full->target_view,
+             .reduced_size = {reduced->host_width, reduced->host_height},
+             .full_size = {full->host_width, full->host_height},
+             .antialias_first = antialias_first});
+  ++statistics_.scaled;
+  scaled_aa_done_ = antialias_first;
+  CountApplication();
+  return reduced;
+}
+
+void MainView::ScaleView(const ViewScaling& scaling) {
+  core_.queue().Run([this, scaling](gpu::Context& context) {
+    if (scaling.antialias_first) {
+      core_.view_antialiasing.Apply(context, scaling.reduced.get(),
+                                    scaling.reduced_target_view.get());
+    }
+    const auto [width, height] = scaling.reduced_size;
+    if (!core_.view_scaling.Apply(context, core_.blitter, scaling.reduced_shader_view.get(), width,
+                                  height, scaling.full_target_view.get(),
+                                  WholeOf(scaling.full_size))) {
+      core_.blitter.Blit(context, scaling.reduced_shader_view.get(), Blitter::Kind::kScaled,
+                         WholeOf(scaling.reduced_size), scaling.full_target_view.get(),
+                         WholeOf(scaling.full_size), {});
+    }
+  });
+  core_.ForgetBoundState();
+}
+
+void MainView::CountApplication() {
+  if (!core_.settings.view_spans_two_frames) return;
+  ++(second_frame_ ? statistics_.in_pairs : statistics_.within_frame);
+}
+
+void MainView::CopyUpReducedTargets(const RenderTarget* written) {
+  std::vector<Edram::ReducedTarget>& reduced = edram_.reduced_targets();
+  if (reduced.empty()) return;
+  // Copied in the order they were written, since targets can share memory.
+  if (core_.settings.view_spans_two_frames) {
+    std::ranges::stable_sort(reduced, {}, [](const Edram::ReducedTarget& entry) {
+      return entry.target->sequence;
+    });
+  }
+  for (const auto& [surface, target] : reduced) {
+    RenderTarget* full = core_.render_targets.Get(surface, TargetKind::kNormal);
+    if (!full) continue;
+    if (target == written) {
+      edram_.Stamp(*full);
+      continue;
+    }
+    if (target->sample_count >= 2) continue;
+    core_.Blit(target->shader_view,
+               target->is_depth ? Blitter::Kind::kDepthToDepth : Blitter::Kind::kScaled,
+               WholeOf({target->host_width, target->host_height}), full->target_view,
+               WholeOf({full->host_width, full->host_height}));
+    edram_.Stamp(*full);
+    if (core_.settings.view_spans_two_frames) {
+      full->source_resolve_address = target->source_resolve_address;
+      full->source_resolve_sequence = target->source_resolve_sequence;
+    }
+  }
+  reduced.clear();
+  core_.ForgetBoundState();
+}
+
+void MainView::AfterSceneCopy(const Command& command, ResolvedTexture& copied,
+                              bool aa_by_scaling) {
+  if (aa_by_scaling) scene_aa_done_ = true;
+  if (core_.scene_antialiasing.mode() == Antialiasing::kOff || aa_by_scaling ||
+      !command.scene_resolve || command.dest_slice != 0 || !copied.texture ||
+      !core_.settings.IsOutputSize(copied.guest.width, copied.guest.height)) {
+    return;
+  }
+  Antialias(command, copied);
+}
+
+void MainView::Antialias(const Command& command, ResolvedTexture& copied) {
+  const auto& mid_scene = core_.profile.mid_scene_callers;
+  if (command.caller_site != 0 && std::ranges::count(mid_scene, command.caller_site) != 0) {
+    ++statistics_.left_mid_scene;
+    return;
+  }
+  if (core_.profile.first_copy_only && scene_aa_done_) {
+    ++statistics_.left_after_first;
+    return;
+  }
+  const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kAntialiasing});
+  core_.queue().Run([this, texture = copied.texture,
+                     target = gpu::Ref(copied.LevelView(0))](gpu::Context& context) {
+    core_.scene_antialiasing.Apply(context, texture.get(), target.get());
+  });
+  core_.ForgetBoundState();
+  scene_aa_done_ = true;
+  ++statistics_.antialiased;
+}
+
+void MainView::FrameBoundary() {
+  CopyUpReducedTargets(nullptr);
+  in_view_ = false;
+  bool carry = false;
+  if (paused_) {
+    paused_ = false;
+    if (++pause_count_ < kLongestPauseRun) {
+      second_frame_ = true;
+      carry = paused_reduced_;
+    } else {
+      pause_count_ = 0;
+      second_frame_ = had_view_ = false;
+    }
+  } else {
+    carry = done_;
+    pause_count_ = 0;
+    second_frame_ = false;
+    had_view_ = done_;
+  }
+  start_reduced_ = carry && core_.settings.view_reduced;
+  ended_ = done_ = scene_aa_done_ = scaled_aa_done_ = false;
+  UpdateReduced();
+}
+
+// A view found from the draws is known only after its first draw, too late for this frame's
+// targets: those are reduced from the next frame on.
+void MainView::UpdateReduced() {
+  const Settings& settings = core_.settings;
+  const bool midway = in_view_ && !settings.view_spans_two_frames && !settings.views_from_draws;
+  edram_.SetOutputReduced(settings.view_reduced && (start_reduced_ || midway));
+}
+
+}  // namespace kestrane::renderer

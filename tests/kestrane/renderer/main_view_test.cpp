@@ -1,0 +1,253 @@
+// The main 3D view found from the draws: which draw begins it and which copy ends it, when it is
+// scaled up, which scene copies are antialiased, and how a view split over two frames is
+// post-processed once a pair.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+
+#include "tests/support/renderer/rendered_game.h"
+
+namespace test {
+namespace {
+
+using d3d::Primitive;
+
+constexpr d3d::CallSite kPauseCopy = {.site = d3d::kSceneResolveSite.site, .caller = 0x82400444};
+constexpr d3d::CallSite kEndCopy = {.site = d3d::kSceneResolveSite.site, .caller = 0x82400004};
+
+// Row by row: a perspective camera at the origin looking along z, depth 0 at 1 and 1 at 100.
+constexpr float kFar = 100, kNear = 1;
+constexpr float kDepthScale = kFar / (kFar - kNear);
+const std::vector<float> kCamera = {1,           0, 0, 0, 0, 16.0f / 9, 0, 0, 0, 0, kDepthScale,
+                                    -kNear * kDepthScale, 0, 0, 1, 0};
+
+class MainViewTest : public testing::Test {
+ protected:
+  explicit MainViewTest(const RenderedGame::Flags& flags = {},
+                        const kestrane::Profile& profile = GameProfile())
+      : game_(flags, profile),
+        view_(game_.device.CreateTexture({1280, 720})),
+        depth_(game_.device.CreateDepthStencil({1280, 720})) {}
+
+  // A red bar six pixels wide, at the middle of the screen, at view depth 4, drawn with the
+  // camera.
+  void DrawView(d3d::reg::DepthControl depth = d3d::kDepthTest) {
+    d3d::Device& device = game_.device;
+    device.SetTargets(device.back_buffer(), depth_);
+    device.Clear({0, 0, 0, 1});
+    device.SetShaders(device.CreateVertexShader(R"(
+      vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
+      dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3)"),
+                      device.CreatePixelShader("mov oC0, c0"));
+    device.SetVertexConstants(0, kCamera);
+    device.SetPixelConstants(0, ToColor(kRed));
+    device.Set(depth);
+    constexpr float kZ = 4, kHalfWidth = 3 * kZ / 1280;
+    const std::array<float, 3> corners[] = {{-kHalfWidth, kZ, kZ}, {kHalfWidth, kZ, kZ},
+                                            {-kHalfWidth, -kZ, kZ}, {kHalfWidth, -kZ, kZ}};
+    device.DrawUP(Primitive::kTriangleStrip, corners);
+  }
+
+  RenderedGame game_;
+  d3d::Texture view_;
+  d3d::Surface depth_;
+};
+
+class SceneScaleTest : public MainViewTest {
+ protected:
+  SceneScaleTest() : MainViewTest({{"kestrane_scene_scale", "0.5"}}) {}
+
+  // The shades of red along the middle row of the scene's copy.
+  std::set<uint32_t> Frame() {
+    game_.DrawCompleteFrame([&] {
+      DrawView();
+      game_.device.Resolve(view_, {}, d3d::kSceneResolveSite);
+    });
+    const Picture picture = game_.Read(view_);
+    std::set<uint32_t> shades;
+    for (uint32_t x = 600; x < 680; ++x) shades.insert(picture.At(x, 360));
+    return shades;
+  }
+};
+
+// The view is known only after its first draw, so the frame after is the first drawn reduced.
+TEST_F(SceneScaleTest, TheViewIsDrawnReducedFromTheFrameAfterItWasFound) {
+  EXPECT_EQ(Frame(), (std::set{kBlack, kRed}));
+  const std::set<uint32_t> scaled = Frame();
+  EXPECT_GT(scaled.size(), 2u);
+  EXPECT_TRUE(game_.log.Contains("[kestrane] the main 3D view drawn at 640x360"));
+}
+
+kestrane::Profile Split() {
+  kestrane::Profile profile = GameProfile();
+  profile.view_pause_caller = kPauseCopy.caller;
+  return profile;
+}
+
+// A view antialiased before it is scaled up is not antialiased again at the scene's copy.
+TEST_F(SceneScaleTest, TheSceneCopyIsAntialiasedOnceAFrame) {
+  kestrane::renderer::Core& core = game_.core();
+  for (int frame = 0; frame < 2; ++frame) static_cast<void>(Frame());  // Until it is scaled up.
+  static_cast<void>(core.view_antialiasing.TakeRuns());
+  static_cast<void>(core.scene_antialiasing.TakeRuns());
+  EXPECT_GT(Frame().size(), 2u);
+  game_.core();
+  EXPECT_EQ(core.view_antialiasing.TakeRuns(), 1u);
+  EXPECT_EQ(core.scene_antialiasing.TakeRuns(), 0u);
+}
+
+// A scene copy from one of the profile's mid-scene callers, and with first-copy-only every copy
+// after the frame's first, are left as they are.
+class SceneCopiesTest : public MainViewTest {
+ protected:
+  static constexpr d3d::CallSite kMidSceneCopy = {.site = d3d::kSceneResolveSite.site,
+                                                  .caller = 0x82400999};
+
+  SceneCopiesTest() : MainViewTest({}, Copies()) {}
+
+  static kestrane::Profile Copies() {
+    kestrane::Profile profile = GameProfile();
+    profile.mid_scene_callers = {kMidSceneCopy.caller};
+    profile.first_copy_only = true;
+    return profile;
+  }
+};
+
+TEST_F(SceneCopiesTest, OnlyTheFirstCopyOfTheFinishedSceneIsAntialiased) {
+  for (const d3d::CallSite copy : {kMidSceneCopy, kEndCopy, kMidSceneCopy, kEndCopy}) {
+    game_.device.Resolve(view_, {}, copy);
+  }
+  game_.device.Present({});  // The report of the first frame.
+  game_.core();
+  EXPECT_TRUE(
+      game_.log.Contains("frame 1: post-processing: SMAA 1 runs (2 copies left in the "
+                         "middle of the scene, 1 after the frame's first)"))
+      << game_.log.Text();
+}
+
+class SplitViewTest : public MainViewTest {
+ protected:
+  SplitViewTest() : MainViewTest({{"kestrane_ao", "low"}}, Split()) {}
+
+  // The game's split: one frame draws the view and pauses at its copy, the next copies it again.
+  void Pair() {
+    DrawView();
+    game_.device.Resolve(view_, {}, kPauseCopy);
+    game_.device.Present({});
+    game_.device.SetTargets(game_.device.back_buffer(), depth_);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+};
+
+TEST_F(SplitViewTest, AViewOverTwoFramesIsOccludedOnceAPair) {
+  game_.DrawCompleteFrame([&] { DrawView(); });  // The pipelines are ready from here on.
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  constexpr int kPairs = 3;
+  for (int pair = 0; pair < kPairs; ++pair) Pair();
+  EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), uint64_t{kPairs}) << game_.log.Text();
+  EXPECT_TRUE(game_.log.Contains("[kestrane] ambient occlusion: the camera from the view's draws"));
+}
+
+// A second frame begins its view at a draw that writes depth, at one that only tests it, or not at
+// all, when the paused view is taken up at its copy; the frame report counts each.
+TEST_F(SplitViewTest, TheReportCountsHowSecondFramesBeganTheirViews) {
+  constexpr std::array kDepthStates = {d3d::kDepthTest, d3d::kDepthTestWithoutWrite,
+                                       d3d::kNoDepthTest};
+  // The pipelines are ready from here on; the first report covers this frame alone.
+  game_.DrawCompleteFrame([&] {
+    for (const auto depth : kDepthStates) DrawView(depth);
+  });
+  int frames = 1;
+  for (const auto depth : kDepthStates) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kPauseCopy);
+    game_.device.Present({});
+    DrawView(depth);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+    frames += 2;
+  }
+  constexpr int kReportedFrame = 600;
+  for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
+  game_.core();
+  EXPECT_TRUE(game_.log.Contains(
+      "3 pauses, 1 views taken up at the copy, 3 applied in a pair, 0 within one frame, 1 second "
+      "frames begun at a draw that wrote depth and 1 at one that only tested it, 1 3D draws of a "
+      "second frame before its view"))
+      << game_.log.Text();
+}
+
+// With both callers named, a copy at the upscale point's site from a third caller neither ends
+// nor pauses the view.
+class NamedCallersTest : public MainViewTest {
+ protected:
+  NamedCallersTest() : MainViewTest({{"kestrane_ao", "low"}}, Callers()) {}
+
+  static kestrane::Profile Callers() {
+    kestrane::Profile profile = Split();
+    profile.upscale_resolve_caller = kEndCopy.caller;
+    return profile;
+  }
+};
+
+TEST_F(NamedCallersTest, ACopyFromAThirdCallerLeavesTheViewAlone) {
+  constexpr d3d::CallSite kThirdCopy = {.site = kEndCopy.site, .caller = 0x82400888};
+  game_.DrawCompleteFrame([&] { DrawView(); });  // The first report covers this frame alone.
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  int frames = 1;
+  for (const auto& [copy, occluded] : {std::pair{kThirdCopy, 0u}, std::pair{kEndCopy, 1u}}) {
+    DrawView();
+    game_.device.Resolve(view_, {}, copy);
+    game_.device.Present({});
+    ++frames;
+    EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), uint64_t{occluded}) << copy.caller;
+  }
+  constexpr int kReportedFrame = 600;
+  for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
+  game_.core();
+  EXPECT_TRUE(game_.log.Contains("over two frames: 0 pauses")) << game_.log.Text();
+}
+
+// Without a pause caller each of those copies ends a view of its own.
+class WholeViewTest : public MainViewTest {
+ protected:
+  WholeViewTest() : MainViewTest({{"kestrane_ao", "low"}}) {}
+};
+
+// Outside a pair's second frame a draw that only tests depth does not begin the view, though its
+// constants hold the camera; the next one that writes depth does.
+TEST_F(WholeViewTest, OnlyADrawThatWritesDepthBeginsTheView) {
+  game_.DrawCompleteFrame([&] {
+    DrawView(d3d::kDepthTestWithoutWrite);
+    DrawView();
+  });
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  struct Case {
+    std::vector<d3d::reg::DepthControl> draws;
+    uint64_t occluded;
+  };
+  const Case cases[] = {{{d3d::kDepthTestWithoutWrite}, 0},
+                        {{d3d::kDepthTestWithoutWrite, d3d::kDepthTest}, 1}};
+  for (const Case& c : cases) {
+    for (const d3d::reg::DepthControl depth : c.draws) DrawView(depth);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+    EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), c.occluded) << c.draws.size() << " draws";
+  }
+}
+
+TEST_F(WholeViewTest, EveryFrameThatEndsItsViewIsOccluded) {
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  static_cast<void>(game_.core().ambient_occlusion.TakeRuns());
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+  EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), 3u);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,109 @@
+"""Antialiasing, ambient occlusion and scaling in the running game, on the sample title's scene made
+for them (standin/title/scenes/post_check.cpp): flat colours, so that every other shade is ours."""
+
+from system import GAME, SystemTest, main
+
+GREY, WHITE = (128, 128, 128), (255, 255, 255)
+# A loader of any age finds the validation layer through this.
+VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
+             "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
+# In the game's pixels.
+TRIANGLE_BOX = (100, 20, 580, 340)       # The 3D view's triangle, with its diagonal.
+HUD_BOX = (890, 50, 1110, 270)           # The HUD's triangle.
+HUD_LINE_Y = 600
+FLAT_WALL, CREASE, CREASE_IN_GLOW = (700, 200), (400, 490), (1000, 490)
+AO = ("--kestrane_ao=high", "--kestrane_ao_debug=true", "--kestrane_ao_strength=1",
+      "--kestrane_ao_denoise=3")
+
+
+def colours(image, box):
+    return set(image.crop(box).getdata())
+
+
+def view_drawn(image):
+    """The scene has come up: the wall's grey, and the HUD's line."""
+    return image.getpixel(FLAT_WALL) != (0, 0, 0) and image.getpixel((400, HUD_LINE_Y)) == WHITE
+
+
+class PostProcessingTest(SystemTest):
+    SCREEN = (3900, 2200)
+
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+
+    def picture(self, name, *arguments, size=(1280, 720), condition=view_drawn):
+        for log in (self.installation / "logs").glob("*.log"):
+            log.unlink()
+        game = self.start(GAME, "--kestrane=true", "--sample_scene=post_check",
+                          f"--window_width={size[0]}", f"--window_height={size[1]}", *arguments,
+                          **VALIDATED)
+        self.wait_for_log("[sample] scene")
+        window = self.desktop.window("^Corvandel: Ostrevan$")
+        image = window.wait_for_picture(condition, name)
+        window.close()
+        self.assertEqual(game.wait(), 0)
+        self.assertNotRegex(self.log() + game.output(), r"\[error\]|Validation (Error|Warning)")
+        return image
+
+    def test_antialiasing_smooths_the_scene_and_leaves_the_hud(self):
+        off = self.picture("post_aa_off", "--kestrane_antialiasing=off")
+        self.assertEqual(colours(off, TRIANGLE_BOX), {GREY, WHITE})
+        for mode in ("smaa", "fxaa"):
+            with self.subTest(mode):
+                smoothed = self.picture(f"post_aa_{mode}", f"--kestrane_antialiasing={mode}")
+                self.assertGreater(len(colours(smoothed, TRIANGLE_BOX)), 5)
+                self.assertEqual(smoothed.crop(HUD_BOX).tobytes(), off.crop(HUD_BOX).tobytes())
+                self.assertIn(f"[kestrane] antialiasing: {mode.upper()}", self.log())
+
+    def test_ambient_occlusion_darkens_the_crease_and_spares_the_glow(self):
+        for resolution in ("full", "half"):
+            with self.subTest(resolution):
+                image = self.picture(f"post_ao_{resolution}", *AO,
+                                     f"--kestrane_ao_resolution={resolution}")
+                self.assertEqual(image.getpixel(FLAT_WALL), WHITE)
+                self.assertLess(image.getpixel(CREASE)[0], 220)
+                self.assertIn("[kestrane] ambient occlusion: the camera from the view's draws",
+                              self.log())
+        spared = self.picture("post_ao_spared", *AO)
+        unspared = self.picture("post_ao_unspared", *AO, "--kestrane_ao_spare_translucent=false")
+        self.assertGreater(spared.getpixel(CREASE_IN_GLOW)[0],
+                           unspared.getpixel(CREASE_IN_GLOW)[0] + 10)
+
+    def test_ambient_occlusion_at_no_strength_changes_nothing(self):
+        off = self.picture("post_ao_none", "--kestrane_antialiasing=off")
+        weak = self.picture("post_ao_strength_0", "--kestrane_antialiasing=off", "--kestrane_ao=high",
+                            "--kestrane_ao_strength=0")
+        self.assertEqual(weak.tobytes(), off.tobytes())
+
+    def test_the_scene_scale_reduces_the_view_and_not_the_hud(self):
+        image = self.picture("post_scene_scale", "--kestrane_scene_scale=0.5")
+        self.assertIn("[kestrane] the main 3D view drawn at 640x360", self.log())
+        self.assertEqual(image.getpixel((400, HUD_LINE_Y)), WHITE)
+        self.assertEqual(image.getpixel((400, HUD_LINE_Y - 1)), GREY)
+        self.assertEqual(image.getpixel((400, HUD_LINE_Y + 1)), GREY)
+
+    def test_scaling_to_a_large_window_keeps_edges_steep(self):
+        def steepness(image):
+            """The largest step between neighbours across the HUD's line."""
+            column = [image.getpixel((1200, y))[0] for y in range(3 * HUD_LINE_Y - 12,
+                                                                    3 * HUD_LINE_Y + 15)]
+            return max(abs(a - b) for a, b in zip(column, column[1:]))
+
+        def large(image):
+            return image.size == (3840, 2160) and image.getpixel((3 * 700, 3 * 200)) != (0, 0, 0)
+
+        common = ("--kestrane_resolution_scale=1", "--kestrane_fill_screen=false")
+        bilinear = self.picture("post_scaling_bilinear", *common, size=(3840, 2160),
+                                condition=large)
+        for word, line in (("fsr", "with AMD FSR 1: 2 EASU passes, RCAS"),
+                           ("nis", "with NVIDIA Image Scaling: 2 NVScaler passes")):
+            with self.subTest(word):
+                image = self.picture(f"post_scaling_{word}", *common, f"--kestrane_scaling={word}",
+                                     size=(3840, 2160), condition=large)
+                self.assertIn(f"[kestrane] scaling to the window: 1280x720 into 3840x2160 {line}",
+                              self.log())
+                self.assertGreater(steepness(image), steepness(bilinear))
+
+
+main()
