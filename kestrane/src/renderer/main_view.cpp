@@ -74,10 +74,12 @@ void MainView::FillInputs(DrawInputs& inputs) const {
     inputs.resume = had_view_;
     inputs.jitter_offset = core_.upscaler.jitter();
   }
-  inputs.keep_vertex_constants |=
+  inputs.motion_capture =
       settings.camera_vote ||
       (settings.views_from_draws &&
        (settings.mip_bias != 0 || settings.ao_on || settings.scene_scale_on));
+  inputs.object_motion = settings.object_motion;
+  inputs.keep_vertex_constants |= inputs.motion_capture || inputs.object_motion;
   inputs.mip_bias = ViewFeatures() ? settings.mip_bias : 0;
 }
 
@@ -331,7 +333,13 @@ RenderTarget* MainView::Upscale() {
   const bool applied = core_.upscaler.Apply(
       core_.device->context(), color_target_->texture.get(), depth_target_->texture.get(),
       depth_target_->shader_view, output->texture.get(), view_matrix_.value_or(kNoMatrix),
-      depth_range[0], depth_range[1], {}, vote ? &*vote : nullptr);
+      depth_range[0], depth_range[1],
+      [&](gpu::TextureView& motion) {
+        const PassTimer::Scope motion_pass(core_.pass_timer, {.kind = PassKind::kMotionDraws});
+        core_.draw_path->DrawKeptMotion(&motion, depth_target_->target_view, vote,
+                                        settings.output);
+      },
+      vote ? &*vote : nullptr);
   core_.ForgetBoundState();
   if (!applied) return nullptr;
   CountApplication();

@@ -122,6 +122,8 @@ class Upscaler {
   // Pixels between the view hook's and the camera vote's camera motion in the last apply; -1 for
   // none.
   double reprojection_shift() const { return reprojection_shift_; }
+  // RG16_FLOAT at the render size: the last apply's motion, in pixels towards the frame before.
+  gpu::Texture* motion_texture() const { return motion_texture_.get(); }
   Statistics TakeStatistics() { return std::exchange(statistics_, {}); }
 
  private:
