@@ -589,9 +589,8 @@ void DrawTranslator::FollowMotion(const PendingDraw& draw, const HostDraw& host)
   auto layout = CameraVote::kRows;
   const bool has_matrix = previous && CameraVote::FindMatrix(values, numbers, first, layout);
   if (has_matrix && inputs.motion_capture) {
-    const std::vector<FloatConstant> last(previous, previous + values.size());
     reprojection = vote.Add(CameraVote::LoadMatrix(values, first, layout),
-                            CameraVote::LoadMatrix(last, first, layout));
+                            CameraVote::LoadMatrix({previous, values.size()}, first, layout));
   }
   if (!moved || !inputs.object_motion ||
       !draw.vertex_shader->analysis().texture_bindings.empty()) {
