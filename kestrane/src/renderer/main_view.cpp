@@ -119,7 +119,6 @@ void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
   if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.depth_write) {
     ao_copy_stale_ = true;
   }
-  if (report.jittered) jitter_latch_ = true;
   if (report.jittered_late) NoteLateJitter(report);
   const bool started = std::exchange(report.view_started, false);
   if (core_.settings.views_from_draws && started) {
