@@ -2,11 +2,11 @@
 // hands the library, from the camera and from objects that move on their own.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
+#include "tests/support/gpu/half_float.h"
 #include "tests/support/renderer/rendered_game.h"
 
 namespace test {
@@ -19,12 +19,6 @@ using d3d::Primitive;
 std::vector<float> Camera(float shift) {
   constexpr float kFar = 100, kNear = 1, kDepthScale = kFar / (kFar - kNear);
   return {1, 0, shift, 0, 0, 16.0f / 9, 0, 0, 0, 0, kDepthScale, -kNear * kDepthScale, 0, 0, 1, 0};
-}
-
-float FromHalf(uint16_t half) {
-  const uint32_t sign = half >> 15, exponent = (half >> 10) & 0x1F, mantissa = half & 0x3FF;
-  if (exponent == 0) return (sign ? -1.0f : 1.0f) * std::ldexp(static_cast<float>(mantissa), -24);
-  return std::bit_cast<float>((sign << 31) | ((exponent + 112) << 23) | (mantissa << 13));
 }
 
 class UpscaleTest : public testing::Test {

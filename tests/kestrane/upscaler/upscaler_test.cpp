@@ -4,16 +4,18 @@
 
 #include <gmock/gmock.h>
 
-#include <bit>
 #include <cmath>
 #include <numbers>
 
 #include "tests/doubles/dlss/dlss_double.h"
 #include "tests/kestrane/upscalers/fidelityfx_fixture.h"
+#include "tests/support/gpu/half_float.h"
 #include "tests/support/runtime/captured_log.h"
 
 namespace kestrane {
 namespace {
+
+using test::FromHalf;
 
 using gpu::Format;
 using Matrix = std::array<float, 16>;
@@ -31,12 +33,6 @@ Matrix MovedRight(float x) {
 Matrix Perspective(float y_scale, float near_plane, float far_plane) {
   const float range = far_plane / (far_plane - near_plane);
   return {y_scale, 0, 0, 0, 0, y_scale, 0, 0, 0, 0, range, 1, 0, 0, -near_plane * range, 0};
-}
-
-float FromHalf(uint16_t half) {
-  const uint32_t sign = (half >> 15) & 1, exponent = (half >> 10) & 0x1F, mantissa = half & 0x3FF;
-  if (exponent == 0) return (sign ? -1.0f : 1.0f) * std::ldexp(static_cast<float>(mantissa), -24);
-  return std::bit_cast<float>((sign << 31) | ((exponent + 112) << 23) | (mantissa << 13));
 }
 
 TEST(UpscalerModesTest, EachKindAndQualityHasItsName) {
