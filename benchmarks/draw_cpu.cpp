@@ -1,6 +1,9 @@
 // The renderer thread's processor time for a frame of 2,000 draws that each change a texture and 16
 // constants: applying their register writes, translating and recording them. The baseline records
 // the same draws with Vulkan calls alone, from descriptor sets that are ready.
+//
+// draw_cpu_motion: a frame of the main 3D view with an upscaler's motion vectors, whose draws of
+// 250 objects are each matched with the last frame's, against the same frame without them.
 
 #include <fmt/core.h>
 
@@ -28,6 +31,7 @@ constexpr size_t kDraws = 2000;
 constexpr size_t kTextures = 8;
 constexpr size_t kConstants = 16;
 constexpr int kFrames = 12;
+constexpr size_t kObjects = 250;
 
 using Constants = std::array<float, kConstants * 4>;
 
@@ -59,6 +63,35 @@ std::vector<Command> RecordGameFrame(test::DrawRig& rig) {
   }
   rig.on_draw = nullptr;
   return commands;
+}
+
+// The main view's draws: depth-tested, jittered, each object's vertices of its own, so that object
+// motion tells them apart.
+std::vector<Command> RecordViewFrame(test::DrawRig& rig) {
+  d3d::Device& game = rig.d3d();
+  std::vector<d3d::VertexBuffer> objects;
+  for (size_t i = 0; i < kObjects; ++i) {
+    objects.push_back(game.CreateVertexBuffer(std::array<float, 3>{}));
+  }
+  game.Set(d3d::kDepthTest);
+  std::vector<Command> commands;
+  rig.on_draw = [&](Command& command) { commands.push_back(command); };
+  Constants constants;
+  for (size_t draw = 0; draw < kDraws; ++draw) {
+    constants.fill(static_cast<float>(draw));
+    game.SetVertices(objects[draw % kObjects]);
+    game.SetVertexConstants(0, constants);
+    game.Draw(d3d::Primitive::kTriangleList, 3);
+  }
+  rig.on_draw = nullptr;
+  game.Set(d3d::kNoDepthTest);
+  return commands;
+}
+
+void SetMotion(test::DrawRig& rig, bool on) {
+  kestrane::DrawInputs& inputs = rig.inputs;
+  inputs.jitter = inputs.object_motion = inputs.motion_capture = inputs.keep_vertex_constants = on;
+  inputs.jitter_offset = {0.25f, -0.125f};
 }
 
 // The best of some frames that each repeat the commands.
@@ -201,4 +234,11 @@ int main() {
 
   benchmarks::Report("draw_cpu", ours, baseline, 4.0);
   benchmarks::Report("draw_cpu_20000", RendererSeconds(device, rig, commands, 10), ours, 11.0);
+
+  const std::vector<Command> view = RecordViewFrame(rig);
+  const double without_motion = RendererSeconds(device, rig, view, 1);
+  SetMotion(rig, true);
+  const double with_motion = RendererSeconds(device, rig, view, 1);
+  SetMotion(rig, false);
+  benchmarks::Report("draw_cpu_motion", with_motion, without_motion, 2.0);
 }

@@ -1,7 +1,9 @@
 """Antialiasing, ambient occlusion and scaling in the running game, on the sample title's scene made
 for them (standin/title/scenes/post_check.cpp): flat colours, so that every other shade is ours."""
 
-from system import GAME, SystemTest, main
+import shutil
+
+from system import BUILD, GAME, WINDOWS, SystemTest, main
 
 GREY, WHITE = (128, 128, 128), (255, 255, 255)
 # A loader of any age finds the validation layer through this.
@@ -55,6 +57,30 @@ class PostProcessingTest(SystemTest):
                 self.assertGreater(len(colours(smoothed, TRIANGLE_BOX)), 5)
                 self.assertEqual(smoothed.crop(HUD_BOX).tobytes(), off.crop(HUD_BOX).tobytes())
                 self.assertIn(f"[kestrane] antialiasing: {mode.upper()}", self.log())
+
+    def test_an_upscaler_without_its_library_draws_as_smaa_does(self):
+        smaa = self.picture("post_aa_smaa_baseline", "--kestrane_antialiasing=smaa")
+        for mode, provider in (("fsr_quality", "FSR 3.1"), ("dlaa", "DLSS")):
+            with self.subTest(mode):
+                image = self.picture(f"post_{mode}_fallback", f"--kestrane_antialiasing={mode}")
+                self.assertIn(f"[kestrane] antialiasing: {provider} not available, SMAA instead",
+                              self.log())
+                self.assertEqual(list(image.getdata()), list(smaa.getdata()))
+
+    def test_fsr_upscales_the_view_through_the_library_beside_the_game(self):
+        library = "amd_fidelityfx_vk.dll" if WINDOWS else "libamd_fidelityfx_vk.so"
+        shutil.copy(BUILD / "tests" / library, self.installation / library)
+        image = self.picture("post_fsr_quality", "--kestrane_antialiasing=fsr_quality",
+                             "--kestrane_resolution_scale=1.5", "--kestrane_fill_screen=false",
+                             size=(1920, 1080), condition=lambda image: image.getpixel((600, 300)) != (0, 0, 0))
+        log = self.log()
+        self.assertIn("[kestrane] FSR 3.1 available; for a 1920x1080 output: native AA 1920x1080, "
+                      "quality 1280x720", log)
+        self.assertIn("[kestrane] antialiasing: FSR 3.1 Quality (experimental, D53): the 3D view "
+                      "drawn at 1280x720", log)
+        self.assertIn("[kestrane] FSR 3.1 Quality: 1280x720 to 1920x1080", log)
+        self.assertIn("[kestrane] FSR 3.1: AMD's 3.1.4 double upscaler, 1280x720 to 1920x1080, LDR",
+                      log)
 
     def test_ambient_occlusion_darkens_the_crease_and_spares_the_glow(self):
         for resolution in ("full", "half"):

@@ -20,6 +20,7 @@
 #include "kestrane/src/renderer/tick_clock.h"
 #include "kestrane/src/resources/render_targets.h"
 #include "kestrane/src/resources/resolved_textures.h"
+#include "kestrane/src/upscaler/upscaler.h"
 #include "platform/threads.h"
 #include "qorlith-sdk/src/graphics/register_file.h"
 
@@ -60,6 +61,7 @@ struct Core {
   Scaling window_scaling;           // Of the presented picture, into the window.
   Scaling view_scaling;             // Of the reduced 3D view, at its end.
   AmbientOcclusion ambient_occlusion;
+  Upscaler upscaler;  // Of the main 3D view; used when Settings::upscaler_on.
   Overlay overlay;
   qor::ui::Window* window = nullptr;  // Null without a swap chain.
   OcclusionQueries queries;

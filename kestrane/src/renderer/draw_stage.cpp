@@ -35,6 +35,7 @@ void DrawStage::ExecuteDraw(const Command& command) {
   if (core_.pass_timer.enabled()) core_.pass_timer.CountDraw(PassOf(command, targets));
   DrawInputs inputs = InputsFor(targets);
   main_view_.FillInputs(inputs);
+  main_view_.FillLateJitter(command, inputs);
   main_view_.BeforeDraw(targets);
   core_.draw_path->Draw(command, targets, inputs);
   main_view_.AfterDraw(command, targets);

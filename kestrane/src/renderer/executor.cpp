@@ -39,6 +39,8 @@ void Executor::Dispatch(const Command& command) {
   presenter_.BeforeCommand();
   look_ahead_.CloseWindowIfPassed();
   ApplyRegisterWrites(command.writes, core_.registers.values);
+  // The game's view begins anew here: the upscaler keeps no history across it.
+  if (command.view_mark && core_.settings.upscaler_on) core_.upscaler.RequestReset();
 
   switch (command.kind) {
     case CommandKind::kDraw:

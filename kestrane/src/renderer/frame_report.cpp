@@ -130,6 +130,19 @@ void FrameReport::LogPostProcessing(ReportLog log) {
       view.surface_copies, view.scaled, view.pauses, view.taken_up, view.in_pairs,
       view.within_frame, view.second_frame_starts_writing, view.second_frame_starts_testing,
       view.second_frame_draws, scaled_to_window);
+  if (core_.settings.upscaler_on) LogUpscaler(log, view);
+}
+
+void FrameReport::LogUpscaler(ReportLog log, const MainView::Statistics& view) {
+  const Upscaler::Statistics upscaler = core_.upscaler.TakeStatistics();
+  log("upscaler ({}): {} applied, {} without history ({} asked for by the game), {} evaluated a "
+      "frame late ({} gaps); {} draws given the jitter after the upscale point; camera vote: {} "
+      "views, {} with a winner, {} votes of {} draws; its motion {} times compared with the view "
+      "hook's, {:.2f} pixels apart on average, {:.2f} at most",
+      core_.upscaler.Name(), upscaler.applied, upscaler.history_resets, upscaler.reset_requests,
+      upscaler.late, upscaler.late_gaps, view.jittered_late, view.vote_views, view.voted_views,
+      view.votes, view.vote_offers, view.shift_count,
+      view.shift_count ? view.shift_sum / view.shift_count : 0.0, view.shift_max);
 }
 
 void FrameReport::LogUploads(ReportLog log) const {

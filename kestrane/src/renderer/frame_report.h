@@ -52,6 +52,7 @@ class FrameReport {
   void LogDraws(ReportLog log, const ReportWindow& window) const;
   void LogPasses(ReportLog log);
   void LogPostProcessing(ReportLog log);
+  void LogUpscaler(ReportLog log, const MainView::Statistics& view);
   void LogUploads(ReportLog log) const;
   void LogMemory(ReportLog log, const ReportWindow& window) const;
   void LogPacing(ReportLog log, const ReportWindow& window);

@@ -36,6 +36,10 @@ Matrix ToMatrix(const std::array<float, 16>& values) {
   return matrix;
 }
 
+// The view-projection handed to the upscaler when no view hook gave one: it starts each frame
+// without history unless the camera vote has a winner.
+constexpr std::array<float, 16> kNoMatrix{};
+
 gpu::Rect WholeOf(GuestSize size) {
   return {0, 0, static_cast<int32_t>(size.width), static_cast<int32_t>(size.height)};
 }
@@ -56,7 +60,8 @@ void MainView::OnEndView() {
 
 bool MainView::ViewFeatures() const {
   const Settings& settings = core_.settings;
-  return in_view_ && (settings.scene_scale_on || settings.ao_on || settings.mip_bias != 0);
+  return in_view_ && (settings.upscaler_on || settings.scene_scale_on || settings.ao_on ||
+                      settings.mip_bias != 0);
 }
 
 void MainView::FillInputs(DrawInputs& inputs) const {
@@ -64,11 +69,26 @@ void MainView::FillInputs(DrawInputs& inputs) const {
   inputs.detect_view_start = !in_view_ && settings.views_from_draws && !done_;
   inputs.second_frame = second_frame_;
   inputs.ao_capture = settings.ao_on && settings.views_from_draws;
-  inputs.keep_vertex_constants |=
+  if (settings.upscaler_on) {
+    inputs.jitter = ViewFeatures() && (had_view_ || !settings.views_from_draws);
+    inputs.resume = had_view_;
+    inputs.jitter_offset = core_.upscaler.jitter();
+  }
+  inputs.motion_capture =
       settings.camera_vote ||
       (settings.views_from_draws &&
        (settings.mip_bias != 0 || settings.ao_on || settings.scene_scale_on));
+  inputs.object_motion = settings.object_motion;
+  inputs.keep_vertex_constants |= inputs.motion_capture || inputs.object_motion;
   inputs.mip_bias = ViewFeatures() ? settings.mip_bias : 0;
+}
+
+void MainView::FillLateJitter(const Command& command, DrawInputs& inputs) {
+  jitter_latch_ = jitter_latch_ || inputs.jitter;
+  inputs.jitter_after_upscale =
+      core_.settings.jitter_after_upscale && ended_ && jitter_latch_ &&
+      command.surfaces[kDepthSurface].address != 0 &&
+      edram_.WithTiledArea(command.surfaces[kDepthSurface]).address == depth_surface_.address;
 }
 
 void MainView::BeforeDraw(const DrawTargets& targets) {
@@ -99,6 +119,7 @@ void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
   if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.depth_write) {
     ao_copy_stale_ = true;
   }
+  if (report.jittered_late) NoteLateJitter(report);
   const bool started = std::exchange(report.view_started, false);
   if (core_.settings.views_from_draws && started) {
     if (second_frame_ && !done_) {
@@ -126,6 +147,18 @@ void MainView::CountSecondFrameDraw(const DrawViewReport& report) {
       "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
       initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
       report.depth_write);
+}
+
+void MainView::NoteLateJitter(const DrawViewReport& report) {
+  ++statistics_.jittered_late;
+  const uint32_t initiator = core_.registers[qor::graphics::reg::VGT_DRAW_INITIATOR];
+  const uint32_t primitive = initiator & kPrimitiveTypeMask;
+  if (primitive >= late_jitter_logged_.size() || late_jitter_logged_[primitive]) return;
+  late_jitter_logged_[primitive] = true;
+  QOR_LOG_INFO(
+      "[kestrane] the first draw of primitive {:#x} given the view's jitter after the upscale "
+      "point (D161): {} vertices, depth write {}",
+      primitive, initiator >> kIndexCountShift, report.depth_write);
 }
 
 void MainView::StartView() {
@@ -206,7 +239,8 @@ void MainView::EndView() {
   OccludeView();
   ao_copied_ = ao_copy_stale_ = false;
   ao_copies_ = 0;
-  RenderTarget* written = ScaleUpView();
+  RenderTarget* written = Upscale();
+  if (!written) written = ScaleUpView();
   UpdateReduced();
   CopyUpReducedTargets(written);
   color_target_ = depth_target_ = nullptr;
@@ -267,6 +301,63 @@ void MainView::OccludeView() {
   core_.ForgetBoundState();
   ++statistics_.occluded;
   if (!core_.settings.scene_scale_on) CountApplication();
+}
+
+std::optional<Upscaler::Reprojection> MainView::VoteWinner() {
+  if (!core_.settings.camera_vote || !core_.draw_path) return std::nullopt;
+  CameraVote& vote = core_.draw_path->camera_vote();
+  Upscaler::Reprojection winner;
+  uint32_t votes = 0, counted = 0;
+  const bool found = vote.Winner(winner, votes, counted);
+  vote.Reset();
+  ++statistics_.vote_views;
+  if (!found) return std::nullopt;
+  ++statistics_.voted_views;
+  statistics_.votes += votes;
+  statistics_.vote_offers += counted;
+  return winner;
+}
+
+RenderTarget* MainView::Upscale() {
+  const Settings& settings = core_.settings;
+  if (!settings.upscaler_on) return nullptr;
+  const bool needs_scaling =
+      !settings.view_reduced || (color_target_ && color_target_->kind == TargetKind::kReduced);
+  if (!needs_scaling || !color_target_ || !depth_target_ || !depth_target_->shader_view ||
+      core_.queries.open()) {
+    if (!needs_scaling) VoteWinner();
+    return nullptr;
+  }
+  const std::optional<Upscaler::Reprojection> vote = VoteWinner();
+  RenderTarget* output = color_target_->kind == TargetKind::kReduced
+                             ? core_.render_targets.Get(color_surface_, TargetKind::kNormal)
+                             : color_target_;
+  if (!output || !core_.draw_path) return nullptr;
+  const DrawViewReport& report = core_.draw_path->view_report();
+  std::array<float, 2> depth_range = report.jitter_depth_range;
+  if (depth_range[0] == 0 && depth_range[1] == 0) depth_range = {0, 1};
+
+  const RecordQueue::DirectSection direct(core_.queue());
+  const bool applied = core_.upscaler.Apply(
+      core_.device->context(), color_target_->texture.get(), depth_target_->texture.get(),
+      depth_target_->shader_view, output->texture.get(), view_matrix_.value_or(kNoMatrix),
+      depth_range[0], depth_range[1],
+      [&](gpu::TextureView& motion) {
+        const PassTimer::Scope motion_pass(core_.pass_timer, {.kind = PassKind::kMotionDraws});
+        core_.draw_path->DrawKeptMotion(&motion, depth_target_->target_view, vote,
+                                        settings.output);
+      },
+      vote ? &*vote : nullptr);
+  core_.ForgetBoundState();
+  if (!applied) return nullptr;
+  CountApplication();
+  const double shift = core_.upscaler.reprojection_shift();
+  if (shift >= 0) {
+    ++statistics_.shift_count;
+    statistics_.shift_sum += shift;
+    statistics_.shift_max = std::max(statistics_.shift_max, shift);
+  }
+  return color_target_;
 }
 
 RenderTarget* MainView::ScaleUpView() {
@@ -380,6 +471,7 @@ void MainView::FrameBoundary() {
   CopyUpReducedTargets(nullptr);
   in_view_ = false;
   bool carry = false;
+  const bool paused_run = paused_;
   if (paused_) {
     paused_ = false;
     if (++pause_count_ < kLongestPauseRun) {
@@ -396,8 +488,10 @@ void MainView::FrameBoundary() {
     had_view_ = done_;
   }
   start_reduced_ = carry && core_.settings.view_reduced;
-  ended_ = done_ = scene_aa_done_ = scaled_aa_done_ = false;
+  ended_ = done_ = scene_aa_done_ = scaled_aa_done_ = jitter_latch_ = false;
   UpdateReduced();
+  const bool continues_pair = paused_run && second_frame_;
+  if (core_.settings.upscaler_on && !continues_pair) core_.upscaler.AdvanceJitter();
 }
 
 // A view found from the draws is known only after its first draw, too late for this frame's

@@ -42,6 +42,16 @@ class MainView {
     uint32_t second_frame_starts_testing = 0;
     uint32_t second_frame_draws = 0;  // 3D draws of a pair's second frame before its view.
     uint32_t surface_copies = 0;  // For ambient occlusion, before translucent draws.
+    uint32_t jittered_late = 0;   // Draws given the view's jitter after the upscale point.
+    // The camera vote at the view's end: views, those with a winner, the winners' votes, and the
+    // draws counted in all; then how far the vote's camera motion was from the view hook's.
+    uint32_t vote_views = 0;
+    uint32_t voted_views = 0;
+    uint32_t votes = 0;
+    uint32_t vote_offers = 0;
+    uint32_t shift_count = 0;
+    double shift_sum = 0;  // Pixels.
+    double shift_max = 0;
   };
 
   // What a resolve's tests found.
@@ -57,6 +67,8 @@ class MainView {
 
   // Around each draw.
   void FillInputs(DrawInputs& inputs) const;
+  // Whether a draw after the view's end gets its jitter.
+  void FillLateJitter(const Command& command, DrawInputs& inputs);
   void BeforeDraw(const DrawTargets& targets);
   void AfterDraw(const Command& command, const DrawTargets& targets);
 
@@ -96,6 +108,11 @@ class MainView {
   void RememberTargets(const Command& command, const DrawTargets& targets);
   void CountSecondFrameDraw(const DrawViewReport& report);
   void EndView();
+  void NoteLateJitter(const DrawViewReport& report);
+  // The target that it wrote at full size, if it did.
+  RenderTarget* Upscale();
+  // The camera vote's result for this view, which starts the next vote.
+  std::optional<Upscaler::Reprojection> VoteWinner();
   void OccludeView();
   std::optional<Camera> ViewCamera();
   // The target that it wrote at full size, if it did.
@@ -133,6 +150,8 @@ class MainView {
   bool ao_copied_ = false;
   bool ao_copy_stale_ = false;
   uint64_t ao_frame_ = 0;
+  bool jitter_latch_ = false;  // A draw of this frame was jittered.
+  std::array<bool, 64> late_jitter_logged_{};  // By primitive type.
 
   bool logged_camera_ = false;
   uint32_t logged_second_frame_draws_ = 0;

@@ -41,6 +41,8 @@ class OcclusionQueries {
   void Collect();
   // The counts since the last call.
   Stats TakeStats();
+  // A query has begun and not yet ended.
+  bool open() const { return active_.query != nullptr; }
 
   // The graphics system's callback, on the command processor's thread.
   static bool OnSampleCount(void* self, uint32_t address, uint64_t* samples);

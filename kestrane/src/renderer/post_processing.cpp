@@ -22,33 +22,26 @@ constexpr double kLargestMipBias = 4;
 constexpr int32_t kMostDenoisePasses = 4;
 constexpr double kLeastDenoiseBlur = 0.05, kMostDenoiseBlur = 10;
 
-// The words of kestrane_antialiasing that ask for a temporal upscaler, and who provides it.
+// The words of kestrane_antialiasing that ask for a temporal upscaler.
 struct UpscalerWord {
   std::string_view word;
-  std::string_view provider;
+  int32_t kind;
+  uint32_t quality;
 };
 constexpr std::array<UpscalerWord, 10> kUpscalerWords = {{
-    {"dlaa", "DLSS"},
-    {"dlss_quality", "DLSS"},
-    {"dlss_balanced", "DLSS"},
-    {"dlss_performance", "DLSS"},
-    {"dlss_ultra_performance", "DLSS"},
-    {"fsr_native", "FSR 3.1"},
-    {"fsr_quality", "FSR 3.1"},
-    {"fsr_balanced", "FSR 3.1"},
-    {"fsr_performance", "FSR 3.1"},
-    {"fsr_ultra_performance", "FSR 3.1"},
+    {"dlaa", Upscaler::kDlss, 0},
+    {"dlss_quality", Upscaler::kDlss, 1},
+    {"dlss_balanced", Upscaler::kDlss, 2},
+    {"dlss_performance", Upscaler::kDlss, 3},
+    {"dlss_ultra_performance", Upscaler::kDlss, 4},
+    {"fsr_native", Upscaler::kFsr, 0},
+    {"fsr_quality", Upscaler::kFsr, 1},
+    {"fsr_balanced", Upscaler::kFsr, 2},
+    {"fsr_performance", Upscaler::kFsr, 3},
+    {"fsr_ultra_performance", Upscaler::kFsr, 4},
 }};
 
-// This build has no temporal upscaler: its words fall back to SMAA.
-std::string ModeWithoutUpscaler(std::string mode) {
-  for (const UpscalerWord& upscaler : kUpscalerWords) {
-    if (mode != upscaler.word) continue;
-    QOR_LOG_INFO("[kestrane] antialiasing: {} not available, SMAA instead", upscaler.provider);
-    return "smaa";
-  }
-  return mode;
-}
+std::string_view ProviderName(int32_t kind) { return kind == Upscaler::kFsr ? "FSR 3.1" : "DLSS"; }
 
 // Whether the game's hooks mark the view, and whether the view can be found at all.
 struct ViewSources {
@@ -71,10 +64,98 @@ void FindViewsFromDraws(Settings& settings, const Profile& profile, ViewSources 
   settings.view_spans_two_frames = profile.view_pause_caller != 0;
 }
 
+// Sets the upscaler up for the mode of kestrane_antialiasing; returns the antialiasing left for
+// the scene resolve: none while the upscaler is on, SMAA when it could not be had.
+std::string PrepareUpscaler(Core& core, ViewSources sources) {
+  std::string mode = cvars::kestrane_antialiasing();
+  const auto word = std::ranges::find(kUpscalerWords, mode, &UpscalerWord::word);
+  if (word == kUpscalerWords.end()) return mode;
+
+  Settings& settings = core.settings;
+  Upscaler& upscaler = core.upscaler;
+  const auto [width, height] = settings.output;
+  const Scale render = settings.scales.normal;
+  const uint32_t render_width = render.HostWidth(width), render_height = render.HostHeight(height);
+  upscaler.SetFrameGenerationDepth(cvars::kestrane_frame_generation());
+  if (word->kind == Upscaler::kDlss) {
+    upscaler.SetDlssModel(cvars::kestrane_dlss_model(), cvars::kestrane_dlss_log());
+  }
+  bool on = upscaler.Initialize(core.device->render_device(), render_width, render_height,
+                                word->quality, word->kind);
+  const bool upscales = on && (upscaler.render_width() != render_width ||
+                               upscaler.render_height() != render_height);
+  if (cvars::kestrane_upscale_late()) {
+    settings.upscale_late = upscales && word->kind == Upscaler::kDlss &&
+                            !cvars::kestrane_frame_generation();
+    upscaler.SetLate(settings.upscale_late);
+    QOR_LOG_INFO("[kestrane] kestrane_upscale_late: {} (D164)",
+                 settings.upscale_late
+                     ? "DLSS's evaluation one frame late, first thing in the next frame"
+                     : "not applied: it needs a DLSS mode that upscales (not DLAA), without frame "
+                       "generation");
+  }
+  if (on && !sources.hooks) {
+    if (sources.upscale_point) {
+      FindViewsFromDraws(settings, core.profile, sources);
+      settings.camera_vote = true;
+    } else {
+      QOR_LOG_WARN(
+          "[kestrane] {}: the game marks no views and its profile names no upscale point (D119): "
+          "SMAA instead",
+          upscaler.Name());
+      on = false;
+    }
+  }
+  settings.upscaler_on = on;
+  if (!on) {
+    QOR_LOG_INFO("[kestrane] antialiasing: {} not available, SMAA instead",
+                 ProviderName(word->kind));
+    return "smaa";
+  }
+  settings.object_motion = cvars::kestrane_object_motion();
+  settings.camera_vote = settings.camera_vote || cvars::kestrane_camera_vote();
+  settings.jitter_after_upscale = core.profile.jitter_after_upscale;
+  std::string description;
+  if (upscales) {
+    settings.view_reduced = true;
+    settings.scales.reduced = {static_cast<float>(upscaler.render_width()) / width,
+                               static_cast<float>(upscaler.render_height()) / height};
+    description = fmt::format(
+        "{} (experimental, D53): the 3D view drawn at {}x{} (scale {:.3f}x{:.3f}), upscaled to "
+        "{}x{} by {}",
+        upscaler.Name(), upscaler.render_width(), upscaler.render_height(),
+        settings.scales.reduced.x, settings.scales.reduced.y, render_width, render_height,
+        ProviderName(word->kind));
+  } else {
+    description = word->kind == Upscaler::kFsr
+                      ? "FSR 3.1 Native AA (AMD FSR 3.1 at the render resolution)"
+                      : "DLAA (NVIDIA DLSS at the render resolution)";
+  }
+  QOR_LOG_INFO("[kestrane] antialiasing: {}{}{}", description,
+               settings.object_motion ? ", with the motion of objects that move on their own"
+                                      : ", with the camera's motion only",
+               settings.views_from_draws
+                   ? "; the main 3D view and the camera's motion found from the draws (D118, D119)"
+               : settings.camera_vote
+                   ? "; the camera's motion from a vote of the main view's draws (D118)"
+                   : "");
+  if (settings.jitter_after_upscale) {
+    QOR_LOG_INFO(
+        "[kestrane] {}: after the upscale point, a perspective draw of the output's size that "
+        "tests depth against the main 3D view's depth gets the view's jitter (D161)",
+        upscaler.Name());
+  }
+  return "off";
+}
+
 void PrepareSceneScale(Core& core, ViewSources sources) {
   Settings& settings = core.settings;
   const double option = cvars::kestrane_scene_scale();
   if (!(option > 0 && option < kLargestSceneScale)) return;
+  if (core.settings.upscaler_on) {
+    QOR_LOG_INFO("[kestrane] kestrane_scene_scale ignored with {} (D174)", core.upscaler.Name());
+    return;
+  }
   if (settings.ScaleBelowOne()) {
     QOR_LOG_INFO(
         "[kestrane] kestrane_scene_scale ignored: the whole image is below the game's resolution "
@@ -154,7 +235,9 @@ void PrepareAmbientOcclusion(Core& core, ViewSources sources) {
 }
 
 void PrepareMipBias(Core& core, ViewSources sources) {
-  const double bias = cvars::kestrane_texture_lod_bias();
+  const bool upscaler = core.settings.upscaler_on;
+  const double bias =
+      cvars::kestrane_texture_lod_bias() + (upscaler ? cvars::kestrane_upscaler_lod_bias() : 0);
   if (bias == 0) return;
   if (!sources.any()) {
     QOR_LOG_WARN(
@@ -165,14 +248,14 @@ void PrepareMipBias(Core& core, ViewSources sources) {
   Settings& settings = core.settings;
   settings.mip_bias = static_cast<float>(std::clamp(bias, -kLargestMipBias, kLargestMipBias));
   if (sources.upscale_point) FindViewsFromDraws(settings, core.profile, sources);
-  QOR_LOG_INFO("[kestrane] the main 3D view's textures with a mip bias of {:+.2f} (D178{})",
+  QOR_LOG_INFO("[kestrane] the main 3D view's textures with a mip bias of {:+.2f} (D178{}){}",
                settings.mip_bias,
-               settings.view_reduced ? ", added to the reduced targets' own (D49)" : "");
+               settings.view_reduced ? ", added to the reduced targets' own (D49)" : "",
+               upscaler ? ", with the upscaler's" : "");
 }
 
-void PrepareAntialiasing(Core& core) {
-  Antialiasing::Mode mode =
-      Antialiasing::ParseMode(ModeWithoutUpscaler(cvars::kestrane_antialiasing()));
+void PrepareAntialiasing(Core& core, const std::string& scene_mode) {
+  Antialiasing::Mode mode = Antialiasing::ParseMode(scene_mode);
   if (mode != Antialiasing::kOff && core.profile.scene_resolve == 0) {
     QOR_LOG_INFO("[kestrane] antialiasing: off, the game's profile names no scene resolve");
     mode = Antialiasing::kOff;
@@ -205,10 +288,11 @@ void PrepareWindowScaling(Core& core) {
 
 void PreparePostProcessing(Core& core) {
   const ViewSources sources = FindViewSources(core.profile);
+  const std::string scene_mode = PrepareUpscaler(core, sources);
   PrepareSceneScale(core, sources);
   PrepareAmbientOcclusion(core, sources);
   PrepareMipBias(core, sources);
-  PrepareAntialiasing(core);
+  PrepareAntialiasing(core, scene_mode);
   PrepareWindowScaling(core);
 }
 

@@ -129,6 +129,15 @@ void Presenter::PresentFrame(Path path, bool show) {
   if (direct) NoteGpuWait(waited);
   pacing_.NotePresent(Clock::now(), measuring_);
   BeginTimedFrame();
+  EvaluateLateUpscale();
+}
+
+// A late DLSS evaluation of the frame just shown runs while the game prepares the next.
+void Presenter::EvaluateLateUpscale() {
+  if (!core_.settings.upscale_late) return;
+  const RecordQueue::DirectSection direct(core_.queue());
+  const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUpscaler});
+  if (core_.upscaler.EvaluateLate(core_.device->context())) core_.ForgetBoundState();
 }
 
 void Presenter::NoteGpuWait(double milliseconds) {

@@ -30,6 +30,10 @@ struct Settings {
   bool scene_scale_on = false;    // By kestrane_scene_scale.
   bool ao_on = false;
   bool camera_vote = false;
+  bool upscaler_on = false;           // DLSS or FSR 3.1 upscales the view; see Upscaler.
+  bool upscale_late = false;          // DLSS evaluates each frame at the start of the next.
+  bool object_motion = false;         // Objects that move on their own get motion vectors.
+  bool jitter_after_upscale = false;  // Later draws against the view's depth get its jitter.
   float mip_bias = 0;  // In levels, for the view's textures.
   bool queries_measured = false;
   bool threaded = false;

@@ -44,6 +44,10 @@ struct DrawInputs {
   std::array<float, 2> jitter_offset{};
   // Depth-tested draws outside the jittered view that hold a view matrix get the jitter too.
   bool jitter_after_upscale = false;
+  // Jittered draws that moved since the last frame are kept for the upscaler's motion pass.
+  bool object_motion = false;
+  // Jittered draws matched with the last frame's vote for the camera's motion.
+  bool motion_capture = false;
 };
 
 // What a draw answered of DrawInputs' questions. Persists on the draw path until the next draw;

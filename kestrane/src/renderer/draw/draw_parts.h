@@ -3,8 +3,10 @@
 #pragma once
 
 #include "kestrane/src/device/device.h"
+#include "kestrane/src/motion/object_motion.h"
 #include "kestrane/src/pipelines/pipeline_cache.h"
 #include "kestrane/src/pipelines/shader_cache.h"
+#include "kestrane/src/renderer/draw/camera_vote.h"
 #include "kestrane/src/renderer/draw/draw_bindings.h"
 #include "kestrane/src/renderer/draw/draw_statistics.h"
 #include "kestrane/src/renderer/draw/pipeline_cache_file.h"
@@ -41,6 +43,10 @@ struct DrawParts {
   PipelineCache pipeline_cache{};
   StoredPipelines stored_pipelines{shader_cache, pipeline_cache};
   PipelineCacheFile pipeline_cache_file{};
+
+  // Of the main 3D view: which draws moved since the last frame, and the camera's motion.
+  ObjectMotion object_motion{};
+  CameraVote camera_vote{};
 
   DrawStatistics statistics{};
 };

@@ -102,6 +102,18 @@ const VertexConstants& DrawPath::vertex_constants() const {
   return translator_->vertex_constants();
 }
 
+CameraVote& DrawPath::camera_vote() {
+  return parts_->camera_vote;
+}
+
+uint32_t DrawPath::DrawKeptMotion(gpu::TextureView* motion, gpu::TextureView* depth,
+                                  const std::optional<Matrix>& camera_motion,
+                                  renderer::GuestSize output) {
+  const uint32_t drawn = translator_->motion_draws().Draw(motion, depth, camera_motion, output);
+  ForgetBoundState();
+  return drawn;
+}
+
 DrawViewReport& DrawPath::view_report() {
   return translator_->view_report();
 }
@@ -140,6 +152,8 @@ void DrawPath::EndUploadAhead() {
 }
 
 void DrawPath::EndFrame() {
+  translator_->motion_draws().Clear();
+  parts_->object_motion.EndFrame();
   parts_->stored_pipelines.EndFrame();
   parts_->pipeline_cache_file.EndFrame(parts_->stored_pipelines.all_requested());
 
@@ -194,6 +208,9 @@ DrawPath::Statistics DrawPath::TakeStatistics() {
   taken.bytes_unchanged = uploads.bytes_unchanged;
   taken.bytes_compared = uploads.bytes_compared;
   taken.unwatched_pages = memory.unwatched_pages();
+  const ObjectMotion::Statistics motion = parts_->object_motion.TakeStatistics();
+  taken.motion_matched_keys = motion.matched_keys;
+  taken.motion_matched_draws = motion.matched_draws;
   taken.unwatched_copy_bytes = memory.committed_copy_bytes();
 
   parts_->bindings.TakeCounts(taken);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -62,7 +63,13 @@ class DrawPath {
   // What the last draw answered of the main view's questions; see DrawInputs.
   DrawViewReport& view_report();
   // Filled during the main view, read and reset at its end.
-  CameraVote& camera_vote() { return camera_vote_; }
+  CameraVote& camera_vote();
+  // Draws the kept draws of objects that moved into the upscaler's `motion` target, against the
+  // view's `depth`, and drops them; `camera_motion` is the camera vote's winner, if it has one.
+  // Returns how many it drew.
+  uint32_t DrawKeptMotion(gpu::TextureView* motion, gpu::TextureView* depth,
+                          const std::optional<Matrix>& camera_motion,
+                          renderer::GuestSize output);
   // The next draw looks its textures up again. Due after a present, and whenever a resolved texture
   // changes behind the back of ResolvedTextures::generation.
   void ForgetBoundState();
@@ -94,7 +101,6 @@ class DrawPath {
 
   std::unique_ptr<DrawParts> parts_;
   std::unique_ptr<DrawTranslator> translator_;
-  CameraVote camera_vote_;
   bool binding_sets_logged_ = false;
 };
 

@@ -42,6 +42,13 @@ struct DrawStatistics {
   uint32_t ahead_batches = 0;
   uint32_t ahead_draws = 0;
 
+  // Objects that move on their own: draws whose key the last frame drew, those that moved, those
+  // that moved only with the camera, and the motion draws made at the upscale.
+  uint32_t motion_matched_keys = 0;
+  uint32_t motion_matched_draws = 0;
+  uint32_t camera_motion_draws = 0;
+  uint32_t motion_draws_drawn = 0;
+
   Timing shader_analyses;
   Timing shader_translations;  // On worker threads.
   Timing pipeline_creations;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include <xxhash.h>
+
 #include "kestrane/src/device/options.h"
 #include "kestrane/src/pipelines/draw_state.h"
 #include "kestrane/src/renderer/draw/camera_vote.h"
@@ -501,6 +503,7 @@ bool DrawTranslator::Record(PendingDraw& draw) {
   }
   AnswerViewQuestions(draw, host.viewport);
   RecordDraw(parts_.device.record_queue(), host);
+  FollowMotion(draw, host);
   draw.pipeline->last_drawn_frame = parts_.device.frames_executed();
   return true;
 }
@@ -555,6 +558,68 @@ void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport&
     viewport.y += inputs.jitter_offset[1] * (target.scale.y / view_.jitter_scale[1]);
     view_.jittered = view_.jittered_late = true;
   }
+}
+
+void DrawTranslator::FollowMotion(const PendingDraw& draw, const HostDraw& host) {
+  const DrawInputs& inputs = draw.inputs;
+  const std::span<const FloatConstant> values = vertex_constants_.values;
+  const std::span<const uint8_t> numbers = vertex_constants_.registers;
+  if (!view_.jittered || view_.jittered_late || !(inputs.object_motion || inputs.motion_capture) ||
+      draw.key.depth_write == 0 || values.empty()) {
+    return;
+  }
+  uint32_t vertex_base = 0;
+  ForEachVertexBuffer(*draw.vertex_shader, registers_, [&](qor::graphics::MemoryRange range) {
+    if (vertex_base == 0) vertex_base = range.start >> 2;
+  });
+  const std::array<uint32_t, 6> key_words = {
+      static_cast<uint32_t>(draw.vertex_shader->ucode_hash()),
+      static_cast<uint32_t>(draw.vertex_shader->ucode_hash() >> 32),
+      vertex_base,
+      registers_[reg::VGT_DMA_BASE],
+      draw.primitive.guest_vertex_count,
+      static_cast<uint32_t>(draw.primitive.index_format)};
+  const uint64_t key = XXH3_64bits(key_words.data(), sizeof(key_words));
+  const FloatConstant* previous = nullptr;
+  const FloatConstant* moved = parts_.object_motion.MatchDraw(key, values, numbers, previous);
+
+  CameraVote& vote = parts_.camera_vote;
+  const Matrix* reprojection = nullptr;
+  uint32_t first = 0;
+  auto layout = CameraVote::kRows;
+  const bool has_matrix = previous && CameraVote::FindMatrix(values, numbers, first, layout);
+  if (has_matrix && inputs.motion_capture) {
+    reprojection = vote.Add(CameraVote::LoadMatrix(values, first, layout),
+                            CameraVote::LoadMatrix({previous, values.size()}, first, layout));
+  }
+  if (!moved || !inputs.object_motion ||
+      !draw.vertex_shader->analysis().texture_bindings.empty()) {
+    return;
+  }
+  if (reprojection && parts_.object_motion.SameRanges(values.data(), moved, first, first + 4) &&
+      MovesWithCamera(*reprojection, inputs.output_size)) {
+    ++statistics_.camera_motion_draws;
+    return;
+  }
+  motion_draws_.Keep({.vertex_shader = draw.vertex_shader,
+                      .modification = draw.modifications.vertex,
+                      .key = &draw.key,
+                      .current = values,
+                      .previous = moved,
+                      .system_constants = &system_constants_,
+                      .host = &host,
+                      .reprojection = reprojection});
+}
+
+// The camera vote has a clear winner, and this draw's reprojection is the winner's.
+bool DrawTranslator::MovesWithCamera(const Matrix& reprojection, renderer::GuestSize output) {
+  constexpr uint32_t kLeastVotes = 8;
+  constexpr double kLimit = 0.1;
+  Matrix winner;
+  uint32_t votes = 0, counted = 0;
+  return parts_.camera_vote.Winner(winner, votes, counted) && votes >= kLeastVotes &&
+         2 * votes >= counted &&
+         MatricesAgree(reprojection, winner, output.width, output.height, kLimit);
 }
 
 gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {

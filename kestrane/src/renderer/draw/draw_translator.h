@@ -9,6 +9,7 @@
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_parts.h"
 #include "kestrane/src/renderer/draw/float_constants.h"
+#include "kestrane/src/renderer/draw/motion_draws.h"
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
 #include "kestrane/src/renderer/draw/system_constants.h"
 
@@ -27,6 +28,7 @@ class DrawTranslator {
   bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
   DrawViewReport& view_report() { return view_; }
+  MotionDraws& motion_draws() { return motion_draws_; }
 
   // Somebody else has written the constant buffers, or their frame has ended.
   void ForgetUploadedConstants();
@@ -62,6 +64,9 @@ class DrawTranslator {
   bool Record(PendingDraw& draw);
   // The main view's camera, perspective and jitter, before the draw is recorded.
   void AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport);
+  // Matches a jittered draw with the last frame's: the camera vote, and a motion draw if it moved.
+  void FollowMotion(const PendingDraw& draw, const HostDraw& host);
+  bool MovesWithCamera(const Matrix& reprojection, renderer::GuestSize output);
 
   void LogDraw(const PendingDraw& draw);
   bool BlendsByAlpha(const PendingDraw& draw) const;
@@ -90,6 +95,7 @@ class DrawTranslator {
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;
   DrawViewReport view_;
+  MotionDraws motion_draws_{parts_};
   ConstantBlock<XeSystemConstants> system_block_{parts_.device, *parts_.system_constants};
   ConstantBlock<qor::graphics::XeBoolLoopConstants> bool_loop_block_{parts_.device,
                                                                      *parts_.bool_loop_constants};

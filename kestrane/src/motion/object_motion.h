@@ -1,0 +1,91 @@
+// Finds, for each draw of the main 3D view, the draw of the frame before that drew the same object,
+// so that objects that move on their own get motion vectors of their own. A draw is known by its
+// key (its shader and vertex data) and the float constants its vertex shader reads; of the last
+// frame's draws with the same key, the one whose constants are closest is its counterpart.
+//
+// Constants the whole view shares (the camera, lighting, time) change for every draw each frame and
+// would match nothing: at each frame's end the registers that most draws used with one value are
+// left out of the comparison from then on.
+//
+//   ObjectMotion motion;
+//   const FloatConstant* previous = nullptr;
+//   if (const FloatConstant* moved = motion.MatchDraw(key, values, registers, previous)) ...
+//   motion.EndFrame();  // Once a frame.
+//
+// Renderer thread only.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "kestrane/src/renderer/draw/vertex_constants.h"
+
+namespace kestrane {
+
+class ObjectMotion {
+ public:
+  static constexpr size_t kRegisterCount = 256;
+
+  // Read and zeroed by the draw path's statistics.
+  struct Statistics {
+    uint32_t matched_keys = 0;   // Draws whose key the frame before drew.
+    uint32_t matched_draws = 0;  // ... of which a counterpart differed: the object moved.
+  };
+
+  // Records a draw of this frame and looks for its counterpart in the frame before. Returns that
+  // draw's values when they differ (the object moved), else null; `previous` is the counterpart's
+  // values whenever there is one. `values` and `registers` are of one length. The pointers stay
+  // valid for two frame ends.
+  const FloatConstant* MatchDraw(uint64_t key, std::span<const FloatConstant> values,
+                                 std::span<const uint8_t> registers,
+                                 const FloatConstant*& previous);
+  // Whether the two lists agree at every compared position of the last MatchDraw, outside the
+  // positions [skip_first, skip_end).
+  bool SameRanges(const FloatConstant* current, const FloatConstant* previous, uint32_t skip_first,
+                  uint32_t skip_end) const;
+  void EndFrame();
+
+  const std::bitset<kRegisterCount>& shared_registers() const { return shared_; }
+  Statistics TakeStatistics() { return std::exchange(statistics_, {}); }
+
+ private:
+  struct Draw {
+    uint64_t key = 0;
+    uint32_t first = 0;  // In the frame's values.
+    uint32_t count = 0;
+  };
+  struct IndexEntry {
+    uint64_t key = 0;
+    uint32_t draw = 0;
+  };
+  struct Frame {
+    std::vector<Draw> draws;
+    std::vector<FloatConstant> values;
+    std::vector<IndexEntry> index;  // By key, then by draw; filled at the frame's end.
+  };
+  struct Range {
+    uint32_t first = 0;
+    uint32_t end = 0;
+  };
+
+  void CountRegisters(std::span<const FloatConstant> values, std::span<const uint8_t> registers);
+  void BuildRanges(std::span<const uint8_t> registers);
+  bool EqualInRanges(const FloatConstant* a, const FloatConstant* b) const;
+  float Distance(const FloatConstant* a, const FloatConstant* b) const;
+
+  std::array<Frame, 2> frames_;
+  uint32_t current_ = 0;
+  std::vector<Range> ranges_;
+  std::bitset<kRegisterCount> shared_;
+  std::array<FloatConstant, kRegisterCount> first_values_{};
+  std::array<uint32_t, kRegisterCount> use_counts_{};
+  std::bitset<kRegisterCount> changed_;
+  uint32_t draws_this_frame_ = 0;
+  Statistics statistics_;
+};
+
+}  // namespace kestrane

@@ -1,0 +1,125 @@
+#include "kestrane/src/motion/object_motion.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/runtime/captured_log.h"
+
+namespace kestrane {
+namespace {
+
+using Values = std::vector<FloatConstant>;
+
+// Registers 0 to n - 1.
+std::vector<uint8_t> FirstRegisters(size_t n) {
+  std::vector<uint8_t> registers(n);
+  for (size_t i = 0; i < n; ++i) registers[i] = static_cast<uint8_t>(i);
+  return registers;
+}
+
+struct Match {
+  const FloatConstant* moved = nullptr;
+  const FloatConstant* previous = nullptr;
+};
+
+Match Draw(ObjectMotion& motion, uint64_t key, const Values& values) {
+  Match match;
+  match.moved = motion.MatchDraw(key, values, FirstRegisters(values.size()), match.previous);
+  return match;
+}
+
+TEST(ObjectMotionTest, TheFirstFrameMatchesNothingAndAnIdenticalDrawDidNotMove) {
+  ObjectMotion motion;
+  const Values values = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+  const Match first = Draw(motion, 7, values);
+  EXPECT_EQ(first.moved, nullptr);
+  EXPECT_EQ(first.previous, nullptr);
+  motion.EndFrame();
+
+  const Match same = Draw(motion, 7, values);
+  EXPECT_EQ(same.moved, nullptr);
+  ASSERT_NE(same.previous, nullptr);
+  EXPECT_EQ(same.previous[1], values[1]);
+  const ObjectMotion::Statistics statistics = motion.TakeStatistics();
+  EXPECT_EQ(statistics.matched_keys, 1u);
+  EXPECT_EQ(statistics.matched_draws, 0u);
+}
+
+TEST(ObjectMotionTest, OfSeveralDrawsOfOneKeyTheClosestIsTheCounterpart) {
+  ObjectMotion motion;
+  Draw(motion, 1, {{0, 0, 0, 2}});    // Off by 2.
+  Draw(motion, 1, {{0, 0.5f, 0, 0}});  // Off by 0.5.
+  Draw(motion, 1, {{0, 0, 0.5f, 0}});  // As close: the earlier stays.
+  Draw(motion, 2, {{9, 9, 9, 9}});     // A key of its own, single and different.
+  Draw(motion, 3, {{1, 1, 1, 1}, {2, 2, 2, 2}});
+  motion.EndFrame();
+
+  const Match closest = Draw(motion, 1, {{0, 0, 0, 0}});
+  ASSERT_NE(closest.moved, nullptr);
+  EXPECT_EQ(closest.moved[0], (FloatConstant{0, 0.5f, 0, 0}));
+  EXPECT_EQ(closest.previous, closest.moved);
+
+  const Match single = Draw(motion, 2, {{0, 0, 0, 0}});
+  ASSERT_NE(single.moved, nullptr);
+  EXPECT_EQ(single.moved[0][0], 9);
+
+  const Match other_count = Draw(motion, 3, {{1, 1, 1, 1}});
+  EXPECT_EQ(other_count.moved, nullptr);
+  EXPECT_EQ(other_count.previous, nullptr);
+  EXPECT_EQ(Draw(motion, 4, {{0, 0, 0, 0}}).previous, nullptr);
+  const ObjectMotion::Statistics statistics = motion.TakeStatistics();
+  EXPECT_EQ(statistics.matched_keys, 3u);
+  EXPECT_EQ(statistics.matched_draws, 2u);
+}
+
+TEST(ObjectMotionTest, RegistersMostDrawsShareWithOneValueAreLeftOutOfTheComparison) {
+  const test::CapturedLog log;
+  ObjectMotion motion;
+  // c0: one value in all ten draws; c1: in four; c2: two values.
+  for (uint8_t i = 0; i < 10; ++i) {
+    const FloatConstant mine = {static_cast<float>(i), 0, 0, 0};
+    std::vector<uint8_t> registers = {0, 2, 3};
+    Values values = {{1, 1, 1, 1}, {static_cast<float>(i % 2), 0, 0, 0}, mine};
+    if (i < 4) {
+      registers = {0, 1, 2, 3};
+      values = {{1, 1, 1, 1}, {5, 5, 5, 5}, {static_cast<float>(i % 2), 0, 0, 0}, mine};
+    }
+    const FloatConstant* previous = nullptr;
+    motion.MatchDraw(i, values, registers, previous);
+  }
+  motion.EndFrame();
+  EXPECT_TRUE(motion.shared_registers()[0]);
+  EXPECT_FALSE(motion.shared_registers()[1]);
+  EXPECT_FALSE(motion.shared_registers()[2]);
+  EXPECT_EQ(motion.shared_registers().count(), 1u);
+  EXPECT_TRUE(log.Contains("[kestrane] object motion: the registers the main view shares: c0"))
+      << log.Text();
+
+  // Only c0 changed: the camera moved, the object did not.
+  const Values camera_moved = {{2, 2, 2, 2}, {1, 0, 0, 0}, {9, 0, 0, 0}};
+  const FloatConstant* previous = nullptr;
+  EXPECT_EQ(motion.MatchDraw(9, camera_moved, std::vector<uint8_t>{0, 2, 3}, previous), nullptr);
+  EXPECT_NE(previous, nullptr);
+
+  // A register that one draw alone used is not shared.
+  motion.EndFrame();
+  EXPECT_EQ(motion.shared_registers().count(), 0u);
+}
+
+TEST(ObjectMotionTest, SameRangesSkipsTheMatrix) {
+  ObjectMotion motion;
+  const Values before = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {3, 3, 3, 3}};
+  Draw(motion, 5, before);
+  motion.EndFrame();
+  Values after = before;
+  after[1][3] = 0.25f;
+  const Match moved = Draw(motion, 5, after);
+  ASSERT_NE(moved.moved, nullptr);
+  const FloatConstant* current = after.data();
+  EXPECT_TRUE(motion.SameRanges(current, moved.moved, 0, 4));
+  EXPECT_FALSE(motion.SameRanges(current, moved.moved, 2, 4));
+  after[4][0] = 4;
+  EXPECT_FALSE(motion.SameRanges(after.data(), moved.moved, 0, 4));
+}
+
+}  // namespace
+}  // namespace kestrane
