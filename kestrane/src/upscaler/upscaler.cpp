@@ -423,7 +423,8 @@ bool Upscaler::Apply(gpu::Context& context, gpu::Texture* color, gpu::Texture* d
                      float far_depth, const MotionDraws& motion_draws, const Reprojection* vote) {
   if (!initialized_ || failed_ || !output || !depth_view || !depth || !color) return false;
   if (!EnsureResources(*color, *depth, *output)) return Fail("could not be set up");
-  EvaluateLate(context);
+  // A failed late evaluation leaves the output stale: it must not be copied out as this frame's.
+  if (EvaluateLate(context) && failed_) return false;
 
   // The history holds only when the frame before was applied and the jitter moved on once.
   const bool reset_requested = std::exchange(reset_requested_, false);

@@ -256,5 +256,31 @@ TEST_F(UpscalerTest, LateDlssShowsTheFrameBeforeAndEvaluatesAtOnceAfterAGap) {
   EXPECT_EQ(statistics.late_gaps, 1u);
 }
 
+TEST_F(UpscalerTest, AFailedLateDlssEvaluationIsNotShown) {
+  MakeFrame(Format::kRgba8Unorm, 1280, 720, 1920, 1080);
+  // Failing at the next frame's start, or in the apply that finds it still pending.
+  for (const bool at_frame_start : {true, false}) {
+    Upscaler upscaler(dlss_);
+    upscaler.SetLate(true);
+    ASSERT_TRUE(upscaler.Initialize(render_device(), 1920, 1080, 1, Upscaler::kDlss));
+    dlss_log_->fail_evaluations = false;
+    ASSERT_TRUE(Apply(upscaler));
+    upscaler.AdvanceJitter();
+    ASSERT_TRUE(Apply(upscaler));  // Deferred.
+
+    const test::CapturedLog log;
+    dlss_log_->fail_evaluations = true;
+    if (at_frame_start) {
+      EXPECT_TRUE(upscaler.EvaluateLate(context()));
+    }
+    upscaler.AdvanceJitter();
+    EXPECT_FALSE(Apply(upscaler)) << at_frame_start;
+    upscaler.AdvanceJitter();
+    EXPECT_FALSE(Apply(upscaler)) << at_frame_start;
+    EXPECT_EQ(log.Count("DLSS Quality: the upscale failed; the scene is not antialiased"), 1)
+        << at_frame_start << log.Text();
+  }
+}
+
 }  // namespace
 }  // namespace kestrane
