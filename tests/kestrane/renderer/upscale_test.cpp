@@ -6,6 +6,9 @@
 #include <cstring>
 #include <optional>
 
+#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "platform/paths.h"
+#include "tests/doubles/fidelityfx/state.h"
 #include "tests/support/gpu/half_float.h"
 #include "tests/support/renderer/rendered_game.h"
 
@@ -121,6 +124,31 @@ TEST_F(CameraMotionOnlyTest, WithoutObjectMotionOnlyTheCamerasRemains) {
   ASSERT_TRUE(bar) << game_.log.Text();
   EXPECT_NEAR((*bar)[0], 0, 0.01);
   EXPECT_TRUE(game_.log.Contains(", with the camera's motion only")) << game_.log.Text();
+}
+
+TEST_F(ObjectMotionTest, AFailingDispatchIsLoggedOnceAndTheFramesGoOn) {
+  const platform::Library library = platform::Library::Load(
+      platform::ExecutableFolder() / platform::LibraryFileName(kestrane::kFidelityFxLibrary));
+  const auto find = library.Find<FidelityFxDoubleState>("FidelityFxDoubleState");
+  ASSERT_TRUE(find);
+  FidelityFxState& state = *find();
+  game_.DrawCompleteFrame([&] { DrawFrame(0); });
+  ASSERT_GT(game_.core().upscaler.TakeStatistics().applied, 0u) << game_.log.Text();
+
+  state.dispatch_result = 7;
+  for (int frame = 1; frame <= 4; ++frame) {
+    const float offset = 100.0f * static_cast<float>(frame);
+    game_.DrawCompleteFrame([&] { DrawFrame(offset); });
+    const Picture view = game_.Read(view_);
+    EXPECT_EQ(view.At(640 + static_cast<uint32_t>(offset), 360), kRed) << frame;
+    EXPECT_EQ(view.At(640, 360), kBlue) << frame;
+  }
+  state.dispatch_result = kestrane::ffx::kOk;
+  EXPECT_EQ(game_.core().upscaler.TakeStatistics().applied, 0u);
+  EXPECT_EQ(game_.log.Count("[kestrane] FSR 3.1 Native AA: the upscale failed; the scene is not "
+                            "antialiased"),
+            1)
+      << game_.log.Text();
 }
 
 }  // namespace
