@@ -17,7 +17,7 @@ void FrameEnd::Execute(const Command& command) {
   FreeUnusedTextures(command.frame_number);
   if (core_.settings.queries_measured) core_.queries.Collect();
   report_.EndFrame(command);
-  if (core_.draw_path) core_.draw_path->EndFrame();
+  if (core_.draw_path) core_.draw_path->EndFrame(main_view_.second_frame());
   core_.counts = {};
 }
 

@@ -19,6 +19,7 @@ class FrameEnd {
       : core_(core),
         look_ahead_(look_ahead),
         presenter_(presenter),
+        main_view_(main_view),
         report_(core, ring, presenter, main_view) {}
 
   void Execute(const Command& command);
@@ -31,6 +32,7 @@ class FrameEnd {
   Core& core_;
   LookAhead& look_ahead_;
   Presenter& presenter_;
+  MainView& main_view_;
   FrameReport report_;
   uint32_t record_delay_ = 0;
   bool logged_kept_off_ = false;

@@ -83,6 +83,8 @@ class MainView {
 
   bool in_view() const { return in_view_; }
   bool ended() const { return ended_; }
+  // The frame just presented paused the view: the next one finishes it.
+  bool second_frame() const { return second_frame_; }
 
   Statistics TakeStatistics() { return std::exchange(statistics_, {}); }
 

@@ -50,7 +50,7 @@ void DrawRig::EndFrame() {
   device_.record_queue().Flush();
   device_.CountExecutedFrame();
   device_.FinishFrame();
-  path_.EndFrame();
+  path_.EndFrame(/*view_continues=*/false);
 }
 
 void DrawRig::RecordTrackedCall(const kestrane::StateTracker::Call& call,

@@ -151,9 +151,9 @@ void DrawPath::EndUploadAhead() {
   parts_->guest_memory.EndBatch();
 }
 
-void DrawPath::EndFrame() {
+void DrawPath::EndFrame(bool view_continues) {
   translator_->motion_draws().Clear();
-  parts_->object_motion.EndFrame();
+  if (!view_continues) parts_->object_motion.EndFrame();
   parts_->stored_pipelines.EndFrame();
   parts_->pipeline_cache_file.EndFrame(parts_->stored_pipelines.all_requested());
 

@@ -4,7 +4,7 @@
 //   DrawPath path;
 //   if (!path.Initialize(device, registers, memory, resolved, scale, storage_base)) ...
 //   Each draw, with its register writes applied:  path.Draw(command, targets, inputs);
-//   Each frame:  path.TakeStatistics(); path.EndFrame();
+//   Each frame:  path.TakeStatistics(); path.EndFrame(view_continues);
 //
 // A draw that cannot be made is counted and skipped. Every draw sets all of the context's state
 // that it needs, so other code may bind what it likes in between. Renderer thread only.
@@ -82,8 +82,9 @@ class DrawPath {
   void UploadAhead(std::span<const MemoryRange> ranges, uint32_t draws);
   void EndUploadAhead();
 
-  // Once for each of the game's frames.
-  void EndFrame();
+  // Once for each of the game's frames. While the main view continues into the next frame, object
+  // motion keeps the draws of the frame before to match against.
+  void EndFrame(bool view_continues);
 
   // The counts since the last call.
   Statistics TakeStatistics();
