@@ -113,8 +113,7 @@ uint32_t MotionDraws::Draw(gpu::TextureView* motion, gpu::TextureView* depth,
         ++parts_.statistics.camera_motion_draws;
         continue;
       }
-      DrawOne(kept, targets);
-      ++drawn;
+      if (DrawOne(kept, targets)) ++drawn;
     }
     parts_.statistics.motion_draws_drawn += drawn;
   }
@@ -122,7 +121,7 @@ uint32_t MotionDraws::Draw(gpu::TextureView* motion, gpu::TextureView* depth,
   return drawn;
 }
 
-void MotionDraws::DrawOne(const Kept& kept, const gpu::Targets& targets) {
+bool MotionDraws::DrawOne(const Kept& kept, const gpu::Targets& targets) {
   RecordQueue& queue = parts_.device.record_queue();
   PipelineCache::Pipeline& pipeline = *kept.pipeline;
   const size_t float_bytes = kept.float_count * sizeof(FloatConstant);
@@ -143,7 +142,7 @@ void MotionDraws::DrawOne(const Kept& kept, const gpu::Targets& targets) {
       pipeline.binding_cache
           ? parts_.pipeline_cache.BindingSet(pipeline, {}, parts_.device.frames_executed())
           : pipeline.binding.get();
-  if (!bindings) return;
+  if (!bindings) return false;
   RecordDraw(queue, {.targets = targets,
                      .pipeline = pipeline.pipeline.get(),
                      .bindings = bindings,
@@ -152,6 +151,7 @@ void MotionDraws::DrawOne(const Kept& kept, const gpu::Targets& targets) {
                      .index_type = kept.index_type,
                      .indices = kept.indices,
                      .count = kept.count});
+  return true;
 }
 
 }  // namespace kestrane

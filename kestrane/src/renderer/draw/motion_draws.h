@@ -70,7 +70,8 @@ class MotionDraws {
 
   bool EnsurePixelShader();
   PipelineCache::Pipeline* MotionPipeline(const Source& source);
-  void DrawOne(const Kept& kept, const gpu::Targets& targets);
+  // False when the pipeline has no binding set to draw with.
+  bool DrawOne(const Kept& kept, const gpu::Targets& targets);
 
   DrawParts& parts_;
   gpu::Ref<gpu::Shader> pixel_shader_;
