@@ -28,6 +28,11 @@ void FrameReport::Sums::Add(const DrawStatistics& frame) {
   waiting_for_shader += frame.waiting_for_shader;
   waiting_for_pipeline += frame.waiting_for_pipeline;
   steady_draws_skipped += frame.steady_draws_skipped;
+  motion_matched_keys += frame.motion_matched_keys;
+  motion_matched_draws += frame.motion_matched_draws;
+  motion_draws_drawn += frame.motion_draws_drawn;
+  most_motion_draws = std::max(most_motion_draws, frame.motion_draws_drawn);
+  camera_motion_draws += frame.camera_motion_draws;
   waits.Add(frame.waits);
   shader_analyses.Add(frame.shader_analyses);
   shader_translations.Add(frame.shader_translations);
@@ -138,11 +143,17 @@ void FrameReport::LogUpscaler(ReportLog log, const MainView::Statistics& view) {
   log("upscaler ({}): {} applied, {} without history ({} asked for by the game), {} evaluated a "
       "frame late ({} gaps); {} draws given the jitter after the upscale point; camera vote: {} "
       "views, {} with a winner, {} votes of {} draws; its motion {} times compared with the view "
-      "hook's, {:.2f} pixels apart on average, {:.2f} at most",
+      "hook's, {:.2f} pixels apart on average, {:.2f} at most; object motion, per application: "
+      "{:.0f} draws matched with the last frame's, {:.0f} moved, {:.0f} motion draws ({} max), "
+      "{:.0f} with the camera's motion",
       core_.upscaler.Name(), upscaler.applied, upscaler.history_resets, upscaler.reset_requests,
       upscaler.late, upscaler.late_gaps, view.jittered_late, view.vote_views, view.voted_views,
       view.votes, view.vote_offers, view.shift_count,
-      view.shift_count ? view.shift_sum / view.shift_count : 0.0, view.shift_max);
+      view.shift_count ? view.shift_sum / view.shift_count : 0.0, view.shift_max,
+      Per(sums_.motion_matched_keys, upscaler.applied),
+      Per(sums_.motion_matched_draws, upscaler.applied),
+      Per(sums_.motion_draws_drawn, upscaler.applied), sums_.most_motion_draws,
+      Per(sums_.camera_motion_draws, upscaler.applied));
 }
 
 void FrameReport::LogUploads(ReportLog log) const {

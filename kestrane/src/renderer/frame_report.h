@@ -40,6 +40,11 @@ class FrameReport {
     uint64_t waiting_for_shader = 0;
     uint64_t waiting_for_pipeline = 0;
     uint64_t steady_draws_skipped = 0;
+    uint64_t motion_matched_keys = 0;
+    uint64_t motion_matched_draws = 0;
+    uint64_t motion_draws_drawn = 0;
+    uint32_t most_motion_draws = 0;
+    uint64_t camera_motion_draws = 0;
     Timing waits;
     Timing shader_analyses;
     Timing shader_translations;
