@@ -179,6 +179,50 @@ TEST_F(SplitViewTest, TheReportCountsHowSecondFramesBeganTheirViews) {
       << game_.log.Text();
 }
 
+// With an upscaler, object motion matches the draws of a pair's first frame with those of the pair
+// before, not with the empty second frame between them.
+class SplitUpscaleTest : public MainViewTest {
+ protected:
+  SplitUpscaleTest() : MainViewTest({{"kestrane_antialiasing", "fsr_native"}}, Split()) {}
+};
+
+TEST_F(SplitUpscaleTest, ObjectMotionMatchesAcrossThePair) {
+  constexpr float kZ = 4, kHalfWidth = 3 * kZ / 1280;
+  const std::array<float, 3> corners[] = {{-kHalfWidth, kZ, kZ}, {kHalfWidth, kZ, kZ},
+                                          {-kHalfWidth, -kZ, kZ}, {kHalfWidth, -kZ, kZ}};
+  const d3d::VertexBuffer bar = game_.device.CreateVertexBuffer(corners);
+  const auto draw = [&] {
+    d3d::Device& device = game_.device;
+    device.SetTargets(device.back_buffer(), depth_);
+    device.Clear({0, 0, 0, 1});
+    device.SetShaders(device.CreateVertexShader(R"(
+      vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
+      dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3)"),
+                      device.CreatePixelShader("mov oC0, c0"));
+    device.SetVertexConstants(0, kCamera);
+    device.SetPixelConstants(0, ToColor(kRed));
+    device.Set(d3d::kDepthTest);
+    device.SetVertices(bar);
+    device.Draw(Primitive::kTriangleStrip, 4);
+  };
+  game_.DrawCompleteFrame(draw);
+  int frames = 1;
+  constexpr int kReportedFrame = 600;
+  for (; frames + 2 <= kReportedFrame; frames += 2) {
+    draw();
+    game_.device.Resolve(view_, {}, kPauseCopy);
+    game_.device.Present({});
+    game_.device.SetTargets(game_.device.back_buffer(), depth_);
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+  for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
+  game_.core();
+  EXPECT_TRUE(game_.log.Contains("object motion, per application: 1 draws matched with the last "
+                                 "frame's, 0 moved"))
+      << game_.log.Text();
+}
+
 // With both callers named, a copy at the upscale point's site from a third caller neither ends
 // nor pauses the view.
 class NamedCallersTest : public MainViewTest {
