@@ -31,8 +31,9 @@ class MainViewTest : public testing::Test {
         depth_(game_.device.CreateDepthStencil({1280, 720})) {}
 
   // A red bar six pixels wide, at the middle of the screen, at view depth 4, drawn with the
-  // camera.
-  void DrawView(d3d::reg::DepthControl depth = d3d::kDepthTest) {
+  // camera; from `bar` (made by Bar) when given.
+  void DrawView(d3d::reg::DepthControl depth = d3d::kDepthTest,
+                const d3d::VertexBuffer* bar = nullptr) {
     d3d::Device& device = game_.device;
     device.SetTargets(device.back_buffer(), depth_);
     device.Clear({0, 0, 0, 1});
@@ -43,11 +44,22 @@ class MainViewTest : public testing::Test {
     device.SetVertexConstants(0, kCamera);
     device.SetPixelConstants(0, ToColor(kRed));
     device.Set(depth);
-    constexpr float kZ = 4, kHalfWidth = 3 * kZ / 1280;
-    const std::array<float, 3> corners[] = {{-kHalfWidth, kZ, kZ}, {kHalfWidth, kZ, kZ},
-                                            {-kHalfWidth, -kZ, kZ}, {kHalfWidth, -kZ, kZ}};
-    device.DrawUP(Primitive::kTriangleStrip, corners);
+    if (bar) {
+      device.SetVertices(*bar);
+      device.Draw(Primitive::kTriangleStrip, 4);
+    } else {
+      device.DrawUP(Primitive::kTriangleStrip, kBarCorners);
+    }
   }
+
+  // The bar in a buffer of its own, at the same address every frame.
+  d3d::VertexBuffer Bar() { return game_.device.CreateVertexBuffer(kBarCorners); }
+
+  static constexpr float kBarZ = 4, kBarHalfWidth = 3 * kBarZ / 1280;
+  static constexpr std::array<float, 3> kBarCorners[] = {{-kBarHalfWidth, kBarZ, kBarZ},
+                                                         {kBarHalfWidth, kBarZ, kBarZ},
+                                                         {-kBarHalfWidth, -kBarZ, kBarZ},
+                                                         {kBarHalfWidth, -kBarZ, kBarZ}};
 
   RenderedGame game_;
   d3d::Texture view_;
@@ -187,24 +199,8 @@ class SplitUpscaleTest : public MainViewTest {
 };
 
 TEST_F(SplitUpscaleTest, ObjectMotionMatchesAcrossThePair) {
-  constexpr float kZ = 4, kHalfWidth = 3 * kZ / 1280;
-  const std::array<float, 3> corners[] = {{-kHalfWidth, kZ, kZ}, {kHalfWidth, kZ, kZ},
-                                          {-kHalfWidth, -kZ, kZ}, {kHalfWidth, -kZ, kZ}};
-  const d3d::VertexBuffer bar = game_.device.CreateVertexBuffer(corners);
-  const auto draw = [&] {
-    d3d::Device& device = game_.device;
-    device.SetTargets(device.back_buffer(), depth_);
-    device.Clear({0, 0, 0, 1});
-    device.SetShaders(device.CreateVertexShader(R"(
-      vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
-      dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3)"),
-                      device.CreatePixelShader("mov oC0, c0"));
-    device.SetVertexConstants(0, kCamera);
-    device.SetPixelConstants(0, ToColor(kRed));
-    device.Set(d3d::kDepthTest);
-    device.SetVertices(bar);
-    device.Draw(Primitive::kTriangleStrip, 4);
-  };
+  const d3d::VertexBuffer bar = Bar();
+  const auto draw = [&] { DrawView(d3d::kDepthTest, &bar); };
   game_.DrawCompleteFrame(draw);
   int frames = 1;
   constexpr int kReportedFrame = 600;
