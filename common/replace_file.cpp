@@ -2,6 +2,9 @@
 
 #include "common/byte_order.h"
 
+#include <chrono>
+#include <thread>
+
 namespace common {
 
 using platform::File;
@@ -16,6 +19,18 @@ std::error_code ReplaceFile(const Path& path, std::span<const uint8_t> bytes) {
 
 std::error_code ReplaceFile(const Path& path, std::string_view text) {
   return ReplaceFile(path, AsBytes(text));
+}
+
+std::error_code ReplaceReadFile(const Path& path, std::string_view text) {
+  constexpr int kAttempts = 20;
+  constexpr auto kRetryDelay = std::chrono::milliseconds(10);
+  std::error_code error;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kRetryDelay);
+    error = ReplaceFile(path, text);
+    if (!error) break;
+  }
+  return error;
 }
 
 platform::Result<FileReplacement> FileReplacement::Begin(const Path& target,

@@ -17,6 +17,10 @@ namespace common {
                                           std::span<const uint8_t> bytes);
 [[nodiscard]] std::error_code ReplaceFile(const platform::Path& path, std::string_view text);
 
+// The same for a file that another program reads often: while it has the file open, Windows may
+// refuse the rename, so a failure is tried again for up to about 200 ms.
+[[nodiscard]] std::error_code ReplaceReadFile(const platform::Path& path, std::string_view text);
+
 // The same for contents that arrive in pieces. Without Commit, the target stays as it was and the
 // temporary file goes.
 class FileReplacement {

@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-#include <thread>
-
 #include "common/file_stamp.h"
 #include "common/replace_file.h"
 #include "common/strings.h"
@@ -15,8 +12,6 @@ namespace {
 
 constexpr std::string_view kStampVersionLine = "kestrane prepared 1\n";
 constexpr std::string_view kSdkLibraryStem = "qor";
-constexpr int kReplaceAttempts = 20;
-constexpr auto kReplaceRetryDelay = std::chrono::milliseconds(10);
 
 void AddFileLine(std::string& stamp, const platform::Path& path) {
   const std::string file_stamp = common::FileStamp(path);
@@ -31,13 +26,8 @@ void WriteProgress(const platform::Path& path, std::string_view stage, uint64_t 
   if (path.empty()) return;
   std::string line = fmt::format("{} {} {}", stage, current, total);
   if (!message.empty()) line.append(" ").append(message);
-  line += "\n";
-  // The launcher reads the file every 100 ms. While it has it open, Windows may refuse to rename
-  // over it, and the last line must not be lost to that.
-  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (!common::ReplaceFile(path, line)) return;
-    std::this_thread::sleep_for(kReplaceRetryDelay);
-  }
+  // The launcher reads the file every 100 ms, and the last line must not be lost to that.
+  (void)common::ReplaceReadFile(path, line + "\n");
 }
 
 bool IsSdkLibraryName(std::string_view utf8_name) {

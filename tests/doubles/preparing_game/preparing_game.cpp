@@ -25,11 +25,8 @@ std::string Environment(const char* name, const char* fallback) {
 void Prepare(const platform::Path& progress) {
   const std::string lines = Environment("HALVORN_TEST_PROGRESS", "");
   for (const std::string_view line : common::Split(lines, '|')) {
-    // As the game does: a rename refused while the launcher reads is tried again.
-    for (int attempt = 0; !line.empty() && attempt < 20; ++attempt) {
-      if (!common::ReplaceFile(progress, std::string(line) + "\n")) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // As the game writes it.
+    if (!line.empty()) (void)common::ReplaceReadFile(progress, std::string(line) + "\n");
     std::this_thread::sleep_for(kLineInterval);
   }
   const int linger =
