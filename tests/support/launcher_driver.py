@@ -49,4 +49,8 @@ class LauncherTest(SystemTest):
 
     def close_launcher(self):
         self.window.close()
-        self.assertEqual(self.launcher.wait(), 0)
+        try:
+            self.assertEqual(self.launcher.wait(), 0)
+        except AssertionError:
+            print(f"The launcher's log:\n{self.log(LAUNCHER_LOG)}")
+            raise

@@ -59,8 +59,8 @@ class PipelinesTest(LauncherTest):
     def test_with_nothing_to_prepare_the_game_starts_at_once(self):
         self.play()
         wait_until(self.games_started, "the game to start")
-        # While the game runs, closing the window is ignored.
-        self.wait_for_launcher_log("the game exited")
+        # Until the launcher is back from the game, closing its window is ignored.
+        self.wait_for_launcher_log("back: ")
         self.store_pipelines()
         self.close_launcher()
         (self.installation / "halvorn_options.toml").unlink()
