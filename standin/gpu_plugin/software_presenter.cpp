@@ -13,6 +13,15 @@ namespace {
 QOR_DEFINE_BOOL(present_letterbox, true, "GPU",
                 "Keep the picture at 16:9 between black bars; false: stretch it over the window");
 
+// The launcher sets these for the SDK's Direct3D 12 and Vulkan presenters. This one hands the
+// window finished pixels, so it has no present mode to choose.
+QOR_DEFINE_BOOL(d3d12_allow_variable_refresh_rate_and_tearing, false, "GPU",
+                "Direct3D 12 presents without V-Sync may tear (unused by this plug-in)");
+QOR_DEFINE_BOOL(vulkan_allow_present_mode_immediate, false, "GPU",
+                "Vulkan may present at once, tearing (unused by this plug-in)");
+QOR_DEFINE_BOOL(vulkan_allow_present_mode_fifo_relaxed, false, "GPU",
+                "Vulkan may present a late frame at once (unused by this plug-in)");
+
 constexpr uint32_t kClearColor = 0x182030;
 constexpr uint32_t kBarColor = 0x000000;
 constexpr char kNotice[] =

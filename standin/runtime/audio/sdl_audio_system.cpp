@@ -22,6 +22,26 @@ QOR_DEFINE_INT32(audio_volume, 100, "Audio", "The volume in percent, up to 200")
 QOR_DEFINE_BOOL(audio_mute_unfocused, false, "Audio",
                 "Silence while the window is in the background");
 
+// The launcher's choices of device and of singing input. This runtime plays through the system's
+// default device and records nothing, so it keeps them only for the settings window.
+QOR_DEFINE_BOOL(audio_wasapi_exclusive, false, "Audio",
+                "Take the output device in exclusive mode (unused: SDL shares the device)");
+QOR_DEFINE_STRING(audio_output_device, "", "Audio",
+                  "The output device's name; empty = the system's (unused here)");
+QOR_DEFINE_STRING(audio_channels, "auto", "Audio", "auto, stereo or mono (unused here)");
+QOR_DEFINE_STRING(usb_microphone_1, "", "Audio",
+                  "The first microphone's recording device; default = the system's (unused here)");
+QOR_DEFINE_INT32(usb_microphone_1_channel, 0, "Audio",
+                 "The first microphone's channel; 0 = all mixed (unused here)");
+QOR_DEFINE_INT32(usb_microphone_1_gain, 0, "Audio",
+                 "The first microphone's gain in dB (unused here)");
+QOR_DEFINE_STRING(usb_microphone_2, "", "Audio",
+                  "The second microphone's recording device (unused here)");
+QOR_DEFINE_INT32(usb_microphone_2_channel, 0, "Audio",
+                 "The second microphone's channel; 0 = all mixed (unused here)");
+QOR_DEFINE_INT32(usb_microphone_2_gain, 0, "Audio",
+                 "The second microphone's gain in dB (unused here)");
+
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::nanoseconds kFrameDuration =

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "qor/cvar.h"
 #include "qor/logging.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
@@ -17,6 +18,18 @@
 
 namespace qor::input {
 namespace {
+
+// What the launcher's Controls page makes of each controller. This runtime reads every gamepad
+// through SDL's standard mapping and reports it as the gamepad it is.
+QOR_DEFINE_STRING(gamepad_remap, "", "Input", "Button mappings by pad type (unused here)");
+QOR_DEFINE_STRING(gamepad_device_remap, "", "Input",
+                  "Button mappings of single controllers (unused here)");
+QOR_DEFINE_STRING(gamepad_whammy_calibration, "", "Input",
+                  "Each guitar's whammy bar axis and range (unused here)");
+QOR_DEFINE_STRING(gamepad_tilt_calibration, "", "Input",
+                  "Each guitar's tilt axis and range (unused here)");
+QOR_DEFINE_STRING(gamepad_device_subtypes, "", "Input",
+                  "Each controller's part: 8 drums, 8:1 four-lane drums, 1 vocals (unused here)");
 
 // Below the dialogs and above the key binds: a key on a control presses only that control.
 constexpr int kKeyboardZOrder = 32;

@@ -10,6 +10,9 @@ namespace qor::input {
 namespace {
 
 QOR_DEFINE_BOOL(mnk_mode, false, "Input", "The keyboard plays as the first controller");
+// This pad has no mouse.
+QOR_DEFINE_BOOL(mnk_mouse, false, "Input", "The mouse moves the right stick (unused here)");
+QOR_DEFINE_DOUBLE(mnk_sensitivity, 1.0, "Input", "The mouse's speed on the stick (unused here)");
 
 using Pad = X_INPUT_GAMEPAD;
 using HeldKeys = std::bitset<ui::kKeyCount>;

@@ -16,6 +16,10 @@ using namespace common::relay;
 
 QOR_DEFINE_BOOL(online_play, false, "Online", "Play with others over the internet");
 QOR_DEFINE_BOOL(online_steam, false, "Online", "Carry online play through Steam");
+// Play here always goes through Steam: there is no host to join and no port to open.
+QOR_DEFINE_STRING(online_host, "", "Online", "The host to join directly (unused here)");
+QOR_DEFINE_INT32(online_port, 3074, "Online", "The port to play on directly (unused here)");
+QOR_DEFINE_BOOL(online_upnp, false, "Online", "Open the port on the router (unused here)");
 
 constexpr uint32_t kOnlineProtocol = 1;
 constexpr uint64_t kXuid = 0xB13EBABEBABEBABE;
