@@ -15,6 +15,8 @@ EXTRACT_BUTTON = (66, 648)
 READY_BADGE = (84, 100)
 CREATE_BUTTON = (890, 570)
 PLAY_BUTTON = (66, 556)
+DISPLAY_CATEGORY = (36, 207)
+PAGE = (0, 80, 1280, 700)
 WEEK_CHART = (56, 340, 396, 550)
 # The starts of the meters of the gamerscore earned: (left, right, y).
 GAME_ROW_METER = (473, 480, 299)
@@ -86,9 +88,10 @@ class JourneyTest(LauncherTest):
         self.window.press("Return")  # Play, which without a profile first asks who is playing.
 
     def create_the_first_profile(self):
-        self.wait_for_launcher_log("achievements: the list written")
+        # The card opens with the name of the system's user, which the first key replaces.
+        self.wait_for_pixel(CREATE_BUTTON, "journey_create_profile")
         self.window.type("Ana")
-        self.wait_for_pixel(CREATE_BUTTON, "journey_first_profile")
+        self.window.screenshot("journey_first_profile")
         self.window.click(*CREATE_BUTTON)
         profiles = wait_until(lambda: list(self.store.glob("profiles/*/profile.toml")),
                               "the profile")
@@ -100,6 +103,7 @@ class JourneyTest(LauncherTest):
         """Display mode: from borderless, on the whole screen, to a window."""
         self.wait_for_pixel(PLAY_BUTTON, "journey_profile_made")  # Once the card has gone.
         self.press_for_page("q", "Settings: Display")
+        self.wait_for_pixel(DISPLAY_CATEGORY, "journey_settings")  # A key before that can get lost.
         self.window.press("Down")
         self.window.wait_for_picture(lambda shot: shot.getpixel((700, 238)) == (255, 255, 255),
                                      "journey_display_mode")
@@ -160,6 +164,8 @@ class JourneyTest(LauncherTest):
         self.assertEqual(list(unlocks["unlocked"]), ["1"])
 
         self.press_for_page("p", "Profiles")
+        self.window.wait_for_picture(lambda shot: accent_pixels(shot, PAGE) > 5000,
+                                     "journey_profiles")  # Its button to see my profile.
         self.press_for_page("Return", "Profile")
         # Today's bar of the week, full height, and the others flat.
         self.window.wait_for_picture(lambda shot: accent_pixels(shot, WEEK_CHART) > 36 * 150,
