@@ -34,8 +34,7 @@ COUNTED_SECONDS = 10
 
 
 def accent_pixels(image, box):
-    return sum(1 for x in range(box[0], box[2]) for y in range(box[1], box[3])
-               if image.getpixel((x, y)) == ACCENT)
+    return sum(count for count, color in image.crop(box).getcolors(1 << 24) if color == ACCENT)
 
 
 def partly_filled(meter):
