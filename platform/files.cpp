@@ -1,7 +1,17 @@
 #include "platform/files.h"
 
+#include <atomic>
+
+#include "platform/file_faults.h"
+#include "platform/process.h"
+
 namespace platform {
 namespace {
+
+// Zero while unarmed, so that the usual path reads a single word.
+std::atomic<uint64_t> fault_at{0};
+std::atomic<uint64_t> operations_counted{0};
+std::atomic<FileFault> fault_kind{FileFault::kFail};
 
 template <typename Container>
 Result<Container> ReadWhole(const Path& path) {
@@ -31,6 +41,25 @@ bool IsKind(const Path& path, FileKind kind) {
 }
 
 }  // namespace
+
+void ArmFileFault(uint64_t operation, FileFault fault) {
+  fault_at.store(0);
+  operations_counted.store(0);
+  fault_kind.store(fault);
+  fault_at.store(operation);
+}
+
+uint64_t CountedFileOperations() {
+  return operations_counted.load();
+}
+
+std::error_code FileOperationFault() {
+  if (fault_at.load(std::memory_order_relaxed) == 0) return {};
+  const uint64_t operation = operations_counted.fetch_add(1) + 1;
+  if (operation != fault_at.load()) return {};
+  if (fault_kind.load() == FileFault::kExit) ExitImmediately(kFileFaultExitCode);
+  return std::make_error_code(std::errc::io_error);
+}
 
 Result<std::string> ReadFileText(const Path& path) {
   return ReadWhole<std::string>(path);

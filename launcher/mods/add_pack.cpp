@@ -18,6 +18,8 @@
 namespace launcher {
 namespace {
 
+constexpr std::string_view kReplacedPrefix = ".replaced ";
+
 using platform::Path;
 
 constexpr std::string_view kManifest = "mod.toml";
@@ -295,7 +297,7 @@ void Addition::PutInPlace() {
     }
     return Finish(ModPackAdd::kAdded);
   }
-  const Path aside = mods_ / platform::PathFromUtf8(".replaced " + result_.id);
+  const Path aside = mods_ / platform::PathFromUtf8(std::string(kReplacedPrefix) + result_.id);
   (void)platform::RemoveTree(aside);
   if (const auto error = platform::Rename(target_, aside)) {
     Fail(fmt::format("cannot replace {} ({})", target, error.value()));
@@ -332,6 +334,21 @@ bool IsValidModPackId(std::string_view id) {
   return !id.empty() && id.size() <= kLongestId && std::ranges::all_of(id, allowed) &&
          !id.starts_with('.') && common::IsValidFileName(id) && lower != "enabled.txt" &&
          lower != "enabled.txt.tmp";
+}
+
+void FinishInterruptedReplacements(const Path& mods_folder) {
+  for (const platform::FolderEntry& entry : platform::ListFolder(mods_folder).value_or({})) {
+    const std::string name = platform::ToUtf8(entry.name);
+    if (!name.starts_with(kReplacedPrefix)) continue;
+    const Path aside = mods_folder / entry.name;
+    const Path pack = mods_folder / platform::PathFromUtf8(name.substr(kReplacedPrefix.size()));
+    const auto there = platform::Stat(pack, platform::Links::kDoNotFollow);
+    if (there) {
+      (void)platform::RemoveTree(aside);
+    } else if (platform::IsMissing(there.error())) {
+      (void)platform::Rename(aside, pack);
+    }
+  }
 }
 
 ModPackAdd AddModPackTask(const Path& mods_folder, const Path& source, bool replace) {

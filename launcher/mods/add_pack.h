@@ -35,6 +35,11 @@ struct ModPackAdd {
 // Whether the text may be a pack's id, and so the name of its folder.
 bool IsValidModPackId(std::string_view id);
 
+// A replacement that a crash ended between its two renames left the pack installed before under
+// its set-aside name, and nothing in its place: this puts it back. Where the new pack made it in,
+// it removes the set-aside one. Before reading the packs, and never while one is being added.
+void FinishInterruptedReplacements(const platform::Path& mods_folder);
+
 // Runs on a task; throws nothing.
 ModPackAdd AddModPackTask(const platform::Path& mods_folder, const platform::Path& source,
                           bool replace);

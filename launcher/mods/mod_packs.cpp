@@ -10,6 +10,7 @@
 #include "common/strings.h"
 #include "common/utf8.h"
 #include "launcher/base/folders.h"
+#include "launcher/mods/add_pack.h"
 #include "launcher/mods/key_value.h"
 #include "launcher/mods/pack_files.h"
 #include "launcher/mods/patch.h"
@@ -169,6 +170,7 @@ Path ModsFolder(const Path& game_folder) {
 ModPacks ReadModPacks(const Path& mods_folder, const Path& game_data) {
   ModPacks result;
   result.folder = mods_folder;
+  FinishInterruptedReplacements(mods_folder);
   const auto entries = platform::ListFolder(mods_folder);
   // Without a whole listing nobody can tell which listed packs are gone: leave enabled.txt alone.
   if (!entries) return result;

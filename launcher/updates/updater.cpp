@@ -20,6 +20,11 @@ namespace launcher {
 namespace {
 
 constexpr std::string_view kStagedFilesFolder = "files";
+// The files that a run moves into place and where it sets aside what they replace, so that a start
+// after a crash can finish the run: while they are being moved, by putting the installation back,
+// and once they are all in place (under the second name), by deleting what was set aside.
+constexpr std::string_view kMovesFile = "moves.txt";
+constexpr std::string_view kMovedFile = "moved.txt";
 constexpr std::string_view kSetAsideSuffix = ".old-update";
 constexpr int kMostSetAsideNames = 1000;
 constexpr size_t kDigestDigits = 64;
@@ -37,6 +42,12 @@ struct Failure {
   std::string detail = {};
 };
 using Outcome = std::optional<Failure>;
+
+// One file to move into place, and the name for the file there before; empty when there is none.
+struct PlannedMove {
+  std::string relative;  // UTF-8, with "/".
+  std::string set_aside;
+};
 
 // One file moved into place, and where the file that it replaced was put.
 struct ReplacedFile {
@@ -135,7 +146,7 @@ Outcome Stage(const platform::Path& archive_path, const platform::Path& files,
     }
   }
   // So that no power cut leaves an empty program in place.
-  (void)platform::SyncTree(files);
+  if (platform::SyncTree(files)) return Failure{"cannot write " + platform::ToUtf8(files)};
   return std::nullopt;
 }
 
@@ -174,17 +185,34 @@ void RestoreReplaced(const std::vector<ReplacedFile>& replaced) {
   }
 }
 
+std::vector<PlannedMove> PlanMoves(const platform::Path& folder,
+                                   const std::vector<std::string>& staged) {
+  std::vector<PlannedMove> moves;
+  for (const std::string& relative : staged) {
+    const bool present = static_cast<bool>(
+        platform::Stat(Below(folder, relative), platform::Links::kDoNotFollow));
+    moves.push_back({relative, present ? SetAsideName(folder, relative) : std::string()});
+  }
+  return moves;
+}
+
+std::string MovesText(const std::vector<PlannedMove>& moves) {
+  std::string text;
+  for (const PlannedMove& move : moves) text += move.relative + "\t" + move.set_aside + "\n";
+  return text;
+}
+
 // Moves every staged file into place, the file there before set aside.
 Outcome Install(const platform::Path& folder, const platform::Path& files,
-                const std::vector<std::string>& staged, std::vector<ReplacedFile>& replaced) {
-  for (const std::string& relative : staged) {
+                const std::vector<PlannedMove>& moves, std::vector<ReplacedFile>& replaced) {
+  for (const auto& [relative, set_aside] : moves) {
     const platform::Path target = Below(folder, relative);
     const platform::Path staged_file = Below(files, relative);
     (void)platform::CreateFolders(target.parent_path());
     ReplacedFile entry{.installed = target};
-    if (platform::Stat(target, platform::Links::kDoNotFollow)) {
-      entry.set_aside_relative = SetAsideName(folder, relative);
-      entry.set_aside = Below(folder, entry.set_aside_relative);
+    if (!set_aside.empty()) {
+      entry.set_aside_relative = set_aside;
+      entry.set_aside = Below(folder, set_aside);
       if (const std::error_code error = platform::Rename(target, entry.set_aside)) {
         return Failure{"cannot replace " + relative + " (" + ErrorNumber(error) + ")",
                        IsInUse(error) ? UpdateFailure::kFileInUse : UpdateFailure::kOther,
@@ -214,6 +242,42 @@ void DeleteSetAside(const platform::Path& folder, const std::vector<ReplacedFile
     (void)list->Write(leftovers);
     (void)list->Close();
   }
+}
+
+std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
+  std::vector<PlannedMove> moves;
+  const std::string text = platform::ReadFileText(file).value_or("");
+  for (const std::string_view line : common::SplitLines(text)) {
+    const size_t tab = line.find('\t');
+    PlannedMove move{std::string(line.substr(0, tab)),
+                     std::string(tab == std::string_view::npos ? "" : line.substr(tab + 1))};
+    if (IsSafeRelativePath(move.relative) &&
+        (move.set_aside.empty() || IsSafeRelativePath(move.set_aside))) {
+      moves.push_back(std::move(move));
+    }
+  }
+  return moves;
+}
+
+// Finishes what a run that a crash or a power cut ended was moving into place. Before all was in
+// place, a file that is no longer staged was moved in, and a set-aside file that is there was set
+// aside by that run: it goes back. Afterwards, the set-aside files are leftovers.
+void FinishInterruptedMoves(const platform::Path& folder) {
+  const platform::Path staging = Below(folder, kStagingFolder);
+  for (const auto& [relative, set_aside] : ReadMoves(Below(staging, kMovesFile))) {
+    const platform::Path target = Below(folder, relative);
+    const bool moved_in = !platform::Stat(Below(Below(staging, kStagedFilesFolder), relative));
+    if (!set_aside.empty() && platform::Stat(Below(folder, set_aside))) {
+      (void)platform::Rename(Below(folder, set_aside), target);
+    } else if (set_aside.empty() && moved_in) {
+      (void)platform::Remove(target);
+    }
+  }
+  std::vector<ReplacedFile> replaced;
+  for (const auto& [relative, set_aside] : ReadMoves(Below(staging, kMovedFile))) {
+    if (!set_aside.empty()) replaced.push_back({{}, Below(folder, set_aside), set_aside});
+  }
+  DeleteSetAside(folder, replaced);
 }
 
 }  // namespace
@@ -330,8 +394,18 @@ void Update::Run(Release release, platform::Path folder) {
     SetState(UpdateState::kInstalling);
     std::vector<std::string> staged;
     if (const Outcome failure = Stage(archive, files, staged)) return fail(*failure);
+    const std::vector<PlannedMove> moves = PlanMoves(folder, staged);
+    const platform::Path moves_file = Below(staging, kMovesFile);
+    if (common::ReplaceFile(moves_file, MovesText(moves))) {
+      return fail({"cannot write " + platform::ToUtf8(moves_file)});
+    }
     std::vector<ReplacedFile> replaced;
-    if (const Outcome failure = Install(folder, files, staged, replaced)) {
+    Outcome failure = Install(folder, files, moves, replaced);
+    // From here on, a crash leaves the new installation.
+    if (!failure && platform::Rename(moves_file, Below(staging, kMovedFile))) {
+      failure = Failure{"cannot write " + platform::ToUtf8(moves_file)};
+    }
+    if (failure) {
       Fail(failure->message, failure->code, failure->detail);
       RestoreReplaced(replaced);
       (void)platform::RemoveTree(staging);
@@ -348,6 +422,7 @@ void Update::Run(Release release, platform::Path folder) {
 }
 
 void UpdateLeftovers(const platform::Path& launcher_folder) {
+  FinishInterruptedMoves(launcher_folder);
   (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
   const platform::Path list = Below(launcher_folder, kLeftoversFile);
   const auto text = platform::ReadFileText(list);

@@ -77,8 +77,9 @@ class Update {
   UpdateStatus status_;
 };
 
-// At every launcher start, before any update: clears an interrupted run's staging folder and
-// deletes the set-aside files that were still in use when an update ended.
+// At every launcher start, before any update: puts back the files that a run ended by a crash was
+// moving into place, clears its staging folder, and deletes the set-aside files that were still in
+// use when an update ended.
 void UpdateLeftovers(const platform::Path& launcher_folder);
 
 // A path inside an archive or the leftovers list that stays inside the folder, and whose every

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_faults.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/file_time.h"
 
@@ -73,6 +74,7 @@ std::string ErrorMessage(std::error_code error) {
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const int descriptor = Uninterrupted(
       [&] { return open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, kNewFilePermissions); });
   if (descriptor < 0) return LastError();
@@ -98,6 +100,7 @@ Result<size_t> File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
 }
 
 std::error_code File::Write(std::span<const uint8_t> bytes) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   while (!bytes.empty()) {
     const ssize_t count = Uninterrupted([&] { return write(handle_, bytes.data(), bytes.size()); });
     if (count < 0) return LastError();
@@ -117,16 +120,21 @@ std::error_code File::Seek(uint64_t offset) {
 }
 
 std::error_code File::Resize(uint64_t size) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(Uninterrupted([&] { return ftruncate(handle_, size); }));
 }
 
 std::error_code File::Sync() {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(Uninterrupted([&] { return fsync(handle_); }));
 }
 
 std::error_code File::Close() {
   if (!is_open()) return {};
-  return Check(close(std::exchange(handle_, kClosed)));
+  // A failed close still closes, as the system's does.
+  const std::error_code fault = FileOperationFault();
+  const std::error_code error = Check(close(std::exchange(handle_, kClosed)));
+  return fault ? fault : error;
 }
 
 Result<FileInfo> Stat(const Path& path, Links links) {
@@ -138,6 +146,7 @@ Result<FileInfo> Stat(const Path& path, Links links) {
 }
 
 Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
   if (!listing) return LastError();
 
@@ -163,29 +172,35 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
 }
 
 std::error_code CreateFolders(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   return error;
 }
 
 std::error_code Rename(const Path& from, const Path& to) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(std::rename(from.c_str(), to.c_str()));
 }
 
 std::error_code SyncFolder(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return SyncThroughFolder(folder, fsync);
 }
 
 std::error_code SyncTree(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return SyncThroughFolder(folder, syncfs);
 }
 
 std::error_code Remove(const Path& path) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const std::error_code error = Check(std::remove(path.c_str()));
   return IsMissing(error) ? std::error_code() : error;
 }
 
 std::error_code CopyOneFile(const Path& from, const Path& to) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const auto source = Stat(from);
   if (!source) return source.error();
   std::error_code error;
@@ -194,6 +209,7 @@ std::error_code CopyOneFile(const Path& from, const Path& to) {
 }
 
 std::error_code SetModifiedTime(const Path& path, FileTime time) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const timespec accessed_and_modified[] = {{.tv_nsec = UTIME_OMIT}, ToTimespec(time)};
   return Check(utimensat(AT_FDCWD, path.c_str(), accessed_and_modified, 0));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/file_faults.h"
 #include "platform/windows/win32.h"
 
 namespace platform {
@@ -120,6 +121,7 @@ std::string ErrorMessage(std::error_code error) {
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const OpenRule rule = RuleFor(mode);
   const HANDLE handle = CreateFileW(LongPath(path).c_str(), rule.access, kShareAll, nullptr,
                                     rule.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -136,6 +138,7 @@ Result<size_t> File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
 }
 
 std::error_code File::Write(std::span<const uint8_t> bytes) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   while (!bytes.empty()) {
     DWORD count = 0;
     if (!WriteFile(AsHandle(handle_), bytes.data(), std::min(bytes.size(), kLargestTransfer),
@@ -159,17 +162,22 @@ std::error_code File::Seek(uint64_t offset) {
 }
 
 std::error_code File::Resize(uint64_t size) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   FILE_END_OF_FILE_INFO end = {{.QuadPart = static_cast<LONGLONG>(size)}};
   return Check(SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &end, sizeof end));
 }
 
 std::error_code File::Sync() {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(FlushFileBuffers(AsHandle(handle_)));
 }
 
 std::error_code File::Close() {
   if (!is_open()) return {};
-  return Check(CloseHandle(AsHandle(std::exchange(handle_, kClosed))));
+  // A failed close still closes, as the system's does.
+  const std::error_code fault = FileOperationFault();
+  const std::error_code error = Check(CloseHandle(AsHandle(std::exchange(handle_, kClosed))));
+  return fault ? fault : error;
 }
 
 Result<FileInfo> Stat(const Path& path, Links links) {
@@ -192,6 +200,7 @@ Result<FileInfo> Stat(const Path& path, Links links) {
 }
 
 Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   std::vector<FolderEntry> entries;
   WIN32_FIND_DATAW entry{};
   const HANDLE search = FindFirstFileExW(LongPath(folder / L"*").c_str(), FindExInfoBasic, &entry,
@@ -215,6 +224,7 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
 }
 
 std::error_code CreateFolders(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const auto create = [&] { return Check(CreateDirectoryW(LongPath(folder).c_str(), nullptr)); };
   std::error_code error = create();
   const Path parent = folder.parent_path();
@@ -226,16 +236,19 @@ std::error_code CreateFolders(const Path& folder) {
 }
 
 std::error_code Rename(const Path& from, const Path& to) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 std::error_code SyncFolder(const Path&) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return {};  // Rename writes through.
 }
 
 // Flushing a whole volume takes an administrator, so this goes file by file.
 std::error_code SyncTree(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const auto entries = ListFolder(folder);
   if (!entries) return entries.error();
   for (const FolderEntry& entry : *entries) {
@@ -248,6 +261,7 @@ std::error_code SyncTree(const Path& folder) {
 }
 
 std::error_code Remove(const Path& path) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const std::wstring name = LongPath(path);
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -262,10 +276,12 @@ std::error_code Remove(const Path& path) {
 }
 
 std::error_code CopyOneFile(const Path& from, const Path& to) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(CopyFileW(LongPath(from).c_str(), LongPath(to).c_str(), /*fail_if_exists=*/FALSE));
 }
 
 std::error_code SetModifiedTime(const Path& path, FileTime time) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   const auto file = OpenAttributes(path, FILE_WRITE_ATTRIBUTES);
   if (!file) return file.error();
   const FILETIME modified = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};

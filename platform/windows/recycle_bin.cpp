@@ -4,9 +4,12 @@
 
 #include <shellapi.h>
 
+#include "platform/file_faults.h"
+
 namespace platform {
 
 std::error_code MoveToRecycleBin(const Path& path) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
   // Given a relative path, the shell ignores FOF_ALLOWUNDO and deletes for good.
   std::error_code error;
   Path absolute = std::filesystem::absolute(path, error);

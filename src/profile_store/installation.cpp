@@ -10,12 +10,25 @@ namespace {
 
 using platform::Path;
 
-std::vector<Path> EntriesOf(const Path& folder) {
-  std::vector<Path> paths;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder).value_or({})) {
-    paths.push_back(folder / entry.name);
+void NoteUnreadable(InstallationFiles& files, const Path& folder, std::error_code error) {
+  if (files.unreadable.empty()) {
+    files.unreadable = folder;
+    files.unreadable_error = error;
   }
+}
+
+std::vector<Path> EntriesOf(const Path& folder, InstallationFiles& files) {
+  const auto entries = platform::ListFolder(folder);
+  if (!entries && !platform::IsMissing(entries.error())) NoteUnreadable(files, folder, entries.error());
+  std::vector<Path> paths;
+  for (const platform::FolderEntry& entry : entries.value_or({})) paths.push_back(folder / entry.name);
   return paths;
+}
+
+bool HoldsFile(const Path& folder, InstallationFiles& files) {
+  const auto holds = FolderHoldsFile(folder);
+  if (!holds) NoteUnreadable(files, folder, holds.error());
+  return holds.value_or(false);
 }
 
 }  // namespace
@@ -38,18 +51,18 @@ bool ReadMigrationRecord(const Path& user_data, const ProfileStore& store) {
 InstallationFiles FindInstallationFiles(const Path& user_data) {
   InstallationFiles files;
   if (user_data.empty()) return files;
-  for (const Path& saves : EntriesOf(user_data / kSavesFolder)) {
-    if (IsTitleIdFolderName(saves.filename()) && FolderHasEntries(saves)) {
+  for (const Path& saves : EntriesOf(user_data / kSavesFolder, files)) {
+    if (IsTitleIdFolderName(saves.filename()) && HoldsFile(saves, files)) {
       files.saves.push_back(saves);
     }
   }
-  for (const Path& title : EntriesOf(user_data)) {
+  for (const Path& title : EntriesOf(user_data, files)) {
     const Path settings = title / kSettingsFolder / "User";
-    if (IsTitleIdFolderName(title.filename()) && FolderHasEntries(settings)) {
+    if (IsTitleIdFolderName(title.filename()) && HoldsFile(settings, files)) {
       files.settings.push_back(settings);
     }
   }
-  for (const Path& file : EntriesOf(user_data / kAchievementsFolder)) {
+  for (const Path& file : EntriesOf(user_data / kAchievementsFolder, files)) {
     if (file.extension() == ".toml" && IsTitleIdFolderName(file.stem()) && platform::IsFile(file)) {
       files.achievements.push_back(file);
     }

@@ -21,8 +21,14 @@ struct InstallationFiles {
   std::vector<platform::Path> saves;         // B13EBABEBABEBABE/<title id>
   std::vector<platform::Path> settings;      // <title id>/profile/User
   std::vector<platform::Path> achievements;  // achievements/<title id>.toml
+  // The first folder that is there but could not be read, and why: what it holds is in no list,
+  // so the installation cannot be taken for migrated.
+  platform::Path unreadable;
+  std::error_code unreadable_error;
 
-  bool empty() const { return saves.empty() && settings.empty() && achievements.empty(); }
+  bool empty() const {
+    return saves.empty() && settings.empty() && achievements.empty() && unreadable.empty();
+  }
 };
 
 // The current profile, when the installation has been migrated or has nothing to migrate.

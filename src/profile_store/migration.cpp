@@ -143,6 +143,11 @@ MigrationResult MigrateInstallation(const Path& user_data, const InstallationFil
     return result;
   }
 
+  if (!files.unreadable.empty()) {
+    result.message = DescribeFailure("read ", files.unreadable, files.unreadable_error);
+    return result;
+  }
+
   Migration migration(profile, keep, UnusedBackupFolder(store, profile), result);
   for (const FolderMove& move : FoldersToMove(files)) {
     if (!migration.MigrateFolder(move.source, move.relative)) return result;

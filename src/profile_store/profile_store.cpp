@@ -95,6 +95,9 @@ ProfileStore ReadProfileStore() {
     store.read_only = IntegerOr(*table, "schema", kSchema) > kSchema;
     store.current = TextOr(*table, "current");
     store.writer = TextOr(*table, "writer");
+  } else if (!platform::IsMissing(table.error()) && table.error() != kNotToml) {
+    // It is there but could not be read: it may follow a newer layout, which a write would undo.
+    store.read_only = true;
   }
   store.profiles = ReadProfiles(store.root / kProfilesFolder);
   if (!store.profiles.empty() && !store.CurrentProfile()) store.current = store.profiles.front().id;

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "common/byte_order.h"
+#include "platform/file_faults.h"
 #include "platform/local_time.h"
 #include "src/profile_store/achievements.h"
 #include "src/profile_store/game_records.h"
@@ -41,7 +42,7 @@ TEST_F(StoreTest, ANewProfileIsWrittenToTheByteAndBecomesCurrent) {
 }
 
 TEST_F(StoreTest, AProfileOutlivesAStoreFileThatCannotBeWritten) {
-  WriteFile(root_ / "store.toml/in the way", "");
+  WriteFile(root_ / "store.toml.tmp/in the way", "");
   ProfileStore store = ReadProfileStore();
   EXPECT_FALSE(store.CreateProfile("Ann", "fox", 0, "1"));
   EXPECT_TRUE(store.CurrentProfile());
@@ -89,6 +90,19 @@ TEST_F(StoreTest, ANewerStoreIsReadButNeverChanged) {
   EXPECT_FALSE(store.CopyAchievementsInfo(kTitle, user_data_ / "achievements"));
   EXPECT_EQ(Migrate().message, "the profiles were saved by a newer launcher");
   EXPECT_EQ(ReadTree(temp_.path()), before);
+}
+
+TEST_F(StoreTest, AStoreFileThatCannotBeReadIsNeverRewritten) {
+  AddProfile("A", "name = 'Ann'");
+  WriteFile(root_ / "store.toml", "schema = 2\n");
+  platform::ArmFileFault(1, platform::FileFault::kFail);  // Opening store.toml.
+  ProfileStore store = ReadProfileStore();
+  platform::ArmFileFault(0, platform::FileFault::kFail);
+
+  EXPECT_TRUE(store.read_only);
+  ASSERT_TRUE(store.CurrentProfile());
+  EXPECT_FALSE(store.CreateProfile("Cy", "cat", 0, "1"));
+  EXPECT_EQ(ReadFile(root_ / "store.toml"), "schema = 2\n");
 }
 
 TEST_F(StoreTest, DeletingTheCurrentProfileSelectsTheLatestUsedAndSparesTheLast) {
