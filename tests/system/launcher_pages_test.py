@@ -16,6 +16,10 @@ ENGLISH, GERMAN = 1, 3
 SETTLING_SECONDS = 2
 DROP_THE_IMAGE = "drop"  # The one step that is not the controller's: the file comes from outside.
 
+# Down from the controller's row of the Controls page: under Wine there is none, and the list
+# starts at the keyboard.
+PAST_THE_PAD = "dpdown past the controller"
+
 # (what to press, what shows that it took effect, the picture's name or None). That is a page that
 # the launcher says it has opened, a condition of the test, or else None: the picture changes.
 EVERY_PAGE = (
@@ -33,7 +37,7 @@ EVERY_PAGE = (
     ("dpdown", "Mods: Tools", "mods_tools"),
     ("dpdown", "Mods: Packs", "mods_packs"),
     ("rightshoulder", "Controls", "controls"),
-    ("dpdown", None, None),
+    (PAST_THE_PAD, None, None),
     ("dpright", None, "controls_keyboard"),
     ("dpleft", None, None),
     ("dpdown", None, None),
@@ -126,12 +130,13 @@ class PagesTest(LauncherTest):
 
     def walk(self, case, walk, steps):
         picture = self.keep(f"{case}_{walk}", 0, "start")
+        steps = [step for step in steps if not (WINDOWS and step[0] == PAST_THE_PAD)]
         for number, (press, reached, name) in enumerate(steps, 1):
             before = self.log(LAUNCHER_LOG).count(f"page: {reached}\n")
             if press == DROP_THE_IMAGE:
                 drop_file(self.window, BUILD / "sample.iso")
             else:
-                self.pad.press(press)
+                self.pad.press("dpdown" if press == PAST_THE_PAD else press)
             if isinstance(reached, str):
                 self.wait_for_launcher_log(f"page: {reached}\n", before + 1)
             elif reached:

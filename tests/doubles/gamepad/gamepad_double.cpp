@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 
+#include "tests/support/launcher/virtual_gamepad.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -56,16 +58,7 @@ class Pad {
 
  private:
   bool Attach() {
-    SDL_VirtualJoystickDesc description;
-    SDL_INIT_INTERFACE(&description);
-    description.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    description.vendor_id = 0x045e;  // An Xbox 360 pad, for SDL's mapping and the glyphs.
-    description.product_id = 0x028e;
-    description.name = "Test pad";
-    description.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    description.nbuttons = SDL_GAMEPAD_BUTTON_DPAD_RIGHT + 1;
-    description.axis_mask = (1 << description.naxes) - 1;
-    description.button_mask = (1 << description.nbuttons) - 1;
+    const SDL_VirtualJoystickDesc description = test::DescribeGamepad({});
     joystick_ = SDL_OpenJoystick(SDL_AttachVirtualJoystick(&description));
     held_.reset();
     return joystick_ != nullptr;
