@@ -10,7 +10,7 @@ import time
 from drag_and_drop import drop_file
 from gamepad import Gamepad
 from launcher_driver import LAUNCHER_LOG, LauncherTest
-from system import BUILD, WINDOWS, main, wait_until
+from system import BUILD, GAME, TITLE_ID, WINDOWS, main, program_file, wait_until
 
 ENGLISH, GERMAN = 1, 3
 SETTLING_SECONDS = 2
@@ -86,6 +86,20 @@ def profile_created(test):
     return list(test.store.glob("profiles/*/profile.toml"))
 
 
+def logged(line):
+    def condition(test):
+        return line in test.log(LAUNCHER_LOG)
+
+    condition.__name__ = repr(line)
+    return condition
+
+
+# With pipelines to prepare before the game starts, and a game that prepares half of them.
+PREPARING = (
+    ("a", logged("pipelines: compiling them first"), "pipelines"),
+    ("b", logged("pipelines: skipped by the player"), None),
+)
+
 FIRST_RUN = (
     ("a", None, "install_image"),
     (DROP_THE_IMAGE, None, "install_checked"),
@@ -114,12 +128,12 @@ class PagesTest(LauncherTest):
         self.pad = Gamepad(self.folder)
         self.addCleanup(self.pad.close)
 
-    def open(self, case):
+    def open(self, case, **environment):
         language, full_screen = CASES[case]
         (self.installation / "halvorn_options.toml").write_text(
             f"launcher_ui_fullscreen = {str(full_screen).lower()}\nlauncher_check_updates = false\n"
             f"launcher_language = {language}\n", encoding="utf-8")
-        self.open_launcher(**self.pad.environment())
+        self.open_launcher(**self.pad.environment(), **environment)
         self.pad.window = self.window
         if not WINDOWS:
             self.wait_for_launcher_log("controller connected: Test pad")
@@ -169,6 +183,17 @@ class PagesTest(LauncherTest):
         self.wait_for_launcher_log("achievements: the list written")
         self.walk(case, "pages", EVERY_PAGE)
 
+    def preparing(self, case):
+        self.install_game_files()
+        self.create_profile()
+        pipelines = self.installation / "userdata" / "cache" / "kestrane"
+        pipelines.mkdir(parents=True)
+        (pipelines / f"{TITLE_ID}.pipelines").write_bytes(b"KSPS")
+        (self.installation / program_file(GAME)).write_bytes(
+            (BUILD / "tests" / program_file("preparing_game_double")).read_bytes())
+        self.open(case, HALVORN_TEST_PROGRESS="compiling 5 10")
+        self.walk(case, "preparing", PREPARING)
+
     def first_run(self, case):
         self.open(case)
         self.walk(case, "first_run", FIRST_RUN)
@@ -191,6 +216,7 @@ for _case in CASES:
     if not WINDOWS or _case in WINE_CASES:
         setattr(PagesTest, f"test_every_page_{_case}", lambda self, case=_case: self.every_page(case))
         setattr(PagesTest, f"test_first_run_{_case}", lambda self, case=_case: self.first_run(case))
+        setattr(PagesTest, f"test_preparing_{_case}", lambda self, case=_case: self.preparing(case))
 
 
 if __name__ == "__main__":
