@@ -25,6 +25,10 @@ PAST_THE_PAD = "dpdown past the controller"
 EVERY_PAGE = (
     ("b", None, "quit_question"),
     ("b", None, None),
+    ("dpup", None, None),  # Along the header: the six tabs, the donation button, the avatar.
+    *(("dpright", None, None),) * 7,
+    ("a", "Profiles", None),
+    ("b", "Play", None),
     ("rightshoulder", "DLC", "dlc"),
     ("y", None, "dlc_info"),
     ("b", None, None),
