@@ -316,7 +316,7 @@ void UpdatesFeature::DrawCategory(const ImRect& area) {
   if (notes.pressed || (!AnyPopupOpen() && ActionPressed(GlyphAction::kY))) OpenReleaseNotes();
   if (changed) app_.SaveOptions();
 
-  app_.footer.SetHints({{GlyphAction::kConfirm, texts[Text::kHintSelect]},
+  app_.footer.SetHints({{GlyphAction::kConfirm, button.label},
                         {GlyphAction::kY, texts[Text::kReleaseNotes]},
                         {GlyphAction::kBack, texts[Text::kHintBack]}});
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/pages/updates/updates_feature.h"
 #include "tests/support/launcher/headless_launcher.h"
 
 namespace launcher {
@@ -68,6 +69,12 @@ TEST_F(SettingsPageTest, OnlyAChangeSavesAndItSavesOnce) {
   EXPECT_EQ(launcher_.Hints(), "Change, Reset, More info, Back");
   EXPECT_FALSE(app_.options.vsync);
   EXPECT_EQ(counter_.saves, 2);
+}
+
+TEST_F(SettingsPageTest, TheUpdatesFooterNamesWhatConfirmDoesThere) {
+  app_.Add<UpdatesFeature>();
+  Open(PageId::kSettingsUpdates);
+  EXPECT_EQ(launcher_.Hints(), "Check for updates, Release notes, Back");
 }
 
 TEST_F(SettingsPageTest, EnterChangesTheSelectedRowBeforeTheRingShows) {

@@ -54,16 +54,7 @@ ImTextureID RecordedTextures::CreateTextureRgba(const platform::Image& image) {
 }
 
 VirtualGamepad::VirtualGamepad(const Model& model) {
-  SDL_VirtualJoystickDesc description;
-  SDL_INIT_INTERFACE(&description);
-  description.type = model.type;
-  description.vendor_id = model.vendor;
-  description.product_id = model.product;
-  description.name = model.name;
-  description.naxes = SDL_GAMEPAD_AXIS_COUNT;
-  description.nbuttons = SDL_GAMEPAD_BUTTON_DPAD_RIGHT + 1;
-  description.axis_mask = (1 << description.naxes) - 1;
-  description.button_mask = (1 << description.nbuttons) - 1;
+  const SDL_VirtualJoystickDesc description = DescribeGamepad(model);
   joystick_ = SDL_OpenJoystick(SDL_AttachVirtualJoystick(&description));
   Require(joystick_, "no virtual gamepad");
 }

@@ -24,6 +24,7 @@
 #include "launcher/ui/context.h"
 #include "platform/ui_renderer.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher/virtual_gamepad.h"
 
 namespace test {
 
@@ -42,12 +43,7 @@ class RecordedTextures : public platform::TextureSource {
 // frame.
 class VirtualGamepad {
  public:
-  struct Model {
-    const char* name = "Test pad";
-    Uint16 vendor = 0x045e;
-    Uint16 product = 0x028e;
-    SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMEPAD;
-  };
+  using Model = GamepadModel;
 
   VirtualGamepad() : VirtualGamepad(Model{}) {}
   explicit VirtualGamepad(const Model& model);
