@@ -27,6 +27,11 @@ LAUNCHER = "Halvorn Launcher"
 RELAY = "qorsteam"
 TITLE_ID = "48560001"
 
+# The environment of a program that runs under the Vulkan validation layer, synchronisation
+# validation included. A loader of any age finds the layer through this.
+VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
+             "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
+
 # Only a failing test waits this long.
 PATIENCE_SECONDS = 90
 
