@@ -231,6 +231,10 @@ class SystemTest(unittest.TestCase):
                      if not name.startswith("XDG_")}
         self.environment = dict(inherited, HOME=str(home), SDL_AUDIO_DRIVER="dummy",
                                 TREVIK_RECOMPS_DIR=native_path(self.store))
+        if "TSAN_OPTIONS" in self.environment:
+            # The game ends at once on purpose, its guest threads still there (QorApp::OnClosing):
+            # ThreadSanitizer would call every one of them leaked.
+            self.environment["TSAN_OPTIONS"] += ":report_thread_leaks=0"
 
     def install_game_files(self):
         """As if the sample disc had been extracted."""
