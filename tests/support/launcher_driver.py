@@ -49,4 +49,4 @@ class LauncherTest(SystemTest):
 
     def close_launcher(self):
         self.window.close()
-        self.assertEqual(self.launcher.wait(), 0)
+        self.assertEqual(self.launcher.wait(), 0, self.launcher.output())
