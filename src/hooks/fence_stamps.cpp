@@ -1,5 +1,6 @@
 #include "src/hooks/fence_stamps.h"
 
+#include "common/unordered_writes.h"
 #include "qor/cvar.h"
 #include "qor/system/kernel_state.h"
 
@@ -19,6 +20,8 @@ bool StampUnwatched(uint32_t fence, uint32_t header) {
   if (!kernel || !kernel->memory()) return false;
   const uint32_t physical = qor::memory::Memory::GetPhysicalAddress(header + kHeaderFence);
   if (physical == qor::memory::kNoPhysicalAddress) return false;
+  // The renderer may be reading the page, and neither needs nor sees the fence.
+  const common::UnorderedWrites unordered;
   common::StoreBig(kernel->memory()->TranslatePhysical(physical), fence);
   return true;
 }

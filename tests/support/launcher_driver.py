@@ -50,7 +50,7 @@ class LauncherTest(SystemTest):
     def close_launcher(self):
         self.window.close()
         try:
-            self.assertEqual(self.launcher.wait(), 0)
+            self.assertEqual(self.launcher.wait(), 0, self.launcher.output())
         except AssertionError:
             print(f"The launcher's log:\n{self.log(LAUNCHER_LOG)}")
             raise

@@ -27,6 +27,11 @@ LAUNCHER = "Halvorn Launcher"
 RELAY = "qorsteam"
 TITLE_ID = "48560001"
 
+# The environment of a program that runs under the Vulkan validation layer, synchronisation
+# validation included. A loader of any age finds the layer through this.
+VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
+             "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
+
 # Only a failing test waits this long.
 PATIENCE_SECONDS = 90
 
@@ -226,6 +231,10 @@ class SystemTest(unittest.TestCase):
                      if not name.startswith("XDG_")}
         self.environment = dict(inherited, HOME=str(home), SDL_AUDIO_DRIVER="dummy",
                                 TREVIK_RECOMPS_DIR=native_path(self.store))
+        if "TSAN_OPTIONS" in self.environment:
+            # The game ends at once on purpose, its guest threads still there (QorApp::OnClosing):
+            # ThreadSanitizer would call every one of them leaked.
+            self.environment["TSAN_OPTIONS"] += ":report_thread_leaks=0"
 
     def install_game_files(self):
         """As if the sample disc had been extracted."""

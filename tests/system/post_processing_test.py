@@ -3,12 +3,9 @@ for them (standin/title/scenes/post_check.cpp): flat colours, so that every othe
 
 import shutil
 
-from system import BUILD, GAME, WINDOWS, SystemTest, main
+from system import BUILD, GAME, VALIDATED, WINDOWS, SystemTest, main
 
 GREY, WHITE = (128, 128, 128), (255, 255, 255)
-# A loader of any age finds the validation layer through this.
-VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
-             "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
 # In the game's pixels.
 TRIANGLE_BOX = (100, 20, 580, 340)       # The 3D view's triangle, with its diagonal.
 HUD_BOX = (890, 50, 1110, 270)           # The HUD's triangle.

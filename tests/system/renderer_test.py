@@ -1,11 +1,8 @@
 """The renderer in the running game: what reaches the window, and what the log says of it."""
 
-from system import GAME, SystemTest, main
+from system import GAME, VALIDATED, SystemTest, main
 
 BLUE, ORANGE = (0, 0, 255), (255, 102, 0)
-# A loader of any age finds the validation layer through this.
-VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
-             "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
 # In the game's pixels. The triangle's corners are (480, 180), (960, 540) and (320, 540).
 TRIANGLE = {(480, 190): ORANGE, (330, 535): ORANGE, (940, 535): ORANGE, (480, 170): BLUE,
             (330, 190): BLUE, (800, 190): BLUE, (640, 550): BLUE, (0, 0): BLUE, (1279, 719): BLUE}

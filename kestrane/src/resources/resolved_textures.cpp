@@ -44,6 +44,11 @@ std::optional<std::string_view> ResolvedTextures::LogLimit::NextLine() {
   return ++lines_ == kMaxLogLines ? " (not logged again)" : "";
 }
 
+ResolvedTextures::ResolvedTextures() {
+  pending_.reserve(kMaxPendingChanges);
+  draining_.reserve(kMaxPendingChanges);
+}
+
 void ResolvedTextures::Initialize(gpu::Device& device, Scale render_scale) {
   device_ = &device;
   scales_ = TargetScales::Uniform(render_scale);
@@ -166,10 +171,15 @@ std::pair<uint32_t, uint32_t> ResolvedTextures::OnPhysicalWrite(void* self, uint
 
   const std::lock_guard lock(textures.pending_mutex_);
   MemoryChange* const previous = textures.pending_.empty() ? nullptr : &textures.pending_.back();
-  if (previous && previous->cpu_write == change.cpu_write && change.first <= previous->last + 1 &&
-      previous->first <= change.last + 1) {
+  const bool full = textures.pending_.size() == kMaxPendingChanges;
+  if (previous &&
+      (full || (previous->cpu_write == change.cpu_write && change.first <= previous->last + 1 &&
+                previous->first <= change.last + 1))) {
+    // Wider than what changed, a CPU write where either was one: the textures that it covers are
+    // checked or invalidated, never missed.
     previous->first = std::min(previous->first, change.first);
     previous->last = std::max(previous->last, change.last);
+    previous->cpu_write |= change.cpu_write;
   } else {
     textures.pending_.push_back(change);
   }

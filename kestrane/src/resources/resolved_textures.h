@@ -40,6 +40,7 @@ class ResolvedTextures {
     uint32_t released_reads = 0;  // Fetches from where a resolve used to be.
   };
 
+  ResolvedTextures();
   ~ResolvedTextures() { Attach(nullptr); }
 
   // Comes before the first texture, and sets all of scales() to `render_scale`.
@@ -123,6 +124,9 @@ class ResolvedTextures {
 
   GuestMemory* guest_memory_ = nullptr;
   void* invalidation_callback_ = nullptr;
+  // Filled by the fault handler, which must not allocate: past kMaxPendingChanges, the last
+  // change grows to cover the new one.
+  static constexpr size_t kMaxPendingChanges = 256;
   std::mutex pending_mutex_;
   std::vector<MemoryChange> pending_;
   std::atomic<bool> has_pending_ = false;

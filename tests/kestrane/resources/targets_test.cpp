@@ -183,6 +183,18 @@ TEST_F(ResolvedTexturesTest, AReallocationInvalidatesOnlyWithNewBytes) {
   EXPECT_TRUE(log_.Contains("allocated, released or read into with new data"));
 }
 
+// The fault handler's list has a fixed room; what comes after it is folded in, never dropped.
+TEST_F(ResolvedTexturesTest, AStoreAfterAFullListOfChangesStillInvalidates) {
+  Resolve(kAddress);
+  for (uint32_t change = 1; change <= 300; ++change) {
+    ResolvedTextures::OnPhysicalWrite(&resolved_, kAddress + 2 * change * kPage, kPage,
+                                      /*exact_range=*/true);
+  }
+  ResolvedTextures::OnPhysicalWrite(&resolved_, kAddress, 4, /*exact_range=*/false);
+  EXPECT_EQ(resolved_.Find(kAddress), nullptr);
+  EXPECT_TRUE(log_.Contains("written by the CPU")) << log_.Text();
+}
+
 TEST_F(ResolvedTexturesTest, PagesStayWatchedWhileAnyResolveCoversThem) {
   Resolve(kAddress, kPage + 16);
   Resolve(kAddress + kPage, 3 * kPage);

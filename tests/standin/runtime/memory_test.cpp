@@ -14,6 +14,7 @@ class MemoryTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(memory_);
+    writes_.reserve(1024);  // The callback runs in the fault handler, which must not allocate.
     handle_ = memory_->RegisterPhysicalMemoryInvalidationCallback(
         [](void* context, uint32_t start, uint32_t length, bool) {
           auto& self = *static_cast<MemoryTest*>(context);
