@@ -32,6 +32,9 @@ TITLE_ID = "48560001"
 VALIDATED = {"VK_INSTANCE_LAYERS": "VK_LAYER_KHRONOS_validation",
              "VK_LAYER_ENABLES": "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"}
 
+# A line that the runtime logged at level error or above, or a message of the validation layer.
+LOGGED_ERRORS = r"(?m)^\S+ \S+ (error|critical) |Validation (Error|Warning)"
+
 # Only a failing test waits this long.
 PATIENCE_SECONDS = 90
 

@@ -3,7 +3,7 @@ for them (standin/title/scenes/post_check.cpp): flat colours, so that every othe
 
 import shutil
 
-from system import BUILD, GAME, VALIDATED, WINDOWS, SystemTest, main
+from system import BUILD, GAME, LOGGED_ERRORS, VALIDATED, WINDOWS, SystemTest, main
 
 GREY, WHITE = (128, 128, 128), (255, 255, 255)
 # In the game's pixels.
@@ -42,7 +42,7 @@ class PostProcessingTest(SystemTest):
         image = window.wait_for_picture(condition, name)
         window.close()
         self.assertEqual(game.wait(), 0)
-        self.assertNotRegex(self.log() + game.output(), r"\[error\]|Validation (Error|Warning)")
+        self.assertNotRegex(self.log() + game.output(), LOGGED_ERRORS)
         return image
 
     def test_antialiasing_smooths_the_scene_and_leaves_the_hud(self):

@@ -1,6 +1,6 @@
 """The renderer in the running game: what reaches the window, and what the log says of it."""
 
-from system import GAME, VALIDATED, SystemTest, main
+from system import GAME, LOGGED_ERRORS, VALIDATED, SystemTest, main
 
 BLUE, ORANGE = (0, 0, 255), (255, 102, 0)
 # In the game's pixels. The triangle's corners are (480, 180), (960, 540) and (320, 540).
@@ -35,7 +35,7 @@ class RendererTest(SystemTest):
         self.assert_no_complaints()
 
     def assert_no_complaints(self):
-        self.assertNotRegex(self.log() + self.game.output(), r"\[error\]|Validation (Error|Warning)")
+        self.assertNotRegex(self.log() + self.game.output(), LOGGED_ERRORS)
 
     def test_every_way_of_running_shows_the_same_triangle(self):
         reference = None
