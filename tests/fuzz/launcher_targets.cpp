@@ -203,13 +203,13 @@ void RunTextureDictionary(std::span<const uint8_t> input) {
          "a decoded texture has four bytes a pixel");
 }
 
+// A dictionary of one texture each, which keeps the inputs small.
 std::vector<Bytes> TextureDictionarySeeds() {
-  const auto textures = authoring::HighwayTextures();
-  const Bytes dictionary = authoring::TextureDictionary(textures);
   std::vector<Bytes> seeds;
-  for (const authoring::DictionaryTexture& texture : textures) {
+  for (const authoring::DictionaryTexture& texture : authoring::HighwayTextures()) {
     Bytes seed(4);
     common::StoreBig(seed.data(), texture.key);
+    const Bytes dictionary = authoring::TextureDictionary(std::span(&texture, 1));
     seed.insert(seed.end(), dictionary.begin(), dictionary.end());
     seeds.push_back(std::move(seed));
   }

@@ -43,7 +43,7 @@ Bytes BytesOfWords(std::span<const uint32_t> words) {
 
 std::vector<uint32_t> WordsOf(std::span<const uint8_t> bytes) {
   std::vector<uint32_t> words(bytes.size() / 4);
-  std::memcpy(words.data(), bytes.data(), words.size() * 4);
+  if (!words.empty()) std::memcpy(words.data(), bytes.data(), words.size() * 4);
   return words;
 }
 
