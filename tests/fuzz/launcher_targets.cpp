@@ -35,6 +35,10 @@ namespace {
 // Files larger than this are not read whole: a listing may claim any size.
 constexpr uint64_t kLargestFileRead = 1 << 20;
 
+bool IsLowerHexDigest(std::string_view text) {
+  return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 // Disc image ------------------------------------------------------------------------------------
 
 void RunDisc(std::span<const uint8_t> input) {
@@ -143,6 +147,8 @@ void RunPatch(std::span<const uint8_t> input) {
       launcher::ApplyPatch(base, patch, ScratchFolder() / "result", [](uint64_t) { return true; });
   Expect(!(result.ok && (result.bad_patch || result.game_file_differs)),
          "a patch that applied is not also refused");
+  Expect(!result.ok || IsLowerHexDigest(result.result_sha256),
+         "an applied patch gives its result's digest");
 }
 
 std::vector<Bytes> PatchSeeds() {
@@ -250,7 +256,12 @@ std::vector<Bytes> OptionsSeeds() {
 
 void RunReleaseListing(std::span<const uint8_t> input) {
   const launcher::UpdateCheck check = launcher::ReadReleases(common::AsText(input));
-  for (const launcher::Release& release : check.releases) {
+  for (size_t i = 0; i < check.releases.size(); ++i) {
+    const launcher::Release& release = check.releases[i];
+    Expect(release.sha256.empty() || IsLowerHexDigest(release.sha256),
+           "a release's digest is 64 lower-case hexadecimal digits, or none");
+    Expect(i == 0 || !launcher::VersionNewer(check.releases[i - 1].version, release.version),
+           "releases come newest first");
     (void)launcher::ReadReleaseNotes(release.body);
     (void)launcher::FindRelease(check, release.version);
   }

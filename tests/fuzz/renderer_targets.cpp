@@ -1,6 +1,7 @@
 // The renderer's readers: the pipeline storage and list, the game's shader archives, shader
 // microcode and PM4 command buffers.
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_order.h"
@@ -84,6 +85,18 @@ std::vector<Bytes> PipelineStorageSeeds() {
 // The most words that a listed shader is made with here; the list itself may say anything.
 constexpr uint32_t kLongestListedShader = 1 << 16;
 
+bool SameList(const kestrane::PipelineList& a, const kestrane::PipelineList& b) {
+  const auto same_translation = [](const auto& x, const auto& y) {
+    return x.type == y.type && x.hash == y.hash && x.modification == y.modification;
+  };
+  const auto same_pipeline = [](const auto& x, const auto& y) {
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  };
+  return a.title == b.title && a.shaders == b.shaders &&
+         std::ranges::equal(a.translations, b.translations, same_translation) &&
+         std::ranges::equal(a.pipelines, b.pipelines, same_pipeline);
+}
+
 void RunPipelineList(std::span<const uint8_t> input) {
   kestrane::PipelineList list;
   std::string error;
@@ -92,6 +105,11 @@ void RunPipelineList(std::span<const uint8_t> input) {
     std::vector<uint32_t> ucode(std::min(shader.dword_count, kLongestListedShader));
     for (const kestrane::ShaderPatch& patch : shader.patches) kestrane::ApplyPatch(patch, ucode);
   }
+  const platform::Path again = ScratchFolder() / "list_again";
+  kestrane::PipelineList read_again;
+  Expect(list.Write(again) && kestrane::PipelineList::Read(read_again, again, error),
+         "a list that was read can be written and read again");
+  Expect(SameList(read_again, list), "a list reads back as it was written");
 }
 
 std::vector<Bytes> PipelineListSeeds() {
