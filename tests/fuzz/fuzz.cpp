@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   target = name ? fuzz::FindTarget(name) : nullptr;
   if (!target) {
     std::fprintf(stderr, "Set HALVORN_FUZZ_TARGET to one of:");
-    for (const fuzz::Target& each : fuzz::Targets()) {
-      std::fprintf(stderr, " %.*s", static_cast<int>(each.name.size()), each.name.data());
+    for (const fuzz::Target* each : fuzz::Targets()) {
+      std::fprintf(stderr, " %.*s", static_cast<int>(each->name.size()), each->name.data());
     }
     std::fprintf(stderr, "\n");
     std::exit(2);

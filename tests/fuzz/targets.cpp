@@ -8,7 +8,6 @@
 #include "tests/support/files.h"
 
 namespace fuzz {
-
 namespace {
 
 constexpr std::array kTargets = {
@@ -24,19 +23,13 @@ constexpr std::array kTargets = {
 
 }  // namespace
 
-std::span<const Target> Targets() {
-  // The targets live in other files, so the table is filled on first use, after their set-up.
-  static const std::vector<Target> targets = [] {
-    std::vector<Target> all;
-    for (const Target* target : kTargets) all.push_back(*target);
-    return all;
-  }();
-  return targets;
+std::span<const Target* const> Targets() {
+  return kTargets;
 }
 
 const Target* FindTarget(std::string_view name) {
-  for (const Target& target : Targets()) {
-    if (target.name == name) return &target;
+  for (const Target* target : kTargets) {
+    if (target->name == name) return target;
   }
   return nullptr;
 }

@@ -23,7 +23,7 @@ struct Target {
   std::vector<Bytes> (*seeds)();
 };
 
-std::span<const Target> Targets();
+std::span<const Target* const> Targets();
 // Null when no target has that name.
 const Target* FindTarget(std::string_view name);
 
