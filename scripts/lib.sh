@@ -28,7 +28,11 @@ quietly() {
 build() {
   local preset=$1
   shift
-  "$ROOT/scripts/setup" "$([[ $preset == windows ]] && echo windows || echo linux)"
+  case $preset in
+    windows) "$ROOT/scripts/setup" windows ;;
+    fuzz) "$ROOT/scripts/setup" linux fuzz ;;
+    *) "$ROOT/scripts/setup" linux ;;
+  esac
   if [[ ! -f $ROOT/build/$preset/build.ninja ]]; then
     say "configuring $preset"
     cmake -S "$ROOT" --preset "$preset" --log-level=WARNING >&2

@@ -42,6 +42,17 @@ bool IsZipName(std::string_view name) {
          common::EqualsIgnoringCase(name.substr(name.size() - kZip.size()), kZip);
 }
 
+// Lower-cased; empty unless it is a whole SHA-256, so that the checksum file is asked for instead.
+std::string ListedDigest(const Json& asset) {
+  constexpr size_t kDigestDigits = 64;
+  const std::string digest = JsonString(asset, "digest");
+  if (!digest.starts_with(kDigestPrefix)) return {};
+  std::string hex = common::ToLower(digest.substr(kDigestPrefix.size()));
+  const bool whole =
+      hex.size() == kDigestDigits && hex.find_first_not_of("0123456789abcdef") == std::string::npos;
+  return whole ? hex : std::string();
+}
+
 void ChooseAsset(const Json& assets, Release& release) {
   bool chosen = false;
   for (const Json& asset : assets) {
@@ -53,10 +64,7 @@ void ChooseAsset(const Json& assets, Release& release) {
     release.asset_name = name;
     release.asset_url = JsonString(asset, "browser_download_url");
     release.asset_size = JsonSize(asset, "size");
-    const std::string digest = JsonString(asset, "digest");
-    release.sha256 = digest.starts_with(kDigestPrefix)
-                         ? common::ToLower(digest.substr(kDigestPrefix.size()))
-                         : "";
+    release.sha256 = ListedDigest(asset);
   }
   if (release.asset_name.empty()) return;
   for (const Json& asset : assets) {

@@ -99,7 +99,8 @@ class Parser {
     if (!head) return std::nullopt;
     if (version_ == kFirstVersion) {
       const auto mask = file_.LittleU16(offset + 2);
-      if (!mask) return std::nullopt;
+      // No shader is that long, and the current version could not write it back: damage.
+      if (!mask || *head > kInstructionBits) return std::nullopt;
       patch.instruction = *head;
       patch.mask = *mask;
       offset += 4;

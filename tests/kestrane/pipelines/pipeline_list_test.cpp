@@ -135,6 +135,13 @@ TEST_F(PipelineListTest, PatchesOfBothVersionsAreRead) {
   EXPECT_EQ(second.shaders[0].patches[0], (ShaderPatch{PatchKind::kAlu, 3, 1, {5}}));
   EXPECT_EQ(second.shaders[1].patches[0],
             (ShaderPatch{PatchKind::kVertexFetch, 2, 0x101000, {12}}));
+
+  // Found by fuzzing: this version would write a first-version instruction above 0x7FFF back as
+  // an ALU patch. No shader is that long, so the record is damage, and ends the list.
+  const PipelineList beyond =
+      Read(Header(1) + PipelineRecord() + shader_head + "\x12\x80\5\0"s + "\1\0\0\0\2\0\0\0"s);
+  EXPECT_EQ(beyond.pipelines.size(), 1u);
+  EXPECT_TRUE(beyond.shaders.empty());
 }
 
 TEST_F(PipelineListTest, ACutListKeepsItsWholeRecords) {

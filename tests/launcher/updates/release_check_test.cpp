@@ -55,11 +55,17 @@ TEST(VersionNewer, FollowsSemanticVersioningPrecedence) {
   EXPECT_TRUE(VersionNewer(ParseVersion("1.0.0-2"), ParseVersion("1.0.0-1234567890")));
 }
 
+std::string Repeated(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 constexpr const char* kListing = R"([
   {"tag_name": "1.2.0", "prerelease": true, "body": "beta",
    "assets": [{"name": "app-linux.zip", "browser_download_url": "L", "size": 5},
               {"name": "app-windows.zip", "browser_download_url": "W", "size": 7,
-               "digest": "sha256:ABCDEF"},
+               "digest": "sha256:0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF"},
               {"name": "app-windows.zip.sha256", "browser_download_url": "WS"},
               {"name": "app-linux.zip.sha256", "browser_download_url": "LS"}]},
   {"tag_name": "v1.1.0", "published_at": "2025-01-31T18:04:05Z",
@@ -87,7 +93,7 @@ TEST(ReadReleases, SkipsDraftsAndTagsWithoutVersionsAndSortsNewestFirst) {
   const std::string system = std::string(SystemAssetWord());
   EXPECT_EQ(beta.asset_name, "app-" + system + ".zip");
   EXPECT_EQ(beta.sha256_url, system == "windows" ? "WS" : "LS");
-  EXPECT_EQ(beta.sha256, system == "windows" ? "abcdef" : "");
+  EXPECT_EQ(beta.sha256, system == "windows" ? Repeated("0123456789abcdef", 4) : "");
 
   const Release& stable = check.releases[1];
   EXPECT_EQ(stable.asset_name, "APP.ZIP");
@@ -97,6 +103,29 @@ TEST(ReadReleases, SkipsDraftsAndTagsWithoutVersionsAndSortsNewestFirst) {
   EXPECT_FALSE(check.releases[2].prerelease);
   EXPECT_EQ(check.releases[2].body, "");
   EXPECT_EQ(check.releases[2].asset_name, "");
+}
+
+// Found by fuzzing: a digest that is not a whole SHA-256 hid the checksum file.
+TEST(ReadReleases, KeepsOnlyAWholeSha256AndElseLeavesTheChecksumFile) {
+  const struct {
+    std::string digest;
+    std::string sha256;
+  } cases[] = {
+      {"sha256:" + Repeated("AB", 32), Repeated("ab", 32)},
+      {"sha256:ABCDEF", ""},
+      {"sha256:" + Repeated("ab", 32) + "0", ""},
+      {"sha256:" + Repeated("gh", 32), ""},
+      {"md5:" + Repeated("ab", 32), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digest);
+    const UpdateCheck check = ReadReleases(
+        R"([{"tag_name": "1.0.0", "assets": [{"name": "app.zip", "digest": ")" + c.digest +
+        R"("}, {"name": "app.zip.sha256", "browser_download_url": "S"}]}])");
+    ASSERT_EQ(check.releases.size(), 1u);
+    EXPECT_EQ(check.releases[0].sha256, c.sha256);
+    EXPECT_EQ(check.releases[0].sha256_url, "S");
+  }
 }
 
 TEST(ReadReleases, TakesOneObjectAsAListAndRefusesWhatIsNoListing) {
