@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "launcher/ui/colors.h"
 #include "launcher/ui/scale.h"
@@ -36,6 +37,15 @@ struct FocusRequest {
   int frames_waited = 0;
 };
 
+// What ImGui needs to move from an item when the item is not being drawn.
+struct DrawnItem {
+  ImGuiID id;
+  ImGuiWindow* window;
+  ImRect rect;
+  ImGuiNavLayer layer;
+  ImGuiID focus_scope;
+};
+
 struct Ring {
   ImGuiID id;
   ImRect rect;
@@ -47,6 +57,7 @@ struct Ring {
 struct FocusState {
   bool scanning = false;
   ImGuiID first_item = 0;
+  std::vector<DrawnItem> drawn_items;  // Those that can take the focus, since the scan began.
   FocusRequest request;
   ImGuiID captured = 0;
 
@@ -72,9 +83,14 @@ float EaseOutRemainder(double progress) {
   return left * left * left;
 }
 
-void GrantFocusRequest(ImGuiID id, const ImRect& rect) {
+// An item that another holds with the mouse or a key cannot take the focus.
+bool MayTakeFocus(ImGuiID id) {
   const ImGuiID active = ImGui::GetActiveID();
-  if (id != state.request.id || (active != 0 && active != id)) return;
+  return active == 0 || active == id;
+}
+
+void GrantFocusRequest(ImGuiID id, const ImRect& rect) {
+  if (id != state.request.id || !MayTakeFocus(id)) return;
 
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   ImGui::SetFocusID(id, window);
@@ -136,8 +152,17 @@ ItemState ItemBehaviorId(ImGuiID id, const ImRect& rect, bool enabled) {
     ImGui::ItemAdd(rect, 0);
     return item;
   }
-  const bool navigable = !(ImGui::GetCurrentContext()->CurrentItemFlags & ImGuiItemFlags_NoNav);
-  if (state.scanning && state.first_item == 0 && navigable) state.first_item = id;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const bool navigable = !(g.CurrentItemFlags & ImGuiItemFlags_NoNav);
+  if (state.scanning && navigable) {
+    if (state.first_item == 0) state.first_item = id;
+    ImGuiWindow* window = g.CurrentWindow;
+    state.drawn_items.push_back({.id = id,
+                                 .window = window,
+                                 .rect = rect,
+                                 .layer = window->DC.NavLayerCurrent,
+                                 .focus_scope = g.CurrentFocusScopeId});
+  }
 
   const bool visible = ImGui::ItemAdd(rect, id);
   GrantFocusRequest(id, rect);  // Even when clipped: the request scrolls the item into view.
@@ -186,6 +211,23 @@ void RequestFocus(ImGuiID id, bool show_ring) {
   state.request = {.id = id, .show_ring = show_ring};
 }
 
+void FocusDrawnItem(ImGuiID id, bool show_ring) {
+  const auto item = std::ranges::find(state.drawn_items, id, &DrawnItem::id);
+  if (item == state.drawn_items.end() || !MayTakeFocus(id)) return;
+
+  // What ImGui::SetFocusID does from within the item's window.
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.NavWindow != item->window) ImGui::SetNavWindow(item->window);
+  ImGui::SetNavID(id, item->layer, item->focus_scope,
+                  ImGui::WindowRectAbsToRel(item->window, item->rect));
+  if (g.ActiveIdSource == ImGuiInputSource_Keyboard ||
+      g.ActiveIdSource == ImGuiInputSource_Gamepad) {
+    g.NavHighlightItemUnderNav = true;
+  }
+  ImGui::SetNavCursorVisible(show_ring);
+  ImGui::ScrollToRect(item->window, item->rect, ImGuiScrollFlags_KeepVisibleEdgeY);
+}
+
 bool HasFocusRequest() {
   return state.request.id != 0;
 }
@@ -203,6 +245,7 @@ void BeginFocusScan() {
   }
   state.scanning = true;
   state.first_item = 0;
+  state.drawn_items.clear();
 }
 
 ImGuiID EndFocusScan() {

@@ -37,6 +37,9 @@ ImGuiDir PendingNavigationMove();
 
 // Gives an item the focus when it is next drawn. The request expires after three more frames.
 void RequestFocus(ImGuiID id, bool show_ring);
+// Gives the focus at once to an item that the scan has seen drawn in this frame, so that the keys
+// of the next frame move from it. Does nothing for any other.
+void FocusDrawnItem(ImGuiID id, bool show_ring);
 bool HasFocusRequest();
 ImGuiID FocusRequestId();
 

@@ -41,6 +41,25 @@ class ListFeature : public Feature {
   }
 };
 
+// A page with a column of three items, which leaves the moves to ImGui.
+class ColumnFeature : public Feature {
+ public:
+  static constexpr ImGuiID kItems[] = {41, 42, 43};
+
+  explicit ColumnFeature(App& app) : Feature(app) {
+    app.AttachPage(PageId::kAchievements, {.draw = [this](const ImRect&) { Draw(); }});
+  }
+
+ private:
+  void Draw() {
+    ImRect rect(300, 100, 400, 140);
+    for (const ImGuiID item : kItems) {
+      ItemBehaviorId(item, rect);
+      rect.TranslateY(50);
+    }
+  }
+};
+
 class AppTest : public testing::Test {
  protected:
   AppTest() { launcher_.Settle(); }
@@ -49,6 +68,17 @@ class AppTest : public testing::Test {
   App& app_ = launcher_.app();
   ListFeature& list_ = app_.Add<ListFeature>();
 };
+
+TEST_F(AppTest, AKeyInThePagesFirstFrameMovesFromItsFirstItem) {
+  app_.Add<ColumnFeature>();
+  for (const SDL_Keycode key : {SDLK_DOWN, SDLK_DOWN, SDLK_RIGHT}) launcher_.Press(key);
+  ASSERT_EQ(ImGui::GetFocusID(), 32u);
+
+  app_.SetPage(PageId::kAchievements, true);
+  launcher_.Frames();  // The page is drawn, and the player presses at once.
+  launcher_.Press(SDLK_DOWN);
+  EXPECT_EQ(ImGui::GetFocusID(), ColumnFeature::kItems[1]);
+}
 
 TEST_F(AppTest, ShoulderButtonsCycleTheTabsAndGlyphsFollowTheLastDevice) {
   EXPECT_EQ(GlyphStyleNow(), GlyphStyle::kKeyboard);
