@@ -172,7 +172,11 @@ TEST_F(GuestTexturesTest, BindingsFollowTheFetchConstant) {
   EXPECT_EQ(textures_->binding_generation(), generation);
 
   EXPECT_NE(Bind({.depth = 6, .dimension = kCube}), first);
+  EXPECT_EQ(Bind({}), first);
+  EXPECT_EQ(textures_->binding_generation(), generation);
+  BeginFrame();
   EXPECT_GT(textures_->binding_generation(), generation);
+  Bind({.depth = 6, .dimension = kCube});
   bool mismatch = false;
   EXPECT_EQ(textures_->TextureForBinding(0, k2D, false, mismatch), nullptr);
   EXPECT_TRUE(mismatch);
