@@ -33,6 +33,10 @@ void RefreshCvarCache() {
   current_generation.fetch_add(1, std::memory_order_release);
 }
 
+uint32_t CvarCacheGeneration() {
+  return current_generation.load(std::memory_order_acquire);
+}
+
 #define QOR_CACHED_OPTION(Type, Accessor, name) \
   Type Accessor() {                             \
     thread_local CachedOption<Type> option;     \

@@ -11,6 +11,8 @@ namespace qor::graphics {
 
 // Makes every accessor read its option again, on every thread. The renderer calls it once a frame.
 void RefreshCvarCache();
+// Changes with each RefreshCvarCache, for what is worked out from the options.
+uint32_t CvarCacheGeneration();
 
 // Texture cache limits: megabytes, except for the lifetime in seconds.
 int32_t TextureCacheMemoryLimitSoftFlag();

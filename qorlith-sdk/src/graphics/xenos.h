@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace qor::graphics::xenos {
 
@@ -381,7 +382,10 @@ struct TextureFetchConstant {
   constexpr uint32_t BaseAddress() const { return uint32_t{base_page} << kPageShift; }
   constexpr uint32_t MipAddress() const { return uint32_t{mip_page} << kPageShift; }
 
-  constexpr bool operator==(const TextureFetchConstant&) const = default;
+  // By its words: a field by field comparison costs a draw several times as much.
+  bool operator==(const TextureFetchConstant& other) const {
+    return std::memcmp(this, &other, sizeof other) == 0;
+  }
 };
 static_assert(sizeof(TextureFetchConstant) == kTextureFetchConstantWords * 4);
 

@@ -201,12 +201,12 @@ void DrawBindings::BeginRecord() {
   record_.packed_source = 0;
 }
 
-void DrawBindings::ReplayRecord() {
+void DrawBindings::Replay(const Record& record) {
   for (size_t source = 0; source < kSourceCount; ++source) {
-    frame_counts_[source] += record_.counts[source];
+    frame_counts_[source] += record.counts[source];
   }
-  for (const uint32_t address : record_.guest_reads) resolved_.NoteGuestRead(address);
-  if (record_.packed_source != 0) packed_source_ = record_.packed_source;
+  for (const uint32_t address : record.guest_reads) resolved_.NoteGuestRead(address);
+  if (record.packed_source != 0) packed_source_ = record.packed_source;
 }
 
 void DrawBindings::TakeCounts(DrawStatistics& statistics) {

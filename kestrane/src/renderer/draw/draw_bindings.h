@@ -54,9 +54,19 @@ class DrawBindings {
   // The resolved texture behind a 2D fetch constant, if it is kept at a scale; else null.
   const ResolvedTexture* ResolvedFor(const FetchConstant& fetch);
 
-  // The calls of TextureView since BeginRecord count once more, for a draw that binds the same.
+  enum Source : uint8_t { kResolved, kGuest, kPlaceholder, kOtherDimension, kSourceCount };
+  using Counts = std::array<uint32_t, kSourceCount>;
+
+  // What the calls of TextureView since BeginRecord noted, so that a draw that binds the same can
+  // count them once more.
+  struct Record {
+    Counts counts{};
+    std::vector<uint32_t> guest_reads;
+    uint32_t packed_source = 0;
+  };
   void BeginRecord();
-  void ReplayRecord();
+  const Record& record() const { return record_; }
+  void Replay(const Record& record);
 
   uint32_t TakePackedSource() { return std::exchange(packed_source_, 0); }
   // Moves the counts of bindings by their source.
@@ -65,9 +75,6 @@ class DrawBindings {
  private:
   static constexpr size_t kSlots = qor::graphics::xenos::kTextureFetchConstantCount;
   static constexpr size_t kViewTypes = 3;  // 2D array, 3D and cube.
-
-  enum Source : uint8_t { kResolved, kGuest, kPlaceholder, kOtherDimension, kSourceCount };
-  using Counts = std::array<uint32_t, kSourceCount>;
 
   struct View {
     gpu::TextureView* view = nullptr;
@@ -81,12 +88,6 @@ class DrawBindings {
     FetchConstant fetch;
     uint64_t generation = 0;
     Answer answer;
-  };
-
-  struct Record {
-    Counts counts{};
-    std::vector<uint32_t> guest_reads;
-    uint32_t packed_source = 0;
   };
 
   View FindView(TextureBinding binding, const FetchConstant& fetch);

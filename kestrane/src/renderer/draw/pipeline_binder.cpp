@@ -1,5 +1,11 @@
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
 
+#include <xxhash.h>
+
+#include <algorithm>
+#include <bit>
+#include <span>
+
 #include "kestrane/src/renderer/draw/device_operations.h"
 #include "kestrane/src/renderer/draw/set_bits.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
@@ -12,19 +18,25 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   bindings.Refresh();
   const Request request{&pipeline, bindings.generation(), fetch_mask, lod_bias,
                         qor::graphics::AnisotropicOverrideFlag()};
-  if (CanReuse(request)) {
-    bindings.ReplayRecord();
-    return {reusable_set_, true};
+  Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
+  if (kept && kept->set) {
+    bindings.Replay(kept->record);
+    if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
+    return {kept->set, std::exchange(last_kept_, kept) == kept};
   }
 
-  reusable_set_ = nullptr;
+  last_kept_ = nullptr;
   bindings.BeginRecord();
   gpu::BindingSet* set = pipeline.binding.get();
   bool changed = false;
   if (pipeline.binding_cache) {
     set = FindCachedSet(request);
     if (!set) return {};
-    KeepForReuse(request, set);
+    if (kept) {
+      kept->set = set;
+      kept->record = bindings.record();
+      last_kept_ = kept;
+    }
   } else {
     changed = UpdateOwnSet(request);
   }
@@ -32,21 +44,28 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   return {set};
 }
 
-bool PipelineBinder::CanReuse(const Request& request) const {
-  if (!reusable_set_ || request != reusable_request_) return false;
-  bool same = true;
-  ForEachSetBit(request.fetch_mask, [&](uint32_t slot) {
-    same = same && parts_.registers.TextureFetch(slot) == reusable_fetches_[slot];
-  });
-  return same;
-}
+PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
+  if (std::popcount(request.fetch_mask) > static_cast<int>(Kept::kMostSlots)) return nullptr;
+  Kept::Fetches fetches{};
+  size_t count = 0;
+  ForEachSetBit(request.fetch_mask,
+                [&](uint32_t slot) { fetches[count++] = parts_.registers.TextureFetch(slot); });
 
-void PipelineBinder::KeepForReuse(const Request& request, gpu::BindingSet* set) {
-  reusable_set_ = set;
-  reusable_request_ = request;
-  ForEachSetBit(request.fetch_mask, [&](uint32_t slot) {
-    reusable_fetches_[slot] = parts_.registers.TextureFetch(slot);
-  });
+  const uint64_t hash = XXH3_64bits_withSeed(fetches.data(), count * sizeof fetches[0],
+                                             reinterpret_cast<uintptr_t>(request.pipeline));
+  const std::span ways(&kept_[hash % (kKeptCount / kKeptWays) * kKeptWays], kKeptWays);
+  for (Kept& kept : ways) {
+    if (kept.set && kept.request == request && kept.fetches == fetches) {
+      kept.last_use = ++uses_;
+      return &kept;
+    }
+  }
+  Kept& oldest = *std::ranges::min_element(ways, {}, &Kept::last_use);
+  oldest.request = request;
+  oldest.fetches = fetches;
+  oldest.set = nullptr;
+  oldest.last_use = ++uses_;
+  return &oldest;
 }
 
 gpu::BindingSet* PipelineBinder::FindCachedSet(const Request& request) {

@@ -1,4 +1,4 @@
-// Gives a draw the binding set with its textures and samplers: the last draw's while nothing that
+// Gives a draw the binding set with its textures and samplers: a recent draw's while nothing that
 // matters changed, else one of its pipeline's cached sets, or, without the binding cache, the
 // pipeline's own set with what differs written into it.
 #pragma once
@@ -35,8 +35,24 @@ class PipelineBinder {
     bool operator==(const Request&) const = default;
   };
 
-  bool CanReuse(const Request& request) const;
-  void KeepForReuse(const Request& request, gpu::BindingSet* set);
+  // A recent draw's binding, found again by its request and the fetch constants of its mask. Draws
+  // that take turns with a few textures each find theirs here.
+  struct Kept {
+    static constexpr size_t kMostSlots = 4;
+    using Fetches = std::array<DrawBindings::FetchConstant, kMostSlots>;
+
+    Request request;
+    Fetches fetches{};               // Of the mask's slots, lowest first; the rest are zero.
+    gpu::BindingSet* set = nullptr;  // A set outlives the generation in which it was last used.
+    DrawBindings::Record record;
+    uint64_t last_use = 0;
+  };
+  static constexpr size_t kKeptWays = 2;
+  static constexpr size_t kKeptCount = 64;
+
+  // The kept binding of the request, whose `set` is null when there is none yet: then the place for
+  // it. Null when the request has too many textures to be kept.
+  Kept* KeptFor(const Request& request);
   gpu::BindingSet* FindCachedSet(const Request& request);
   // True when it changed anything.
   bool UpdateOwnSet(const Request& request);
@@ -46,12 +62,9 @@ class PipelineBinder {
   DrawParts& parts_;
   std::vector<gpu::Object*> views_;  // Scratch.
   const gpu::BindingSet* last_set_ = nullptr;
-
-  // A set outlives the generation in which it was last used.
-  gpu::BindingSet* reusable_set_ = nullptr;
-  Request reusable_request_;
-  std::array<DrawBindings::FetchConstant, qor::graphics::xenos::kTextureFetchConstantCount>
-      reusable_fetches_{};
+  std::array<Kept, kKeptCount> kept_{};
+  uint64_t uses_ = 0;
+  const Kept* last_kept_ = nullptr;
 };
 
 }  // namespace kestrane

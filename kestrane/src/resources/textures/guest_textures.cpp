@@ -80,8 +80,12 @@ void GuestTextures::BeginFrame(uint64_t submission, uint64_t completed_submissio
   EvictToLimits(completed_submission);
   BeginSubmission(submission);
   ResetBindings();
-  ++binding_generation_;
   replacements_->BeginFrame();
+}
+
+void GuestTextures::ResetBindings() {
+  TextureCache::ResetBindings();
+  ++binding_generation_;
 }
 
 void GuestTextures::RequestTextures(uint32_t used_fetch_mask) {

@@ -64,8 +64,10 @@ class GuestTextures final : public qor::graphics::TextureCache {
   gpu::TextureView* TextureForBinding(uint32_t slot, TextureDimension dimension, bool want_signed,
                                       bool& dimension_mismatch);
 
-  // While this stays the same, so do the bindings and the answers of TextureForBinding.
+  // While this stays the same, a fetch constant is bound as it was before, and TextureForBinding
+  // answers for it as before. A new fetch constant in a slot does not change it.
   uint64_t binding_generation() const { return binding_generation_; }
+  void ResetBindings() override;
   Statistics statistics() const;
 
  private:
@@ -78,7 +80,6 @@ class GuestTextures final : public qor::graphics::TextureCache {
   std::unique_ptr<Texture> CreateTexture(const TextureKey& key) override;
   bool IsResolved(Texture& texture, TextureParts parts) override;
   bool LoadTextureDataFromResidentMemoryImpl(Texture& texture, TextureParts parts) override;
-  void BindingsChanged(uint32_t) override { ++binding_generation_; }
 
   const HostFormat& FormatFor(const TextureKey& key) const;
 

@@ -139,6 +139,16 @@ TEST_F(GuestTexturesTest, ReloadsBytesThatAnotherRequestHasAlreadyUploaded) {
   EXPECT_EQ(Read(Bind(texture))[0], 5);
 }
 
+TEST_F(GuestTexturesTest, ATextureBoundAgainAfterAnotherIsReloadedAfterAWrite) {
+  const GuestTexture first, second{.base = first.base + 16 * kPage};
+  gpu::TextureView* view = Bind(first);
+  ASSERT_NE(Bind(second), view);
+  EXPECT_EQ(Bind(first), view);
+  Store(first.base, 6);
+  Bind(second);
+  EXPECT_EQ(Read(Bind(first))[0], 6);
+}
+
 TEST_F(GuestTexturesTest, AWriteBetweenUploadAndHashIsNotLost) {
   // Of two textures in one request, the second is hashed after the first has been loaded. Stand in
   // for a guest thread at that moment, from the line that the first load writes to the log.
@@ -172,7 +182,11 @@ TEST_F(GuestTexturesTest, BindingsFollowTheFetchConstant) {
   EXPECT_EQ(textures_->binding_generation(), generation);
 
   EXPECT_NE(Bind({.depth = 6, .dimension = kCube}), first);
+  EXPECT_EQ(Bind({}), first);
+  EXPECT_EQ(textures_->binding_generation(), generation);
+  BeginFrame();
   EXPECT_GT(textures_->binding_generation(), generation);
+  Bind({.depth = 6, .dimension = kCube});
   bool mismatch = false;
   EXPECT_EQ(textures_->TextureForBinding(0, k2D, false, mismatch), nullptr);
   EXPECT_TRUE(mismatch);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "qor/chrono.h"
 #include "qor/cvar.h"
@@ -27,6 +28,14 @@ bool HasSigned(uint8_t signs) {
 
 bool HasUnsigned(uint8_t signs) {
   return signs != xenos::kAllSigned;
+}
+
+// Mostly of the address and the size, which tell textures apart.
+uint32_t HashOf(const xenos::TextureFetchConstant& fetch) {
+  constexpr uint32_t kGoldenRatio = 0x9E3779B9;
+  uint32_t words[xenos::kTextureFetchConstantWords];
+  std::memcpy(words, &fetch, sizeof words);
+  return ((words[0] ^ words[1]) * kGoldenRatio ^ words[2]) * kGoldenRatio >> 16;
 }
 
 }  // namespace
@@ -104,6 +113,7 @@ uint32_t TextureCache::ResetBindingsQuietly() {
     changed |= 1u << slot;
   }
   in_sync_mask_ &= ~changed;
+  ++binding_epoch_;
   return changed;
 }
 
@@ -123,14 +133,28 @@ void TextureCache::RequestTextures(uint32_t used_fetch_mask) {
 
 bool TextureCache::UpdateBinding(uint32_t slot) {
   const xenos::TextureFetchConstant fetch = registers_.TextureFetch(slot);
-  const auto [key, signs] = BindingInfoFromFetchConstant(fetch);
   const Binding old = std::exchange(bindings_[slot], {});
-  if (!key.valid) return old.key.valid;
+  Remembered& remembered = remembered_[HashOf(fetch) % kRememberedCount];
+  const uint32_t options = CvarCacheGeneration();
+  if (remembered.epoch != binding_epoch_ || remembered.options != options ||
+      remembered.fetch != fetch) {
+    remembered = {fetch, binding_epoch_, options, MakeBinding(fetch, old)};
+  }
+  const Binding& binding = bindings_[slot] = remembered.binding;
+  if (!binding.key.valid) return old.key.valid;
+  return binding.key != old.key ||
+         HasUnsigned(binding.swizzled_signs) != HasUnsigned(old.swizzled_signs) ||
+         HasSigned(binding.swizzled_signs) != HasSigned(old.swizzled_signs) ||
+         binding.host_swizzle != old.host_swizzle;
+}
 
-  Binding& binding = bindings_[slot];
-  binding.key = key;
-  binding.swizzled_signs = signs;
-  binding.host_swizzle = ComposeSwizzles(fetch.swizzle, HostSwizzleOf(key));
+TextureCache::Binding TextureCache::MakeBinding(const xenos::TextureFetchConstant& fetch,
+                                                const Binding& old) {
+  const auto [key, signs] = BindingInfoFromFetchConstant(fetch);
+  if (!key.valid) return {};
+  Binding binding{.key = key,
+                  .host_swizzle = ComposeSwizzles(fetch.swizzle, HostSwizzleOf(key)),
+                  .swizzled_signs = signs};
 
   const auto load = [this](const TextureKey& wanted) {
     Texture* texture = FindOrCreate(wanted);
@@ -149,8 +173,7 @@ bool TextureCache::UpdateBinding(uint32_t slot) {
   } else {
     binding.texture = same_key ? old.texture : load(key);
   }
-  return !same_key || had_unsigned != HasUnsigned(signs) || had_signed != HasSigned(signs) ||
-         binding.host_swizzle != old.host_swizzle;
+  return binding;
 }
 
 Texture* TextureCache::FindOrCreate(TextureKey wanted) {
@@ -211,7 +234,9 @@ void TextureCache::LoadQueuedTextures() {
     if (resident && LoadTexture(request)) {
       request.texture->LogAction("Loaded");
     } else {
+      // The next draw that binds it tries again.
       request.texture->MarkOutdated(request.parts);
+      ++binding_epoch_;
     }
   }
   load_queue_.clear();
@@ -244,7 +269,10 @@ void TextureCache::MarkRangeResolved(uint32_t start, uint32_t length) {
   if (length == 0) return;
   start &= xenos::kPhysicalAddressMask;
   length = std::min(length, xenos::kPhysicalMemorySize - start);
-  if (scaled_pages_) scaled_pages_->Mark({start, length});
+  if (scaled_pages_) {
+    scaled_pages_->Mark({start, length});
+    ++binding_epoch_;  // The same fetch constant may now need a scaled texture.
+  }
   shared_memory_.MarkWrittenByGpu(start, length);
 }
 

@@ -104,9 +104,20 @@ class TextureCache {
     TextureParts parts;
   };
 
+  // A fetch constant's binding as it was made, for a draw that binds it again. Only those made
+  // since the bindings were last reset, and with the options as they are, count.
+  struct Remembered {
+    xenos::TextureFetchConstant fetch;
+    uint64_t epoch = 0;
+    uint32_t options = 0;  // CvarCacheGeneration.
+    Binding binding;
+  };
+  static constexpr size_t kRememberedCount = 64;
+
   // Both give what changed: the mask of the slots, and whether the slot did.
   uint32_t ResetBindingsQuietly();
   bool UpdateBinding(uint32_t slot);
+  Binding MakeBinding(const xenos::TextureFetchConstant& fetch, const Binding& old);
 
   Texture* FindOrCreate(TextureKey key);
   bool HoldsScaledResolve(const TextureKey& key) const;
@@ -131,6 +142,8 @@ class TextureCache {
 
   std::array<Binding, xenos::kTextureFetchConstantCount> bindings_{};
   uint32_t in_sync_mask_ = 0;  // The bindings that follow from the current fetch constants.
+  std::array<Remembered, kRememberedCount> remembered_{};
+  uint64_t binding_epoch_ = 1;  // Ends with each reset of the bindings, and with a failed load.
 
   // Of the request in hand; members so that a draw allocates nothing.
   std::vector<LoadRequest> load_queue_;
