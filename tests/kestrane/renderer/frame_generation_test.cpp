@@ -2,12 +2,19 @@
 // the FidelityFX double beside the tests: how many frames each game frame presents, and the 2D
 // layer's motion drawn over the view's.
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
+#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "platform/paths.h"
 #include "qor/ui/window.h"
+#include "standin/authoring/microcode/assembler.h"
+#include "tests/doubles/fidelityfx/state.h"
 #include "tests/support/gpu/half_float.h"
 #include "tests/support/renderer/rendered_game.h"
 
@@ -41,23 +48,25 @@ std::vector<float> Camera() {
 // one starts without history too.
 constexpr int kFramesToStart = 3;
 
+// Layer units to clip space.
+constexpr char kHudShader[] = R"(
+  vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
+  dp4 oPos.x, r1, c4; dp4 oPos.y, r1, c5; dp4 oPos.z, r1, c6; dp4 oPos.w, r1, c7)";
+
 // The HUD's quad, in the 2D layer's units: the game's 1280x720 pixels.
 constexpr float kHudLeft = 200, kHudTop = 300, kHudSize = 40;
 
 class FrameGenerationTest : protected GameWindow, public testing::Test {
  protected:
-  FrameGenerationTest()
+  explicit FrameGenerationTest(const kestrane::Profile& profile = GameProfile())
       : game_({{"kestrane_antialiasing", "fsr_native"}, {"kestrane_frame_generation", "true"}},
-              GameProfile(), {.window = window.get()}),
+              profile, {.window = window.get()}),
         view_(game_.device.CreateTexture({1280, 720})),
         depth_(game_.device.CreateDepthStencil({1280, 720})) {
     const std::array<float, 3> wall[] = {
         {-80, 40, 50}, {80, 40, 50}, {-80, -40, 50}, {80, -40, 50}};
     wall_ = game_.device.CreateVertexBuffer(wall);
-    // Layer units to clip space.
-    hud_shader_ = game_.device.CreateVertexShader(R"(
-      vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
-      dp4 oPos.x, r1, c4; dp4 oPos.y, r1, c5; dp4 oPos.z, r1, c6; dp4 oPos.w, r1, c7)");
+    hud_shader_ = game_.device.CreateVertexShader(kHudShader);
     view_shader_ = game_.device.CreateVertexShader(R"(
       vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
       dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3)");
@@ -115,18 +124,36 @@ class FrameGenerationTest : protected GameWindow, public testing::Test {
     return game_.core().device->frames_signalled() - before;
   }
 
-  // The last frame's motion at a pixel of the 1920x1080 view, x then y.
-  std::array<float, 2> MotionAt(uint32_t x, uint32_t y) {
-    kestrane::renderer::Core& core = game_.core();
-    kestrane::gpu::Texture* motion = core.upscaler.motion_texture();
-    if (!motion) return {NAN, NAN};
+  // Its centre, in pixels of the 1920x1080 view.
+  static uint32_t Pixels(float units) { return static_cast<uint32_t>(1.5f * units); }
+  static uint32_t HudX(float hud_x) { return Pixels(kHudLeft + hud_x + kHudSize / 2); }
+  static uint32_t HudY() { return Pixels(kHudTop + kHudSize / 2); }
+
+  uint32_t TexelAt(kestrane::gpu::Texture& texture, uint32_t x, uint32_t y) {
     const std::vector<uint8_t> bytes =
-        core.device->context().ReadTexture(*motion, {.x = x, .y = y, .size = {1, 1, 1}});
-    std::array<uint16_t, 2> halves{};
-    std::memcpy(halves.data(), bytes.data(), std::min(bytes.size(), sizeof(halves)));
-    return {FromHalf(halves[0]), FromHalf(halves[1])};
+        game_.core().device->context().ReadTexture(texture, {.x = x, .y = y, .size = {1, 1, 1}});
+    uint32_t texel = 0;
+    std::memcpy(&texel, bytes.data(), std::min(bytes.size(), sizeof(texel)));
+    return texel;
   }
 
+  // The image that the library was last given as the scene without the HUD.
+  void* HudLessImage() const {
+    const auto find = library_.Find<FidelityFxDoubleState>("FidelityFxDoubleState");
+    return find ? find()->frame_generation_configure.hud_less_color.image : nullptr;
+  }
+
+  // The last frame's motion at a pixel of the 1920x1080 view, x then y.
+  std::array<float, 2> MotionAt(uint32_t x, uint32_t y) {
+    kestrane::gpu::Texture* motion = game_.core().upscaler.motion_texture();
+    if (!motion) return {NAN, NAN};
+    const uint32_t halves = TexelAt(*motion, x, y);
+    return {FromHalf(static_cast<uint16_t>(halves)), FromHalf(static_cast<uint16_t>(halves >> 16))};
+  }
+
+  // The double that the renderer loaded.
+  const platform::Library library_ = platform::Library::Load(
+      platform::ExecutableFolder() / platform::LibraryFileName(kestrane::kFidelityFxLibrary));
   RenderedGame game_;
   d3d::Texture view_;
   d3d::Surface depth_;
@@ -168,9 +195,7 @@ TEST_F(FrameGenerationTest, AHudQuadMovedTenUnitsHasTheMotionOfFifteenPixels) {
   StartHistory();
   EXPECT_EQ(PresentFrame(10), 2u);
 
-  // Its centre, in pixels of the 1920x1080 motion target.
-  const auto centre = [](float units) { return static_cast<uint32_t>(1.5f * units); };
-  const uint32_t x = centre(kHudLeft + 10 + kHudSize / 2), y = centre(kHudTop + kHudSize / 2);
+  const uint32_t x = HudX(10), y = HudY();
   const std::array<float, 2> hud = MotionAt(x, y);
   EXPECT_NEAR(hud[0], -15, 0.01) << game_.log.Text();
   EXPECT_NEAR(hud[1], 0, 0.01);
@@ -181,10 +206,8 @@ TEST_F(FrameGenerationTest, AHudQuadMovedTenUnitsHasTheMotionOfFifteenPixels) {
   kestrane::renderer::Core& core = game_.core();
   const kestrane::Upscaler::FrameGenerationInputs* inputs = core.upscaler.frame_generation_inputs();
   ASSERT_TRUE(inputs);
-  const std::vector<uint8_t> depth =
-      core.device->context().ReadTexture(*inputs->depth, {.x = x, .y = y, .size = {1, 1, 1}});
-  float nearest = 1;
-  std::memcpy(&nearest, depth.data(), sizeof(nearest));
+  const uint32_t depth = TexelAt(*inputs->depth, x, y);
+  const auto nearest = std::bit_cast<float>(depth);
   EXPECT_EQ(nearest, 0.0f);
 
   const kestrane::OverlayMotion::Statistics layer = core.overlay_motion.TakeStatistics();
@@ -193,15 +216,66 @@ TEST_F(FrameGenerationTest, AHudQuadMovedTenUnitsHasTheMotionOfFifteenPixels) {
   // The double's generated frame is the game's picture it was given, the HUD over the wall.
   kestrane::gpu::TextureView* generated = core.frame_generation.generated_view();
   ASSERT_TRUE(generated);
-  const auto texel = [&](uint32_t at_x, uint32_t at_y) {
-    const std::vector<uint8_t> bytes = core.device->context().ReadTexture(
-        generated->texture(), {.x = at_x, .y = at_y, .size = {1, 1, 1}});
-    uint32_t pixel = 0;
-    std::memcpy(&pixel, bytes.data(), std::min(bytes.size(), sizeof(pixel)));
-    return pixel;
-  };
-  EXPECT_EQ(texel(x, y), kWhite);
-  EXPECT_EQ(texel(960, 900), kBlue);
+  EXPECT_EQ(TexelAt(generated->texture(), x, y), kWhite);
+  EXPECT_EQ(TexelAt(generated->texture(), 960, 900), kBlue);
+  EXPECT_EQ(HudLessImage(), nullptr);
+}
+
+// The profile's correction of the 2D layer's motion, which here keeps the HUD where it was.
+std::vector<uint64_t> fixed_keys;
+void KeepInPlace(std::span<const kestrane::OverlayDrawView> draws) {
+  for (const kestrane::OverlayDrawView& draw : draws) {
+    fixed_keys.push_back(draw.key);
+    std::copy_n(draw.current, 2 * draw.vertex_count, draw.previous);
+  }
+}
+
+kestrane::Profile WithFixup() {
+  kestrane::Profile profile = GameProfile();
+  profile.fixup = KeepInPlace;
+  return profile;
+}
+
+class ProfileFixupTest : public FrameGenerationTest {
+ protected:
+  ProfileFixupTest() : FrameGenerationTest(WithFixup()) {}
+};
+
+TEST_F(ProfileFixupTest, SeesTheHudByItsVertexShaderAndItsPositionsAreDrawn) {
+  StartHistory();
+  fixed_keys.clear();
+  EXPECT_EQ(PresentFrame(10), 2u);
+  EXPECT_EQ(PresentFrame(20), 2u);
+  const std::array<float, 2> hud = MotionAt(HudX(20), HudY());
+  EXPECT_NEAR(hud[0], 0, 0.01);
+  ASSERT_EQ(fixed_keys.size(), 2u);
+  EXPECT_EQ(fixed_keys[0], fixed_keys[1]);
+  // The hash by which the renderer knows the HUD's vertex shader.
+  const std::vector<uint32_t> microcode = authoring::AssembleGuestShader(kHudShader);
+  EXPECT_EQ(fixed_keys[0], XXH3_64bits(microcode.data(), microcode.size() * sizeof(uint32_t)));
+}
+
+kestrane::Profile WithoutOverlayMotion() {
+  kestrane::Profile profile = GameProfile();
+  profile.overlay_motion = false;
+  return profile;
+}
+
+class HudLessTest : public FrameGenerationTest {
+ protected:
+  HudLessTest() : FrameGenerationTest(WithoutOverlayMotion()) {}
+};
+
+TEST_F(HudLessTest, WithoutTheLayersMotionTheSceneBeforeTheHudGoesToTheLibrary) {
+  StartHistory();
+  EXPECT_EQ(PresentFrame(10), 2u);
+  kestrane::renderer::Core& core = game_.core();
+  ASSERT_TRUE(core.hud_less_scene);
+  EXPECT_EQ(TexelAt(*core.hud_less_scene, HudX(10), HudY()), kBlue);
+  EXPECT_NE(HudLessImage(), nullptr);
+  EXPECT_EQ(core.overlay_motion.TakeStatistics().recorded, 0u);
+  // Without the layer's motion the HUD moves with the scene, which stood still.
+  EXPECT_NEAR(MotionAt(HudX(10), HudY())[0], 0, 0.01);
 }
 
 }  // namespace
