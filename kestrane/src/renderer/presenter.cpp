@@ -103,8 +103,10 @@ void Presenter::PresentWithGeneratedFrame(const FrontBuffer& picture) {
   PrepareGeneratedFrame();
   core_.pass_timer.Switch({.kind = PassKind::kPresent});
   const gpu::Rect placed = DrawFrontBuffer(core_, picture, *game_frame_->TargetView());
-  const bool hud_less = picture.view && std::exchange(core_.hud_less_captured, false) &&
-                        core_.hud_less_scene && EnsureFrameImage(*core_.device, hud_less_frame_);
+  // The capture belongs to this frame alone, whether or not it is drawn.
+  const bool captured = std::exchange(core_.hud_less_captured, false);
+  const bool hud_less = captured && picture.view && core_.hud_less_scene &&
+                        EnsureFrameImage(*core_.device, hud_less_frame_);
   if (hud_less) {
     DrawFrontBuffer(
         core_, {gpu::Ref(core_.hud_less_scene->SampledView()), picture.format, picture.swizzle},

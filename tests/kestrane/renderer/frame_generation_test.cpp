@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "kestrane/src/upscalers/fidelityfx_library.h"
@@ -137,11 +138,14 @@ class FrameGenerationTest : protected GameWindow, public testing::Test {
     return texel;
   }
 
-  // The image that the library was last given as the scene without the HUD.
-  void* HudLessImage() const {
+  // What the double was last given.
+  const FidelityFxState& Given() const {
     const auto find = library_.Find<FidelityFxDoubleState>("FidelityFxDoubleState");
-    return find ? find()->frame_generation_configure.hud_less_color.image : nullptr;
+    if (!find) throw std::runtime_error("no FidelityFx double");
+    return *find();
   }
+  // The image that the library was last given as the scene without the HUD.
+  void* HudLessImage() const { return Given().frame_generation_configure.hud_less_color.image; }
 
   // The last frame's motion at a pixel of the 1920x1080 view, x then y.
   std::array<float, 2> MotionAt(uint32_t x, uint32_t y) {
@@ -210,6 +214,17 @@ TEST_F(FrameGenerationTest, AHudQuadMovedTenUnitsHasTheMotionOfFifteenPixels) {
   const auto nearest = std::bit_cast<float>(depth);
   EXPECT_EQ(nearest, 0.0f);
 
+  // The view was found from the draws, so its camera is its first draw's: near 1, far 100, and
+  // 2 atan(9 / 16) high.
+  const kestrane::ffx::FrameGenerationPrepareDesc& prepare = Given().frame_generation_prepare;
+  EXPECT_NEAR(prepare.camera_near, 1, 1e-4);
+  EXPECT_NEAR(prepare.camera_far, 100, 1e-2);
+  EXPECT_NEAR(prepare.camera_fov_vertical, 2 * std::atan(9.0f / 16), 1e-5);
+  EXPECT_TRUE(game_.log.Contains(
+      "[kestrane] frame generation: the camera from the view's first draw: near 1.000, far "
+      "100.0, vertical field of view 58.7 degrees (D124)"))
+      << game_.log.Text();
+
   const kestrane::OverlayMotion::Statistics layer = core.overlay_motion.TakeStatistics();
   EXPECT_GE(layer.matched, 2u);
 
@@ -276,6 +291,14 @@ TEST_F(HudLessTest, WithoutTheLayersMotionTheSceneBeforeTheHudGoesToTheLibrary) 
   EXPECT_EQ(core.overlay_motion.TakeStatistics().recorded, 0u);
   // Without the layer's motion the HUD moves with the scene, which stood still.
   EXPECT_NEAR(MotionAt(HudX(10), HudY())[0], 0, 0.01);
+}
+
+TEST_F(HudLessTest, ACaptureIsForgottenWhenTheFrontBufferHasNoPicture) {
+  StartHistory();
+  // The scene is copied, but the game presents a texture that no resolve wrote.
+  DrawFrame(10);
+  game_.device.Present(game_.device.CreateTexture({1280, 720}));
+  EXPECT_FALSE(game_.core().hud_less_captured);
 }
 
 }  // namespace
