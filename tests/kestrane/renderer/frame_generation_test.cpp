@@ -301,5 +301,15 @@ TEST_F(HudLessTest, ACaptureIsForgottenWhenTheFrontBufferHasNoPicture) {
   EXPECT_FALSE(game_.core().hud_less_captured);
 }
 
+TEST(FrameGenerationStartTest, WithoutAnUpscalerItStaysOffAndSaysWhy) {
+  RenderedGame game({{"kestrane_antialiasing", "smaa"}, {"kestrane_frame_generation", "true"}});
+  EXPECT_TRUE(game.log.Contains(
+      "[kestrane] frame generation needs DLSS or FSR 3.1 on (their 3D view and motion vectors): "
+      "off"))
+      << game.log.Text();
+  EXPECT_FALSE(game.core().settings.frame_generation);
+  EXPECT_FALSE(game.core().device->PresentsWithVsync());
+}
+
 }  // namespace
 }  // namespace test
