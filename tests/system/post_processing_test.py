@@ -79,6 +79,26 @@ class PostProcessingTest(SystemTest):
         self.assertIn("[kestrane] FSR 3.1: AMD's 3.1.4 double upscaler, 1280x720 to 1920x1080, LDR",
                       log)
 
+    def test_frame_generation_set_in_the_launcher_presents_through_the_library(self):
+        library = "amd_fidelityfx_vk.dll" if WINDOWS else "libamd_fidelityfx_vk.so"
+        shutil.copy(BUILD / "tests" / library, self.installation / library)
+        # As the launcher writes them.
+        (self.installation / "halvorn_options.toml").write_text(
+            'halvorn_frame_rate = 120\nkestrane_antialiasing = "fsr_native"\n'
+            "kestrane_frame_generation = true\n")
+        image = self.picture("post_frame_generation", "--kestrane_resolution_scale=1.5",
+                             "--kestrane_fill_screen=false", size=(1920, 1080),
+                             condition=lambda image: image.getpixel((600, 300)) != (0, 0, 0))
+        self.assertEqual(image.getpixel((600, HUD_LINE_Y * 3 // 2)), WHITE)
+        log = self.log()
+        self.assertIn("[options] frame generation: 120 FPS shown, the game at 60", log)
+        self.assertIn("[kestrane] frame generation: AMD FSR 3.1's, a frame between each two of the "
+                      "game's, with V-Sync (D123)", log)
+        self.assertIn("[kestrane] frame generation: AMD's 3.1.4 double, from a 1920x1080 view into "
+                      "a 1920x1080 picture", log)
+        self.assertIn("[kestrane] present mode: vsync (FIFO)", log)
+        self.assertRegex(log, r"frame generation \(D123\): \d+ frames generated")
+
     def test_ambient_occlusion_darkens_the_crease_and_spares_the_glow(self):
         for resolution in ("full", "half"):
             with self.subTest(resolution):

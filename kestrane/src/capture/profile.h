@@ -14,7 +14,7 @@ namespace kestrane {
 
 // One 2D draw of a frame, as the overlay's motion pass shows it to Profile::fixup.
 struct OverlayDrawView {
-  uint64_t key = 0;  // Identifies the draw's shaders.
+  uint64_t key = 0;  // The hash of the draw's vertex shader.
   uint32_t vertex_count = 0;
   const float* current = nullptr;  // (x, y) pairs in output pixels.
   float* previous = nullptr;       // The same vertices a frame earlier.

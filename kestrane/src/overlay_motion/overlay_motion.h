@@ -33,7 +33,7 @@ class OverlayMotion {
     uint64_t tag = 0;
     uint32_t count = 0;
     const float* current = nullptr;   // x, y per vertex, in the layer's units.
-    const float* previous = nullptr;  // The matched draw's, or the same as `current`.
+    float* previous = nullptr;  // The matched draw's, or a copy of `current`; may be rewritten.
     bool matched = false;
   };
   // The game's profile may adjust the positions before they are drawn.

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/device/blitter.h"
 #include "kestrane/src/device/device.h"
+#include "kestrane/src/framegen/frame_generation.h"
+#include "kestrane/src/overlay_motion/overlay_motion.h"
 #include "kestrane/src/post/ambient_occlusion.h"
 #include "kestrane/src/post/antialiasing.h"
 #include "kestrane/src/post/display_gamma.h"
@@ -63,6 +66,13 @@ struct Core {
   AmbientOcclusion ambient_occlusion;
   Upscaler upscaler;  // Of the main 3D view; used when Settings::upscaler_on.
   Overlay overlay;
+  FrameGeneration frame_generation;  // Used when Settings::frame_generation.
+  OverlayMotion overlay_motion;      // The 2D layer's motion, for frame generation.
+  // What this frame gives frame generation, taken at its present: the upscaler's view, and the
+  // scene copied before the HUD was drawn over it (for a game without the 2D layer's motion).
+  std::optional<FrameGeneration::Inputs> frame_generation_inputs;
+  gpu::Ref<gpu::Texture> hud_less_scene;
+  bool hud_less_captured = false;
   qor::ui::Window* window = nullptr;  // Null without a swap chain.
   OcclusionQueries queries;
   FrameTimer frame_timer;

@@ -1,11 +1,13 @@
 #include "kestrane/src/renderer/draw_stage.h"
 
 #include <fmt/format.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <span>
 #include <utility>
 
+#include "common/byte_order.h"
 #include "kestrane/src/capture/program_cache.h"
 #include "kestrane/src/device/options.h"
 #include "qor/logging.h"
@@ -40,6 +42,10 @@ void DrawStage::ExecuteDraw(const Command& command) {
   core_.draw_path->Draw(command, targets, inputs);
   main_view_.AfterDraw(command, targets);
   NoteSourceResolve(targets);
+  if (core_.settings.frame_generation && !core_.settings.present_with_swaps &&
+      core_.profile.overlay_motion && main_view_.ended()) {
+    RecordOverlayMotion(command);
+  }
 }
 
 bool DrawStage::CreateDrawPath() {
@@ -138,6 +144,44 @@ void DrawStage::NoteSourceResolve(const DrawTargets& targets) {
     target->source_resolve_address = source ? address : 0;
     target->source_resolve_sequence = source ? source->resolve_sequence : 0;
   }
+}
+
+// The first two words of each vertex are its position in the 2D layer, as big-endian floats.
+void DrawStage::RecordOverlayMotion(const Command& command) {
+  using namespace qor::graphics;
+  const reg::DrawInitiator initiator = core_.registers.Get<reg::DrawInitiator>();
+  const uint32_t count = initiator.index_count;
+  if (command.inline_range_count != 1 || !command.vertex_program ||
+      command.vertex_program->microcode.empty() || count == 0) {
+    return;
+  }
+  const InlineRange& range = command.InlineRanges()[0];
+  const uint32_t stride = range.size / count;
+  constexpr uint32_t kPositionBytes = 2 * sizeof(float);
+  if (stride < kPositionBytes || size_t{range.offset} + range.size > command.inline_bytes.size()) {
+    return;
+  }
+  overlay_positions_.resize(size_t{count} * 2);
+  const uint8_t* vertex = command.inline_bytes.data() + range.offset;
+  for (uint32_t i = 0; i < count; ++i, vertex += stride) {
+    overlay_positions_[2 * i] = common::LoadBig<float>(vertex);
+    overlay_positions_[2 * i + 1] = common::LoadBig<float>(vertex + sizeof(float));
+  }
+
+  const auto primitive_type = static_cast<uint32_t>(initiator.primitive_type);
+  struct {
+    uint64_t vertex_program, pixel_program;
+    uint32_t count, stride, primitive_type, zero;
+  } const key_record = {command.vertex_program->hash,
+                        command.pixel_program ? command.pixel_program->hash : 0,
+                        count,
+                        stride,
+                        primitive_type,
+                        0};
+  static_assert(sizeof(key_record) == 32);
+  core_.overlay_motion.RecordDraw(XXH3_64bits(&key_record, sizeof(key_record)),
+                                  command.vertex_program->hash, primitive_type, overlay_positions_,
+                                  count);
 }
 
 }  // namespace kestrane::renderer

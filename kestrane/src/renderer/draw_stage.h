@@ -8,6 +8,8 @@
 #include "kestrane/src/renderer/main_view.h"
 #include "platform/paths.h"
 
+#include <vector>
+
 namespace kestrane::renderer {
 
 class DrawStage {
@@ -32,6 +34,8 @@ class DrawStage {
   PassKey PassOf(const Command& command, const DrawTargets& targets) const;
   bool CountSteadyPass(RenderTarget& target) const;
   void NoteSourceResolve(const DrawTargets& targets);
+  // Hands a 2D draw after the view's end to the 2D layer's motion.
+  void RecordOverlayMotion(const Command& command);
 
   Core& core_;
   Edram& edram_;
@@ -40,6 +44,7 @@ class DrawStage {
   const platform::Path cache_folder_;
   bool tried_draw_path_ = false;
   bool widen_ = false;
+  std::vector<float> overlay_positions_;  // x, y per vertex, reused by each draw.
 };
 
 }  // namespace kestrane::renderer

@@ -77,6 +77,19 @@ void FramePacing::NoteGpuTime(double milliseconds) {
   gpu_average_.Add(milliseconds);
 }
 
+void FramePacing::NoteGameFrame(Clock::time_point now) {
+  const std::lock_guard lock(mutex_);
+  const auto previous = std::exchange(last_game_frame_, now);
+  if (previous) {
+    game_frame_average_.Add(std::chrono::duration<double, std::milli>(now - *previous).count());
+  }
+}
+
+double FramePacing::game_frame_milliseconds() const {
+  const std::lock_guard lock(mutex_);
+  return game_frame_average_.milliseconds();
+}
+
 bool FramePacing::GpuHasTimeToSpare() const {
   constexpr double kBusyShare = 0.8;
   const std::lock_guard lock(mutex_);

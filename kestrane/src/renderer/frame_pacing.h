@@ -29,6 +29,10 @@ struct DurationTotals {
 // Follows the durations below 100 ms, giving each new one a weight of a tenth.
 class RunningAverage {
  public:
+  RunningAverage() = default;
+  // Starting from `milliseconds` rather than from the first duration.
+  explicit RunningAverage(double milliseconds) : milliseconds_(milliseconds) {}
+
   void Add(double milliseconds);
   // 0 before the first.
   double milliseconds() const { return milliseconds_; }
@@ -73,6 +77,9 @@ class FramePacing {
   void NoteGpuWait(double milliseconds);
   // The GPU's own time for a frame.
   void NoteGpuTime(double milliseconds);
+  // With frame generation, which presents twice: the game's own frame.
+  void NoteGameFrame(Clock::time_point now);
+  double game_frame_milliseconds() const;
 
   // Whether the GPU could finish frames well ahead of the rate at which they are shown.
   bool GpuHasTimeToSpare() const;
@@ -88,6 +95,8 @@ class FramePacing {
   Run run_;
   RunningAverage interval_average_;
   RunningAverage gpu_average_;
+  std::optional<Clock::time_point> last_game_frame_;
+  RunningAverage game_frame_average_{16.7};
 };
 
 }  // namespace kestrane::renderer

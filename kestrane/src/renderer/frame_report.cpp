@@ -136,6 +136,17 @@ void FrameReport::LogPostProcessing(ReportLog log) {
       view.within_frame, view.second_frame_starts_writing, view.second_frame_starts_testing,
       view.second_frame_draws, scaled_to_window);
   if (core_.settings.upscaler_on) LogUpscaler(log, view);
+  if (core_.settings.frame_generation) LogFrameGeneration(log);
+}
+
+void FrameReport::LogFrameGeneration(ReportLog log) {
+  const FrameGeneration::Statistics generation = core_.frame_generation.TakeStatistics();
+  const OverlayMotion::Statistics layer = core_.overlay_motion.TakeStatistics();
+  log("frame generation (D123): {} frames generated, {} game frames without one; the game's "
+      "frames {:.2f} ms apart; the 2D layer's motion (D124): {} draws, {} matched with the last "
+      "frame's",
+      generation.generated, generation.skipped, presenter_.pacing().game_frame_milliseconds(),
+      layer.recorded, layer.matched);
 }
 
 void FrameReport::LogUpscaler(ReportLog log, const MainView::Statistics& view) {

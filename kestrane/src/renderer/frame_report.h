@@ -58,6 +58,7 @@ class FrameReport {
   void LogPasses(ReportLog log);
   void LogPostProcessing(ReportLog log);
   void LogUpscaler(ReportLog log, const MainView::Statistics& view);
+  void LogFrameGeneration(ReportLog log);
   void LogUploads(ReportLog log) const;
   void LogMemory(ReportLog log, const ReportWindow& window) const;
   void LogPacing(ReportLog log, const ReportWindow& window);

@@ -229,6 +229,12 @@ void MainView::PauseView(bool pause) {
   // The rest of this frame is drawn at the render scale.
   CopyUpReducedTargets(nullptr);
   ++statistics_.pauses;
+  if (core_.settings.frame_generation && !std::exchange(logged_split_generation_, true)) {
+    QOR_LOG_WARN(
+        "[kestrane] frame generation with the view over two frames (D159): the first frame of "
+        "each pair has no view to give it, so FidelityFX starts again at every pair and generates "
+        "no frame; turn the game's split off for frame generation");
+  }
 }
 
 void MainView::EndView() {
@@ -351,6 +357,7 @@ RenderTarget* MainView::Upscale() {
   core_.ForgetBoundState();
   if (!applied) return nullptr;
   CountApplication();
+  if (settings.frame_generation) KeepFrameGenerationInputs(report);
   const double shift = core_.upscaler.reprojection_shift();
   if (shift >= 0) {
     ++statistics_.shift_count;
@@ -436,8 +443,53 @@ void MainView::CopyUpReducedTargets(const RenderTarget* written) {
   core_.ForgetBoundState();
 }
 
+// A view found from the draws has no view hook's matrix to give the camera: its first draw's
+// holds it.
+void MainView::KeepFrameGenerationInputs(const DrawViewReport& report) {
+  const Upscaler::FrameGenerationInputs* inputs = core_.upscaler.frame_generation_inputs();
+  if (!inputs) return;
+  FrameGeneration::Inputs& kept = core_.frame_generation_inputs.emplace(*inputs);
+  if (!core_.settings.views_from_draws) return;
+  std::array<float, 16> row_vectors;
+  for (size_t i = 0; i < row_vectors.size(); ++i) {
+    row_vectors[i] = static_cast<float>(report.view_camera[(i % 4) * 4 + i / 4]);
+  }
+  if (ProjectionNearFarFov(row_vectors, kept.near_plane, kept.far_plane, kept.vertical_fov) &&
+      !std::exchange(logged_generation_camera_, true)) {
+    QOR_LOG_INFO(
+        "[kestrane] frame generation: the camera from the view's first draw: near {:.3f}, far "
+        "{:.1f}, vertical field of view {:.1f} degrees (D124)",
+        kept.near_plane, kept.far_plane, kept.vertical_fov * kDegreesPerRadian);
+  }
+}
+
+// Without the 2D layer's motion, frame generation tells the HUD from the scene by this copy.
+void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
+  if (!core_.settings.frame_generation || core_.profile.overlay_motion || !command.scene_resolve ||
+      command.dest_slice != 0 || !copied.texture || !copied.plain_view ||
+      !core_.settings.IsOutputSize(copied.guest.width, copied.guest.height)) {
+    return;
+  }
+  const gpu::Texture& scene = *copied.texture;
+  gpu::Ref<gpu::Texture>& hud_less = core_.hud_less_scene;
+  if (!hud_less || hud_less->width() != scene.width() || hud_less->height() != scene.height() ||
+      hud_less->format() != scene.format()) {
+    hud_less = core_.device->render_device().CreateTexture(
+        {.name = "Kestrane HUD-less scene",
+         .format = scene.format(),
+         .width = scene.width(),
+         .height = scene.height(),
+         .usage = gpu::Usage::kSampled | gpu::Usage::kColorTarget});
+    if (!hud_less) return;
+  }
+  const gpu::Rect whole = WholeOf({scene.width(), scene.height()});
+  core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hud_less->TargetView(), whole);
+  core_.hud_less_captured = true;
+}
+
 void MainView::AfterSceneCopy(const Command& command, ResolvedTexture& copied,
                               bool aa_by_scaling) {
+  CopyHudLess(command, copied);
   if (aa_by_scaling) scene_aa_done_ = true;
   if (core_.scene_antialiasing.mode() == Antialiasing::kOff || aa_by_scaling ||
       !command.scene_resolve || command.dest_slice != 0 || !copied.texture ||

@@ -122,6 +122,8 @@ class MainView {
   void ScaleView(const ViewScaling& scaling);
   void CopyUpReducedTargets(const RenderTarget* written);
   void CountApplication();
+  void KeepFrameGenerationInputs(const DrawViewReport& report);
+  void CopyHudLess(const Command& command, ResolvedTexture& copied);
   void Antialias(const Command& command, ResolvedTexture& copied);
   // Tells the EDRAM rules whether output-size surfaces get their reduced targets now.
   void UpdateReduced();
@@ -156,6 +158,8 @@ class MainView {
   std::array<bool, 64> late_jitter_logged_{};  // By primitive type.
 
   bool logged_camera_ = false;
+  bool logged_generation_camera_ = false;
+  bool logged_split_generation_ = false;
   uint32_t logged_second_frame_draws_ = 0;
   Statistics statistics_;
 };

@@ -284,6 +284,23 @@ void PrepareWindowScaling(Core& core) {
                                                    kWindowLabel));
 }
 
+// Needs the upscaler's view of each frame, and V-Sync to show the two frames a refresh apart.
+void PrepareFrameGeneration(Core& core) {
+  if (!cvars::kestrane_frame_generation()) return;
+  if (!core.settings.upscaler_on) {
+    QOR_LOG_WARN(
+        "[kestrane] frame generation needs DLSS or FSR 3.1 on (their 3D view and motion vectors): "
+        "off");
+    return;
+  }
+  if (!core.frame_generation.Load(core.device->render_device())) return;
+  core.settings.frame_generation = true;
+  core.device->ForceVsync();
+  QOR_LOG_INFO(
+      "[kestrane] frame generation: AMD FSR 3.1's, a frame between each two of the game's, with "
+      "V-Sync (D123)");
+}
+
 }  // namespace
 
 void PreparePostProcessing(Core& core) {
@@ -294,6 +311,7 @@ void PreparePostProcessing(Core& core) {
   PrepareMipBias(core, sources);
   PrepareAntialiasing(core, scene_mode);
   PrepareWindowScaling(core);
+  PrepareFrameGeneration(core);
 }
 
 }  // namespace kestrane::renderer

@@ -21,8 +21,8 @@ void Presenter::ExecutePresent(const Command& command) {
     const auto previous = std::exchange(last_command_, Clock::now());
     command_interval_ms_ = previous ? Timing::MillisecondsSince(*previous) : 0;
   }
-  if (core_.queue().threaded() && command.swap_number == 0 && pending_.empty() &&
-      core_.device->WindowMatchesSwapChain()) {
+  if (core_.queue().threaded() && !core_.settings.frame_generation && command.swap_number == 0 &&
+      pending_.empty() && core_.device->WindowMatchesSwapChain()) {
     PresentRecorded(command);
   } else {
     PresentDirectly(command);
@@ -46,6 +46,7 @@ void Presenter::PresentDirectly(const Command& command) {
 
   const FrontBuffer picture = FindFrontBuffer(core_.resolved_textures, command);
   if (!device.ResizeToWindow()) {
+    DropGenerationFrame();
     EndTimedFrame();
     device.CountExecutedFrame();
     NoteGpuWait(device.FinishFrame());
@@ -54,6 +55,11 @@ void Presenter::PresentDirectly(const Command& command) {
   }
 
   gpu::Ref<gpu::Texture>& image = frame_images_[pending_.next_image()];
+  if (core_.settings.frame_generation && !waits_for_swap && EnsureFrameImage(device, game_frame_)) {
+    PresentWithGeneratedFrame(picture);
+    return;
+  }
+  DropGenerationFrame();
   if (waits_for_swap && EnsureFrameImage(device, image)) {
     DrawFrame(picture, image->TargetView());
     pending_.Add(command.swap_number, Clock::now());
@@ -62,6 +68,14 @@ void Presenter::PresentDirectly(const Command& command) {
     DrawFrame(picture, device.swap_chain()->BackBuffer());
     PresentFrame(Path::kDirect, /*show=*/true);
   }
+}
+
+// A frame shown without frame generation leaves the next one nothing to match or generate from.
+void Presenter::DropGenerationFrame() {
+  if (!core_.settings.frame_generation) return;
+  core_.frame_generation_inputs.reset();
+  core_.hud_less_captured = false;
+  core_.overlay_motion.ClearFrame();
 }
 
 void Presenter::PollPendingFrames() {
@@ -79,16 +93,86 @@ void Presenter::ShowSwappedFrames(bool make_room, bool time_out) {
   if (!due) return;
 
   const RecordQueue::DirectSection direct(core_.queue());
-  if (gpu::TextureView* back_buffer = core_.device->swap_chain()->BackBuffer()) {
-    gpu::Texture& image = *frame_images_[*due];
-    const gpu::Rect source = WholeRect(image.width(), image.height());
-    const gpu::Rect target = WholeRect(back_buffer->width(), back_buffer->height());
-    core_.Blit(image.SampledView(),
-               source == target ? Blitter::Kind::kColor : Blitter::Kind::kScaled, source,
-               back_buffer, target);
-  }
+  BlitToBackBuffer(*frame_images_[*due]->SampledView());
   PresentFrame(Path::kDirect, /*show=*/true);
   core_.ForgetBoundState();
+}
+
+// The generated frame goes first, each of the two with the dialogs over it.
+void Presenter::PresentWithGeneratedFrame(const FrontBuffer& picture) {
+  PrepareGeneratedFrame();
+  core_.pass_timer.Switch({.kind = PassKind::kPresent});
+  const gpu::Rect placed = DrawFrontBuffer(core_, picture, *game_frame_->TargetView());
+  // The capture belongs to this frame alone, whether or not it is drawn.
+  const bool captured = std::exchange(core_.hud_less_captured, false);
+  const bool hud_less = captured && picture.view && core_.hud_less_scene &&
+                        EnsureFrameImage(*core_.device, hud_less_frame_);
+  if (hud_less) {
+    DrawFrontBuffer(
+        core_, {gpu::Ref(core_.hud_less_scene->SampledView()), picture.format, picture.swizzle},
+        *hud_less_frame_->TargetView());
+  }
+  pacing_.NoteGameFrame(Clock::now());
+
+  FrameGeneration& generation = core_.frame_generation;
+  if (generation.Generate(core_.device->context(), game_frame_.get(),
+                          hud_less ? hud_less_frame_.get() : nullptr, placed)) {
+    ShowFrameImage(*generation.generated_view());
+  }
+  ShowFrameImage(*game_frame_->SampledView());
+  generation.Presented();
+}
+
+// A frame that the upscaler gave no view has nothing to match the next one's 2D layer against.
+void Presenter::PrepareGeneratedFrame() {
+  const std::optional<FrameGeneration::Inputs> inputs =
+      std::exchange(core_.frame_generation_inputs, std::nullopt);
+  if (!inputs) {
+    core_.overlay_motion.ClearFrame();
+    return;
+  }
+  gpu::Context& context = core_.device->context();
+  if (core_.profile.overlay_motion) {
+    const auto [width, height] = core_.settings.output;
+    core_.overlay_motion.Draw(core_.device->render_device(), context, inputs->motion, inputs->depth,
+                              width, height, fixup_);
+    core_.ForgetBoundState();
+  }
+  const gpu::SwapChain& swap_chain = *core_.device->swap_chain();
+  core_.frame_generation.Prepare(context, *inputs, swap_chain.width(), swap_chain.height());
+}
+
+void Presenter::ShowFrameImage(gpu::TextureView& image) {
+  gpu::TextureView* back_buffer = core_.device->swap_chain()->BackBuffer();
+  BlitToBackBuffer(image);
+  if (back_buffer) core_.overlay.Present(core_.device->context(), *back_buffer, core_.window);
+  PresentFrame(Path::kDirect, /*show=*/true);
+}
+
+void Presenter::BlitToBackBuffer(gpu::TextureView& image) {
+  gpu::TextureView* back_buffer = core_.device->swap_chain()->BackBuffer();
+  if (!back_buffer) return;
+  const gpu::Rect source = WholeRect(image.width(), image.height());
+  const gpu::Rect target = WholeRect(back_buffer->width(), back_buffer->height());
+  core_.Blit(&image, source == target ? Blitter::Kind::kColor : Blitter::Kind::kScaled, source,
+             back_buffer, target);
+}
+
+// The profile sees the 2D layer's draws by the hash of their vertex shaders.
+OverlayMotion::Callback Presenter::ProfileFixup(const Profile& profile) {
+  if (!profile.fixup) return {};
+  return [fixup = profile.fixup, views = std::vector<OverlayDrawView>()](
+             std::span<OverlayMotion::CallbackRecord> records) mutable {
+    views.clear();
+    for (const OverlayMotion::CallbackRecord& record : records) {
+      views.push_back({.key = record.tag,
+                       .vertex_count = record.count,
+                       .current = record.current,
+                       .previous = record.previous,
+                       .matched = record.matched});
+    }
+    fixup(views);
+  };
 }
 
 void Presenter::ShowFrontBuffer(const FrontBuffer& picture) {

@@ -20,7 +20,8 @@ namespace kestrane::renderer {
 class Presenter {
  public:
   // `measuring` says whether frames belong to the game's main activity.
-  Presenter(Core& core, const std::atomic<bool>& measuring) : core_(core), measuring_(measuring) {}
+  Presenter(Core& core, const std::atomic<bool>& measuring)
+      : core_(core), measuring_(measuring), fixup_(ProfileFixup(core.profile)) {}
 
   void ExecutePresent(const Command& command);
   // Starts the GPU's timers on a frame: at start-up, and from then on after each present.
@@ -50,6 +51,13 @@ class Presenter {
   void PollPendingFrames();
   void NoteGpuWait(double milliseconds);
   void ShowSwappedFrames(bool make_room, bool time_out);
+  void PresentWithGeneratedFrame(const FrontBuffer& picture);
+  void PrepareGeneratedFrame();
+  void DropGenerationFrame();
+  // Shows an image of the swap chain's size, with the dialogs over it.
+  void ShowFrameImage(gpu::TextureView& image);
+  void BlitToBackBuffer(gpu::TextureView& image);
+  static OverlayMotion::Callback ProfileFixup(const Profile& profile);
 
   // For whichever thread has the context.
   void ShowFrontBuffer(const FrontBuffer& picture);
@@ -72,6 +80,11 @@ class Presenter {
   PendingFrames pending_;
   std::array<gpu::Ref<gpu::Texture>, PendingFrames::kImageCount> frame_images_;
   uint32_t pending_checks_ = 0;
+
+  // With frame generation: the game's frame, and the same without its HUD.
+  gpu::Ref<gpu::Texture> game_frame_;
+  gpu::Ref<gpu::Texture> hud_less_frame_;
+  const OverlayMotion::Callback fixup_;
 
   std::atomic<bool> drain_on_ = false;
   uint32_t late_frames_in_a_row_ = 0;

@@ -34,6 +34,7 @@ struct Settings {
   bool upscale_late = false;          // DLSS evaluates each frame at the start of the next.
   bool object_motion = false;         // Objects that move on their own get motion vectors.
   bool jitter_after_upscale = false;  // Later draws against the view's depth get its jitter.
+  bool frame_generation = false;      // A generated frame before each of the game's.
   float mip_bias = 0;  // In levels, for the view's textures.
   bool queries_measured = false;
   bool threaded = false;

@@ -161,17 +161,21 @@ PLATFORM_EXPORT ReturnCode ffxDispatch(Context* handle, const Header* desc) {
   Note("dispatch", desc->type);
   const auto& context = *static_cast<DoubleContext*>(*handle);
   SendMessages(context);
-  const bool works = state.dispatch_result == kOk;
+  ReturnCode result = state.dispatch_result;
   if (desc->type == description::kUpscaleDispatch) {
     const auto& dispatch = state.upscale_dispatch = As<UpscaleDispatchDesc>(desc);
-    if (works) Blit(context, dispatch.command_list, dispatch.color, dispatch.output);
+    if (result == kOk) Blit(context, dispatch.command_list, dispatch.color, dispatch.output);
   } else if (desc->type == description::kFrameGenerationPrepare) {
     state.frame_generation_prepare = As<FrameGenerationPrepareDesc>(desc);
+    if (result == kOk) result = state.prepare_result;
   } else if (desc->type == description::kFrameGenerationDispatch) {
     const auto& dispatch = state.frame_generation_dispatch = As<FrameGenerationDispatchDesc>(desc);
-    if (works) Blit(context, dispatch.command_list, dispatch.present_color, dispatch.outputs[0]);
+    if (result == kOk) result = state.generate_result;
+    if (result == kOk) {
+      Blit(context, dispatch.command_list, dispatch.present_color, dispatch.outputs[0]);
+    }
   }
-  return state.dispatch_result;
+  return result;
 }
 
 PLATFORM_EXPORT test::FidelityFxState* FidelityFxDoubleState() {

@@ -19,6 +19,9 @@ struct FidelityFxState {
   // What the calls answer.
   kestrane::ffx::ReturnCode create_result = kestrane::ffx::kOk;
   kestrane::ffx::ReturnCode dispatch_result = kestrane::ffx::kOk;
+  // Of frame generation's two dispatches alone, when dispatch_result is kOk.
+  kestrane::ffx::ReturnCode prepare_result = kestrane::ffx::kOk;
+  kestrane::ffx::ReturnCode generate_result = kestrane::ffx::kOk;
   const char* version_name = "3.1.4 double";
   // Each dispatch sends this many messages of this type and text through the context's callback.
   uint32_t messages_per_dispatch = 0;

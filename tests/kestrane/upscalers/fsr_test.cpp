@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "kestrane/src/upscalers/frame_generation_library.h"
 #include "platform/files.h"
 #include "tests/kestrane/upscalers/fidelityfx_fixture.h"
 #include "tests/support/files.h"
@@ -305,10 +306,14 @@ TEST_F(FsrTest, WithoutAFolderTheLibraryIsNotLookedForAnywhere) {
   const test::CapturedLog log;
   Fsr fsr;
   EXPECT_FALSE(fsr.Load(render_device(), platform::Path()));
+  FrameGenerationLibrary generation;
+  EXPECT_FALSE(generation.Load(render_device(), platform::Path()));
   std::filesystem::current_path(earlier);
-  EXPECT_TRUE(
-      log.Contains("[kestrane] FSR 3.1: " + kLibraryFile + " is not next to the game's executable"))
-      << log.Text();
+  for (const std::string subject : {"FSR 3.1", "frame generation"}) {
+    EXPECT_TRUE(log.Contains("[kestrane] " + subject + ": " + kLibraryFile +
+                             " is not next to the game's executable"))
+        << log.Text();
+  }
 }
 
 TEST_F(FsrTest, ALibraryWithoutAnEntryPointIsRefusedAndLetGoEvenInADeepFolder) {

@@ -35,12 +35,17 @@ d3d::Device RenderedGame::Start(const Flags& flags, const RendererSetup& setup) 
   auto core = std::make_unique<renderer::Core>(
       profile_, std::make_unique<Device>(
                     gpu::InstanceOptions{.on_message = collect, .validation = setup.validation}));
-  if (!core->device->Create(/*window=*/nullptr, /*fsr=*/false, /*threads=*/2) ||
+  if (!core->device->Create(setup.window ? setup.window->native_handle() : nullptr,
+                            /*fsr=*/false, /*threads=*/2) ||
       !core->blitter.Initialize(core->device->render_device())) {
     throw std::runtime_error("no Vulkan device:\n" + log.Text());
   }
+  core->window = setup.window;
   core_ = core.get();
-  const renderer::GuestSize output{profile_.output_width, profile_.output_height};
+  const gpu::SwapChain* swap_chain = core->device->swap_chain();
+  const renderer::GuestSize output =
+      swap_chain ? renderer::GuestSize{swap_chain->width(), swap_chain->height()}
+                 : renderer::GuestSize{profile_.output_width, profile_.output_height};
   renderer_ = std::make_unique<renderer::Renderer>(std::move(core), machine_.graphics(), output,
                                                    setup.cache_folder);
   StartCapture(profile_, &machine_.graphics(), [&] { return &renderer_->recorder(); });

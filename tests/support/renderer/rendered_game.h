@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kestrane/src/renderer/renderer.h"
+#include "qor/ui/window.h"
 #include "src/rendering/game_profile.h"
 #include "tests/support/d3d/d3d_machine.h"
 #include "tests/support/runtime/captured_log.h"
@@ -44,6 +45,8 @@ struct Picture {
 struct RendererSetup {
   platform::Path cache_folder{};  // Empty: no pipelines are stored.
   bool validation = true;
+  // With a window, frames are presented into it, and its size is the picture's.
+  qor::ui::Window* window = nullptr;
 };
 
 class RenderedGame {
