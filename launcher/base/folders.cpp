@@ -6,8 +6,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "common/game_files.h"
-#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -19,17 +17,10 @@ using platform::Path;
 constexpr std::string_view kGameDataOption = "--game_data_root";
 constexpr std::string_view kGameDataAssignment = "--game_data_root=";
 
-bool CanWriteIn(const Path& folder) {
-  (void)platform::CreateFolders(folder);
-  const Path probe = folder / fmt::format(".launcher_write_test_{}", platform::CurrentProcessId());
-  if (!platform::File::Open(probe, platform::File::Mode::kCreate)) return false;
-  (void)platform::Remove(probe);
-  return true;
-}
-
 Path ChooseUserDataFolder(const Path& base) {
   const Path preferred = base / "userdata";
-  if (CanWriteIn(preferred)) return preferred;
+  const std::string probe = fmt::format(".launcher_write_test_{}", platform::CurrentProcessId());
+  if (common::CanWriteIn(preferred, probe)) return preferred;
   const Path fallback = FallbackDataFolder();
   return fallback.empty() ? preferred : fallback;
 }
@@ -66,11 +57,6 @@ Path ResolveUserDataFolder(const Path& base) {
 
 Path GameDataInstallFolder(const Path& base) {
   return base / "assets";
-}
-
-Path FindGameDataRoot(const Path& base) {
-  const Path folder = GameDataInstallFolder(base);
-  return common::FindGameFile(folder, "default.xex") ? folder : Path();
 }
 
 Path GameDataRoot(const Path& base, std::span<const std::string> arguments) {

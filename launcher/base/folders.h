@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "common/folders.h"
+
 namespace launcher {
 
 // Documents/halvorn, for what cannot be kept beside the launcher; empty when there is no Documents.
@@ -19,8 +21,9 @@ std::filesystem::path ResolveUserDataFolder(const std::filesystem::path& base);
 // `base`/assets, which is where the launcher installs the game.
 std::filesystem::path GameDataInstallFolder(const std::filesystem::path& base);
 
-// The install folder when it holds the game's executable, else empty.
-std::filesystem::path FindGameDataRoot(const std::filesystem::path& base);
+// The install folder when it holds the game's executable, else empty; the game takes its files
+// from the same place.
+using common::FindGameDataRoot;
 
 // The folder that --game_data_root names, whether or not it exists; else FindGameDataRoot.
 std::filesystem::path GameDataRoot(const std::filesystem::path& base,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/folders.h"
 #include "common/game_files.h"
 #include "common/replace_file.h"
 #include "tests/common/fixtures.h"
@@ -42,6 +43,21 @@ TEST(FindGameFileTest, IgnoresCaseAndStaysBelowTheRoot) {
   for (const char* path : {"data/other.xex", "../outside", R"(data\..\..\outside)", "C:/windows"}) {
     EXPECT_TRUE(platform::IsMissing(FindGameFile(root, path).error())) << path;
   }
+}
+
+TEST(GameDataRootTest, IsTheInstallationsAssetsWhenTheyHoldTheGame) {
+  const test::TempFolder installation;
+  EXPECT_EQ(FindGameDataRoot(installation.path()), platform::Path());
+  test::WriteFile(installation / "assets/Default.xex", "");
+  EXPECT_EQ(FindGameDataRoot(installation.path()), installation / "assets");
+}
+
+TEST(PathKeyTest, TellsInsideFromBeside) {
+  const test::TempFolder folder;
+  const std::wstring games = PathKey(folder / "Games");
+  EXPECT_TRUE(games.ends_with(L"/games/"));
+  EXPECT_TRUE(PathKey(folder / "games/x/../y").starts_with(games));
+  EXPECT_FALSE(PathKey(folder / "games2").starts_with(games));
 }
 
 TEST(EmbeddedFilesTest, AreFoundByNameAndEndInAZero) {

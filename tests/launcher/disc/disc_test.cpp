@@ -3,7 +3,6 @@
 #include "common/byte_order.h"
 #include "common/identity.h"
 #include "launcher/disc/iso_check.h"
-#include "launcher/disc/path_key.h"
 #include "standin/authoring/disc/disc_writer.h"
 #include "tests/support/files.h"
 
@@ -175,13 +174,6 @@ TEST_F(DiscTest, TheCheckSaysWhatIsWrongWithAnImage) {
     EXPECT_EQ(check.status, c.status) << c.path;
     EXPECT_EQ(check.title_id, c.title_id) << c.path;
   }
-}
-
-TEST_F(DiscTest, PathKeysTellInsideFromBeside) {
-  const std::wstring games = PathKey(temp_ / "Games");
-  EXPECT_TRUE(games.ends_with(L"/games/"));
-  EXPECT_TRUE(PathKey(temp_ / "games/x/../y").starts_with(games));
-  EXPECT_FALSE(PathKey(temp_ / "games2").starts_with(games));
 }
 
 }  // namespace
