@@ -262,9 +262,9 @@ class SystemTest(unittest.TestCase):
         found = sorted((self.installation / "logs").glob(files))
         return "".join(file.read_text(encoding="utf-8", errors="replace") for file in found)
 
-    def wait_for_log(self, text, files="*.log", count=1):
+    def wait_for_log(self, text, files="*.log", count=1, seconds=PATIENCE_SECONDS):
         wait_until(lambda: self.log(files).count(text) >= count,
-                   lambda: f"{text!r} in the log:\n{self.log(files)}")
+                   lambda: f"{text!r} in the log:\n{self.log(files)}", seconds)
 
 
 def main():

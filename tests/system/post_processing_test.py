@@ -31,14 +31,21 @@ class PostProcessingTest(SystemTest):
         super().setUp()
         self.install_game_files()
 
-    def picture(self, name, *arguments, size=(1280, 720), condition=view_drawn):
+    def picture(self, name, *arguments, size=(1280, 720), condition=view_drawn, scene="post_check",
+                then_log=None):
+        """The game's picture once `condition` holds, and with `then_log` once the log holds that
+        text too."""
         for log in (self.installation / "logs").glob("*.log"):
             log.unlink()
-        game = self.start(GAME, "--kestrane=true", "--sample_scene=post_check",
+        game = self.start(GAME, "--kestrane=true", f"--sample_scene={scene}",
                           f"--window_width={size[0]}", f"--window_height={size[1]}", *arguments,
                           **VALIDATED)
         self.wait_for_log("[sample] scene")
         window = self.desktop.window("^Corvandel: Ostrevan$")
+        if then_log:
+            # The second report comes at frame 600, which under Wine and the validation layer
+            # can take more than a minute.
+            self.wait_for_log(then_log, seconds=300)
         image = window.wait_for_picture(condition, name)
         window.close()
         self.assertEqual(game.wait(), 0)
@@ -86,18 +93,19 @@ class PostProcessingTest(SystemTest):
         (self.installation / "halvorn_options.toml").write_text(
             'halvorn_frame_rate = 120\nkestrane_antialiasing = "fsr_native"\n'
             "kestrane_frame_generation = true\n")
-        image = self.picture("post_frame_generation", "--kestrane_resolution_scale=1.5",
-                             "--kestrane_fill_screen=false", size=(1920, 1080),
-                             condition=lambda image: image.getpixel((600, 300)) != (0, 0, 0))
-        self.assertEqual(image.getpixel((600, HUD_LINE_Y * 3 // 2)), WHITE)
+        # The stage, whose camera the renderer finds from the draws: the upscaler keeps its
+        # history, so frames are generated from the second report on.
+        self.picture("post_frame_generation", scene="stage",
+                     condition=lambda image: image.convert("L").getextrema()[1] > 200,
+                     then_log="frame 600: frame generation (D123)")
         log = self.log()
         self.assertIn("[options] frame generation: 120 FPS shown, the game at 60", log)
         self.assertIn("[kestrane] frame generation: AMD FSR 3.1's, a frame between each two of the "
                       "game's, with V-Sync (D123)", log)
-        self.assertIn("[kestrane] frame generation: AMD's 3.1.4 double, from a 1920x1080 view into "
-                      "a 1920x1080 picture", log)
+        self.assertIn("[kestrane] frame generation: AMD's 3.1.4 double, from a 1280x720 view into "
+                      "a 1280x720 picture", log)
         self.assertIn("[kestrane] present mode: vsync (FIFO)", log)
-        self.assertRegex(log, r"frame generation \(D123\): \d+ frames generated")
+        self.assertRegex(log, r"frame 600: frame generation \(D123\): [1-9]\d* frames generated")
 
     def test_ambient_occlusion_darkens_the_crease_and_spares_the_glow(self):
         for resolution in ("full", "half"):
