@@ -63,12 +63,10 @@ void Helper::ReadDatagrams() {
 
 void Helper::Handle(Reader datagram) {
   const std::optional<RelayMessageType> type = datagram.TakeHeader();
-  if (type == RelayMessageType::kHello) OnHello(datagram);
-  if (type == RelayMessageType::kQuit) quit_ = true;
-  if (!session_) return;
-  if (type == RelayMessageType::kSend) session_->OnSend(datagram);
-  if (type == RelayMessageType::kJoin) session_->OnJoin(datagram);
-  if (type == RelayMessageType::kInvite) session_->OnInvite(datagram);
+  if (!type) return;
+  if (*type == RelayMessageType::kHello) OnHello(datagram);
+  if (*type == RelayMessageType::kQuit) quit_ = true;
+  if (session_) session_->OnDatagram(*type, datagram);
 }
 
 void Helper::OnHello(Reader datagram) {

@@ -59,6 +59,19 @@ void Session::SendWholeState(Time now) {
   peers_.ScanPeers(/*force=*/true, now);
 }
 
+void Session::OnDatagram(RelayMessageType type, Reader datagram) {
+  switch (type) {
+    case RelayMessageType::kSend:
+      return OnSend(datagram);
+    case RelayMessageType::kJoin:
+      return OnJoin(datagram);
+    case RelayMessageType::kInvite:
+      return OnInvite(datagram);
+    default:
+      return;
+  }
+}
+
 void Session::OnSend(Reader datagram) {
   uint64_t user;
   if (!datagram.Take(user) || datagram.rest().empty()) return;

@@ -22,12 +22,14 @@ class Session {
   // Tells the game the lobby and the peers, changed or not.
   void SendWholeState(Time now);
 
-  // The game's datagrams, from behind their headers.
+  // One of the game's datagrams, from behind its header. Those that are not the session's are
+  // left alone.
+  void OnDatagram(RelayMessageType type, Reader datagram);
+
+ private:
   void OnSend(Reader datagram);
   void OnJoin(Reader datagram);
   void OnInvite(Reader datagram);
-
- private:
   void RunCallbacks(Time now);
   void OnSessionRequest(uint64_t user);
   void OnGameData(uint64_t sender, std::span<const uint8_t> bytes);

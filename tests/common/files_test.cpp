@@ -3,6 +3,7 @@
 #include "common/folders.h"
 #include "common/game_files.h"
 #include "common/replace_file.h"
+#include "platform/file_faults.h"
 #include "tests/common/fixtures.h"
 #include "tests/support/files.h"
 
@@ -29,6 +30,35 @@ TEST(ReplaceFileTest, AFailedOrAbandonedReplacementChangesNothing) {
   EXPECT_TRUE(ReplaceFile(folder / "folder", "new"));
   EXPECT_FALSE(FileReplacement::Begin(folder / "save", ".part")->Write(AsBytes("half")));
   EXPECT_EQ(test::ReadTree(folder.path()), before);
+}
+
+// A failed flush or close leaves the new contents readable, so only what ReplaceFile returns tells
+// that they may not last. Only the last step, the folder's flush after the rename, may fail unseen.
+TEST(ReplaceFileTest, ReportsAFailureOfEveryStepBeforeTheNewContentsAreInPlace) {
+  constexpr uint64_t kMoreThanItTakes = 1000;
+  uint64_t steps;
+  {
+    const test::TempFolder folder;
+    platform::ArmFileFault(kMoreThanItTakes, platform::FileFault::kFail);
+    EXPECT_FALSE(ReplaceFile(folder / "save", "new"));
+    steps = platform::CountedFileOperations();
+    platform::ArmFileFault(0, platform::FileFault::kFail);
+  }
+  for (uint64_t step = 1; step <= steps; ++step) {
+    const test::TempFolder folder;
+    test::WriteFile(folder / "save", "old");
+    platform::ArmFileFault(step, platform::FileFault::kFail);
+    const std::error_code error = ReplaceFile(folder / "save", "new");
+    platform::ArmFileFault(0, platform::FileFault::kFail);
+
+    const Tree after = test::ReadTree(folder.path());
+    if (error) {
+      EXPECT_EQ(after, (Tree{{"save", "old"}})) << "step " << step;
+    } else {
+      EXPECT_EQ(step, steps) << "a failure of step " << step << " of " << steps << " is not told";
+      EXPECT_EQ(after, (Tree{{"save", "new"}}));
+    }
+  }
 }
 
 TEST(FindGameFileTest, IgnoresCaseAndStaysBelowTheRoot) {

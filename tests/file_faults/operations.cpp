@@ -181,6 +181,28 @@ const FileOperation kDeleteProfile = {
         },
 };
 
+const FileOperation kEditProfile = {
+    .name = "EditProfile",
+    .prepare =
+        [](const Path& folder) {
+          CreateProfiles(folder, {"Ann"});
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          const profile_store::ProfileStore store = OpenStore(folder);
+          const auto* ann = Named(store, "Ann");
+          if (!ann) return false;
+          profile_store::StoredProfile renamed = *ann;
+          renamed.name = "Ana";
+          return profile_store::WriteProfile(store, renamed);
+        },
+    .judge =
+        [](const Path& folder) {
+          return JudgeProfiles(folder, {"Ann, current Ann"}, "Ana, current Ana");
+        },
+};
+
 constexpr int64_t kFirstPlay = 1'700'000'000;
 
 Path AnnsFolder(const Path& folder) {
@@ -386,16 +408,55 @@ std::string PackVersion(const launcher::ModPacks& packs, const Path& folder,
   return std::string(is_new ? kNew : kOld);
 }
 
+// The state of pack `id`, as PackVersion gives it, beside a pack "kept" that must stay as it was.
+std::string PackBesideKept(const Path& folder, const std::string& id) {
+  const launcher::ModPacks packs = ReadPacks(folder);
+  if (const std::string kept = PackVersion(packs, folder, "kept"); kept != kOld) {
+    return "kept: " + kept;
+  }
+  return PackVersion(packs, folder, id);
+}
+
+Path PackZip(const Path& folder, const std::string& id, const std::string& version) {
+  std::vector<ZipFixtureEntry> entries = {{.name = "Pack/", .method = 0}};
+  for (const auto& [name, contents] : PackFiles(id, version)) {
+    entries.push_back({.name = "Pack/" + name, .data = contents});
+  }
+  const Path zip = folder / (id + ".zip");
+  WriteFile(zip, MakeZip(entries));
+  return zip;
+}
+
+// A new pack starts off.
 const FileOperation kAddPack = {
+    .name = "AddPack",
+    .prepare =
+        [](const Path& folder) {
+          InstallPacks(folder, {"kept"});
+          PackZip(folder, "fresh", "1");
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          return launcher::AddModPackTask(ModsOf(folder), folder / "fresh.zip", false).status ==
+                 launcher::ModPackAdd::kAdded;
+        },
+    .restart = [](const Path& folder) { (void)ReadPacks(folder); },
+    .judge =
+        [](const Path& folder) {
+          const std::string fresh = PackBesideKept(folder, "fresh");
+          if (fresh == "gone") return std::string(kOld);
+          if (fresh == "fresh is off") return std::string(kNew);
+          return fresh == kOld || fresh == kNew ? "fresh is on" : fresh;
+        },
+};
+
+const FileOperation kReplacePack = {
     .name = "ReplacePack",
     .prepare =
         [](const Path& folder) {
           InstallPacks(folder, {"demo"});
-          std::vector<ZipFixtureEntry> entries = {{.name = "Demo/", .method = 0}};
-          for (const auto& [name, contents] : PackFiles("demo", "2")) {
-            entries.push_back({.name = "Demo/" + name, .data = contents});
-          }
-          WriteFile(folder / "demo.zip", MakeZip(entries));
+          PackZip(folder, "demo", "2");
           return std::string();
         },
     .run =
@@ -422,11 +483,7 @@ const FileOperation kRemovePack = {
         },
     .judge =
         [](const Path& folder) {
-          const launcher::ModPacks packs = ReadPacks(folder);
-          if (const std::string kept = PackVersion(packs, folder, "kept"); kept != kOld) {
-            return "kept: " + kept;
-          }
-          const std::string doomed = PackVersion(packs, folder, "doomed");
+          const std::string doomed = PackBesideKept(folder, "doomed");
           if (doomed == "gone") return std::string(kNew);
           // The list of packs that are on is written first: a pack in place that is off is whole.
           return doomed == "doomed is off" ? std::string(kOld) : doomed;
@@ -585,9 +642,9 @@ const FileOperation kUpdate = {
         },
 };
 
-const std::array kOperations = {kSaveOptions,  kCreateProfile, kDeleteProfile,
-                                kWritePlaytime, kMigrateSaves, kExtractDisc,
-                                kAddPack,       kRemovePack,    kSwitchLibraryDlc,
+const std::array kOperations = {kSaveOptions,   kCreateProfile,      kDeleteProfile, kEditProfile,
+                                kWritePlaytime, kMigrateSaves,       kExtractDisc,   kAddPack,
+                                kReplacePack,   kRemovePack,         kSwitchLibraryDlc,
                                 kSwitchInstalledDlc, kUpdate};
 
 }  // namespace

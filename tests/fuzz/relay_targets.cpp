@@ -85,22 +85,10 @@ class ScriptedBackend final : public relay::Backend {
   void AcceptSession(uint64_t) override {}
 };
 
-// The game's datagram, as the relay's loop hands it on once the token has been checked.
-void HandleDatagram(relay::Session& session, std::span<const uint8_t> bytes) {
-  Reader datagram(bytes);
-  const auto type = datagram.TakeHeader();
-  uint64_t token;
-  if (!type || !datagram.Take(token)) return;
-  switch (*type) {
-    case RelayMessageType::kSend:
-      return session.OnSend(datagram);
-    case RelayMessageType::kJoin:
-      return session.OnJoin(datagram);
-    case RelayMessageType::kInvite:
-      return session.OnInvite(datagram);
-    default:
-      return;
-  }
+// The game's datagram, as the relay's loop hands it to the session. It carries no token: the loop
+// takes datagrams from the game's port alone.
+void HandleDatagram(relay::Session& session, Reader datagram) {
+  if (const auto type = datagram.TakeHeader()) session.OnDatagram(*type, datagram);
 }
 
 platform::LoopbackSocket OpenSocket() {
@@ -142,7 +130,7 @@ void RunRelayDatagram(std::span<const uint8_t> input) {
       switch (kind % 5) {
         case 0:
           if (!records.Take(size) || size > records.rest().size()) break;
-          HandleDatagram(session, records.rest().first(size));
+          HandleDatagram(session, Reader(records.rest().first(size)));
           records = Reader(records.rest().subspan(size));
           break;
         case 1:
@@ -175,7 +163,7 @@ void Put(Bytes& bytes, const Fields&... fields) {
 
 void PutDatagram(Bytes& bytes, RelayMessageType type, std::span<const uint8_t> fields) {
   Writer datagram = Writer::Datagram(type);
-  datagram.Put(uint64_t{0x1F}, fields);
+  datagram.Put(fields);
   Put(bytes, uint8_t{0}, static_cast<uint16_t>(datagram.bytes().size()), datagram.bytes());
 }
 
