@@ -13,7 +13,7 @@
 #include "launcher/app/task.h"
 #include "launcher/mods/add_pack.h"
 #include "launcher/mods/mod_packs.h"
-#include "launcher/mods/preparation.h"
+#include "launcher/mods/pack_preparation.h"
 
 struct ImRect;
 
