@@ -10,7 +10,7 @@
 #include "launcher/base/log.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
-#include "platform/process_windows.h"
+#include "platform/foreground.h"
 
 namespace launcher {
 namespace {

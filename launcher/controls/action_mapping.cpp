@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include "common/strings.h"
-#include "launcher/controls/device_lists.h"
+#include "launcher/controls/device_settings_text.h"
 #include "launcher/controls/pad_bindings.h"
 
 namespace launcher {

@@ -5,7 +5,7 @@
 
 #include "common/strings.h"
 #include "launcher/base/log.h"
-#include "launcher/controls/device_lists.h"
+#include "launcher/controls/device_settings_text.h"
 
 namespace launcher {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/strings.h"
-#include "launcher/controls/device_lists.h"
+#include "launcher/controls/device_settings_text.h"
 #include "launcher/options/launcher_options.h"
 
 namespace launcher {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "common/utf8.h"
@@ -171,8 +172,7 @@ bool Addition::ReadZipManifest() {
   zip_pack_ = *pack;
   std::vector<uint8_t> bytes;
   if (!archive_.Extract(*zip_pack_.manifest, bytes, error)) return Fail(error);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  TakeManifest(ParseKeyValueText(common::WithoutByteOrderMark(text)), result_);
+  TakeManifest(ParseKeyValueText(common::WithoutByteOrderMark(common::AsText(bytes))), result_);
   return true;
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "launcher/options/device_parts.h"
-#include "launcher/options/game_mods.h"
+#include "launcher/options/game_toggles.h"
 #include "launcher/options/keybinds.h"
 #include "launcher/options/monitors.h"
 #include "launcher/options/resolution.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/profiles/lazy_texture.h"
 #include "launcher/text/language.h"
+#include "launcher/ui/lazy_texture.h"
 #include "platform/paths.h"
 
 namespace launcher {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/byte_order.h"
 #include "common/identity.h"
 #include "common/strings.h"
 #include "platform/files.h"
@@ -52,7 +53,7 @@ HttpResult HttpGet(const std::string& url, std::string_view accept) {
         return true;
       },
       [&](std::span<const uint8_t> bytes) {
-        result.body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        result.body.append(common::AsText(bytes));
         return true;
       });
   if (!error.empty()) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "common/byte_order.h"
 #include "common/strings.h"
 #include "platform/http.h"
 
@@ -127,7 +128,7 @@ int UpnpHttpRequest(const HttpUrl& url, std::string_view method, std::vector<std
         return true;
       },
       [&](std::span<const uint8_t> bytes) {
-        response.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        response.append(common::AsText(bytes));
         return response.size() <= kLongestBody;
       });
   return status;
@@ -157,8 +158,7 @@ std::vector<HttpUrl> DiscoverGateways(const UpnpSearch& search) {
   socket->SetMulticastHops(kMulticastHops);
   for (const std::string_view target : kSearchTargets) {
     const std::string request = SearchRequest(target);
-    socket->SendTo(search.address, search.port,
-                   {reinterpret_cast<const uint8_t*>(request.data()), request.size()});
+    socket->SendTo(search.address, search.port, common::AsBytes(request));
   }
   std::vector<std::string> seen;
   std::array<uint8_t, kDatagramBytes> buffer;

@@ -66,6 +66,51 @@ bool Inflate(std::span<const uint8_t> in, std::span<uint8_t> out) {
   return result == Z_STREAM_END && written == out.size();
 }
 
+// The end of central directory record. It is followed by a comment of up to 64 KiB; the one
+// nearest to the end wins.
+std::optional<uint64_t> FindEndRecord(const common::ByteReader& archive) {
+  if (archive.size() < kEndSize) return std::nullopt;
+  const uint64_t last = archive.size() - kEndSize;
+  const uint64_t first = last > kLongestComment ? last - kLongestComment : 0;
+  for (uint64_t at = last + 1; at-- > first;) {
+    if (archive.LittleU32(at) == kEndSignature) return at;
+  }
+  return std::nullopt;
+}
+
+// Reads the central directory's header at `at`, which must lie before `end`. Returns where the
+// next one begins.
+std::optional<uint64_t> ReadCentralHeader(const common::ByteReader& archive, uint64_t at,
+                                          uint64_t end, ZipEntry& entry, std::string& error) {
+  if (at + kCentralSize > end || archive.LittleU32(at) != kCentralSignature) {
+    error = "damaged zip archive";
+    return std::nullopt;
+  }
+  const uint16_t name_length = *archive.LittleU16(at + kCentralNameLength);
+  if (at + kCentralSize + name_length > end) {
+    error = "damaged zip archive";
+    return std::nullopt;
+  }
+  const auto name = *archive.Bytes(at + kCentralSize, name_length);
+  entry.name.assign(name.begin(), name.end());
+  std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+  entry.method = *archive.LittleU16(at + kCentralMethod);
+  entry.crc32 = *archive.LittleU32(at + kCentralCrc);
+  const uint32_t compressed = *archive.LittleU32(at + kCentralCompressedSize);
+  const uint32_t uncompressed = *archive.LittleU32(at + kCentralUncompressedSize);
+  const uint32_t local = *archive.LittleU32(at + kCentralLocalOffset);
+  if ((*archive.LittleU16(at + kCentralFlags) & kEncryptedFlag) || compressed == kZip64Field ||
+      uncompressed == kZip64Field || local == kZip64Field) {
+    error = "unsupported zip entry (encrypted or ZIP64): " + entry.name;
+    return std::nullopt;
+  }
+  entry.compressed_size = compressed;
+  entry.uncompressed_size = uncompressed;
+  entry.local_header_offset = local;
+  return at + kCentralSize + name_length + *archive.LittleU16(at + kCentralExtraLength) +
+         *archive.LittleU16(at + kCentralCommentLength);
+}
+
 }  // namespace
 
 bool ZipArchive::Open(const platform::Path& path, std::string& error) {
@@ -101,20 +146,7 @@ bool ZipArchive::ReadWholeFile(const platform::Path& path, std::string& error) {
 
 bool ZipArchive::ReadCentralDirectory(std::string& error) {
   const common::ByteReader archive(bytes_);
-  if (bytes_.size() < kEndSize) {
-    error = "not a zip archive";
-    return false;
-  }
-  // The end record is followed by a comment of up to 64 KiB; the nearest to the end wins.
-  const uint64_t last = bytes_.size() - kEndSize;
-  const uint64_t first = last > kLongestComment ? last - kLongestComment : 0;
-  std::optional<uint64_t> end;
-  for (uint64_t at = last + 1; at-- > first;) {
-    if (archive.LittleU32(at) == kEndSignature) {
-      end = at;
-      break;
-    }
-  }
+  const std::optional<uint64_t> end = FindEndRecord(archive);
   if (!end) {
     error = "not a zip archive";
     return false;
@@ -131,35 +163,11 @@ bool ZipArchive::ReadCentralDirectory(std::string& error) {
   entries_.reserve(count);
   uint64_t at = directory;
   for (uint32_t i = 0; i < count; ++i) {
-    if (at + kCentralSize > *end || archive.LittleU32(at) != kCentralSignature) {
-      error = "damaged zip archive";
-      return false;
-    }
-    const uint16_t name_length = *archive.LittleU16(at + kCentralNameLength);
-    if (at + kCentralSize + name_length > *end) {
-      error = "damaged zip archive";
-      return false;
-    }
     ZipEntry entry;
-    const auto name = *archive.Bytes(at + kCentralSize, name_length);
-    entry.name.assign(name.begin(), name.end());
-    std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
-    entry.method = *archive.LittleU16(at + kCentralMethod);
-    entry.crc32 = *archive.LittleU32(at + kCentralCrc);
-    const uint32_t compressed = *archive.LittleU32(at + kCentralCompressedSize);
-    const uint32_t uncompressed = *archive.LittleU32(at + kCentralUncompressedSize);
-    const uint32_t local = *archive.LittleU32(at + kCentralLocalOffset);
-    if ((*archive.LittleU16(at + kCentralFlags) & kEncryptedFlag) || compressed == kZip64Field ||
-        uncompressed == kZip64Field || local == kZip64Field) {
-      error = "unsupported zip entry (encrypted or ZIP64): " + entry.name;
-      return false;
-    }
-    entry.compressed_size = compressed;
-    entry.uncompressed_size = uncompressed;
-    entry.local_header_offset = local;
+    const std::optional<uint64_t> next = ReadCentralHeader(archive, at, *end, entry, error);
+    if (!next) return false;
     entries_.push_back(std::move(entry));
-    at += kCentralSize + name_length + *archive.LittleU16(at + kCentralExtraLength) +
-          *archive.LittleU16(at + kCentralCommentLength);
+    at = *next;
   }
   return true;
 }

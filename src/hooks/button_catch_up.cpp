@@ -9,7 +9,7 @@
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/clock.h"
 #include "src/hooks/frame_rate.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace halvorn {
 namespace {

@@ -8,7 +8,7 @@
 #include "qor/logging.h"
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/clock.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "src/hooks/highway_model.h"
 #include "src/hooks/script_data.h"
 #include "src/hooks/script_globals.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace halvorn::mods {
 namespace {

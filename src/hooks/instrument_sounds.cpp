@@ -6,7 +6,7 @@
 #include "qor/logging.h"
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/script_globals.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "src/hooks/keyboard.h"
 
 #include "qor/input/input_system.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace halvorn {
 namespace {

@@ -10,7 +10,7 @@
 #include "src/hooks/instrument_sounds.h"
 #include "src/hooks/script_data.h"
 #include "src/hooks/script_globals.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace halvorn::mods {
 namespace {

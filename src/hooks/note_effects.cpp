@@ -5,7 +5,7 @@
 #include "qor/cvar.h"
 #include "qor/logging.h"
 #include "src/hooks/script_data.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace {
 

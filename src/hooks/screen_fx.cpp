@@ -3,7 +3,7 @@
 #include "qor/cvar.h"
 #include "qor/logging.h"
 #include "qor/ppc/guest_view.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/byte_order.h"
 #include "common/crc32.h"
 #include "common/strings.h"
 
@@ -25,7 +26,7 @@ uint32_t FindEntry(uint32_t name) {
 
 uint32_t Checksum(std::string_view name) {
   const std::string lower = common::ToLower(name);
-  return ~common::Crc32({reinterpret_cast<const uint8_t*>(lower.data()), lower.size()});
+  return ~common::Crc32(common::AsBytes(lower));
 }
 
 bool IsMapped(uint32_t address, uint32_t size) {

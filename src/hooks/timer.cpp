@@ -2,7 +2,7 @@
 
 #include "qor/cvar.h"
 #include "qor/logging.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 
 namespace {
 

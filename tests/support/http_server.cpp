@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/byte_order.h"
 #include "common/strings.h"
 
 namespace test {
@@ -13,7 +14,7 @@ constexpr std::chrono::milliseconds kReadLimit{10'000};
 constexpr std::chrono::milliseconds kSendLimit{2'000};
 
 bool SendText(const platform::TcpStream& stream, std::string_view text) {
-  return stream.Send({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, kSendLimit);
+  return stream.Send(common::AsBytes(text), kSendLimit);
 }
 
 std::optional<HttpRequest> ReadRequest(const platform::TcpStream& stream) {

@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
-#include <stdexcept>
+#include <string_view>
+
+#include "common/byte_order.h"
+#include "standin/authoring/compression/deflate.h"
 
 namespace test {
 namespace {
@@ -17,26 +20,14 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
   Put16(out, value >> 16);
 }
 
-void PutText(std::vector<uint8_t>& out, const std::string& text) {
-  out.insert(out.end(), text.begin(), text.end());
+std::string RawDeflate(std::string_view data) {
+  const std::vector<uint8_t> stream =
+      authoring::Deflate(common::AsBytes(data), authoring::DeflateWrapping::kRaw);
+  return {stream.begin(), stream.end()};
 }
 
-std::string RawDeflate(const std::string& data) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                   Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2");
-  }
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
-  return out;
+void PutText(std::vector<uint8_t>& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
 }
 
 }  // namespace

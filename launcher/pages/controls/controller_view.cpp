@@ -4,7 +4,7 @@
 
 #include "common/strings.h"
 #include "launcher/controls/controllers.h"
-#include "launcher/controls/device_lists.h"
+#include "launcher/controls/device_settings_text.h"
 #include "launcher/controls/pad_labels.h"
 #include "launcher/pages/controls/input_labels.h"
 #include "launcher/pages/controls/instrument_rows.h"

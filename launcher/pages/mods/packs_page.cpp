@@ -218,23 +218,31 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
   const ModPack& pack = packs_->packs[index];
   const bool preparing_row = status.state == Status::kRunning && pack.folder == status.pack;
   const bool interactive = !IsReading() && !IsAdding();
-  const bool switchable = IsSwitchable(pack);
   const ImRect top(rect.Min, {rect.Max.x, rect.Min.y + Scaled(kRowHeight)});
-  const float middle = top.GetCenter().y;
 
   const ItemState item = ListRowBehavior(ImGui::GetID("##pack"), rect, interactive);
   if (item.focused) focus_kind_ = preparing_row ? 2 : 1;
   if (item.pressed) {
     if (preparing_row) {
       cancel_request_ = true;
-    } else if (switchable) {
+    } else if (IsSwitchable(pack)) {
       switch_request_ = {index, !pack.is_on};
     }
   }
 
+  const float controls_left = DrawRowControls(top, index, item, preparing_row, interactive, status);
+  DrawCenteredIcon(IconId::kPackage, {rect.Min.x + Scaled(kInset + 11), top.GetCenter().y}, 22,
+                   pack.is_on ? color::kTextTertiary : color::kTextMuted, 1.75f);
+  DrawRowText(top, controls_left, pack, partners[index], preparing_row, status);
+}
+
+float ModPacksPage::DrawRowControls(const ImRect& top, size_t index, const ItemState& item,
+                                    bool preparing_row, bool interactive, const Status& status) {
+  const ModPack& pack = packs_->packs[index];
+  const float middle = top.GetCenter().y;
   const ImVec2 switch_pos(top.Max.x - Scaled(kInset + kToggleSize.x),
                           middle - Scaled(kToggleSize.y / 2));
-  DrawToggleSwitch(switch_pos, pack.is_on || preparing_row, switchable && interactive,
+  DrawToggleSwitch(switch_pos, pack.is_on || preparing_row, IsSwitchable(pack) && interactive,
                    preparing_row, item.hovered);
 
   const char* delete_label = app_.texts[Text::kDeleteMod];
@@ -249,22 +257,19 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
       (delete_pressed || (item.focused && !AnyPopupOpen() && ActionPressed(GlyphAction::kX)))) {
     delete_request_ = index;
   }
+  return delete_pos.x;
+}
 
-  DrawCenteredIcon(IconId::kPackage, {rect.Min.x + Scaled(kInset + 11), middle}, 22,
-                   pack.is_on ? color::kTextTertiary : color::kTextMuted, 1.75f);
-  const float column = rect.Min.x + Scaled(kTextX);
-  const float width = std::max(Scaled(40), delete_pos.x - Scaled(14) - column);
+void ModPacksPage::DrawRowText(const ImRect& top, float right, const ModPack& pack, int partner,
+                               bool preparing_row, const Status& status) const {
+  const float column = top.Min.x + Scaled(kTextX);
+  const float width = std::max(Scaled(40), right - Scaled(14) - column);
   const float lines = TextLineHeight(kNameText) + TextLineHeight(kLineText);
-  ImVec2 pos(column, middle - lines / 2);
+  ImVec2 pos(column, top.GetCenter().y - lines / 2);
 
   const std::string name = ElideText(kNameText, DisplayName(pack), width);
   DrawText(kNameText, pos, pack.is_on ? color::kText : color::kTextSecondary, name);
-  std::string meta;
-  if (!pack.version.empty()) meta = app_.texts.Format(Text::kModVersionFormat, pack.version);
-  if (!pack.author.empty()) {
-    meta.append(meta.empty() ? "" : " · ")
-        .append(app_.texts.Format(Text::kModAuthorFormat, pack.author));
-  }
+  const std::string meta = VersionAndAuthor(pack);
   const float name_width = TextWidth(kNameText, name);
   if (!meta.empty() && name_width + Scaled(10) < width) {
     DrawText(kLineText, {pos.x + name_width + Scaled(10), pos.y}, color::kTextMuted,
@@ -272,7 +277,7 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
              TextLineHeight(kNameText));
   }
   pos.y += TextLineHeight(kNameText);
-  const auto [line, line_color] = SecondLine(pack, partners[index], preparing_row, status);
+  const auto [line, line_color] = SecondLine(pack, partner, preparing_row, status);
   DrawText(kLineText, pos, line_color, ElideText(kLineText, line, width));
   if (preparing_row) {
     pos.y += TextLineHeight(kLineText) + Scaled(6);
@@ -283,6 +288,16 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
     DrawProgressBar({pos, pos + ImVec2(width, Scaled(4))}, fraction, color::kRaised,
                     color::kAccent);
   }
+}
+
+std::string ModPacksPage::VersionAndAuthor(const ModPack& pack) const {
+  std::string meta;
+  if (!pack.version.empty()) meta = app_.texts.Format(Text::kModVersionFormat, pack.version);
+  if (!pack.author.empty()) {
+    meta.append(meta.empty() ? "" : " · ")
+        .append(app_.texts.Format(Text::kModAuthorFormat, pack.author));
+  }
+  return meta;
 }
 
 std::pair<std::string, unsigned> ModPacksPage::SecondLine(const ModPack& pack, int partner,

@@ -13,11 +13,13 @@
 #include "launcher/app/task.h"
 #include "launcher/mods/add_pack.h"
 #include "launcher/mods/mod_packs.h"
-#include "launcher/mods/preparation.h"
+#include "launcher/mods/pack_preparation.h"
 
 struct ImRect;
 
 namespace launcher {
+
+struct ItemState;
 
 class ModPacksPage : public Feature {
  public:
@@ -68,6 +70,13 @@ class ModPacksPage : public Feature {
   void DrawList(const ImRect& area);
   void DrawRow(const ImRect& rect, size_t index, const std::vector<int>& partners,
                const ModPackPreparationStatus& status);
+  // The switch and the delete button, at the row's right; returns their left edge.
+  float DrawRowControls(const ImRect& top, size_t index, const ItemState& item, bool preparing_row,
+                        bool interactive, const ModPackPreparationStatus& status);
+  // The pack's name, version and author, second line and progress, left of `right`.
+  void DrawRowText(const ImRect& top, float right, const ModPack& pack, int partner,
+                   bool preparing_row, const ModPackPreparationStatus& status) const;
+  std::string VersionAndAuthor(const ModPack& pack) const;
   std::pair<std::string, unsigned> SecondLine(const ModPack& pack, int partner, bool preparing_row,
                                               const ModPackPreparationStatus& status) const;
   void ShowInfo() const;

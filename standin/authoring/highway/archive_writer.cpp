@@ -1,12 +1,11 @@
 #include "standin/authoring/highway/archive_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 
 #include "common/byte_order.h"
+#include "standin/authoring/compression/deflate.h"
 
 namespace authoring {
 namespace {
@@ -227,24 +226,6 @@ EncodedTexture EncodeTexture(const DictionaryTexture& texture) {
   return encoded;
 }
 
-std::vector<uint8_t> Deflate(std::span<const uint8_t> bytes, int window_bits) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw std::runtime_error("deflate");
-  }
-  std::vector<uint8_t> out(deflateBound(&stream, bytes.size()));
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("deflate");
-  return out;
-}
-
 }  // namespace
 
 std::vector<uint8_t> TextureDictionary(std::span<const DictionaryTexture> textures) {
@@ -312,7 +293,7 @@ std::vector<uint8_t> ChunkedFile(std::span<const uint8_t> decoded, size_t chunk_
   std::vector<std::pair<size_t, std::vector<uint8_t>>> chunks;
   for (size_t at = 0; at < decoded.size(); at += chunk_size) {
     const auto piece = decoded.subspan(at, std::min(chunk_size, decoded.size() - at));
-    chunks.emplace_back(at, Deflate(piece, -15));
+    chunks.emplace_back(at, Deflate(piece, DeflateWrapping::kRaw));
   }
   std::reverse(chunks.begin(), chunks.end());
   std::vector<uint8_t> file;
@@ -334,7 +315,7 @@ std::vector<uint8_t> ChunkedFile(std::span<const uint8_t> decoded, size_t chunk_
 }
 
 std::vector<uint8_t> ZlibFile(std::span<const uint8_t> decoded) {
-  return Deflate(decoded, 15);
+  return Deflate(decoded, DeflateWrapping::kZlib);
 }
 
 }  // namespace authoring

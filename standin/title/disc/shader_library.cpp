@@ -1,13 +1,11 @@
 #include "standin/title/disc/shader_library.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "common/byte_order.h"
+#include "standin/authoring/compression/deflate.h"
 #include "standin/authoring/microcode/assembler.h"
 #include "standin/title/shader_sources.h"
 
@@ -19,24 +17,6 @@ constexpr uint32_t kVertexBit = 1;
 constexpr uint32_t kMicrocodeOffset = 16;  // After the three words and one of padding.
 constexpr uint32_t kChunkHeaderSize = 128;
 constexpr uint32_t kLibraryChunkSize = 1024;
-
-std::vector<uint8_t> RawDeflate(std::span<const uint8_t> bytes) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    throw std::runtime_error("deflateInit2");
-  }
-  std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) throw std::runtime_error("deflate");
-  return out;
-}
 
 void PutBig(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   common::StoreBig(bytes.data() + at, value);
@@ -58,7 +38,7 @@ std::vector<uint8_t> ChunkedFile(std::span<const uint8_t> bytes, uint32_t chunk_
   std::vector<uint8_t> file;
   for (size_t offset = 0; offset < bytes.size(); offset += chunk_size) {
     const auto piece = bytes.subspan(offset, std::min<size_t>(chunk_size, bytes.size() - offset));
-    const std::vector<uint8_t> stream = RawDeflate(piece);
+    const std::vector<uint8_t> stream = authoring::Deflate(piece, authoring::DeflateWrapping::kRaw);
     const size_t start = file.size();
     file.resize(start + kChunkHeaderSize);
     std::memcpy(file.data() + start, "CHNK", 4);

@@ -6,7 +6,7 @@
 
 #include "launcher/controls/action_mapping.h"
 #include "launcher/controls/calibration.h"
-#include "launcher/controls/device_lists.h"
+#include "launcher/controls/device_settings_text.h"
 #include "launcher/controls/microphone.h"
 #include "launcher/controls/pad_labels.h"
 #include "launcher/pages/controls/input_labels.h"

@@ -1,8 +1,8 @@
 #include "launcher/highway/game_archive.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include "standin/authoring/compression/deflate.h"
 #include "standin/authoring/highway/archive_writer.h"
 #include "tests/support/files.h"
 
@@ -18,17 +18,7 @@ Bytes Sequence(size_t size, uint8_t first) {
 }
 
 Bytes RawDeflate(const Bytes& bytes) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&stream, bytes.size()));
-  stream.next_in = const_cast<Bytef*>(bytes.data());
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  return authoring::Deflate(bytes, authoring::DeflateWrapping::kRaw);
 }
 
 void PutBig32(Bytes& bytes, size_t at, uint32_t value) {

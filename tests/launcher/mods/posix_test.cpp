@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "launcher/mods/pack_files.h"
+#include "launcher/mods/pack_preparation.h"
 #include "launcher/mods/patch.h"
-#include "launcher/mods/preparation.h"
 #include "launcher/mods/remove_pack.h"
 #include "tests/launcher/mods/mods_fixture.h"
 #include "tests/launcher/mods/patch_fixture.h"

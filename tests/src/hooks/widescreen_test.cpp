@@ -1,7 +1,7 @@
 #include "src/hooks/widescreen.h"
 
 #include "src/hooks/keyboard.h"
-#include "src/hooks/stamp.h"
+#include "src/hooks/shared_state.h"
 #include "tests/src/hooks/hook_test.h"
 #include "tests/support/wait.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/options/game_mods.h"
+#include "launcher/options/game_toggles.h"
 
 #include <algorithm>
 

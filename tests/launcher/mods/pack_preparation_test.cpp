@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/mods/preparation.h"
+#include "launcher/mods/pack_preparation.h"
 #include "launcher/mods/prepared_state.h"
 #include "tests/launcher/mods/mods_fixture.h"
 #include "tests/launcher/mods/patch_fixture.h"

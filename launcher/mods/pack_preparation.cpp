@@ -1,4 +1,4 @@
-#include "launcher/mods/preparation.h"
+#include "launcher/mods/pack_preparation.h"
 
 #include <filesystem>
 #include <set>

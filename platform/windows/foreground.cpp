@@ -1,4 +1,4 @@
-#include "platform/process_windows.h"
+#include "platform/foreground.h"
 
 #include "platform/windows/win32.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/controls/device_lists.h"
+#include "launcher/controls/device_settings_text.h"
 
 #include <fmt/format.h>
 
