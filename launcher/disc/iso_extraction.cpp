@@ -1,6 +1,7 @@
 #include "launcher/disc/iso_extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <optional>
@@ -20,7 +21,7 @@ using platform::Path;
 using State = IsoExtractionStatus::State;
 
 constexpr uint64_t kPieceBytes = 8 << 20;
-// Copied files that wait for their flush; this bounds the files open at once.
+// Copied files that wait for a flush; with those being flushed, this bounds the files open at once.
 constexpr size_t kMostWaitingFiles = 8;
 
 IsoExtractionStatus StartingStatus(const XdvdfsListing& listing) {
@@ -40,12 +41,14 @@ struct CommitFailure {
   std::error_code error;
 };
 
-// Flushes and names the copied files on a thread of its own, one by one in the order they were
-// copied, so that the disk takes in one file while the next is being copied. As the executable is
-// copied last, it still takes its name only once every other file has its own.
+// Flushes and names the copied files on threads of their own, so that the disk takes in earlier
+// files while the next is being copied. Flushing a few at once lets the file system join their
+// journal commits, which matters for many small files.
 class Committer {
  public:
-  Committer() : thread_([this] { Work(); }) {}
+  Committer() {
+    for (std::thread& thread : threads_) thread = std::thread([this] { Work(); });
+  }
   ~Committer() { (void)Abandon(); }
 
   // False once a commit has failed, leaving the file unnamed.
@@ -58,7 +61,14 @@ class Committer {
     return true;
   }
 
-  // Both wait for the thread. Finish commits every file added; Abandon drops those still waiting.
+  // Waits until every file added so far has its name; false once a commit has failed.
+  bool Settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (waiting_.empty() && committing_ == 0) || failure_; });
+    return !failure_;
+  }
+
+  // Both wait for the threads. Finish commits every file added; Abandon drops those still waiting.
   std::optional<CommitFailure> Finish() { return Stop(false); }
   std::optional<CommitFailure> Abandon() { return Stop(true); }
 
@@ -67,6 +77,8 @@ class Committer {
   const std::vector<Path>& added() const { return added_; }
 
  private:
+  static constexpr int kThreads = 4;
+
   struct Waiting {
     common::FileReplacement file;
     Path path;
@@ -74,7 +86,6 @@ class Committer {
   };
 
   std::optional<CommitFailure> Stop(bool drop) {
-    if (!thread_.joinable()) return failure_;
     std::deque<Waiting> dropped;  // Their temporaries go outside the lock.
     {
       const std::lock_guard lock(mutex_);
@@ -82,7 +93,9 @@ class Committer {
       stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
     return failure_;
   }
 
@@ -91,10 +104,11 @@ class Committer {
       const std::error_code error = next->file.Commit();
       std::deque<Waiting> dropped;
       const std::lock_guard lock(mutex_);
-      if (error) {
+      --committing_;
+      if (error && !failure_) {
         failure_ = CommitFailure{next->path, error};
         std::swap(dropped, waiting_);
-      } else if (next->is_new) {
+      } else if (!error && next->is_new) {
         added_.push_back(next->path);
       }
       changed_.notify_all();
@@ -108,6 +122,7 @@ class Committer {
     if (waiting_.empty()) return std::nullopt;
     Waiting next = std::move(waiting_.front());
     waiting_.pop_front();
+    ++committing_;
     changed_.notify_all();
     return next;
   }
@@ -115,10 +130,11 @@ class Committer {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Waiting> waiting_;
+  int committing_ = 0;
   bool stopping_ = false;
   std::optional<CommitFailure> failure_;
   std::vector<Path> added_;
-  std::thread thread_;  // Last, so that it starts once the rest is there.
+  std::array<std::thread, kThreads> threads_;
 };
 
 // One run. Its steps return whether to go on, and leave the reason not to in the status.
@@ -186,6 +202,9 @@ class Extractor {
       status_.bytes_done += piece.size();
       on_progress_(status_);
     }
+    // The executable, whose presence marks the game as installed, takes its name after every
+    // other file.
+    if (IsGameExecutable(file) && !committer_.Settle()) return false;
     return committer_.Add(std::move(*output), path, is_new);
   }
 
