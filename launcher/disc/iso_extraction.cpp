@@ -1,7 +1,12 @@
 #include "launcher/disc/iso_extraction.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <optional>
 #include <ranges>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +21,8 @@ using platform::Path;
 using State = IsoExtractionStatus::State;
 
 constexpr uint64_t kPieceBytes = 8 << 20;
+// Copied files that wait for a flush; with those being flushed, this bounds the files open at once.
+constexpr size_t kMostWaitingFiles = 8;
 
 IsoExtractionStatus StartingStatus(const XdvdfsListing& listing) {
   IsoExtractionStatus status;
@@ -28,6 +35,107 @@ bool IsAbsent(const Path& path) {
   const auto info = platform::Stat(path, platform::Links::kDoNotFollow);
   return !info && platform::IsMissing(info.error());
 }
+
+struct CommitFailure {
+  Path subject;
+  std::error_code error;
+};
+
+// Flushes and names the copied files on threads of their own, so that the disk takes in earlier
+// files while the next is being copied. Flushing a few at once lets the file system join their
+// journal commits, which matters for many small files.
+class Committer {
+ public:
+  Committer() {
+    for (std::thread& thread : threads_) thread = std::thread([this] { Work(); });
+  }
+  ~Committer() { (void)Abandon(); }
+
+  // False once a commit has failed, leaving the file unnamed.
+  bool Add(common::FileReplacement file, const Path& path, bool is_new) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_.size() < kMostWaitingFiles || failure_; });
+    if (failure_) return false;
+    waiting_.push_back({std::move(file), path, is_new});
+    changed_.notify_all();
+    return true;
+  }
+
+  // Waits until every file added so far has its name; false once a commit has failed.
+  bool Settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (waiting_.empty() && committing_ == 0) || failure_; });
+    return !failure_;
+  }
+
+  // Both wait for the threads. Finish commits every file added; Abandon drops those still waiting.
+  std::optional<CommitFailure> Finish() { return Stop(false); }
+  std::optional<CommitFailure> Abandon() { return Stop(true); }
+
+  // Files that were not there before, in the order they took their names. Read after Finish or
+  // Abandon.
+  const std::vector<Path>& added() const { return added_; }
+
+ private:
+  static constexpr int kThreads = 4;
+
+  struct Waiting {
+    common::FileReplacement file;
+    Path path;
+    bool is_new;
+  };
+
+  std::optional<CommitFailure> Stop(bool drop) {
+    std::deque<Waiting> dropped;  // Their temporaries go outside the lock.
+    {
+      const std::lock_guard lock(mutex_);
+      if (drop) std::swap(dropped, waiting_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+    return failure_;
+  }
+
+  void Work() {
+    while (auto next = Next()) {
+      const std::error_code error = next->file.Commit();
+      std::deque<Waiting> dropped;
+      const std::lock_guard lock(mutex_);
+      --committing_;
+      if (error && !failure_) {
+        failure_ = CommitFailure{next->path, error};
+        std::swap(dropped, waiting_);
+      } else if (!error && next->is_new) {
+        added_.push_back(next->path);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // None once stopped with nothing left.
+  std::optional<Waiting> Next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
+    if (waiting_.empty()) return std::nullopt;
+    Waiting next = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++committing_;
+    changed_.notify_all();
+    return next;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Waiting> waiting_;
+  int committing_ = 0;
+  bool stopping_ = false;
+  std::optional<CommitFailure> failure_;
+  std::vector<Path> added_;
+  std::array<std::thread, kThreads> threads_;
+};
 
 // One run. Its steps return whether to go on, and leave the reason not to in the status.
 class Extractor {
@@ -43,11 +151,14 @@ class Extractor {
     status_ = StartingStatus(listing);
     if (!OpenImage()) return status_;
     CreateDirectories(listing.directories);
-    for (const XdvdfsFile& file : listing.files) {
-      if (!ExtractFile(file)) {
-        RollBack();
-        return status_;
-      }
+    const bool copied = std::ranges::all_of(listing.files, [&](const auto& f) { return Copy(f); });
+    const auto failure = copied ? committer_.Finish() : committer_.Abandon();
+    if (failure && status_.state == State::kRunning) {
+      Fail(failure->subject, ErrorMessage(failure->error));
+    }
+    if (status_.state != State::kRunning) {
+      RollBack();
+      return status_;
     }
     status_.current_file.clear();
     status_.state = State::kDone;
@@ -67,11 +178,12 @@ class Extractor {
     (void)platform::CreateFolders(target_);
     for (const std::string& directory : directories) {
       const Path path = TargetPath(directory);
-      if (IsAbsent(path) && !platform::CreateFolders(path)) added_.push_back(path);
+      if (IsAbsent(path) && !platform::CreateFolders(path)) added_folders_.push_back(path);
     }
   }
 
-  bool ExtractFile(const XdvdfsFile& file) {
+  // Copies the file under its temporary name and hands it to the committer.
+  bool Copy(const XdvdfsFile& file) {
     status_.current_file = file.path;
     on_progress_(status_);
 
@@ -90,9 +202,10 @@ class Extractor {
       status_.bytes_done += piece.size();
       on_progress_(status_);
     }
-    if (const auto error = output->Commit()) return Fail(path, ErrorMessage(error));
-    if (is_new) added_.push_back(path);
-    return true;
+    // The executable, whose presence marks the game as installed, takes its name after every
+    // other file.
+    if (IsGameExecutable(file) && !committer_.Settle()) return false;
+    return committer_.Add(std::move(*output), path, is_new);
   }
 
   bool ReadPiece(uint64_t offset, std::span<uint8_t> piece) {
@@ -104,7 +217,8 @@ class Extractor {
   // A file that was replaced is whole, and stays: without it, an installation that worked before
   // would still count as installed but no longer run.
   void RollBack() {
-    for (const Path& path : std::views::reverse(added_)) (void)platform::Remove(path);
+    for (const Path& path : std::views::reverse(committer_.added())) (void)platform::Remove(path);
+    for (const Path& path : std::views::reverse(added_folders_)) (void)platform::Remove(path);
   }
 
   bool Fail(const Path& subject, std::string message) {
@@ -125,8 +239,9 @@ class Extractor {
 
   platform::File image_;
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kPieceBytes);
-  std::vector<Path> added_;  // Folders and files that were not there before, oldest first.
+  std::vector<Path> added_folders_;  // Those that were not there before, oldest first.
   IsoExtractionStatus status_;
+  Committer committer_;
 };
 
 }  // namespace

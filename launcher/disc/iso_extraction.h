@@ -28,8 +28,9 @@ struct IsoExtractionStatus {
   std::string error_subject;
 };
 
-// Extracts on the calling thread and returns the final status. `on_progress` hears of each file as
-// it is begun and of each piece written.
+// Extracts on the calling thread, which leaves the flushes to a few threads of its own, and returns
+// the final status. `on_progress` hears, on the calling thread, of each file as it is begun and of
+// each piece written.
 IsoExtractionStatus ExtractIso(const platform::Path& image, XdvdfsListing listing,
                                const platform::Path& target, std::stop_token stop,
                                const std::function<void(const IsoExtractionStatus&)>& on_progress);

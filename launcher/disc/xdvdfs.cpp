@@ -162,11 +162,14 @@ XdvdfsImage::ListResult XdvdfsImage::List(const platform::Path& image, XdvdfsLis
 
 bool XdvdfsImage::ReadFile(const platform::Path& image, const XdvdfsFile& file,
                            std::vector<uint8_t>& bytes) {
+  if (file.size > kMaxBytesInMemory) return false;
   const auto opened = File::Open(image);
-  if (!opened || file.size > kMaxBytesInMemory) return false;
-  bytes.resize(file.size);
-  return file.offset + file.size <= opened->Size().value_or(0) &&
-         ReadExactly(*opened, file.offset, bytes);
+  // The image is checked before the buffer is sized: the listing may not be this image's.
+  if (!opened || file.offset + file.size > opened->Size().value_or(0)) return false;
+  std::vector<uint8_t> read(file.size);
+  if (!ReadExactly(*opened, file.offset, read)) return false;
+  bytes = std::move(read);
+  return true;
 }
 
 bool IsGameExecutable(const XdvdfsFile& file) {

@@ -38,7 +38,7 @@ class XdvdfsImage {
   // The listing is only of use after kListed.
   [[nodiscard]] static ListResult List(const platform::Path& image, XdvdfsListing& listing);
 
-  // Refuses a file of more than 256 MiB, leaving `bytes` as it is.
+  // Refuses a file of more than 256 MiB or one that the image cannot hold, leaving `bytes` as it is.
   [[nodiscard]] static bool ReadFile(const platform::Path& image, const XdvdfsFile& file,
                                      std::vector<uint8_t>& bytes);
 };

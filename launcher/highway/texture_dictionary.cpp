@@ -156,13 +156,29 @@ void PutPixel(Image& image, int x, int y, const Rgba& rgba) {
                     image.pixels.begin() + (size_t{static_cast<size_t>(y)} * image.width + x) * 4);
 }
 
+// The top level's elements across and down.
+struct Elements {
+  uint32_t across;
+  uint32_t down;
+};
+
+Elements ElementsOf(const FetchConstant& fetch) {
+  const uint32_t side = fetch.format->block_side;
+  return {(fetch.width + side - 1) / side, (fetch.height + side - 1) / side};
+}
+
+// Whatever the layout, each element of the top level has bytes of its own.
+bool HoldsEveryElement(std::span<const uint8_t> data, const FetchConstant& fetch) {
+  const auto [across, down] = ElementsOf(fetch);
+  return data.size() >= uint64_t{across} * down * fetch.format->element_bytes;
+}
+
 void DecodeElements(std::span<const uint8_t> data, const FetchConstant& fetch, Image& image) {
   const FormatInfo& format = *fetch.format;
   const uint32_t side = format.block_side;
   const uint32_t bytes = format.element_bytes;
   const uint32_t log2_bytes = std::countr_zero(bytes);
-  const uint32_t across = (fetch.width + side - 1) / side;
-  const uint32_t down = (fetch.height + side - 1) / side;
+  const auto [across, down] = ElementsOf(fetch);
   for (uint32_t by = 0; by < down; ++by) {
     for (uint32_t bx = 0; bx < across; ++bx) {
       const uint64_t offset = fetch.tiled ? TiledOffset(bx, by, fetch.pitch_elements, log2_bytes)
@@ -234,7 +250,8 @@ Image DecodeDictionaryTexture(std::span<const uint8_t> dictionary, uint32_t key)
   const auto texture = FindTexture(dictionary, key);
   if (!texture) return {};
   const auto fetch = ReadFetchConstant(ByteReader(texture->header));
-  if (!fetch) return {};
+  // Checked before the image is allocated: a few bytes may claim 8192 x 8192 texels.
+  if (!fetch || !HoldsEveryElement(texture->data, *fetch)) return {};
   Image image = Image::Blank(fetch->width, fetch->height);
   DecodeElements(texture->data, *fetch, image);
   ApplySwizzle(image, fetch->swizzle);

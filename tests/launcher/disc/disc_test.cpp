@@ -103,6 +103,25 @@ TEST_F(DiscTest, AFileMayLieBeyondFourGibibytes) {
   EXPECT_EQ(common::AsText(bytes), "world");
 }
 
+TEST_F(DiscTest, AFileThatTheImageCannotHoldIsNotRead) {
+  const std::string image = HandWrittenImage();
+  test::WriteFile(image_, image);
+  const struct {
+    const char* what;
+    uint64_t offset;
+    uint64_t size;
+  } cases[] = {
+      {"one byte past the end", image.size() - 4, 5},
+      {"the most that is read, from a small image", 0, 256 << 20},
+      {"more than is ever read", 0, (256 << 20) + 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    EXPECT_FALSE(XdvdfsImage::ReadFile(image_, {"x", c.offset, c.size}, bytes)) << c.what;
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3})) << c.what;
+  }
+}
+
 TEST_F(DiscTest, DepthAndTheNumberOfEntriesAreBounded) {
   std::string folders;
   for (int level = 0; level < 32; ++level) folders += "d/";

@@ -175,11 +175,11 @@ TEST(TextureDictionaryTest, KeepsOnlyTheTexelsInsideTheTexture) {
   ASSERT_EQ(one.pixels.size(), 4u);
   EXPECT_EQ(PixelOf(one, 0, 0), Rgba({0, 0, 255, 255}));
 
-  // Data for the first row only: the rest stays transparent.
+  // Four bytes for four texels, but the pitch puts the second row past them: it stays transparent.
   const platform::Image cut = DecodeDictionaryTexture(
-      Dictionary({.format = 6, .width = 2, .height = 2, .data = Bytes(8, 9)}), kKey);
+      Dictionary({.format = 2, .width = 2, .height = 2, .data = Bytes(4, 9)}), kKey);
   ASSERT_EQ(cut.height, 2);
-  EXPECT_EQ(PixelOf(cut, 1, 0), Rgba({9, 9, 9, 9}));
+  EXPECT_EQ(PixelOf(cut, 1, 0), Rgba({9, 0, 0, 255}));
   EXPECT_EQ(PixelOf(cut, 0, 1), Rgba({0, 0, 0, 0}));
 }
 
@@ -203,6 +203,11 @@ TEST(TextureDictionaryTest, RefusesWhatItCannotRead) {
   changed = good;
   changed[56 + 35] = 7;
   bad.emplace_back("format", changed);
+  // One block of data for the largest DXT1 texture, 256 MiB of pixels.
+  bad.emplace_back("data short of the texture",
+                   Dictionary({.format = 18, .width = 8192, .height = 8192, .data = Bytes(8)}));
+  bad.emplace_back("data a byte short",
+                   Dictionary({.format = 6, .width = 2, .height = 2, .data = Bytes(15)}));
   for (const auto& [what, bytes] : bad) {
     const platform::Image image = DecodeDictionaryTexture(bytes, kKey);
     EXPECT_TRUE(image.pixels.empty() && image.width == 0 && image.height == 0) << what;
