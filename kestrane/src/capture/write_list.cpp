@@ -1,6 +1,7 @@
 #include "kestrane/src/capture/write_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/byte_order.h"
 
@@ -39,13 +40,32 @@ void WriteList::MoveInto(std::vector<uint32_t>& words) {
   if (data_.capacity() < 2 * words.size()) data_.reserve(2 * words.size() + kSpareDwords);
 }
 
+namespace {
+
+// Four words at a time: a draw's constants are a few dozen words in guest order, and swapping them
+// one by one was a noticeable share of the renderer thread's time.
+void CopySwapped(std::span<const uint32_t> values, uint32_t* target) {
+  using Block = uint32_t __attribute__((vector_size(16)));
+  constexpr size_t kBlockWords = sizeof(Block) / sizeof(uint32_t);
+  size_t i = 0;
+  for (; i + kBlockWords <= values.size(); i += kBlockWords) {
+    Block block;
+    std::memcpy(&block, values.data() + i, sizeof block);
+    block = block << 24 | (block & 0xFF00) << 8 | (block >> 8 & 0xFF00) | block >> 24;
+    std::memcpy(target + i, &block, sizeof block);
+  }
+  for (; i < values.size(); ++i) target[i] = common::ByteSwap(values[i]);
+}
+
+}  // namespace
+
 void ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers) {
   while (words.size() >= WriteList::kRunHeaderDwords) {
     const auto values =
         words.subspan(WriteList::kRunHeaderDwords, words[0] & WriteList::kCountMask);
     uint32_t* target = registers.data() + words[1];
     if (words[0] >> WriteList::kKindShift == WriteList::kGuestOrder) {
-      for (const uint32_t value : values) *target++ = common::ByteSwap(value);
+      CopySwapped(values, target);
     } else {
       std::ranges::copy(values, target);
     }

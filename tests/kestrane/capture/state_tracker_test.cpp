@@ -33,6 +33,20 @@ TEST(WriteListTest, JoinsNeighboursUnlessADeviceBlockComesBetween) {
   EXPECT_EQ(registers, (Words{0, 10, 30, 50}));
 }
 
+TEST(WriteListTest, SwapsEveryWordOfALongGuestBlock) {
+  WriteList list;
+  Words guest, expected = {0};
+  for (uint32_t i = 1; i <= 11; ++i) {
+    guest.push_back(0x11223300 + i);
+    expected.push_back(0x00332211 | i << 24);
+  }
+  list.AddGuestBlock(1, guest);
+  Words registers(expected.size() + 1);
+  ApplyRegisterWrites(list.data(), registers);
+  expected.push_back(0);
+  EXPECT_EQ(registers, expected);
+}
+
 TEST(ProgramCacheTest, KnowsProgramsByTheirBytesAndKeepsReplacedOnes) {
   ProgramCache cache;
   const auto load = [&](uint32_t address, std::string_view microcode, bool immediate = false) {

@@ -127,6 +127,21 @@ TEST_P(DrawTest, ATargetCanBeSampledAndDrawnIntoInTurn) {
   EXPECT_THAT(Read<float>(*images[0]), ElementsAre(5));
 }
 
+TEST_P(DrawTest, ADrawWithAnUnchangedSetReadsATextureThatWasWrittenSince) {
+  const Ref<Texture> target = BindFloatTarget(2);
+  const Ref<Texture> image = MakeTexture<float>(Format::kR32Float, 1, {10.0f});
+  Use(FullScreen("color = texture(image, vec2(0));", kFloatTarget,
+                 "layout(binding = 0) uniform sampler2D image;"))
+      ->Set("image", image->SampledView());
+  DrawPixel(0);
+  const float twenty = 20;
+  context().UpdateTexture(*image, {}, &twenty);
+  ASSERT_NE(image->state(), ResourceState::kRead);
+  DrawPixel(1);
+  EXPECT_EQ(image->state(), ResourceState::kRead);
+  EXPECT_THAT(Read<float>(*target), ElementsAre(10, 20));
+}
+
 TEST_P(DrawTest, TestsDepthAndStencilAndBlendsIntoATargetAfterAGap) {
   const Ref<Texture> color = MakeTarget(Format::kRgba8Unorm, 3, 1);
   const Ref<Texture> depth = MakeTarget(Format::kD32FloatS8Uint, 3, 1);

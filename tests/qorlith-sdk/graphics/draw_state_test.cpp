@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "qorlith-sdk/src/graphics/pipeline/shader/analysis.h"
@@ -131,6 +132,52 @@ TEST_F(DrawState, AReversedDepthRangeIsTurnedRoundWhenTheHostNeedsIt) {
   EXPECT_EQ(depth({.pixel_shader_writes_depth = true}), (Depth{0, 1, 1, 0}));
   EXPECT_EQ(depth({.depth_control = DepthControl{.depth_enable = 1}, .float24_in_0_to_1 = true}),
             (Depth{0, 0.5, -1, 1}));
+}
+
+TEST_F(DrawState, TheViewportCacheFollowsEveryRegisterAndOptionThatMovesTheViewport) {
+  const auto fields = [](const HostViewportParams& v) {
+    return std::tuple(v.x, v.y, v.width, v.height, v.z_min, v.z_max, v.ndc_scale, v.ndc_offset);
+  };
+  const HostViewportOptions plain{.x_limit = 1280, .y_limit = 720};
+  const HostViewportOptions depth{.x_limit = 1280,
+                                  .y_limit = 720,
+                                  .depth_control = DepthControl{.depth_enable = 1},
+                                  .float24_in_0_to_1 = true};
+  Write({{PA_CL_VTE_CNTL, 0x3F}});
+  WriteFloats(PA_CL_VPORT_XSCALE, {640, 640, 360, 360, 0.5, 0.5});
+  const struct {
+    std::function<void()> change;
+    HostViewportOptions options;
+  } kSteps[] = {
+      {[] {}, plain},
+      {[&] { WriteFloats(PA_CL_VPORT_XSCALE, {320}); }, plain},
+      {[&] { WriteFloats(PA_CL_VPORT_XOFFSET, {330}); }, plain},
+      {[&] { WriteFloats(PA_CL_VPORT_YSCALE, {180}); }, plain},
+      {[&] { WriteFloats(PA_CL_VPORT_YOFFSET, {190}); }, plain},
+      {[&] { WriteFloats(PA_CL_VPORT_ZSCALE, {0.25}); }, plain},
+      {[&] { WriteFloats(PA_CL_VPORT_ZOFFSET, {0.25}); }, plain},
+      {[&] { Write({{PA_SC_WINDOW_OFFSET, 16 | 8 << 16}, {PA_SU_SC_MODE_CNTL, 1 << 16}}); }, plain},
+      {[&] { Write({{PA_SC_WINDOW_OFFSET, 32}}); }, plain},
+      {[&] { Write({{PA_CL_CLIP_CNTL, 1 << 16}}); }, plain},
+      {[&] { Write({{PA_CL_VTE_CNTL, 0x3E}}); }, plain},
+      {[&] { Write({{PA_CL_CLIP_CNTL, 0}}); }, {.scale_x = 2, .x_limit = 1280, .y_limit = 720}},
+      {[] {}, {.x_limit = 640, .y_limit = 720}},
+      {[] {}, {.origin_bottom_left = true, .x_limit = 640, .y_limit = 720}},
+      {[] {}, depth},
+      {[&] { Write({{RB_DEPTH_INFO, 1 << 16}}); }, depth},
+      {[] {}, {.x_limit = 1280, .y_limit = 720, .pixel_shader_writes_depth = true}},
+  };
+  HostViewportCache cache;
+  auto previous = fields(cache.Get(r, plain));
+  for (size_t step = 0; step < std::size(kSteps); ++step) {
+    kSteps[step].change();
+    const auto expected = fields(HostViewport(r, kSteps[step].options));
+    EXPECT_EQ(fields(cache.Get(r, kSteps[step].options)), expected) << "step " << step;
+    if (step != 0) {
+      EXPECT_NE(expected, previous) << "step " << step << " moves nothing";
+    }
+    previous = expected;
+  }
 }
 
 TEST_F(DrawState, ExportStreamsWithOneBaseShareARange) {

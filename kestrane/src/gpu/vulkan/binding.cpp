@@ -196,6 +196,7 @@ void VulkanSet::Store(Slot slot, Holds holds, Object* object, uint64_t offset, u
   }
   entry = {object, offset, size};
   changed_ = true;
+  prepared.reset();
 }
 
 void VulkanSet::Set(Slot slot, TextureView* view) {

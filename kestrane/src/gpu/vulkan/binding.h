@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "kestrane/src/gpu/vulkan/core.h"
@@ -100,6 +101,20 @@ class VulkanSet final : public BindingSet {
 
   // The context's thread: descriptors that match the entries as they are now; null on failure.
   VkDescriptorSet Descriptors(DynamicOffsets& dynamic);
+
+  // When a context last found everything in the set ready for a pipeline's draw. A change of an
+  // entry forgets it.
+  struct Prepared {
+    const void* context = nullptr;
+    uint64_t pipeline = 0;
+    uint64_t frame = 0;
+    uint64_t target_changes = 0;
+    uint64_t state_changes = 0;
+    bool in_pass = false;
+
+    bool operator==(const Prepared&) const = default;
+  };
+  std::optional<Prepared> prepared;
 
  private:
   void Store(Slot slot, Holds holds, Object* object, uint64_t offset = 0, uint64_t size = 0);

@@ -53,6 +53,7 @@ void VulkanContext::SetTargets(const Targets& targets) {
   if (targets != targets_) {
     EndPass();
     targets_ = targets;
+    ++target_changes_;
     target_formats_ = {};
     std::optional<Rect> area;
     decltype(target_views_) views;
@@ -108,6 +109,7 @@ void* VulkanContext::Map(Buffer& buffer) {
     core_->Error(fmt::format("no dynamic memory for '{}'", own.desc().name), "Map");
   }
   own.mapped_frame = 0;
+  CountStateChange();  // A draw that was ready may no longer be.
   overflow_.resize(std::max<size_t>(overflow_.size(), own.size()));
   return overflow_.data();
 }
@@ -178,13 +180,17 @@ const char* VulkanContext::PrepareResources() {
   if (!pipeline_->handle()) return "it is not ready";
   if (pipeline_->layout().resources().empty()) return nullptr;
   if (!set_ || &set_->layout() != &pipeline_->layout()) return "no set of its layout is bound";
+  // Nothing that the loop looks at has changed since it last found the set ready.
+  if (set_->prepared == PreparedNow()) return nullptr;
 
+  bool writes_storage = false;
   for (const auto [slot, kind] : pipeline_->uses()) {
     Object* object = set_->object(slot);
     if (!object) return "a slot that it uses is empty";
     if (kind == ResourceKind::kSampler) continue;
 
     const bool writes = kind == ResourceKind::kStorageBuffer || kind == ResourceKind::kStorageImage;
+    writes_storage |= writes;
     const ResourceState state = writes ? ResourceState::kStorage : ResourceState::kRead;
     if (VulkanSet::HoldsOf(kind) == VulkanSet::Holds::kBuffer) {
       if (auto* obstacle = PrepareBuffer(static_cast<VulkanBuffer*>(object), state))
@@ -200,7 +206,18 @@ const char* VulkanContext::PrepareResources() {
     }
     Require(Own(texture), state);
   }
+  // A write must wait for the writes before it, so that check is never skipped.
+  if (!writes_storage) set_->prepared = PreparedNow();
   return nullptr;
+}
+
+VulkanSet::Prepared VulkanContext::PreparedNow() const {
+  return {.context = this,
+          .pipeline = pipeline_->id(),
+          .frame = frame_,
+          .target_changes = target_changes_,
+          .state_changes = resource_state_changes.load(std::memory_order_relaxed),
+          .in_pass = in_pass_};
 }
 
 bool VulkanContext::IsTarget(const Texture& texture) const {

@@ -119,6 +119,7 @@ class VulkanContext final : public Context {
 
   // Each gives the reason why the draw cannot be made, or null.
   const char* PrepareResources();
+  VulkanSet::Prepared PreparedNow() const;
   const char* PrepareBuffer(VulkanBuffer* buffer, ResourceState state);
   const char* PrepareDraw(bool indexed);
   bool BeginDraw(bool indexed);
@@ -141,6 +142,7 @@ class VulkanContext final : public Context {
   uint64_t frame_ = 1;
 
   Targets targets_;
+  uint64_t target_changes_ = 0;
   std::array<Ref<TextureView>, kMaxColorTargets + 1> target_views_;  // Colours, then depth.
   TargetFormats target_formats_;
   Rect target_area_;

@@ -52,6 +52,8 @@ class VulkanPipeline final : public Pipeline {
   const std::string& name() const override { return name_; }
   PipelineStatus status() const override { return status_; }
   VulkanLayout& layout() const override { return *layout_; }
+  // Never that of another pipeline, living or dead.
+  uint64_t id() const { return id_; }
 
   // Null until it is ready. It changes once more when a linked pipeline is replaced by the whole.
   VkPipeline handle() const { return handle_.load(std::memory_order_acquire); }
@@ -69,6 +71,9 @@ class VulkanPipeline final : public Pipeline {
   // Null fails the pipeline, unless it already has a handle.
   void Adopt(std::unique_ptr<PipelineHandle> handle);
 
+  static inline std::atomic<uint64_t> last_id_{0};
+
+  const uint64_t id_ = ++last_id_;
   std::string name_;
   Ref<VulkanLayout> layout_;
   VkPipelineBindPoint bind_point_ = VK_PIPELINE_BIND_POINT_GRAPHICS;

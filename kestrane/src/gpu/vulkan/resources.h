@@ -1,6 +1,7 @@
 // Buffers, textures, views and samplers.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,13 +12,24 @@
 
 namespace kestrane::gpu::vulkan {
 
+// Every change of a buffer's or a texture's state counts here, so that a check of many states may
+// be skipped while the count stands still.
+inline std::atomic<uint64_t> resource_state_changes{0};
+
+inline void CountStateChange() {
+  resource_state_changes.fetch_add(1, std::memory_order_relaxed);
+}
+
 class VulkanBuffer final : public Buffer {
  public:
   // Without memory, for a dynamic buffer.
   VulkanBuffer(BufferDesc desc, std::unique_ptr<BufferMemory> memory, VkBuffer handle)
       : Buffer(std::move(desc)), handle(handle), memory_(std::move(memory)) {}
 
-  void set_state(ResourceState state) { state_ = state; }
+  void set_state(ResourceState state) {
+    state_ = state;
+    CountStateChange();
+  }
 
   const VkBuffer handle;  // Of a dynamic buffer: the heap's.
   // Where the last Map put a dynamic buffer, and in which of the context's frames.
@@ -46,7 +58,10 @@ class VulkanTexture final : public Texture {
 
   TextureView* View(const ViewDesc& desc) override;
   void* native_image() const override { return image; }
-  void set_state(ResourceState state) { state_ = state; }
+  void set_state(ResourceState state) {
+    state_ = state;
+    CountStateChange();
+  }
 
   const VkImage image;
 

@@ -1,7 +1,6 @@
 #include "kestrane/src/renderer/draw/draw_rules.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestrane {
 namespace {
@@ -142,9 +141,10 @@ gpu::Viewport TargetPlacement::HostViewport(const draw_util::HostViewportParams&
 }
 
 gpu::Rect TargetPlacement::HostScissor(const draw_util::PixelRect& scissor) const {
-  // Edges are rounded, not sizes, so that rectangles that touch in the game touch here.
+  // Edges are rounded, not sizes, so that rectangles that touch in the game touch here. Nothing
+  // here is negative, so the conversion's truncation rounds down.
   const auto edge = [](double guest, double scale, double offset) {
-    return static_cast<int32_t>(std::floor(guest * scale + offset + 0.5));
+    return static_cast<int32_t>(guest * scale + offset + 0.5);
   };
   const int32_t left = edge(scissor.left, scale_.x, offset_x_);
   const int32_t top = edge(scissor.top, scale_.y, offset_y_);

@@ -377,7 +377,7 @@ void DrawTranslator::CountWait(const PendingDraw& draw) {
 
 bool DrawTranslator::FindViewportAndScissor(PendingDraw& draw) {
   const RenderTarget& target = *draw.targets.first;
-  draw.viewport = draw_util::HostViewport(
+  draw.viewport = viewport_cache_.Get(
       registers_, {.origin_bottom_left = true,
                    .x_limit = ViewportLimit(parts_.device.max_viewport_width(), target.scale.x),
                    .y_limit = ViewportLimit(parts_.device.max_viewport_height(), target.scale.y),

@@ -12,6 +12,7 @@
 #include "kestrane/src/renderer/draw/motion_draws.h"
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
 #include "kestrane/src/renderer/draw/system_constants.h"
+#include "qorlith-sdk/src/graphics/util/viewport.h"
 
 namespace kestrane {
 
@@ -91,6 +92,7 @@ class DrawTranslator {
   PipelineCache::Pipeline* last_pipeline_ = nullptr;
   PipelineBinder binder_{parts_};
 
+  qor::graphics::draw_util::HostViewportCache viewport_cache_;
   XeSystemConstants system_constants_{};
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;

@@ -40,4 +40,18 @@ struct HostViewportParams {
 
 HostViewportParams HostViewport(const RegisterFile& registers, const HostViewportOptions& options);
 
+// HostViewport for a run of draws, derived again only when a register or an option that it reads
+// has changed: most draws keep the viewport of the draw before.
+class HostViewportCache {
+ public:
+  const HostViewportParams& Get(const RegisterFile& registers, const HostViewportOptions& options);
+
+ private:
+  static constexpr size_t kInputWords = 17;
+
+  std::array<uint32_t, kInputWords> inputs_{};
+  bool valid_ = false;
+  HostViewportParams viewport_{};
+};
+
 }  // namespace qor::graphics::draw_util
