@@ -2,7 +2,7 @@
 
 import re
 
-from system import GAME, SystemTest, main
+from system import GAME, LOGGED_ERRORS, SystemTest, main
 
 
 class GameHooksTest(SystemTest):
@@ -16,8 +16,8 @@ class GameHooksTest(SystemTest):
         game = self.start(GAME, "--kestrane=false", "--log_level=debug", f"--sample_scene={scene}",
                           f"--sample_frames={frames}", "--vblank_follows_display=false",
                           *(f"--halvorn_{switch}" for switch in switches))
-        self.assertEqual(game.wait(), 0)
-        self.assertNotIn("[error]", self.log())
+        self.assertEqual(game.wait(), 0, self.log() + game.output())
+        self.assertNotRegex(self.log() + game.output(), LOGGED_ERRORS)
         return self.log()
 
     def test_switches_reach_the_games_data(self):
