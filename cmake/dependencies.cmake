@@ -52,6 +52,25 @@ function(ship file)
   configure_file(${file} ${HALVORN_BIN_DIR}/${name} COPYONLY)
 endfunction()
 
+# The licence texts that scripts/setup kept, which bin/ and so every release carries. The Windows
+# build replaces or adds those of its own.
+file(GLOB licences CONFIGURE_DEPENDS ${HALVORN_CACHE}/licences/*.txt)
+if(NOT licences)
+  message(FATAL_ERROR "The licence texts are missing: run scripts/setup ${HALVORN_TARGET}")
+endif()
+if(WIN32)
+  file(GLOB windows_licences CONFIGURE_DEPENDS ${HALVORN_CACHE}/licences/windows/*.txt)
+  foreach(file ${windows_licences})
+    cmake_path(GET file FILENAME name)
+    list(REMOVE_ITEM licences ${HALVORN_CACHE}/licences/${name})
+  endforeach()
+  list(APPEND licences ${windows_licences})
+endif()
+foreach(file ${licences})
+  cmake_path(GET file FILENAME name)
+  configure_file(${file} ${HALVORN_BIN_DIR}/licences/${name} COPYONLY)
+endforeach()
+
 set(imgui ${sources}/imgui)
 set(imgui_backends ${imgui}/backends/imgui_impl_sdl3.cpp)
 
