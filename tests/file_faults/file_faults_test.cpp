@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/file_faults.h"
 #include "platform/process.h"
@@ -16,6 +18,7 @@ using platform::FileFault;
 
 // Far more than any operation here takes.
 constexpr uint64_t kMostSteps = 2000;
+constexpr int kStartTries = 5;
 
 bool IsWhole(const std::string& state) {
   return state == kOld || state == kNew;
@@ -56,10 +59,17 @@ TEST_P(FileFaultsTest, AFailureAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrN
 struct Crash {
   Crash(const FileOperation& operation, uint64_t step) : step(step) {
     const std::string argument = operation.prepare(folder.path());
-    auto started = platform::Process::Start(
-        {platform::ExecutableFolder() / platform::ProgramFileName("file_faults_child"),
-         {std::string(operation.name), platform::ToUtf8(folder.path()), std::to_string(step),
-          "=" + argument}});
+    const platform::ProcessOptions spec = {
+        platform::ExecutableFolder() / platform::ProgramFileName("file_faults_child"),
+        {std::string(operation.name), platform::ToUtf8(folder.path()), std::to_string(step),
+         "=" + argument}};
+    // Under Wine, starting a process while others start now and then fails with "Internal
+    // error"; it succeeds when tried again.
+    auto started = platform::Process::Start(spec);
+    for (int tries = 1; !started && tries < kStartTries; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      started = platform::Process::Start(spec);
+    }
     if (!started) throw std::runtime_error(platform::ErrorMessage(started.error()));
     child.emplace(std::move(*started));
   }
