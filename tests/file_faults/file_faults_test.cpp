@@ -19,6 +19,7 @@ using platform::FileFault;
 // Far more than any operation here takes.
 constexpr uint64_t kMostSteps = 2000;
 constexpr int kStartTries = 5;
+constexpr std::chrono::milliseconds kStartRetryPause{200};
 
 bool IsWhole(const std::string& state) {
   return state == kOld || state == kNew;
@@ -59,16 +60,16 @@ TEST_P(FileFaultsTest, AFailureAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrN
 struct Crash {
   Crash(const FileOperation& operation, uint64_t step) : step(step) {
     const std::string argument = operation.prepare(folder.path());
-    const platform::ProcessOptions spec = {
+    const platform::ProcessOptions child_options = {
         platform::ExecutableFolder() / platform::ProgramFileName("file_faults_child"),
         {std::string(operation.name), platform::ToUtf8(folder.path()), std::to_string(step),
          "=" + argument}};
     // Under Wine, starting a process while others start now and then fails with "Internal
     // error"; it succeeds when tried again.
-    auto started = platform::Process::Start(spec);
+    auto started = platform::Process::Start(child_options);
     for (int tries = 1; !started && tries < kStartTries; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      started = platform::Process::Start(spec);
+      std::this_thread::sleep_for(kStartRetryPause);
+      started = platform::Process::Start(child_options);
     }
     if (!started) throw std::runtime_error(platform::ErrorMessage(started.error()));
     child.emplace(std::move(*started));

@@ -43,8 +43,7 @@ class PostProcessingTest(SystemTest):
         self.wait_for_log("[sample] scene")
         window = self.desktop.window("^Corvandel: Ostrevan$")
         if then_log:
-            # The second report comes at frame 600, which under Wine and the validation layer
-            # can take more than a minute.
+            # A report of a later frame can take minutes under Wine and the validation layer.
             self.wait_for_log(then_log, seconds=300)
         image = window.wait_for_picture(condition, name)
         window.close()
