@@ -59,7 +59,8 @@ int main() {
   WriteDisc(temp / "source", temp / "game.iso");
 
   const auto in_temp = [&](std::string_view command) {
-    benchmarks::RunShell(fmt::format("cd '{}' && {}", platform::ToUtf8(temp.path()), command));
+    benchmarks::RunShell(
+        fmt::format("cd '{}' && {}", platform::Utf8FromPath(temp.path()), command));
   };
   const auto clean = [&] { in_temp("rm -rf assets && sync"); };
   const auto extract = [&] {

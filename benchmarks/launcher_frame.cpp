@@ -149,7 +149,7 @@ double SecondsPerFrame(const Scene& scene) {
   const test::TempFolder store;
   test::WriteFile(store / "store.toml", "schema = 1\ncurrent = \"player\"\n");
   test::WriteFile(store / "profiles/player/profile.toml", "schema = 1\nname = \"Player\"\n");
-  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(store.path()));
+  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::Utf8FromPath(store.path()));
 
   test::HeadlessLauncher launcher;
   const std::vector<test::VirtualGamepad> gamepads(scene.gamepads);

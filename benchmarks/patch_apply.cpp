@@ -98,7 +98,7 @@ int main() {
   const auto baseline = [&] {
     benchmarks::RunShell(fmt::format(
         "cd '{}' && openssl dgst -sha256 base.bin result.bin > /dev/null && cp base.bin copy.bin",
-        platform::ToUtf8(temp.path())));
+        platform::Utf8FromPath(temp.path())));
   };
   const double theirs = benchmarks::BestSeconds(kRuns, baseline);
   benchmarks::Report("patch_apply", ours, theirs, 1.25);

@@ -19,13 +19,14 @@ int main() {
     test::WriteFile(user_data / fmt::format("B13EBABEBABEBABE/48560001/{}/{}.sav", i % 20, i),
                     std::string(1024 * (1 + i % 64), static_cast<char>(i)));
   }
-  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(temp / "store"));
+  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::Utf8FromPath(temp / "store"));
   ProfileStore store = ReadProfileStore();
   const StoredProfile* profile = store.CreateProfile("Ann", kDefaultAvatar, 0, "");
   benchmarks::Require(profile, "creating a profile");
 
   const auto in_temp = [&](std::string_view command) {
-    benchmarks::RunShell(fmt::format("cd '{}' && {}", platform::ToUtf8(temp.path()), command));
+    benchmarks::RunShell(
+        fmt::format("cd '{}' && {}", platform::Utf8FromPath(temp.path()), command));
   };
   const auto clean = [&] { in_temp("rm -rf copy store/profiles/*/B13EBABEBABEBABE && sync"); };
   const auto migrate = [&] {

@@ -53,7 +53,8 @@ int main() {
                             .sha256 = launcher::FileSha256(temp / "release.zip")};
 
   const auto in_temp = [&](std::string_view command) {
-    benchmarks::RunShell(fmt::format("cd '{}' && {}", platform::ToUtf8(temp.path()), command));
+    benchmarks::RunShell(
+        fmt::format("cd '{}' && {}", platform::Utf8FromPath(temp.path()), command));
   };
   const auto clean = [&] { in_temp("rm -rf install baseline && mkdir install baseline && sync"); };
   const auto install = [&] {

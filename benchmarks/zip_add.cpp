@@ -41,7 +41,8 @@ void Measure(std::string_view row, const test::TempFolder& temp, int files, size
   const platform::Path source = temp / name / "Pack";
   WritePack(source, files, bytes_each);
   const auto in_temp = [&](std::string_view command) {
-    benchmarks::RunShell(fmt::format("cd '{}' && {}", platform::ToUtf8(temp.path()), command));
+    benchmarks::RunShell(
+        fmt::format("cd '{}' && {}", platform::Utf8FromPath(temp.path()), command));
   };
   in_temp(fmt::format("cd '{0}' && zip -q -r ../{0}.zip Pack", name));
   const platform::Path archive = temp / (name + ".zip");

@@ -29,7 +29,7 @@ std::wstring PathKey(const Path& folder) {
   if (error) return {};
 
   std::wstring key;
-  for (const char16_t unit : Utf8ToUtf16(platform::ToUtf8(resolved))) {
+  for (const char16_t unit : Utf8ToUtf16(platform::Utf8FromPath(resolved))) {
     key += unit == u'\\' ? L'/' : static_cast<wchar_t>(std::towlower(unit));
   }
   if (!key.empty() && !key.ends_with(L'/')) key += L'/';

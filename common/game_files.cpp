@@ -23,7 +23,7 @@ platform::Result<Path> FindEntry(const Path& folder, std::string_view name) {
   const auto entries = platform::ListFolder(folder);
   if (!entries) return entries.error();
   for (const platform::FolderEntry& entry : *entries) {
-    if (EqualsIgnoringCase(platform::ToUtf8(entry.name), name)) return folder / entry.name;
+    if (EqualsIgnoringCase(platform::Utf8FromPath(entry.name), name)) return folder / entry.name;
   }
   return Missing();
 }

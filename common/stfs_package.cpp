@@ -63,7 +63,7 @@ std::optional<Package> Package::Open(const platform::Path& path) {
   if (std::ranges::none_of(kMagics, is_magic)) return std::nullopt;
 
   Header header = ParseHeader(bytes);
-  if (header.display_name.empty()) header.display_name = platform::ToUtf8(path.filename());
+  if (header.display_name.empty()) header.display_name = platform::Utf8FromPath(path.filename());
   return Package(std::move(*file), std::move(header));
 }
 

@@ -41,7 +41,7 @@ void LogIntroduction(const platform::Path& folder, const std::vector<std::string
   LogLine("{} {}, {} {}, {}", common::kLauncherProgram, kLauncherFileVersion,
           platform::ProgramFileName(common::kGameProgram), common::kVersion,
           platform::SystemVersion());
-  LogLine("folder: {}", platform::ToUtf8(folder));
+  LogLine("folder: {}", platform::Utf8FromPath(folder));
   if (!arguments.empty()) LogLine("arguments:{}", DescribeArguments(arguments));
 }
 

@@ -18,9 +18,9 @@ inline constexpr bool kIsWindows = false;
 #endif
 
 // Neither throws. On Windows what cannot be converted becomes U+FFFD; on POSIX bytes pass
-// unchanged, so ToUtf8 of a foreign name may be invalid UTF-8.
+// unchanged, so Utf8FromPath of a foreign name may be invalid UTF-8.
 Path PathFromUtf8(std::string_view text);
-std::string ToUtf8(const Path& path);
+std::string Utf8FromPath(const Path& path);
 
 // The running program and its folder, absolute; empty if the system will not tell.
 Path ExecutablePath();

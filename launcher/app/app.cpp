@@ -86,7 +86,7 @@ void App::SaveOptions() {
 
 void App::ShowSaveFailure() const {
   ShowErrorBox(
-      texts.Format(Text::kOptionsNotSavedFormat, platform::ToUtf8(options.path.filename())));
+      texts.Format(Text::kOptionsNotSavedFormat, platform::Utf8FromPath(options.path.filename())));
 }
 
 void App::SetLanguage(Language language) {

@@ -25,7 +25,7 @@ std::optional<std::string> GameSession::Start(const platform::Path& folder,
                                               const Texts& texts) {
   const std::string name = platform::ProgramFileName(common::kGameProgram);
   const platform::Path program = folder / name;
-  LogLine("Play: starting {}{}", platform::ToUtf8(program), DescribeArguments(arguments));
+  LogLine("Play: starting {}{}", platform::Utf8FromPath(program), DescribeArguments(arguments));
   if (const auto info = platform::Stat(program); !info && platform::IsMissing(info.error())) {
     return texts.Format(Text::kProgramNotFoundFormat, name, common::kLauncherProgram);
   }

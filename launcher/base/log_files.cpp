@@ -18,7 +18,7 @@ constexpr uint32_t kRunsKept = 20;
 constexpr int kCreateAttempts = 8;
 
 std::optional<uint32_t> RunNumber(const platform::Path& file_name) {
-  const std::string name = platform::ToUtf8(file_name);
+  const std::string name = platform::Utf8FromPath(file_name);
   if (!name.starts_with(kPrefix)) return std::nullopt;
   const std::string_view rest = std::string_view(name).substr(kPrefix.size());
   const size_t digits = rest.find_first_of("_.");

@@ -155,11 +155,12 @@ bool GameInput::InstallerPresent() const {
 
 void GameInput::Install() {
   if (installer_ || !InstallerPresent()) return;
-  auto process = platform::Process::Start(
-      {.program = package_installer_,
-       .arguments = {"/i", platform::ToUtf8(folder_ / kPackageFile), "/passive", "/norestart"},
-       .working_folder = {},
-       .dies_with_parent = false});
+  auto process =
+      platform::Process::Start({.program = package_installer_,
+                                .arguments = {"/i", platform::Utf8FromPath(folder_ / kPackageFile),
+                                              "/passive", "/norestart"},
+                                .working_folder = {},
+                                .dies_with_parent = false});
   if (!process) return LogLine("GameInput's installer did not start ({})", process.error().value());
   installer_ = *std::move(process);
   LogLine("GameInput's installer started");

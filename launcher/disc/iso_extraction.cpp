@@ -223,7 +223,7 @@ class Extractor {
 
   bool Fail(const Path& subject, std::string message) {
     status_.state = State::kFailed;
-    status_.error_subject = platform::ToUtf8(subject);
+    status_.error_subject = platform::Utf8FromPath(subject);
     status_.error_message = std::move(message);
     return false;
   }

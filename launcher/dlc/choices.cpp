@@ -33,14 +33,14 @@ Path ReadDlcLibraryFolder(const Path& game_folder) {
 std::error_code WriteDlcLibraryFile(const Path& game_folder, const DlcLibraryChoices& choices) {
   std::string text = fmt::format(
       "# The DLC page's folder and the player's choices (paths in the folder).\r\nfolder={}\r\n",
-      platform::ToUtf8(choices.library_folder));
+      platform::Utf8FromPath(choices.library_folder));
   for (const std::string& key : choices.on_keys) text += "on=" + key + "\r\n";
   for (const std::string& key : choices.off_keys) text += "off=" + key + "\r\n";
   return WriteDlcList(DlcLibraryFile(game_folder), text);
 }
 
 std::error_code SaveDlcLibraryFolder(const Path& game_folder, const Path& folder) {
-  if (HasLineBreak(platform::ToUtf8(folder)))
+  if (HasLineBreak(platform::Utf8FromPath(folder)))
     return std::make_error_code(std::errc::invalid_argument);
   auto choices = ReadDlcLibraryFile(game_folder);
   if (!choices) return choices.error();

@@ -28,7 +28,7 @@ Path DisabledDlcFolder(const Path& game_folder) {
 Path HeaderFile(const Path& game_folder, const Path& package_name) {
   const Path headers = Folders(game_folder).headers();
   const Path name = Path(package_name) += common::ContentFolders::kHeaderSuffix;
-  return common::FindGameFile(headers, platform::ToUtf8(name)).value_or(headers / name);
+  return common::FindGameFile(headers, platform::Utf8FromPath(name)).value_or(headers / name);
 }
 
 Path TurnedOnListFile(const Path& game_folder) {

@@ -109,7 +109,7 @@ platform::Result<std::vector<InstalledDlc>> ListInstalledDlc(const Path& game_fo
   std::vector<InstalledDlc> packages;
   for (const InstalledFolder& folder : *folders) {
     InstalledDlc& package = packages.emplace_back();
-    package.folder_name = platform::ToUtf8(folder.path.filename());
+    package.folder_name = platform::Utf8FromPath(folder.path.filename());
     package.display_name = folder.header_name.empty() ? package.folder_name : folder.header_name;
     package.size_bytes = FolderSize(folder.path);
     package.for_this_game = HoldsMarker(folder.path);

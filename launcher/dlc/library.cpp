@@ -18,7 +18,7 @@ namespace {
 namespace stfs = common::stfs;
 using common::ToLower;
 using platform::Path;
-using platform::ToUtf8;
+using platform::Utf8FromPath;
 
 // The player may choose a whole drive.
 constexpr int kMostEntries = 20'000;
@@ -44,7 +44,7 @@ class FolderWalk {
     }
     for (const platform::FolderEntry& entry : *entries) {
       if (++entries_seen_ > kMostEntries) return;
-      const std::string key = key_prefix + ToUtf8(entry.name);
+      const std::string key = key_prefix + Utf8FromPath(entry.name);
       if (HasLineBreak(key)) continue;
       if (entry.kind != platform::FileKind::kFolder) {
         AddIfPackage(folder / entry.name, key);
@@ -86,7 +86,7 @@ class CopyMatcher {
  public:
   explicit CopyMatcher(std::span<const InstalledFolder> copies) {
     for (const InstalledFolder& copy : copies) {
-      by_folder_name_.emplace(ToLower(ToUtf8(copy.path.filename())), &copy);
+      by_folder_name_.emplace(ToLower(Utf8FromPath(copy.path.filename())), &copy);
       by_header_name_.emplace(ToLower(copy.header_name), &copy);
     }
   }
@@ -105,7 +105,7 @@ class CopyMatcher {
 
  private:
   void MatchByFileName(DlcLibraryPackage& package) {
-    auto [copy, end] = by_folder_name_.equal_range(ToLower(ToUtf8(package.path.filename())));
+    auto [copy, end] = by_folder_name_.equal_range(ToLower(Utf8FromPath(package.path.filename())));
     while (copy != end && matched_.contains(copy->second)) ++copy;
     if (copy != end) Assign(package, *copy->second, FolderSize(copy->second->path));
   }
@@ -123,7 +123,7 @@ class CopyMatcher {
 
   void Assign(DlcLibraryPackage& package, const InstalledFolder& copy, uint64_t size) {
     matched_.insert(&copy);
-    package.copy_name = ToUtf8(copy.path.filename());
+    package.copy_name = Utf8FromPath(copy.path.filename());
     package.copy_size = size;
   }
 
@@ -139,9 +139,9 @@ std::error_code WriteContentPackagesFile(const Path& game_folder, const DlcLibra
   std::string text = fmt::format(
       "# Written by the launcher's DLC page: the packages of {} turned on for this game, read "
       "where they are.\r\n",
-      ToUtf8(library.folder));
+      Utf8FromPath(library.folder));
   for (const DlcLibraryPackage& package : library.packages) {
-    if (package.on && package.copy_name.empty()) text += ToUtf8(package.path) + "\r\n";
+    if (package.on && package.copy_name.empty()) text += Utf8FromPath(package.path) + "\r\n";
   }
   return WriteDlcList(ContentPackagesFile(game_folder), text);
 }

@@ -119,7 +119,7 @@ std::vector<uint8_t> InflateChunks(std::span<const uint8_t> file) {
 std::optional<platform::Path> CompanionOf(const platform::Path& pak_file) {
   constexpr std::string_view kPak = ".pak.xen";
   constexpr std::string_view kPab = ".pab.xen";
-  const std::string name = platform::ToUtf8(pak_file.filename());
+  const std::string name = platform::Utf8FromPath(pak_file.filename());
   const size_t found = common::ToLower(name).find(kPak);
   if (found == std::string::npos || found != name.size() - kPak.size()) return std::nullopt;
   return pak_file.parent_path() / platform::PathFromUtf8(name.substr(0, found) + std::string(kPab));

@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kPictureExtensions[] = {".jpeg", ".png", ".jpg", ".bmp", ".tga"};
 
 bool IsPictureName(const platform::Path& name) {
-  const std::string extension = common::ToLower(platform::ToUtf8(name.extension()));
+  const std::string extension = common::ToLower(platform::Utf8FromPath(name.extension()));
   return std::ranges::find(kPictureExtensions, extension) != std::end(kPictureExtensions);
 }
 
@@ -103,8 +103,8 @@ void HighwayPictureScanner::Rescan() {
     if (!IsPictureName(entry.name)) continue;
     const auto file = platform::Stat(folder_path_ / entry.name);
     if (!file || file->kind != platform::FileKind::kFile) continue;
-    listed.push_back(
-        {.name = platform::ToUtf8(entry.name), .modified = static_cast<int64_t>(file->modified)});
+    listed.push_back({.name = platform::Utf8FromPath(entry.name),
+                      .modified = static_cast<int64_t>(file->modified)});
   }
   std::ranges::stable_sort(listed, PictureNameLess, &HighwayPicture::name);
 

@@ -132,7 +132,7 @@ void Addition::Run() {
 }
 
 bool Addition::FindSource() {
-  if (common::ToLower(platform::ToUtf8(source_.filename())) == kManifest) {
+  if (common::ToLower(platform::Utf8FromPath(source_.filename())) == kManifest) {
     source_ = source_.parent_path();
   }
   const auto info = platform::Stat(source_);
@@ -141,7 +141,7 @@ bool Addition::FindSource() {
     return false;
   }
   if (info->kind == platform::FileKind::kFolder) return true;
-  const std::string extension = common::ToLower(platform::ToUtf8(source_.extension()));
+  const std::string extension = common::ToLower(platform::Utf8FromPath(source_.extension()));
   if (extension == ".zip") {
     is_zip_ = true;
     return true;
@@ -237,7 +237,7 @@ bool Addition::CheckTarget() {
 bool Addition::PrepareStaging() {
   // A pack unpacked into the game's folder holds the Mods folder: copying it would copy itself.
   if (!is_zip_ && LiesWithin(mods_, pack_folder_)) {
-    return Fail("the folder holds the Mods folder itself: " + platform::ToUtf8(pack_folder_));
+    return Fail("the folder holds the Mods folder itself: " + platform::Utf8FromPath(pack_folder_));
   }
   const Path staging = mods_ / platform::PathFromUtf8(".adding " + result_.id);
   (void)platform::CreateFolders(mods_);
@@ -245,7 +245,7 @@ bool Addition::PrepareStaging() {
   const auto left = platform::Stat(staging, platform::Links::kDoNotFollow);
   if (left || !platform::IsMissing(left.error())) {
     return Fail("a folder an earlier addition left could not be deleted: " +
-                platform::ToUtf8(staging));
+                platform::Utf8FromPath(staging));
   }
   if (is_zip_) {
     const auto free = platform::FreeSpace(mods_);
@@ -269,11 +269,11 @@ bool Addition::FillFromZip() {
     (void)platform::CreateFolders(file.parent_path());
     auto out = platform::File::Open(file, platform::File::Mode::kCreate);
     if (!out || out->Write(bytes) || out->Close()) {
-      return Fail("cannot write " + platform::ToUtf8(file));
+      return Fail("cannot write " + platform::Utf8FromPath(file));
     }
   }
   // One flush for the whole tree before the rename makes it the pack.
-  if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::ToUtf8(staging_));
+  if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::Utf8FromPath(staging_));
   return true;
 }
 
@@ -284,12 +284,12 @@ bool Addition::FillFromFolder() {
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
       error);
   if (error) return Fail(platform::ErrorMessage(error));
-  if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::ToUtf8(staging_));
+  if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::Utf8FromPath(staging_));
   return true;
 }
 
 void Addition::PutInPlace() {
-  const std::string target = platform::ToUtf8(target_);
+  const std::string target = platform::Utf8FromPath(target_);
   if (!replacing_) {
     if (const auto error = platform::Rename(staging_, target_)) {
       Fail(fmt::format("cannot write {} ({})", target, error.value()));
@@ -306,7 +306,7 @@ void Addition::PutInPlace() {
   if (const auto error = platform::Rename(staging_, target_)) {
     if (platform::Rename(aside, target_)) {
       Fail(fmt::format("cannot write {} ({}); the pack installed before lies in {}", target,
-                       error.value(), platform::ToUtf8(aside)));
+                       error.value(), platform::Utf8FromPath(aside)));
     } else {
       Fail(fmt::format("cannot write {} ({})", target, error.value()));
     }
@@ -338,7 +338,7 @@ bool IsValidModPackId(std::string_view id) {
 
 void FinishInterruptedReplacements(const Path& mods_folder) {
   for (const platform::FolderEntry& entry : platform::ListFolder(mods_folder).value_or({})) {
-    const std::string name = platform::ToUtf8(entry.name);
+    const std::string name = platform::Utf8FromPath(entry.name);
     if (!name.starts_with(kReplacedPrefix)) continue;
     const Path aside = mods_folder / entry.name;
     const Path pack = mods_folder / platform::PathFromUtf8(name.substr(kReplacedPrefix.size()));

@@ -90,7 +90,7 @@ void ReadPatches(const Path& folder, const Path& game_data, const std::vector<st
 
 ModPack ReadPack(const Path& folder, const Path& entry_name, const Path& game_data) {
   ModPack pack;
-  pack.folder = pack.name = platform::ToUtf8(entry_name);
+  pack.folder = pack.name = platform::Utf8FromPath(entry_name);
   if (IsBadFolderName(pack.folder, entry_name)) {
     pack.problem = ModPackProblem::kBadFolderName;
     return pack;
@@ -175,7 +175,7 @@ ModPacks ReadModPacks(const Path& mods_folder, const Path& game_data) {
   // Without a whole listing nobody can tell which listed packs are gone: leave enabled.txt alone.
   if (!entries) return result;
   for (const platform::FolderEntry& entry : *entries) {
-    const std::string name = platform::ToUtf8(entry.name);
+    const std::string name = platform::Utf8FromPath(entry.name);
     if (name.starts_with('.') || !platform::IsFolder(mods_folder / entry.name)) continue;
     try {
       result.packs.push_back(ReadPack(mods_folder / entry.name, entry.name, game_data));

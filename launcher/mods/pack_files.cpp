@@ -17,7 +17,7 @@ bool AddFiles(const platform::Path& folder, const std::string& prefix,
   const auto entries = platform::ListFolder(folder);
   if (!entries) return false;
   for (const platform::FolderEntry& entry : *entries) {
-    const std::string name = platform::ToUtf8(entry.name);
+    const std::string name = platform::Utf8FromPath(entry.name);
     const platform::Path path = folder / entry.name;
     FileKind kind = entry.kind;
     if (kind == FileKind::kLink) {
@@ -77,7 +77,7 @@ platform::Path ManifestPath(const platform::Path& folder) {
   if (platform::Exists(exact)) return exact;
   if (const auto entries = platform::ListFolder(folder)) {
     for (const platform::FolderEntry& entry : *entries) {
-      if (common::EqualsIgnoringCase(platform::ToUtf8(entry.name), kManifest)) {
+      if (common::EqualsIgnoringCase(platform::Utf8FromPath(entry.name), kManifest)) {
         return folder / entry.name;
       }
     }

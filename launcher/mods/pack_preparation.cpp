@@ -31,7 +31,7 @@ void RemoveLeftovers(const Path& folder, const std::string& prefix,
   const auto entries = platform::ListFolder(folder);
   if (!entries) return;
   for (const platform::FolderEntry& entry : *entries) {
-    const std::string name = platform::ToUtf8(entry.name);
+    const std::string name = platform::Utf8FromPath(entry.name);
     if (entry.kind == platform::FileKind::kFolder) {
       RemoveLeftovers(folder / entry.name, prefix + name + "/", target_keys);
     } else if (IsPartFile(name)) {
@@ -164,7 +164,7 @@ ModPackPreparation::Outcome ModPackPreparation::MakeAll(const Path& pack, const 
     const Path target = PatchTarget(pack, planned.relative);
     if (LinkInTheWay(pack, target)) {
       return {Status::kFailed, Status::kOther, planned.relative,
-              "a link in the way of " + platform::ToUtf8(target)};
+              "a link in the way of " + platform::Utf8FromPath(target)};
     }
 
     const PatchResult result = ApplyPatch(game_file, patch, target, [&](uint64_t bytes) {
@@ -179,7 +179,7 @@ ModPackPreparation::Outcome ModPackPreparation::MakeAll(const Path& pack, const 
                                           planned.sizes.result, result.result_sha256});
       if (!WritePreparedStamp(pack, state)) {
         return {Status::kFailed, Status::kOther, planned.relative,
-                "cannot write " + platform::ToUtf8(pack / "prepared.txt")};
+                "cannot write " + platform::Utf8FromPath(pack / "prepared.txt")};
       }
       done_before =
           SaturatingAdd(done_before, SaturatingAdd(planned.sizes.base, planned.sizes.result));

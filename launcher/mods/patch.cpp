@@ -340,7 +340,7 @@ PatchResult ApplyPatch(const Path& game_file, const Path& patch, const Path& tar
   (void)platform::CreateFolders(target.parent_path());
   TemporaryFile temporary{target};
   temporary.path += platform::PathFromUtf8(fmt::format(".part{}", platform::CurrentProcessId()));
-  const std::string temporary_name = platform::ToUtf8(temporary.path);
+  const std::string temporary_name = platform::Utf8FromPath(temporary.path);
   auto out_file = File::Open(temporary.path, File::Mode::kCreate);
   if (!out_file) {
     temporary.path.clear();
@@ -359,7 +359,8 @@ PatchResult ApplyPatch(const Path& game_file, const Path& patch, const Path& tar
   if (*digest != header.result_digest) return BadPatch("the result's SHA-256 differs");
   if (!out.Close()) return Failure("cannot write " + temporary_name);
   if (const auto error = platform::Rename(temporary.path, target)) {
-    return Failure(fmt::format("cannot write {} ({})", platform::ToUtf8(target), error.value()));
+    return Failure(
+        fmt::format("cannot write {} ({})", platform::Utf8FromPath(target), error.value()));
   }
   temporary.path.clear();
   return {.ok = true, .result_sha256 = Hex(*digest)};

@@ -24,7 +24,7 @@ void SweepLeftovers(const Path& mods_folder) {
   const auto entries = platform::ListFolder(mods_folder);
   if (!entries) return;
   for (const platform::FolderEntry& entry : *entries) {
-    if (!platform::ToUtf8(entry.name).starts_with(kRemovingPrefix)) continue;
+    if (!platform::Utf8FromPath(entry.name).starts_with(kRemovingPrefix)) continue;
     Path failed;
     (void)DeleteTree(mods_folder / entry.name, failed);
   }
@@ -81,7 +81,8 @@ ModPackRemoval RemoveModPack(ModPacks& packs, const std::string& folder) {
   const Path from = packs.folder / platform::PathFromUtf8(folder);
   const Path to = packs.folder / platform::PathFromUtf8(std::string(kRemovingPrefix) + folder);
   if (const auto error = platform::Rename(from, to)) {
-    removal.message = fmt::format("cannot move {} ({})", platform::ToUtf8(from), error.value());
+    removal.message =
+        fmt::format("cannot move {} ({})", platform::Utf8FromPath(from), error.value());
     pack->is_on = was_on;
     if (was_on && !WriteEnabledList(packs)) {
       pack->is_on = false;
@@ -96,7 +97,7 @@ ModPackRemoval RemoveModPack(ModPacks& packs, const std::string& folder) {
     removal.status = ModPackRemoval::kDeleted;
   } else {
     removal.status = ModPackRemoval::kFileLeft;
-    removal.message = platform::ToUtf8(failed);
+    removal.message = platform::Utf8FromPath(failed);
   }
   return removal;
 }

@@ -230,7 +230,8 @@ bool ReadOptionsFile(const platform::Path& file, OptionValues& values) {
   if (text) {
     values.Read(*text);
   } else if (!platform::IsMissing(text.error())) {
-    LogLine("options: {} could not be read: {}", platform::ToUtf8(file), text.error().message());
+    LogLine("options: {} could not be read: {}", platform::Utf8FromPath(file),
+            text.error().message());
     return false;
   }
   return true;

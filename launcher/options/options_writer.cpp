@@ -314,11 +314,11 @@ std::string LauncherOptions::ToFileText() const {
 
 bool LauncherOptions::Save() const {
   if (file_unreadable) {
-    LogLine("options: {} was not read, so it is left as it is", platform::ToUtf8(path));
+    LogLine("options: {} was not read, so it is left as it is", platform::Utf8FromPath(path));
     return false;
   }
   if (const std::error_code error = common::ReplaceFile(path, ToFileText())) {
-    LogLine("options: {} could not be written: {}", platform::ToUtf8(path), error.message());
+    LogLine("options: {} could not be written: {}", platform::Utf8FromPath(path), error.message());
     return false;
   }
   return true;

@@ -22,7 +22,7 @@ constexpr std::string_view kPrepareOption = "--kestrane_prepare_pipelines=";
 
 std::string CommandLineText(const platform::Path& program,
                             const std::vector<std::string>& arguments) {
-  std::string text = fmt::format("\"{}\"", platform::ToUtf8(program));
+  std::string text = fmt::format("\"{}\"", platform::Utf8FromPath(program));
   for (size_t i = 0; i + 1 < arguments.size(); ++i) text += " " + arguments[i];
   return text + fmt::format(" \"{}\"", arguments.back());
 }
@@ -154,7 +154,7 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
   const platform::Path program = game_folder / platform::ProgramFileName(common::kGameProgram);
   ProgressFile progress(PipelinesFolder(game_folder) /
                         fmt::format("{:08X}.prepare_progress", common::kTitleId));
-  arguments.push_back(std::string(kPrepareOption) + platform::ToUtf8(progress.path()));
+  arguments.push_back(std::string(kPrepareOption) + platform::Utf8FromPath(progress.path()));
   LogLine("pipelines: compiling them first: {}", CommandLineText(program, arguments));
 
   auto game = platform::Process::Start(

@@ -146,7 +146,7 @@ Outcome Stage(const platform::Path& archive_path, const platform::Path& files,
     }
   }
   // So that no power cut leaves an empty program in place.
-  if (platform::SyncTree(files)) return Failure{"cannot write " + platform::ToUtf8(files)};
+  if (platform::SyncTree(files)) return Failure{"cannot write " + platform::Utf8FromPath(files)};
   return std::nullopt;
 }
 
@@ -373,7 +373,8 @@ void Update::Run(Release release, platform::Path folder) {
   };
   try {
     (void)platform::RemoveTree(staging);
-    if (platform::CreateFolders(files)) return Fail("cannot write " + platform::ToUtf8(staging));
+    if (platform::CreateFolders(files))
+      return Fail("cannot write " + platform::Utf8FromPath(staging));
     if (release.asset_url.empty() || !IsSafeRelativePath(release.asset_name)) {
       return fail({"the release has no archive"});
     }
@@ -397,13 +398,13 @@ void Update::Run(Release release, platform::Path folder) {
     const std::vector<PlannedMove> moves = PlanMoves(folder, staged);
     const platform::Path moves_file = Below(staging, kMovesFile);
     if (common::ReplaceFile(moves_file, MovesText(moves))) {
-      return fail({"cannot write " + platform::ToUtf8(moves_file)});
+      return fail({"cannot write " + platform::Utf8FromPath(moves_file)});
     }
     std::vector<ReplacedFile> replaced;
     Outcome failure = Install(folder, files, moves, replaced);
     // From here on, a crash leaves the new installation.
     if (!failure && platform::Rename(moves_file, Below(staging, kMovedFile))) {
-      failure = Failure{"cannot write " + platform::ToUtf8(moves_file)};
+      failure = Failure{"cannot write " + platform::Utf8FromPath(moves_file)};
     }
     if (failure) {
       Fail(failure->message, failure->code, failure->detail);

@@ -6,7 +6,7 @@ Path PathFromUtf8(std::string_view text) {
   return Path(text);
 }
 
-std::string ToUtf8(const Path& path) {
+std::string Utf8FromPath(const Path& path) {
   return path.native();
 }
 

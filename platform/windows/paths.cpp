@@ -36,7 +36,7 @@ Path PathFromUtf8(std::string_view text) {
   return Path(Widen(text));
 }
 
-std::string ToUtf8(const Path& path) {
+std::string Utf8FromPath(const Path& path) {
   return Narrow(path.native());
 }
 

@@ -17,7 +17,7 @@ std::string UserDisplayName() {
     length = kCapacity;
     if (!GetUserNameW(name, &length)) return {};
   }
-  return ToUtf8(Path(name));
+  return Utf8FromPath(Path(name));
 }
 
 }  // namespace platform

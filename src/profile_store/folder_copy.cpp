@@ -67,7 +67,8 @@ class FileComparer {
 }  // namespace
 
 std::string DescribeFailure(std::string_view action, const Path& path, std::error_code error) {
-  return fmt::format("{}{}: {}", action, platform::ToUtf8(path), platform::ErrorMessage(error));
+  return fmt::format("{}{}: {}", action, platform::Utf8FromPath(path),
+                     platform::ErrorMessage(error));
 }
 
 platform::Result<bool> FolderHoldsFile(const Path& folder) {
@@ -128,7 +129,7 @@ bool CheckCopy(const Path& source, const Path& copy, std::string& message) {
   FileComparer comparer;
   for (const Path& file : tree.files) {
     if (!comparer.AreEqual(source / file, copy / file)) {
-      message = fmt::format("check {}: the copy differs", platform::ToUtf8(source / file));
+      message = fmt::format("check {}: the copy differs", platform::Utf8FromPath(source / file));
       return false;
     }
   }

@@ -23,7 +23,7 @@ std::optional<GameEntry> ReadGameEntry(const Path& folder) {
   const auto table = ReadTomlFile(folder / kRecordFile);
   if (!table) return std::nullopt;
   return GameEntry{
-      .title_id = *common::ParseInteger<uint32_t>(platform::ToUtf8(folder.filename()), 16),
+      .title_id = *common::ParseInteger<uint32_t>(platform::Utf8FromPath(folder.filename()), 16),
       .name = TextOr(*table, "name"),
       .accent = static_cast<uint32_t>(IntegerOr(*table, "accent")),
       .icon = TextOr(*table, "icon"),
@@ -58,7 +58,7 @@ bool WriteGameEntry(const ProfileStore& store, const GameEntry& entry) {
       "version = {}\n"
       "seen = {}\n",
       TomlQuote(entry.name), entry.accent, TomlQuote(entry.icon),
-      TomlQuote(platform::ToUtf8(entry.launcher)), TomlQuote(entry.version), entry.seen);
+      TomlQuote(platform::Utf8FromPath(entry.launcher)), TomlQuote(entry.version), entry.seen);
   return WriteFileAtomic(GameFolder(store.root, entry.title_id) / kRecordFile, text);
 }
 

@@ -11,7 +11,7 @@ std::string TitleIdName(uint32_t title_id) {
 }
 
 bool IsTitleIdFolderName(const platform::Path& name) {
-  const std::string text = platform::ToUtf8(name);
+  const std::string text = platform::Utf8FromPath(name);
   return text.size() == 8 && common::ParseInteger<uint32_t>(text, 16);
 }
 

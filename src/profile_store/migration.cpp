@@ -77,7 +77,7 @@ class Migration {
     if (!installed) return Fail(DescribeFailure("read ", source, installed.error()));
 
     MergeUnlocks(*installed, *merged);
-    if (!WriteUnlockState(target, *merged)) return Fail("write " + platform::ToUtf8(target));
+    if (!WriteUnlockState(target, *merged)) return Fail("write " + platform::Utf8FromPath(target));
     ++result_.files;
     return true;
   }
@@ -92,9 +92,9 @@ class Migration {
         "folder = {}\n"
         "date = {}\n"
         "files = {}\n",
-        TomlQuote(profile_.id), TomlQuote(platform::ToUtf8(profile_.folder)), platform::UnixNow(),
-        result_.files);
-    return WriteFileAtomic(path, text) || Fail("write " + platform::ToUtf8(path));
+        TomlQuote(profile_.id), TomlQuote(platform::Utf8FromPath(profile_.folder)),
+        platform::UnixNow(), result_.files);
+    return WriteFileAtomic(path, text) || Fail("write " + platform::Utf8FromPath(path));
   }
 
  private:

@@ -38,7 +38,7 @@ std::vector<std::string> ReadShowcase(const toml::table& table) {
 }
 
 std::optional<StoredProfile> ReadProfile(const Path& folder) {
-  const std::string id = platform::ToUtf8(folder.filename());
+  const std::string id = platform::Utf8FromPath(folder.filename());
   // store.toml could never name such a folder as the current profile.
   if (!common::IsValidUtf8(id)) return std::nullopt;
   const auto table = ReadTomlFile(folder / kProfileFile);

@@ -24,7 +24,7 @@ void ResolveProfileRoot(const Path& user_data_root) {
   if (!QOR_FLAG(profile_root).empty()) return;
   const auto profile = profile_store::InstallationProfile(user_data_root);
   if (!profile) return;
-  FLAGS_profile_root_storage_().Set(platform::ToUtf8(profile->folder));
+  FLAGS_profile_root_storage_().Set(platform::Utf8FromPath(profile->folder));
   if (QOR_FLAG(profile_name).empty()) FLAGS_profile_name_storage_().Set(profile->name);
 }
 

@@ -35,10 +35,10 @@ bool AskToStartAnyway(const std::string& file, uint32_t crc) {
 bool CheckGameFiles(const std::filesystem::path& game_data_root) {
   const platform::Path path =
       common::FindGameFile(game_data_root, kExecutable).value_or(game_data_root / kExecutable);
-  const std::string file = platform::ToUtf8(path);
+  const std::string file = platform::Utf8FromPath(path);
   const auto bytes = platform::ReadFileBytes(path);
   if (!bytes) {
-    ReportMissing(platform::ToUtf8(game_data_root), file);
+    ReportMissing(platform::Utf8FromPath(game_data_root), file);
     return false;
   }
   const uint32_t crc = common::Crc32(*bytes);

@@ -34,7 +34,7 @@ void PreloadPlugin(const platform::Path& library) {
   if (auto plugin = platform::Library::Load(library, &error)) {
     plugin.KeepLoaded();
   } else {
-    QOR_LOG_WARN("[options] Could not load {} ({})", platform::ToUtf8(library), error);
+    QOR_LOG_WARN("[options] Could not load {} ({})", platform::Utf8FromPath(library), error);
   }
 }
 
@@ -130,7 +130,7 @@ void LoadLauncherOptions(const std::filesystem::path& options_file,
     qor::cvar::LoadConfig(options_file);
   } else {
     QOR_LOG_INFO("[options] {} does not exist: using halvorn.toml (Halvorn Launcher creates it)",
-                 platform::ToUtf8(options_file));
+                 platform::Utf8FromPath(options_file));
   }
   const int rate = ApplyFrameGeneration(QOR_FLAG(halvorn_frame_rate));
   if (rate > kConsoleRate) ApplyRefreshRate(rate, monitor_refresh_hz(Query<int>("monitor")));

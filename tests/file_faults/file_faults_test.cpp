@@ -62,7 +62,7 @@ struct Crash {
     const std::string argument = operation.prepare(folder.path());
     const platform::ProcessOptions child_options = {
         platform::ExecutableFolder() / platform::ProgramFileName("file_faults_child"),
-        {std::string(operation.name), platform::ToUtf8(folder.path()), std::to_string(step),
+        {std::string(operation.name), platform::Utf8FromPath(folder.path()), std::to_string(step),
          "=" + argument}};
     // Under Wine, starting a process while others start now and then fails with "Internal
     // error"; it succeeds when tried again.

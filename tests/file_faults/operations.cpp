@@ -105,8 +105,8 @@ const FileOperation kSaveOptions = {
 // Profiles -----------------------------------------------------------------------------------------
 
 profile_store::ProfileStore OpenStore(const Path& folder) {
-  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(folder / "store"));
-  platform::SetEnvironment("XDG_DATA_HOME", platform::ToUtf8(folder / "data"));
+  platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::Utf8FromPath(folder / "store"));
+  platform::SetEnvironment("XDG_DATA_HOME", platform::Utf8FromPath(folder / "data"));
   return profile_store::ReadProfileStore();
 }
 

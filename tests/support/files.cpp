@@ -14,7 +14,7 @@ namespace {
 using platform::Path;
 
 void ThrowOn(std::error_code error, const Path& path) {
-  if (error) throw std::system_error(error, platform::ToUtf8(path));
+  if (error) throw std::system_error(error, platform::Utf8FromPath(path));
 }
 
 void AddTree(const Path& folder, const std::string& prefix,
@@ -22,7 +22,7 @@ void AddTree(const Path& folder, const std::string& prefix,
   const auto entries = platform::ListFolder(folder);
   ThrowOn(entries.error(), folder);
   for (const platform::FolderEntry& entry : *entries) {
-    const std::string name = prefix + platform::ToUtf8(entry.name);
+    const std::string name = prefix + platform::Utf8FromPath(entry.name);
     if (entry.kind == platform::FileKind::kFolder) AddTree(folder / entry.name, name + "/", tree);
     if (entry.kind == platform::FileKind::kFile) tree[name] = ReadFile(folder / entry.name);
   }

@@ -91,7 +91,7 @@ bool GameShaders::Load(const platform::Path& game_data, const Profile& profile) 
     // The disc's names and the game's may differ in letter case, as they may on the console.
     const auto found = common::FindGameFile(game_data, name);
     const platform::Path path = found ? *found : game_data / platform::PathFromUtf8(name);
-    const std::string text = platform::ToUtf8(path);
+    const std::string text = platform::Utf8FromPath(path);
     auto bytes = platform::ReadFileBytes(path);
     if (!bytes) {
       QOR_LOG_WARN("[kestrane] pipeline list: the game's shader file {} is missing", text);

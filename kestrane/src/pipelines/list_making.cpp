@@ -162,7 +162,7 @@ void ReadInputs(const std::vector<platform::Path>& inputs, StoredRecords& record
   for (const platform::Path& input : inputs) {
     if (!PipelineStorage::Read(input, records)) {
       QOR_LOG_ERROR("[kestrane] pipeline list: {} is missing or of another version",
-                    platform::ToUtf8(input));
+                    platform::Utf8FromPath(input));
       ok = false;
       return;
     }

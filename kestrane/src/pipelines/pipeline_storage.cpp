@@ -126,12 +126,13 @@ std::error_code AppendToFile(const platform::Path& path, std::span<const uint8_t
 bool Mend(const platform::Path& path, size_t size, std::optional<size_t> valid_length) {
   if (size != 0) {
     QOR_LOG_INFO(
-        "[kestrane] pipeline storage {}: {}", platform::ToUtf8(path),
+        "[kestrane] pipeline storage {}: {}", platform::Utf8FromPath(path),
         valid_length ? "a record cut short at the end, dropped" : "another version, started again");
   }
   const std::error_code error =
       valid_length ? CutFile(path, *valid_length) : common::ReplaceFile(path, BytesOf(kHeader));
-  if (error) QOR_LOG_WARN("[kestrane] pipeline storage: cannot write {}", platform::ToUtf8(path));
+  if (error)
+    QOR_LOG_WARN("[kestrane] pipeline storage: cannot write {}", platform::Utf8FromPath(path));
   return !error;
 }
 
@@ -172,7 +173,7 @@ bool PipelineStorage::Open(const platform::Path& path, StoredRecords& records) {
   (void)platform::CreateFolders(path.parent_path());  // A failure shows when the file is written.
   auto contents = platform::ReadFileBytes(path);
   if (!contents && !platform::IsMissing(contents.error())) {
-    QOR_LOG_WARN("[kestrane] pipeline storage: cannot read {}: {}", platform::ToUtf8(path),
+    QOR_LOG_WARN("[kestrane] pipeline storage: cannot read {}: {}", platform::Utf8FromPath(path),
                  platform::ErrorMessage(contents.error()));
     return false;
   }
@@ -225,7 +226,7 @@ void PipelineStorage::Flush() {
   if (pending_.empty()) return;
   if (AppendToFile(path_, pending_)) {
     QOR_LOG_WARN("[kestrane] pipeline storage: cannot append to {}; not stored any more",
-                 platform::ToUtf8(path_));
+                 platform::Utf8FromPath(path_));
     storing_ = false;
   }
   pending_.clear();

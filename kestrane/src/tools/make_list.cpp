@@ -28,7 +28,7 @@ int MakeList(const Profile& profile, const platform::Path& game_data) {
   PipelineListStats stats;
   if (!MakePipelineList(game, profile.title_id, inputs, list, stats)) return 1;
   if (!list.Write(output)) {
-    QOR_LOG_ERROR("[kestrane] make_pipeline_list: cannot write {}", platform::ToUtf8(output));
+    QOR_LOG_ERROR("[kestrane] make_pipeline_list: cannot write {}", platform::Utf8FromPath(output));
     return 1;
   }
   QOR_LOG_INFO(
@@ -36,7 +36,7 @@ int MakeList(const Profile& profile, const platform::Path& game_data) {
       "of which {} with their exports linked to a pixel shader; {} not in the game's files, {} of "
       "them vertex shaders patched beyond their vertex layout and exports), {} translations and "
       "{} pipelines ({} and {} left out with their shaders)",
-      platform::ToUtf8(output), stats.storages, list.shaders.size(), stats.shaders,
+      platform::Utf8FromPath(output), stats.storages, list.shaders.size(), stats.shaders,
       stats.pixel_listed, stats.vertex_listed, stats.vertex_with_exports, stats.left_out,
       stats.vertex_beyond_layout, stats.translations, stats.pipelines, stats.translations_left_out,
       stats.pipelines_left_out);

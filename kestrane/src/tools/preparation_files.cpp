@@ -16,7 +16,7 @@ constexpr std::string_view kSdkLibraryStem = "qor";
 void AddFileLine(std::string& stamp, const platform::Path& path) {
   const std::string file_stamp = common::FileStamp(path);
   if (file_stamp.empty()) return;
-  stamp += fmt::format("file {} {}\n", file_stamp, platform::ToUtf8(path.filename()));
+  stamp += fmt::format("file {} {}\n", file_stamp, platform::Utf8FromPath(path.filename()));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::string PreparationStamp(const platform::Path& executable, const platform::P
   AddFileLine(stamp, executable);
   if (const auto entries = platform::ListFolder(executable.parent_path())) {
     for (const platform::FolderEntry& entry : *entries) {
-      if (IsSdkLibraryName(platform::ToUtf8(entry.name))) {
+      if (IsSdkLibraryName(platform::Utf8FromPath(entry.name))) {
         AddFileLine(stamp, executable.parent_path() / entry.name);
       }
     }

@@ -68,7 +68,7 @@ std::optional<std::string_view> FirstFailedCheck(const Profile& profile,
 StoredRecords ReadPipelineList(const Files& files, const Profile& profile,
                                const platform::Path& game_data) {
   StoredRecords rebuilt;
-  const std::string path = platform::ToUtf8(files.list);
+  const std::string path = platform::Utf8FromPath(files.list);
   PipelineList list;
   std::string error;
   if (!PipelineList::Read(list, files.list, error)) {
@@ -235,7 +235,7 @@ std::optional<size_t> SaveDriverCache(const gpu::PipelineCache* cache, const pla
   const std::vector<uint8_t> blob = cache ? cache->GetData() : std::vector<uint8_t>();
   if (blob.empty()) return 0;
   if (const std::error_code error = common::ReplaceFile(path, blob)) {
-    QOR_LOG_ERROR("[kestrane] prepare_pipelines: cannot save {}: {}", platform::ToUtf8(path),
+    QOR_LOG_ERROR("[kestrane] prepare_pipelines: cannot save {}: {}", platform::Utf8FromPath(path),
                   platform::ErrorMessage(error));
     return std::nullopt;
   }

@@ -40,7 +40,7 @@ void DlcModel::TakeLibrary(DlcLibrary library) {
     copies_.count += !package.copy_name.empty();
     copies_.bytes += package.copy_size;
   }
-  LogLine("DLC folder: {}, {} packages, {} for this game", platform::ToUtf8(library_.folder),
+  LogLine("DLC folder: {}, {} packages, {} for this game", platform::Utf8FromPath(library_.folder),
           library_.packages.size(), packages_for_this_game_);
   Regroup();
 }

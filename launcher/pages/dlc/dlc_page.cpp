@@ -150,7 +150,7 @@ float DlcPage::DrawFolderBand(ImVec2 pos, float width) const {
       HasFolder() ? model_.library().folder : ReadDlcLibraryFolder(app_.game_folder);
   const float text_width = width - Scaled(kTextIndent);
   DrawText(kDlcNameText, pos + Scaled(kTextIndent, kPadding), color::kText,
-           ElideMiddle(kDlcNameText, platform::ToUtf8(folder), text_width));
+           ElideMiddle(kDlcNameText, platform::Utf8FromPath(folder), text_width));
   DrawText(kDlcDetailText, pos + ImVec2(Scaled(kTextIndent), status_top), status.text_color,
            ElideText(kDlcDetailText, status.text, text_width));
   return height;
@@ -212,7 +212,7 @@ void DlcPage::AskFreeCopies() {
       {.title = texts[Text::kRemoveCopiesTitle],
        .text = texts.Format(Text::kRemoveCopiesBodyFormat, model_.copies().count,
                             FormatSize(model_.copies().bytes, texts[Text::kDecimalSign]),
-                            platform::ToUtf8(ContentFolder(app_.game_folder).parent_path())),
+                            platform::Utf8FromPath(ContentFolder(app_.game_folder).parent_path())),
        .action_label = texts[Text::kDeleteCopies],
        .action = [this] { model_.FreeCopies(); },
        .destroys = true});

@@ -44,7 +44,7 @@ constexpr float kButtonInset = 2;  // Leaves room for the focus ring.
 constexpr float kButtonGap = 20;
 
 std::string FileNameOf(const IsoCheck& check) {
-  return platform::ToUtf8(check.image_path.filename());
+  return platform::Utf8FromPath(check.image_path.filename());
 }
 
 // From the top of the style's line down to its baseline.

@@ -141,7 +141,7 @@ void ModPacksPage::DrawHeader(const ImRect& panel) {
   const float lines = TextLineHeight(kFolderText) + Scaled(2) + TextLineHeight(kStatusText);
   ImVec2 pos(left, middle - lines / 2);
   DrawText(kFolderText, pos, color::kText,
-           ElideMiddle(kFolderText, platform::ToUtf8(ModsFolder(app_.game_folder)), width));
+           ElideMiddle(kFolderText, platform::Utf8FromPath(ModsFolder(app_.game_folder)), width));
   pos.y += TextLineHeight(kFolderText) + Scaled(2);
   const ImU32 status_color = IsAdding() || message_.empty()
                                  ? color::kTextMuted

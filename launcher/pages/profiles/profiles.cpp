@@ -91,7 +91,7 @@ bool Profiles::Create(ProfileForm& form) {
   }
   if (!selected) {
     store_.current = previous;
-    form.error = NotSaved(platform::ToUtf8(store_.root));
+    form.error = NotSaved(platform::Utf8FromPath(store_.root));
     return false;
   }
   const bool complete = WriteForm(*current(), form);
@@ -206,7 +206,7 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
   const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
   const auto result = profile_store::MigrateInstallation(
       user_data, profile_store::FindInstallationFiles(user_data), *current(), keep, store_,
-      texts.Format(Text::kSavesMovedFileFormat, platform::ToUtf8(current()->folder)));
+      texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(current()->folder)));
   app_.notice = {result.ok ? texts.Format(Text::kSavesMovedFormat, common::kGameName)
                            : texts.Format(Text::kSavesNotMovedFormat, result.message),
                  !result.ok};

@@ -12,7 +12,7 @@ std::filesystem::path to_path(std::string_view utf8) {
   return platform::PathFromUtf8(utf8);
 }
 std::string path_to_utf8(const std::filesystem::path& path) {
-  return platform::ToUtf8(path);
+  return platform::Utf8FromPath(path);
 }
 
 std::filesystem::path filesystem::GetExecutablePath() {

@@ -24,7 +24,7 @@ std::set<uint32_t> NumbersInUse(const LogConfig& config) {
   const std::string prefix = config.app_name + "_";
   std::set<uint32_t> numbers;
   for (const auto& entry : platform::ListFolder(config.log_folder).value_or({})) {
-    const std::string name = platform::ToUtf8(entry.name);
+    const std::string name = platform::Utf8FromPath(entry.name);
     if (!name.starts_with(prefix) || !name.ends_with(kExtension)) continue;
     const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - kExtension.size());
     if (const auto number = common::ParseInteger<uint32_t>(digits)) numbers.insert(*number);

@@ -9,14 +9,14 @@ std::optional<toml::table> ReadTomlFile(const std::filesystem::path& path) {
   const auto text = platform::ReadFileText(path);
   if (!text) {
     if (platform::IsMissing(text.error())) return toml::table();
-    QOR_LOG_WARN("{} cannot be read: {}", platform::ToUtf8(path), text.error().message());
+    QOR_LOG_WARN("{} cannot be read: {}", platform::Utf8FromPath(path), text.error().message());
     return std::nullopt;
   }
   try {
     return toml::parse(*text);
   } catch (const toml::parse_error& error) {
-    QOR_LOG_WARN("{} is ignored: line {}: {}", platform::ToUtf8(path), error.source().begin.line,
-                 error.description());
+    QOR_LOG_WARN("{} is ignored: line {}: {}", platform::Utf8FromPath(path),
+                 error.source().begin.line, error.description());
     return std::nullopt;
   }
 }

@@ -30,7 +30,7 @@ bool AchievementManager::Unlock(uint32_t id) {
 
   achievement->unlock_time = platform::CurrentFileTime();
   if (const auto error = RecordUnlock(unlock_file_, id, achievement->unlock_time)) {
-    QOR_LOG_ERROR("The unlock cannot be saved in {}: {}", platform::ToUtf8(unlock_file_),
+    QOR_LOG_ERROR("The unlock cannot be saved in {}: {}", platform::Utf8FromPath(unlock_file_),
                   error.message());
   }
   QOR_LOG_INFO("Achievement unlocked: {} ({} G)", achievement->label, achievement->gamerscore);

@@ -99,7 +99,7 @@ Status ContentManager::InstallContent(const std::filesystem::path& package_file)
   if (!package) return kStatusFileCorrupt;
   const Path name = package_file.filename();
   if (package->header().content_type != stfs::kDownloadableContent ||
-      !common::IsValidFileName(platform::ToUtf8(name))) {
+      !common::IsValidFileName(platform::Utf8FromPath(name))) {
     return kStatusInvalidParameter;
   }
 

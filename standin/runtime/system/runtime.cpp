@@ -35,7 +35,7 @@ bool LoadAchievements(system::KernelState& kernel, const std::filesystem::path& 
   const auto folder = user_data / kAchievementsFolder;
   const auto error = system::WriteAchievementDescriptions(folder, kernel.title_id(), resources);
   if (error) {
-    QOR_LOG_WARN("The achievements cannot be written to {}: {}", platform::ToUtf8(folder),
+    QOR_LOG_WARN("The achievements cannot be written to {}: {}", platform::Utf8FromPath(folder),
                  error.message());
   }
   return !error;
@@ -104,7 +104,7 @@ Status Runtime::LoadXexImage(std::string_view path) {
   // The code is linked into the program, so a title can run without a header; a job cannot.
   const uint32_t title_id = common::XexTitleId(*bytes);
   if (title_id == 0) {
-    QOR_LOG_WARN("{} names no title", platform::ToUtf8(*file));
+    QOR_LOG_WARN("{} names no title", platform::Utf8FromPath(*file));
     return one_shot_ ? kStatusFileCorrupt : kStatusSuccess;
   }
   kernel_state_->set_title_id(title_id);
@@ -113,7 +113,7 @@ Status Runtime::LoadXexImage(std::string_view path) {
 }
 
 std::optional<std::filesystem::path> Runtime::ResolveGameFile(std::string_view guest_path) const {
-  const std::string relative = platform::ToUtf8(DiscRelativePath(guest_path));
+  const std::string relative = platform::Utf8FromPath(DiscRelativePath(guest_path));
   for (const auto& root : mod_file_roots_) {
     if (auto file = common::FindGameFile(root, relative)) return std::move(*file);
   }

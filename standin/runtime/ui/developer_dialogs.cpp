@@ -113,7 +113,7 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
   ImGui::SetNextWindowSize(io.DisplaySize * kShareOfWindow, ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Settings")) {
     ImGui::TextWrapped("Changes last for this run. To keep one, write it in %s.",
-                       platform::ToUtf8(config_file_.filename()).c_str());
+                       platform::Utf8FromPath(config_file_.filename()).c_str());
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputTextWithHint("##filter", "Search", filter_, sizeof filter_);
     if (ImGui::BeginTable("flags", 2, ImGuiTableFlags_ScrollY | ImGuiTableFlags_Resizable)) {

@@ -41,7 +41,7 @@ inline void Write(const Path& file, std::string_view text) {
 inline std::vector<uint64_t> ListNumbers(const Path& folder) {
   std::vector<uint64_t> numbers;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder).value_or({})) {
-    if (const auto number = common::ParseInteger<uint64_t>(platform::ToUtf8(entry.name))) {
+    if (const auto number = common::ParseInteger<uint64_t>(platform::Utf8FromPath(entry.name))) {
       numbers.push_back(*number);
     }
   }

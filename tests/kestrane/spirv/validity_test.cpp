@@ -18,8 +18,8 @@ bool IsValid(const Words& words) {
   const platform::Path file = folder / "module.spv";
   test::WriteFile(file, std::span(reinterpret_cast<const uint8_t*>(words.data()),
                                   words.size() * sizeof(uint32_t)));
-  const std::string command =
-      "spirv-val --scalar-block-layout --target-env vulkan1.2 '" + platform::ToUtf8(file) + "'";
+  const std::string command = "spirv-val --scalar-block-layout --target-env vulkan1.2 '" +
+                              platform::Utf8FromPath(file) + "'";
   return std::system(command.c_str()) == 0;
 }
 

@@ -14,7 +14,7 @@ class FidelityFxTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    ASSERT_TRUE(state_) << "no double at " << platform::ToUtf8(kDoubleFile);
+    ASSERT_TRUE(state_) << "no double at " << platform::Utf8FromPath(kDoubleFile);
     state_->Reset();
   }
 

@@ -12,7 +12,7 @@ using Arguments = std::vector<std::string>;
 TEST(FoldersTest, OnlyAnArgumentWithAValueNamesTheGameData) {
   const test::TempFolder base, elsewhere;
   const std::pair<Arguments, platform::Path> cases[] = {
-      {{"--game_data_root", platform::ToUtf8(elsewhere.path())}, elsewhere.path()},
+      {{"--game_data_root", platform::Utf8FromPath(elsewhere.path())}, elsewhere.path()},
       {{"--game_data_root", "first", "--game_data_root=last"}, base / "last"},
       {{"--game_data_root"}, {}},
       {{"--game_data_root="}, {}},

@@ -24,7 +24,7 @@ class LogTest : public testing::Test {
     platform::SetEnvironment("WINEDLLOVERRIDES", "winedbg.exe=d");
     return *platform::Process::Start(
         {.program = platform::ExecutableFolder() / platform::ProgramFileName("log_child"),
-         .arguments = {platform::ToUtf8(folder_.path()), act}});
+         .arguments = {platform::Utf8FromPath(folder_.path()), act}});
   }
 
   std::string Log() const {
@@ -73,8 +73,8 @@ TEST_F(LogTest, KeepsTheLastTwentyRunsAndFilesWithoutANumber) {
 
 TEST_F(LogTest, FallsBackToDocumentsWhenTheFolderCannotBeWritten) {
   test::WriteFile(folder_ / "logs", "a file is in the way");
-  platform::SetEnvironment("HOME", platform::ToUtf8(folder_.path()));
-  const std::string marker = platform::ToUtf8(folder_.path());
+  platform::SetEnvironment("HOME", platform::Utf8FromPath(folder_.path()));
+  const std::string marker = platform::Utf8FromPath(folder_.path());
 
   EXPECT_EQ(Start(marker).Wait(), 0u);
 

@@ -147,7 +147,7 @@ TEST(MicrophoneLevel, IsReadFromTheRecordingDevice) {
   const test::TempFolder folder;
   test::WriteFile(folder / "tone", std::string_view(reinterpret_cast<const char*>(tone.data()),
                                                     tone.size() * sizeof(int16_t)));
-  SDL_SetHint(SDL_HINT_AUDIO_DISK_INPUT_FILE, platform::ToUtf8(folder / "tone").c_str());
+  SDL_SetHint(SDL_HINT_AUDIO_DISK_INPUT_FILE, platform::Utf8FromPath(folder / "tone").c_str());
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "disk", SDL_HINT_OVERRIDE);
 
   MicrophoneMeter meter;

@@ -76,7 +76,7 @@ TEST_F(ExtractionTest, AFileThatCannotBeWrittenIsNamed) {
   test::WriteFile(assets_ / "songs", "a file in the way");
   const auto status = Extract();
   EXPECT_EQ(status.state, State::kFailed);
-  EXPECT_EQ(status.error_subject, platform::ToUtf8(assets_ / "songs" / "large.bin"));
+  EXPECT_EQ(status.error_subject, platform::Utf8FromPath(assets_ / "songs" / "large.bin"));
   EXPECT_NE(status.error_message, "");
   EXPECT_EQ(test::ReadTree(assets_), (Tree{{"songs", "a file in the way"}}));
 }
@@ -85,7 +85,7 @@ TEST_F(ExtractionTest, AnImageThatShrankSinceTheCheckIsNamed) {
   ASSERT_FALSE(platform::File::Open(image_, platform::File::Mode::kUpdate)->Resize(1 << 20));
   const auto status = Extract();
   EXPECT_EQ(status.state, State::kFailed);
-  EXPECT_EQ(status.error_subject, platform::ToUtf8(image_));
+  EXPECT_EQ(status.error_subject, platform::Utf8FromPath(image_));
   EXPECT_EQ(status.error_message, "Reached the end of the file");
   EXPECT_TRUE(AssetsIsAnEmptyFolder());
 }

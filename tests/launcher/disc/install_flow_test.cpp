@@ -19,7 +19,7 @@ class InstallFlowTest : public testing::Test {
     }));
   }
 
-  const std::string sample_ = platform::ToUtf8(test::BuildFolder() / "sample.iso");
+  const std::string sample_ = platform::Utf8FromPath(test::BuildFolder() / "sample.iso");
   test::TempFolder temp_;
   InstallFlow flow_;
 };

@@ -13,7 +13,7 @@ namespace {
 using authoring::PackageContents;
 using platform::Exists;
 using platform::Path;
-using platform::ToUtf8;
+using platform::Utf8FromPath;
 using testing::ElementsAre;
 using testing::EndsWith;
 
@@ -41,8 +41,9 @@ class DlcTest : public testing::Test {
 
   std::string ListOf(const std::vector<Path>& packages) const {
     std::string text = "# Written by the launcher's DLC page: the packages of " +
-                       ToUtf8(dlc_.path()) + " turned on for this game, read where they are.\r\n";
-    for (const Path& package : packages) text += ToUtf8(package) + "\r\n";
+                       Utf8FromPath(dlc_.path()) +
+                       " turned on for this game, read where they are.\r\n";
+    for (const Path& package : packages) text += Utf8FromPath(package) + "\r\n";
     return text;
   }
 
@@ -51,7 +52,7 @@ class DlcTest : public testing::Test {
     const DlcPage& page = launcher_.app().Add<DlcPage>();
     launcher_.app().SetPage(PageId::kDlc, true);
     launcher_.Settle();
-    launcher_.Drop(ToUtf8(dlc_.path()));
+    launcher_.Drop(Utf8FromPath(dlc_.path()));
     launcher_.Settle();
     for (int i = 0; i < 4 && !launcher_.Hints().starts_with("Open or close"); ++i)
       Press(SDLK_RIGHT);
@@ -148,7 +149,7 @@ TEST_F(DlcTest, SwitchingOnThePageKeepsOnlyDeparturesAndRevertsWhenItCannotWrite
   Press(SDLK_UP);
   EXPECT_EQ(launcher_.Hints(), "Open or close, Turn all on, More info, Back");
   Press(SDLK_F);
-  EXPECT_THAT(test::ReadFile(choices_), EndsWith("folder=" + ToUtf8(dlc_.path()) + "\r\n"));
+  EXPECT_THAT(test::ReadFile(choices_), EndsWith("folder=" + Utf8FromPath(dlc_.path()) + "\r\n"));
   EXPECT_EQ(test::ReadFile(list_), ListOf({first, second}));
 }
 
@@ -230,7 +231,7 @@ TEST_F(DlcTest, GroupsFoldFromThirteenRows) {
   EXPECT_EQ(launcher_.Hints(), "Turn on or off, More info, Back");
   Press(SDLK_UP);
 
-  launcher_.Drop(ToUtf8(AddPackage("12")));
+  launcher_.Drop(Utf8FromPath(AddPackage("12")));
   launcher_.Settle();
   Press(SDLK_DOWN);
   EXPECT_EQ(launcher_.Hints(), "Open or close, Turn all off, More info, Back");

@@ -39,7 +39,7 @@ class FakeDecoder {
         if (!open_) --passes_;
       }
       const std::string bytes = test::ReadFile(file);
-      decoded_.push_back(platform::ToUtf8(file.filename()));
+      decoded_.push_back(platform::Utf8FromPath(file.filename()));
       if (bytes.empty() || bytes[0] == 'x') return std::optional<platform::Image>();
       *source = {640, 480};
       platform::Image image = platform::Image::Blank(size.width, size.height);
@@ -102,7 +102,7 @@ class PictureScannerTest : public testing::Test {
     }));
   }
 
-  void List(double now = 0) { scanner_->SetFolder(platform::ToUtf8(folder_.path()), now); }
+  void List(double now = 0) { scanner_->SetFolder(platform::Utf8FromPath(folder_.path()), now); }
 
   test::TempFolder folder_;
   RecordedTextures textures_;
@@ -137,7 +137,7 @@ TEST_F(PictureScannerTest, ListsPicturesByNameAndMeasuresThem) {
   EXPECT_EQ(scanner_->Find("PHOTO.jpg"), 5);
   EXPECT_EQ(scanner_->Find("photo"), -1);
 
-  scanner_->SetFolder(platform::ToUtf8(folder_ / "missing"), 0);
+  scanner_->SetFolder(platform::Utf8FromPath(folder_ / "missing"), 0);
   EXPECT_FALSE(scanner_->folder_exists());
   EXPECT_TRUE(Names().empty());
   EXPECT_TRUE(textures_.alive.empty());
@@ -204,7 +204,7 @@ TEST_F(PictureScannerTest, DropsWhatComesForAnOldFolder) {
   // The new folder holds a picture of the same name, so only the generation tells them apart.
   test::TempFolder other;
   test::WriteFile(other / "a.png", std::string(1, char(20)));
-  scanner_->SetFolder(platform::ToUtf8(other.path()), 0);
+  scanner_->SetFolder(platform::Utf8FromPath(other.path()), 0);
   decoder_.LetOneThrough();
   // The worker holds the new folder's decode, so the old one's result is all there is to take.
   ASSERT_TRUE(test::Eventually([&] { return decoder_.started() == 2; }));

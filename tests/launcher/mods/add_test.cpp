@@ -31,7 +31,7 @@ class AddTest : public ModsTest {
   bool ModsFolderHolds(std::vector<std::string> names) const {
     std::vector<std::string> found;
     if (const auto entries = platform::ListFolder(mods_)) {
-      for (const auto& entry : *entries) found.push_back(platform::ToUtf8(entry.name));
+      for (const auto& entry : *entries) found.push_back(platform::Utf8FromPath(entry.name));
     }
     return found == names;
   }

@@ -49,8 +49,8 @@ TEST_F(ModsTest, ALinkBelowFilesStopsThePreparationAndNothingIsWrittenThroughIt)
   ASSERT_TRUE(test::Eventually([&] { return preparation.Status().state != Status::kRunning; }));
   const Status status = preparation.Status();
   EXPECT_EQ(status.state, Status::kFailed);
-  EXPECT_EQ(status.message,
-            "a link in the way of " + platform::ToUtf8(pack / "files" / "songs" / "intro.bin"));
+  EXPECT_EQ(status.message, "a link in the way of " +
+                                platform::Utf8FromPath(pack / "files" / "songs" / "intro.bin"));
   EXPECT_TRUE(test::ReadTree(temp_ / "outside").empty());
 }
 

@@ -17,7 +17,7 @@ const std::string kTitle(common::kTitleIdText);
 
 class ProfilesTest : public testing::Test {
  protected:
-  ProfilesTest() { platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(root_)); }
+  ProfilesTest() { platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::Utf8FromPath(root_)); }
 
   Profiles& Open() {
     AddFeatures(app_);
@@ -133,8 +133,8 @@ TEST_F(ProfilesTest, IconsMustBeSmallAndInsideTheFolder) {
   const platform::Path folder = user_data_ / "achievements";
   const platform::Path outside = user_data_ / "x.png";
   std::string description;
-  for (const std::string& icon :
-       std::vector<std::string>{"in.png", "wide.png", "../x.png", platform::ToUtf8(outside)}) {
+  for (const std::string& icon : std::vector<std::string>{"in.png", "wide.png", "../x.png",
+                                                          platform::Utf8FromPath(outside)}) {
     description += fmt::format("[[achievements]]\nicon = '{}'\n", icon);
   }
   test::WriteFile(DescriptionFile(folder, 1), description);

@@ -45,7 +45,8 @@ TEST_F(MigrationTest, KeepingTheInstallationBacksUpReplacesAndMerges) {
 
   const auto backups = Backups(root_);
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_THAT(platform::ToUtf8(backups[0].filename()), testing::MatchesRegex("20......-...... A"));
+  EXPECT_THAT(platform::Utf8FromPath(backups[0].filename()),
+              testing::MatchesRegex("20......-...... A"));
   EXPECT_EQ(ReadTree(backups[0]), (Tree{{"B13EBABEBABEBABE/4856000A/old.sav", "old band"}}));
 
   Tree after = ReadTree(user_data_);
@@ -126,7 +127,8 @@ TEST(CheckCopy, FindsEveryKindOfDifference) {
   std::string message;
   EXPECT_TRUE(CheckCopy(temp / "absent", temp / "copy", message));
   EXPECT_FALSE(CheckCopy(temp / "source", temp / "copy", message));
-  EXPECT_EQ(message, "check " + platform::ToUtf8(temp / "source" / "a") + ": the copy differs");
+  EXPECT_EQ(message,
+            "check " + platform::Utf8FromPath(temp / "source" / "a") + ": the copy differs");
   EXPECT_FALSE(CheckCopy(temp / "source/a", temp / "copy", message)) << "cannot be listed";
 
   for (const std::string& copy : {original, original + 'x', original.substr(1) + 'y'}) {

@@ -17,8 +17,8 @@ inline constexpr uint32_t kTitle = 0x4856000A;
 class StoreFixture : public testing::Test {
  protected:
   StoreFixture() {
-    platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::ToUtf8(root_));
-    platform::SetEnvironment("XDG_DATA_HOME", platform::ToUtf8(temp_ / "data"));
+    platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::Utf8FromPath(root_));
+    platform::SetEnvironment("XDG_DATA_HOME", platform::Utf8FromPath(temp_ / "data"));
   }
 
   void AddProfile(const std::string& id, std::string_view text) {
@@ -35,7 +35,7 @@ class StoreFixture : public testing::Test {
 
   void ExpectStoppedAt(const MigrationResult& result, const platform::Path& culprit) {
     EXPECT_FALSE(result.ok);
-    const std::string path = platform::ToUtf8(platform::Path(culprit).make_preferred());
+    const std::string path = platform::Utf8FromPath(platform::Path(culprit).make_preferred());
     EXPECT_NE(result.message.find(path), std::string::npos) << result.message;
     EXPECT_FALSE(platform::Exists(user_data_ / "profile_migration.toml"));
     EXPECT_FALSE(InstallationProfile(user_data_));

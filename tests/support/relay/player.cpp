@@ -28,7 +28,7 @@ bool IsOfType(const std::string& datagram, GameSocket::Type type) {
 
 void InstallSteamDouble(const Path& folder, const Path& world, uint64_t user,
                         const std::vector<uint64_t>& friends) {
-  WriteFile(folder / "steam" / "world", platform::ToUtf8(world));
+  WriteFile(folder / "steam" / "world", platform::Utf8FromPath(world));
   WriteFile(folder / "steam" / "user", std::to_string(user));
   WriteFile(folder / "steam" / "friends", fmt::format("{}", fmt::join(friends, "\n")));
   Copy(BuildFolder() / "tests" / platform::LibraryFileName("steam_double"),

@@ -30,7 +30,7 @@ void StoredPipelines::OpenStorage(const platform::Path& path, const gpu::Device&
   QOR_LOG_INFO(
       "[kestrane] pipeline storage {}: {} shaders, {} translations and {} pipelines from earlier "
       "runs; pipeline cache {} KB",
-      platform::ToUtf8(path), records.shaders.size(), records.translations.size(),
+      platform::Utf8FromPath(path), records.shaders.size(), records.translations.size(),
       records.pipelines.size(), driver_cache_bytes >> 10);
 }
 

@@ -17,10 +17,10 @@ constexpr std::string_view kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".t
 constexpr ptrdiff_t kHashDigits = 16;
 
 std::optional<uint64_t> HashNamedBy(const platform::Path& name) {
-  const std::string extension = common::ToLower(platform::ToUtf8(name.extension()));
+  const std::string extension = common::ToLower(platform::Utf8FromPath(name.extension()));
   if (std::ranges::count(kExtensions, extension) == 0) return std::nullopt;
 
-  const std::string stem = platform::ToUtf8(name.stem());
+  const std::string stem = platform::Utf8FromPath(name.stem());
   uint64_t hash = 0;
   const char* digits_end = std::from_chars(stem.data(), stem.data() + stem.size(), hash, 16).ptr;
   if (digits_end - stem.data() != kHashDigits) return std::nullopt;
@@ -57,7 +57,7 @@ std::vector<ReplacementFile> FindReplacementFiles(const platform::Path& folder) 
     } else {
       QOR_LOG_WARN(
           "[kestrane] texture replacements: {} and {} name the same texture; the first is used",
-          platform::ToUtf8(first->second->path), platform::ToUtf8(file.path));
+          platform::Utf8FromPath(first->second->path), platform::Utf8FromPath(file.path));
     }
   }
   return kept;

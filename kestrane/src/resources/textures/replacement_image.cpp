@@ -25,7 +25,7 @@ constexpr float kMinAutomaticFactor = 0.35f;
 std::optional<DecodedImage> ReadImage(const platform::Path& file) {
   const auto reject = [&](const char* reason) {
     QOR_LOG_WARN("[kestrane] texture replacements: {} could not be read{}{}",
-                 platform::ToUtf8(file), reason ? ": " : "", reason ? reason : "");
+                 platform::Utf8FromPath(file), reason ? ": " : "", reason ? reason : "");
     return std::nullopt;
   };
   const std::vector<uint8_t> bytes = platform::ReadFileBytes(file).value_or({});
@@ -45,7 +45,7 @@ std::optional<DecodedImage> ReadImage(const platform::Path& file) {
   if (!pixels) return reject(stbi_failure_reason());
   if (width < 1 || height < 1 || !in_range()) return reject(nullptr);
 
-  DecodedImage image{.name = platform::ToUtf8(file.filename()),
+  DecodedImage image{.name = platform::Utf8FromPath(file.filename()),
                      .width = static_cast<uint32_t>(width),
                      .height = static_cast<uint32_t>(height)};
   image.levels.emplace_back(pixels.get(), pixels.get() + kChannels * width * height);

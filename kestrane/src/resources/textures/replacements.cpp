@@ -22,7 +22,7 @@ bool TextureReplacements::Initialize() {
   if (option.empty()) return false;
   platform::Path folder = platform::PathFromUtf8(option);
   if (!folder.is_absolute()) folder = qor::filesystem::GetExecutableFolder() / folder;
-  const std::string folder_text = platform::ToUtf8(folder);
+  const std::string folder_text = platform::Utf8FromPath(folder);
   if (!platform::IsFolder(folder)) {
     QOR_LOG_INFO("[kestrane] texture replacements: no folder {}", folder_text);
     return false;

@@ -99,7 +99,8 @@ class ReplacementsTest : public TexturesTest {
   }
 
   const test::TempFolder folder_;
-  const test::ScopedFlag option_{"kestrane_texture_replacements", platform::ToUtf8(folder_.path())};
+  const test::ScopedFlag option_{"kestrane_texture_replacements",
+                                 platform::Utf8FromPath(folder_.path())};
 };
 
 TEST_F(ReplacementsTest, AFolderImageIsBoundWhereItFits) {

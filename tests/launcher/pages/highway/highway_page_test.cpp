@@ -86,7 +86,7 @@ class HighwayGalleryTest : public HighwayPageTest {
     WritePicture(pictures / "a.gif", 100);
     test::WriteFile(pictures / "broken.png", "not a picture");
     EXPECT_FALSE(platform::CreateFolders(pictures / "x.png"));
-    app_.options.highway_folder = platform::ToUtf8(pictures);
+    app_.options.highway_folder = platform::Utf8FromPath(pictures);
     Open();
     highway_.OpenGallery();
     EXPECT_TRUE(launcher_.FramesUntil([&] {
@@ -182,7 +182,7 @@ TEST_F(HighwayPageTest, QuittingWhileBothThreadsWorkJoinsThem) {
   WriteGameData(launcher_.folder().path());
   const platform::Path pictures = launcher_.folder() / "pictures";
   for (const char* name : {"1.png", "2.png", "3.png", "4.png"}) WritePicture(pictures / name, 9);
-  app_.options.highway_folder = platform::ToUtf8(pictures);
+  app_.options.highway_folder = platform::Utf8FromPath(pictures);
   app_.SetPage(PageId::kModsHighway, true);
   highway_.OpenGallery();
   launcher_.Frames(1);

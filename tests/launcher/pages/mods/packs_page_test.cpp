@@ -29,7 +29,7 @@ TEST_F(PacksPageTest, APackThatIsNotAPatchCannotBePreparedAndOthersWaitForNothin
 TEST_F(PacksPageTest, AnAdditionAskedForDuringAReadingWaitsForIt) {
   page_->StartReading();
   ASSERT_TRUE(page_->IsReading());
-  page_->AddPack(platform::ToUtf8(WriteSource("new")), false);
+  page_->AddPack(platform::Utf8FromPath(WriteSource("new")), false);
   EXPECT_TRUE(page_->IsAdding());
   launcher_.Settle();
   EXPECT_FALSE(page_->IsReading() || page_->IsAdding());
@@ -55,7 +55,7 @@ TEST_F(PacksPageTest, TheSameIdAsksWithBothVersionsAndThenReplacesKeepingTheSwit
   page_->SwitchPack(1, true);
   const platform::Path source = WriteSource("ready");
   test::WriteFile(source / "mod.toml", Manifest("ready") + "version = 2.0\n");
-  page_->AddPack(platform::ToUtf8(source), false);
+  page_->AddPack(platform::Utf8FromPath(source), false);
   launcher_.Settle();
   const auto& confirm = launcher_.app().dialogs.confirm();
   ASSERT_TRUE(confirm);

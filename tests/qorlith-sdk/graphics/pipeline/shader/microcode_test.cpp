@@ -96,7 +96,7 @@ TEST(MicrocodeTest, TheAssemblerRefusesWhatCannotBeEncoded) {
 TEST(MicrocodeTest, DumpsHoldHostOrderWordsAndAFailedDumpCostsNothing) {
   const ::test::TempFolder folder;
   const auto analyze_guest_words = [&](std::string_view dump_folder) {
-    const ::test::ScopedFlag flag("dump_shaders", platform::ToUtf8(folder / dump_folder));
+    const ::test::ScopedFlag flag("dump_shaders", platform::Utf8FromPath(folder / dump_folder));
     RefreshCvarCache();
     auto shader = std::make_unique<SpirvShader>(kVertex, 0xAB1,
                                                 authoring::AssembleGuestShader(kListing), true);

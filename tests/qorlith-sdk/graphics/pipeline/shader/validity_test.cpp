@@ -56,8 +56,8 @@ class ValidityTest : public testing::Test {
   // The tool's output, with a line for its failure.
   std::string RunTool(std::string_view tool, std::span<const uint8_t> module) const {
     ::test::WriteFile(folder_ / "module.spv", module);
-    const std::string command =
-        fmt::format("{} '{}' 2>&1 || echo failed", tool, platform::ToUtf8(folder_ / "module.spv"));
+    const std::string command = fmt::format("{} '{}' 2>&1 || echo failed", tool,
+                                            platform::Utf8FromPath(folder_ / "module.spv"));
     const std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
     std::string output;
     for (int c; (c = std::fgetc(pipe.get())) != EOF;) output += static_cast<char>(c);
