@@ -133,7 +133,7 @@ class Analyzer {
     GatherResultInformation(fetch.result, cf_index);
     if (!fetch.is_mini_fetch) {
       last_full_fetch_ = words;
-      GatherOperands(fetch.operands);
+      GatherSourceOperandInformation(fetch.operands);
     }
     if (!UsedResultComponents(fetch.result)) return;
 
@@ -151,7 +151,7 @@ class Analyzer {
     const DecodedTextureFetch fetch = ParseTextureFetchInstruction(words);
     Disassemble(fetch, listing_);
     GatherResultInformation(fetch.result, cf_index);
-    GatherOperands(std::span(fetch.operands).first(fetch.operand_count));
+    GatherSourceOperandInformation(std::span(fetch.operands).first(fetch.operand_count));
     if (UsedResultComponents(fetch.result)) result_.texture_results_used = true;
     if (SetsFetchState(fetch.opcode)) return;
 
@@ -173,8 +173,8 @@ class Analyzer {
     }
     GatherResultInformation(alu.vector_result, cf_index);
     GatherResultInformation(alu.scalar_result, cf_index);
-    GatherOperands(alu.VectorOperands());
-    GatherOperands(alu.ScalarOperands());
+    GatherSourceOperandInformation(alu.VectorOperands());
+    GatherSourceOperandInformation(alu.ScalarOperands());
 
     if (alu.vector_result.target != ResultTarget::ExportAddress) return;
     if (const uint32_t constant = MemExportStreamConstant(alu); constant != kNoStreamConstant) {
@@ -215,7 +215,7 @@ class Analyzer {
     }
   }
 
-  void GatherOperands(std::span<const DecodedOperand> operands) {
+  void GatherSourceOperandInformation(std::span<const DecodedOperand> operands) {
     ConstantUsage& constants = result_.constants;
     for (const DecodedOperand& operand : operands) {
       if (operand.source == OperandSource::Register) {
