@@ -33,11 +33,13 @@ class ScalarOperation {
     const auto operands = alu.ScalarOperands();
     if (operands.empty()) return;
     source_ = SourceOperand(context, operands[0]);
-    a_ = source_.Read(kMaskX);
+    a_ = source_.GetModifiedOperandComponents(kMaskX);
     if (operands.size() == 2) {
-      b_ = SourceOperand(context, operands[1]).Read(kMaskX);
+      b_ = SourceOperand(context, operands[1]).GetModifiedOperandComponents(kMaskX);
     } else {
-      b_ = operands[0].Component(1) == operands[0].Component(0) ? a_ : source_.Read(kMaskY);
+      b_ = operands[0].Component(1) == operands[0].Component(0)
+               ? a_
+               : source_.GetModifiedOperandComponents(kMaskY);
     }
   }
 
@@ -109,11 +111,12 @@ class ScalarOperation {
   // B has the modifiers of A, even where it is another operand.
   Value Multiply() const {
     if (IsOneValue()) return a_ * a_;
-    return ApplyZeroProductRule(a_ * b_, source_.Magnitude(a_), source_.Magnitude(b_));
+    return ApplyZeroProductRule(a_ * b_, source_.GetAbsoluteOperand(a_),
+                                source_.GetAbsoluteOperand(b_));
   }
 
   Value MultiplyBy(const Value& factor) const {
-    return ApplyZeroProductRule(a_ * factor, source_.Magnitude(a_), Abs(factor));
+    return ApplyZeroProductRule(a_ * factor, source_.GetAbsoluteOperand(a_), Abs(factor));
   }
 
   // The step of a specular power that must yield "no light" for unusable inputs.

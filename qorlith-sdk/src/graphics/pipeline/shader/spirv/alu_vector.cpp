@@ -46,7 +46,7 @@ class VectorOperation {
       case kCndGt:      return Select(Greater(A(), 0.0f), B(), C());
       case kDp4:        return Dot(4);
       case kDp3:        return Dot(3);
-      case kDp2Add:     return Dot(2) + c_.Read(kMaskX);
+      case kDp2Add:     return Dot(2) + c_.GetModifiedOperandComponents(kMaskX);
       case kCube:       return Cube();
       case kMax4:       return Max4();
       case kSetpEqPush: return PushPredicate(Equal);
@@ -65,9 +65,9 @@ class VectorOperation {
   }
 
  private:
-  Value A() const { return a_.Read(used_); }
-  Value B() const { return b_.Read(used_); }
-  Value C() const { return c_.Read(used_); }
+  Value A() const { return a_.GetModifiedOperandComponents(used_); }
+  Value B() const { return b_.GetModifiedOperandComponents(used_); }
+  Value C() const { return c_.GetModifiedOperandComponents(used_); }
 
   // Where A and B may differ, as a mask over the components of a value that was read with `mask`.
   uint32_t DifferingAmong(uint32_t mask) const {
@@ -78,26 +78,27 @@ class VectorOperation {
 
   // A square needs no zero-product rule.
   Value Multiply(uint32_t mask) const {
-    const Value a = a_.Read(mask);
-    const Value b = b_.Read(mask);
+    const Value a = a_.GetModifiedOperandComponents(mask);
+    const Value b = b_.GetModifiedOperandComponents(mask);
     const Value product = a * b;
     const uint32_t differing = DifferingAmong(mask);
     if (!differing) return product;
     return product.WithComponents(
-        differing,
-        ApplyZeroProductRule(product.Components(differing), a_.Magnitude(a.Components(differing)),
-                             b_.Magnitude(b.Components(differing))));
+        differing, ApplyZeroProductRule(product.Components(differing),
+                                        a_.GetAbsoluteOperand(a.Components(differing)),
+                                        b_.GetAbsoluteOperand(b.Components(differing))));
   }
 
   Value Extreme(Value (*pick)(const Value&, const Value&)) const {
     const Value a = A();
     const uint32_t differing = DifferingAmong(used_);
     if (!differing) return a;
-    return a.WithComponents(differing, pick(a.Components(differing), b_.Read(used_ & ~identical_)));
+    return a.WithComponents(differing, pick(a.Components(differing),
+                                            b_.GetModifiedOperandComponents(used_ & ~identical_)));
   }
 
   Value MaxAndSetAddress() const {
-    StoreAddressRegister(context_, a_.Read(kMaskW) + 0.5f);
+    StoreAddressRegister(context_, a_.GetModifiedOperandComponents(kMaskW) + 0.5f);
     return used_ ? Extreme(GuestMax) : Value();
   }
 
@@ -111,7 +112,7 @@ class VectorOperation {
 
   // The face's (t, s), twice the major axis, and the face's number. Operand A is (z, z, x, y).
   Value Cube() const {
-    const Value direction = a_.Read(kMaskX | kMaskZ | kMaskW);
+    const Value direction = a_.GetModifiedOperandComponents(kMaskX | kMaskZ | kMaskW);
     const Value x = direction[1];
     const Value y = direction[2];
     const Value z = direction[0];
@@ -131,9 +132,9 @@ class VectorOperation {
       const Value negative = Less(z, 0.0f);
       return face(-y, Select(negative, -x, x), z, Select(negative, 5.0f, 4.0f));
     };
-    const Value abs_x = a_.Magnitude(x);
-    const Value abs_y = a_.Magnitude(y);
-    const Value abs_z = a_.Magnitude(z);
+    const Value abs_x = a_.GetAbsoluteOperand(x);
+    const Value abs_y = a_.GetAbsoluteOperand(y);
+    const Value abs_z = a_.GetAbsoluteOperand(z);
     const auto x_or_y_face = [&] { return IfElse(GreaterEqual(abs_y, abs_x), y_face, x_face, {}); };
     return IfElse(And(GreaterEqual(abs_z, abs_x), GreaterEqual(abs_z, abs_y)), z_face, x_or_y_face,
                   {});
@@ -142,7 +143,7 @@ class VectorOperation {
   Value Max4() const {
     uint32_t named = 0;
     for (const uint32_t component : alu_.vector_operands[0].components) named |= 1u << component;
-    const Value candidates = a_.Reswizzled(kIdentitySelectors).Read(named);
+    const Value candidates = a_.Reswizzled(kIdentitySelectors).GetModifiedOperandComponents(named);
     Value maximum = candidates[0];
     for (uint32_t i = 1; i < candidates.size(); ++i) maximum = NMax(maximum, candidates[i]);
     return maximum;
@@ -150,15 +151,20 @@ class VectorOperation {
 
   // A counts how many levels deep the predicate has been false; 0 means that it is true.
   Value PushPredicate(Comparison compare) const {
-    context_.guest.predicate.Store(
-        And(Equal(a_.Read(kMaskW), 0.0f), compare(b_.Read(kMaskW), 0.0f)));
+    context_.guest.predicate.Store(And(Equal(a_.GetModifiedOperandComponents(kMaskW), 0.0f),
+                                       compare(b_.GetModifiedOperandComponents(kMaskW), 0.0f)));
     if (!used_) return {};
-    const Value depth = a_.Read(kMaskX);
-    return Select(And(Equal(depth, 0.0f), compare(b_.Read(kMaskX), 0.0f)), -1.0f, depth) + 1.0f;
+    const Value depth = a_.GetModifiedOperandComponents(kMaskX);
+    return Select(And(Equal(depth, 0.0f), compare(b_.GetModifiedOperandComponents(kMaskX), 0.0f)),
+                  -1.0f, depth) +
+           1.0f;
   }
 
   Value Kill(Comparison compare) const {
-    EmitPixelKill(context_, Any(compare(a_.Read(kMaskXyzw), b_.Read(kMaskXyzw))), unsent_exports_);
+    EmitPixelKill(context_,
+                  Any(compare(a_.GetModifiedOperandComponents(kMaskXyzw),
+                              b_.GetModifiedOperandComponents(kMaskXyzw))),
+                  unsent_exports_);
     return Constant(context_.builder, 0.0f);
   }
 
@@ -166,7 +172,8 @@ class VectorOperation {
     return ComposeComponents(used_, [&](uint32_t i) {
       if (i == 0) return Constant(context_.builder, 1.0f);
       if (i == 1) return Multiply(kMaskY);
-      return i == 2 ? a_.Read(kMaskZ) : b_.Read(kMaskW);
+      return i == 2 ? a_.GetModifiedOperandComponents(kMaskZ)
+                    : b_.GetModifiedOperandComponents(kMaskW);
     });
   }
 

@@ -33,7 +33,7 @@ EdramPixel::EdramPixel(Context& context, const Pointer& edram, const Pointer& fr
 }
 
 Pointer EdramPixel::DepthStencilWord(uint32_t sample) const {
-  return Word(AddSampleOffset(depth_address_, sample));
+  return Word(AddEdramSampleOffset(depth_address_, sample));
 }
 
 Value EdramPixel::ColorAddress(const Value& base, const Value& is_64_bit) const {
@@ -42,8 +42,8 @@ Value EdramPixel::ColorAddress(const Value& base, const Value& is_64_bit) const 
 }
 
 // A pixel never straddles two tiles, so the sum needs no second wrap.
-Value EdramPixel::AddSampleOffset(const Value& address, uint32_t sample,
-                                  const Value& is_64_bit) const {
+Value EdramPixel::AddEdramSampleOffset(const Value& address, uint32_t sample,
+                                       const Value& is_64_bit) const {
   const Value in_row = sample & 1 ? address + tile_width_ : address;
   if (sample < 2) return in_row;
   return is_64_bit ? in_row + Select(is_64_bit, 2u, 1u) : in_row + 1;

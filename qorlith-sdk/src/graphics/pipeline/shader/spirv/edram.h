@@ -35,7 +35,8 @@ class EdramPixel {
   Pointer DepthStencilWord(uint32_t sample) const;
   // The address of sample 0 of a colour target, and of another sample from it.
   Value ColorAddress(const Value& base, const Value& is_64_bit) const;
-  Value AddSampleOffset(const Value& address, uint32_t sample, const Value& is_64_bit = {}) const;
+  Value AddEdramSampleOffset(const Value& address, uint32_t sample,
+                             const Value& is_64_bit = {}) const;
   Pointer Word(const Value& address) const { return edram_.At({0, address}); }
 
  private:

@@ -25,7 +25,7 @@ struct TargetRange {
   Value minimum;
   Value maximum;
 
-  Value Clamp(const Value& value) const {
+  Value ApplyRenderTargetClamp(const Value& value) const {
     const auto clamp = [&] { return Glsl(GLSLstd450FClamp, NanToZero(value), minimum, maximum); };
     return IfOr(is_clamped, clamp, value);
   }
@@ -44,7 +44,7 @@ struct BlendEquation {
   BlendInput destination;
   BlendInput constant;
 
-  Value Emit() const {
+  Value BlendColorComponents() const {
     const Value operation = ExtractBits(control, kOperationBit, kOperationWidth);
     Switch operations(operation);
     operations.Case({BlendOp::kMin},
@@ -69,7 +69,8 @@ struct BlendEquation {
   Value Term(const Value& value, uint32_t factor_bit) const {
     const Value factor = ExtractBits(control, factor_bit, kFactorWidth);
     return IfOr(
-        NotEqual(factor, BlendFactor::kZero), [&] { return range.Clamp(Scale(value, factor)); },
+        NotEqual(factor, BlendFactor::kZero),
+        [&] { return range.ApplyRenderTargetClamp(Scale(value, factor)); },
         Operand(0.0f).Like(value));
   }
 
@@ -123,7 +124,7 @@ class ColorWrite {
   void ForEachCoveredSample(auto write) const {
     for (uint32_t sample = 0; sample < kMaxSampleCount; ++sample) {
       If(AnyBitSet(coverage_, CoveredBit(sample)),
-         [&] { write(pixel_.AddSampleOffset(address_, sample, is_64_bit_)); });
+         [&] { write(pixel_.AddEdramSampleOffset(address_, sample, is_64_bit_)); });
     }
   }
 
@@ -165,8 +166,8 @@ class ColorWrite {
       alpha.*input = {its_alpha, its_alpha};
     };
     const auto set_clamped = [&](BlendInput BlendEquation::*input, const Value& color) {
-      const Value own = rgb.range.Clamp(color.First(3));
-      set(input, own, alpha.range.Clamp(color[3]));
+      const Value own = rgb.range.ApplyRenderTargetClamp(color.First(3));
+      set(input, own, alpha.range.ApplyRenderTargetClamp(color[3]));
     };
     set_clamped(&BlendEquation::constant, context_.LoadSystem(SystemConstant::kEdramBlendConstant));
     set_clamped(&BlendEquation::source, color_);
@@ -175,7 +176,7 @@ class ColorWrite {
       const Value old_words = LoadSample(address);
       const Value destination = UnpackEdramColor(old_words, format_);
       set(&BlendEquation::destination, destination.First(3), destination[3]);
-      const Value blended = Compose({rgb.Emit(), alpha.Emit()});
+      const Value blended = Compose({rgb.BlendColorComponents(), alpha.BlendColorComponents()});
       StoreSample(address, ApplyKeepMask(old_words, PackEdramColor(blended, format_)));
     });
   }

@@ -66,13 +66,13 @@ class EdramOutput : public PixelOutput {
   void EmitPrologue() override {
     DeclareExportTargets();
     if (timing_ == DepthStencilTiming::kLate) return;
-    InitializeCoverage();
+    InitializeInterlockCoverage();
     TestDepthStencil();
     survivors_.emplace(builder_, AnyInQuad(NotEqual(coverage_, 0)).id(), kDontFlatten);
   }
 
   void EmitEpilogue() override {
-    if (timing_ == DepthStencilTiming::kLate) InitializeCoverage();
+    if (timing_ == DepthStencilTiming::kLate) InitializeInterlockCoverage();
     if (context_.analysis.kills_pixels) ApplyKill();
     if (TestsAlpha(context_)) {
       const Value is_written = AnyBitSet(context_.exports.colors_written.Load(), 1);
@@ -112,7 +112,7 @@ class EdramOutput : public PixelOutput {
     if (targets_) exports.colors_written = context_.DeclareLocal("xe_var_fsi_color_written", 0u);
   }
 
-  void InitializeCoverage() {
+  void InitializeInterlockCoverage() {
     const Value host_mask = Bitcast(Scalar::kUint, sample_mask_.At({0}).Load());
     const std::span two_samples =
         context_.options.edram_msaa_2x_native ? kTwoHostSamples : kTwoOfFourHostSamples;

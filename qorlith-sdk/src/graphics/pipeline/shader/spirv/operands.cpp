@@ -25,8 +25,8 @@ constexpr GuestVariable kGuestVariables[] = {
 };
 
 // A relative index comes from guest data, so it is kept inside the array.
-Operand StorageIndex(Context& context, AddressingMode addressing, uint32_t index,
-                     uint32_t array_length) {
+Operand GetStorageAddressingIndex(Context& context, AddressingMode addressing, uint32_t index,
+                                  uint32_t array_length) {
   if (addressing == AddressingMode::Absolute) return index;
   const Value base = addressing == AddressingMode::AddressRegister
                          ? context.guest.address_register.Load()
@@ -38,7 +38,7 @@ Operand StorageIndex(Context& context, AddressingMode addressing, uint32_t index
 Pointer RegisterAt(Context& context, AddressingMode addressing, uint32_t index) {
   if (!context.guest.registers) return {};
   return context.guest.registers.At(
-      {StorageIndex(context, addressing, index, context.register_count)});
+      {GetStorageAddressingIndex(context, addressing, index, context.register_count)});
 }
 
 Value LoadOperandStorage(Context& context, const DecodedOperand& operand) {
@@ -48,8 +48,8 @@ Value LoadOperandStorage(Context& context, const DecodedOperand& operand) {
   }
   const ConstantUsage& constants = context.analysis.constants;
   const Operand index =
-      StorageIndex(context, operand.addressing, constants.PackedFloatIndex(operand.index),
-                   constants.float_count);
+      GetStorageAddressingIndex(context, operand.addressing,
+                                constants.PackedFloatIndex(operand.index), constants.float_count);
   return context.resources.float_constants.At({0, index}).Load();
 }
 
@@ -153,7 +153,7 @@ void ClearRegisters(Context& context) {
 SourceOperand::SourceOperand(Context& context, const DecodedOperand& operand)
     : operand_(operand), storage_(LoadOperandStorage(context, operand)) {}
 
-Value SourceOperand::Read(uint32_t mask) const {
+Value SourceOperand::GetModifiedOperandComponents(uint32_t mask) const {
   Value value = storage_;
   if (mask != kMaskXyzw || !operand_.HasIdentitySwizzle()) {
     Selectors components;
@@ -166,7 +166,7 @@ Value SourceOperand::Read(uint32_t mask) const {
   return operand_.is_negated ? -value : value;
 }
 
-Value SourceOperand::Magnitude(const Value& value) const {
+Value SourceOperand::GetAbsoluteOperand(const Value& value) const {
   return operand_.is_absolute_value && !operand_.is_negated ? value : Abs(value);
 }
 

@@ -23,9 +23,9 @@ class SourceOperand {
   SourceOperand(Context& context, const DecodedOperand& operand);
 
   // One component for each swizzle position of the mask, negated and made absolute as asked.
-  Value Read(uint32_t mask) const;
-  // The absolute value of something that Read gave.
-  Value Magnitude(const Value& value) const;
+  Value GetModifiedOperandComponents(uint32_t mask) const;
+  // The absolute value of something that GetModifiedOperandComponents gave.
+  Value GetAbsoluteOperand(const Value& value) const;
   // The same storage, swizzled in another way.
   SourceOperand Reswizzled(const Selectors& components) const;
 

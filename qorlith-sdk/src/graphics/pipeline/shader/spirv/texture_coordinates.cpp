@@ -51,7 +51,7 @@ Value TextureCoordinates::Transform() const {
 }
 
 Value TextureCoordinates::FilterWeight(uint32_t axis) const {
-  const Value coordinate = source_.Read(1u << axis);
+  const Value coordinate = source_.GetModifiedOperandComponents(1u << axis);
   const Value texels = fetch_.unnormalized_coordinates
                            ? Rescale(coordinate, axis, false)
                            : coordinate * Rescale(sizes_[axis], axis, false);
@@ -112,7 +112,7 @@ Value TextureCoordinates::Rescale(const Value& value, uint32_t axis, bool invers
 }
 
 Value TextureCoordinates::TransformPlanar(uint32_t axis) const {
-  const Value coordinate = source_.Read(1u << axis);
+  const Value coordinate = source_.GetModifiedOperandComponents(1u << axis);
   if (offsets_[axis] == 0.0f) {
     return fetch_.unnormalized_coordinates ? coordinate / sizes_[axis] : coordinate;
   }
@@ -124,7 +124,7 @@ Value TextureCoordinates::TransformPlanar(uint32_t axis) const {
 
 // A volume wants z normalised, and a stack wants it in layers.
 Value TextureCoordinates::TransformDepth() const {
-  const Value z = source_.Read(kMaskZ);
+  const Value z = source_.GetModifiedOperandComponents(kMaskZ);
   const Value& depth = sizes_[kZ];
   const Value offset = Constant(context_.builder, offsets_[kZ]);
   if (fetch_.unnormalized_coordinates) {
@@ -140,7 +140,8 @@ Value TextureCoordinates::TransformDepth() const {
 Value TextureCoordinates::CubeDirection(const Value& s, const Value& t) const {
   const Value u = s * 2.0f - 3.0f;
   const Value v = t * 2.0f - 3.0f;
-  const Value face = ToUint(NClamp(source_.Read(kMaskZ) + offsets_[kZ], 0.0f, kLastCubeFace));
+  const Value face = ToUint(
+      NClamp(source_.GetModifiedOperandComponents(kMaskZ) + offsets_[kZ], 0.0f, kLastCubeFace));
   const Value negative = AnyBitSet(face, 1);
   const Value major = Select(negative, -1.0f, 1.0f);
 

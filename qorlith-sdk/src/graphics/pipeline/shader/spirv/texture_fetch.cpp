@@ -297,7 +297,7 @@ Value GetGradients(Context& context, const DecodedTextureFetch& fetch, uint32_t 
   if (!context.is_pixel_shader) return {};
   const SourceOperand source(context, fetch.operands[0]);
   return ComposeComponents(components, [&](uint32_t i) {
-    const Value coordinate = source.Read(1u << (i / 2));
+    const Value coordinate = source.GetModifiedOperandComponents(1u << (i / 2));
     return i % 2 == 0 ? Ddx(coordinate) : Ddy(coordinate);
   });
 }
@@ -329,10 +329,11 @@ Value Evaluate(Context& context, TextureBindings& bindings, const DecodedTexture
 void SetFetchState(Context& context, const DecodedTextureFetch& fetch) {
   const SourceOperand source(context, fetch.operands[0]);
   const GuestState& guest = context.guest;
-  if (fetch.opcode == FetchOpcode::kSetLod) return guest.tfetch_lod.Store(source.Read(kMaskX));
+  if (fetch.opcode == FetchOpcode::kSetLod)
+    return guest.tfetch_lod.Store(source.GetModifiedOperandComponents(kMaskX));
   const bool is_horizontal = fetch.opcode == FetchOpcode::kSetGradientH;
   (is_horizontal ? guest.tfetch_gradients_h : guest.tfetch_gradients_v)
-      .Store(source.Read(kMaskX | kMaskY | kMaskZ));
+      .Store(source.GetModifiedOperandComponents(kMaskX | kMaskY | kMaskZ));
 }
 
 }  // namespace

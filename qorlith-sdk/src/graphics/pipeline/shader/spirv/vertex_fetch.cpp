@@ -27,7 +27,7 @@ struct FormatLayout {
     return bit;
   }
   uint32_t Word(uint32_t component) const { return FirstBit(component) / 32; }
-  uint32_t NeededWords(uint32_t components) const {
+  uint32_t VertexFormatNeededWords(uint32_t components) const {
     uint32_t words = 0;
     for (const uint32_t i : SetBits(components)) words |= 1u << Word(i);
     return words;
@@ -65,7 +65,8 @@ Value LoadConstantWord(const Context& context, const DecodedVertexFetch& fetch, 
 Value ComputeElementAddress(Context& context, const DecodedVertexFetch& fetch) {
   Value address = Bitcast(Scalar::kInt, LoadConstantWord(context, fetch, 0) >> kAddressShift);
   if (fetch.stride != 0) {
-    const Value real_index = SourceOperand(context, fetch.operands[0]).Read(kMaskX);
+    const Value real_index =
+        SourceOperand(context, fetch.operands[0]).GetModifiedOperandComponents(kMaskX);
     const Value index = ToInt(Floor(fetch.is_index_rounded ? real_index + 0.5f : real_index));
     address = address + (fetch.stride > 1 ? index * fetch.stride : index);
   }
@@ -110,7 +111,7 @@ Value Decode(const DecodedVertexFetch& fetch, const FormatLayout& layout, uint32
              const Value& words) {
   if (layout.encoding == Encoding::kFloat32) return Bitcast(Scalar::kFloat, words);
 
-  const uint32_t needed_words = layout.NeededWords(components);
+  const uint32_t needed_words = layout.VertexFormatNeededWords(components);
   if (layout.encoding == Encoding::kHalfFloat) {
     return ComposeComponents(needed_words, [&](uint32_t word) {
       return UnpackHalf2x16(words[RankIn(needed_words, word)]).Components(components >> 2 * word);
@@ -145,7 +146,8 @@ void EmitVertexFetch(Context& context, const DecodedVertexFetch& fetch) {
   if (!components) return StoreResult(context, fetch.result, {});
 
   if (!address) address = context.guest.vfetch_address.Load();
-  const Value words = LoadWords(context, fetch, address, layout->NeededWords(components));
+  const Value words =
+      LoadWords(context, fetch, address, layout->VertexFormatNeededWords(components));
   Value value = Decode(fetch, *layout, components, words);
   if (fetch.exp_adjust != 0) value = value * std::ldexp(1.0f, fetch.exp_adjust);
   if (const uint32_t absent = std::popcount(used & ~components)) {
