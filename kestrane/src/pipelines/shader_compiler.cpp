@@ -75,28 +75,28 @@ ShaderCompiler::ShaderCompiler(gpu::Device& device, const Settings& settings, ui
 
 ShaderCompiler::~ShaderCompiler() {
   // All at once: else the others would go on taking jobs while one is joined.
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(job_mutex_);
   for (std::jthread& worker : workers_) worker.request_stop();
   job_ready_.notify_all();
 }
 
 void ShaderCompiler::Enqueue(Job job) {
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(job_mutex_);
     job_queue_.push_back(std::move(job));
   }
   job_ready_.notify_one();
 }
 
 Timing ShaderCompiler::TakeTiming() {
-  const std::lock_guard lock(mutex_);
+  const std::lock_guard lock(job_mutex_);
   return std::exchange(timing_, {});
 }
 
 void ShaderCompiler::Work(std::stop_token stop) {
   platform::SetThreadName("Kestrane shaders");
   SpirvShaderTranslator translator(settings_.features, settings_.options);
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(job_mutex_);
   while (true) {
     job_ready_.wait(lock, [&] { return stop.stop_requested() || !job_queue_.empty(); });
     if (stop.stop_requested()) return;

@@ -79,7 +79,7 @@ class ShaderCompiler {
   gpu::Device& device_;
   const Settings settings_;
 
-  std::mutex mutex_;  // Guards the queue and the timing.
+  std::mutex job_mutex_;  // Guards the queue and the timing.
   std::condition_variable job_ready_;
   std::deque<Job> job_queue_;
   Timing timing_;
