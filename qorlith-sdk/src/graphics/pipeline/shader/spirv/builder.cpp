@@ -11,7 +11,7 @@ SpirvBuilder::SpirvBuilder(uint32_t spirv_version) : spv::Builder(spirv_version,
   // The renderer's rewrites look for the uses of a variable word by word. Starting the ids above
   // the extended instruction numbers keeps those from being mistaken for one.
   getUniqueIds(GLSLstd450Count);
-  glsl_ = import("GLSL.std.450");
+  ext_glsl_std_450_ = import("GLSL.std.450");
   setMemoryModel(spv::AddressingModelLogical, spv::MemoryModelGLSL450);
 
   makeVoidType();
@@ -81,7 +81,7 @@ spv::Id SpirvBuilder::CreateNoContractionBinOp(spv::Op opcode, spv::Id type, spv
 
 spv::Id SpirvBuilder::CreateBuiltinCall(spv::Id type, uint32_t instruction,
                                         std::initializer_list<spv::Id> operands) {
-  spv::Instruction& call = Append(spv::OpExtInst, type, {glsl_});
+  spv::Instruction& call = Append(spv::OpExtInst, type, {ext_glsl_std_450_});
   call.addImmediateOperand(instruction);
   for (const spv::Id operand : operands) call.addIdOperand(operand);
   return call.getResultId();
@@ -170,7 +170,7 @@ SpirvSwitchBlock::SpirvSwitchBlock(SpirvBuilder& builder, spv::Id selector,
                                    spv::SelectionControlMask control)
     : builder_(builder),
       selector_(selector),
-      control_(control),
+      selection_control_(control),
       header_block_(*builder.getBuildPoint()),
       merge_block_(builder.NewBlock()) {}
 
@@ -195,7 +195,7 @@ void SpirvSwitchBlock::EndCase() {
 void SpirvSwitchBlock::EndSwitch() {
   EndCase();
   builder_.setBuildPoint(&header_block_);
-  builder_.createSelectionMerge(&merge_block_, control_);
+  builder_.createSelectionMerge(&merge_block_, selection_control_);
   if (!default_block_) merge_block_.addPredecessor(&header_block_);
   spv::Block& default_target = default_block_ ? *default_block_ : merge_block_;
   spv::Instruction& instruction =

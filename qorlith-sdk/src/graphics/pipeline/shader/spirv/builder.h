@@ -35,7 +35,7 @@ class SpirvBuilder : public spv::Builder {
   // Starts a module that has GLSL.std.450 and every SpirvType.
   explicit SpirvBuilder(uint32_t spirv_version);
 
-  spv::Id glsl() const { return glsl_; }
+  spv::Id ext_glsl_std_450() const { return ext_glsl_std_450_; }
   spv::Id TypeId(SpirvType type) const {
     return types_[static_cast<size_t>(type.scalar)][type.size - 1];
   }
@@ -72,7 +72,7 @@ class SpirvBuilder : public spv::Builder {
   using spv::Builder::createSelectionMerge;
 
  private:
-  spv::Id glsl_;
+  spv::Id ext_glsl_std_450_;
   std::array<std::array<spv::Id, 4>, 4> types_;
   // By type id and bits; the base searches its constants one by one.
   std::unordered_map<uint64_t, spv::Id> constants_;
@@ -122,7 +122,7 @@ class SpirvSwitchBlock {
 
   SpirvBuilder& builder_;
   const spv::Id selector_;
-  const spv::SelectionControlMask control_;
+  const spv::SelectionControlMask selection_control_;
   spv::Block& header_block_;
   spv::Block& merge_block_;
   spv::Block* default_block_ = nullptr;
