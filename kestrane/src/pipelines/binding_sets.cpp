@@ -15,7 +15,8 @@ uint64_t HashOf(BindingSets::Views views) {
 }  // namespace
 
 BindingSets::Set* BindingSets::Search(Views views) {
-  if (last_ && std::ranges::equal(last_->views, views)) return last_;
+  if (last_binding_set_ && std::ranges::equal(last_binding_set_->views, views))
+    return last_binding_set_;
   for (auto [at, end] = sets_.equal_range(HashOf(views)); at != end; ++at) {
     if (std::ranges::equal(at->second.views, views)) return &at->second;
   }
@@ -26,13 +27,13 @@ gpu::BindingSet* BindingSets::Find(Views views, uint64_t frame) {
   Set* set = Search(views);
   if (!set) return nullptr;
   set->last_used_frame = frame;
-  last_ = set;
+  last_binding_set_ = set;
   return set->binding.get();
 }
 
 void BindingSets::Add(Views views, gpu::Ref<gpu::BindingSet> binding, uint64_t frame) {
   Set set{std::move(binding), {views.begin(), views.end()}, frame};
-  last_ = &sets_.emplace(HashOf(views), std::move(set))->second;
+  last_binding_set_ = &sets_.emplace(HashOf(views), std::move(set))->second;
 }
 
 std::vector<gpu::Ref<gpu::BindingSet>> BindingSets::TakeStale(uint64_t frame, uint64_t frames) {
@@ -43,7 +44,7 @@ std::vector<gpu::Ref<gpu::BindingSet>> BindingSets::TakeStale(uint64_t frame, ui
       ++at;
       continue;
     }
-    if (last_ == &set) last_ = nullptr;
+    if (last_binding_set_ == &set) last_binding_set_ = nullptr;
     stale.push_back(std::move(set.binding));
     at = sets_.erase(at);
   }

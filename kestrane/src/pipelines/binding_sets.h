@@ -33,7 +33,7 @@ class BindingSets {
   Set* Search(Views views);
 
   std::unordered_multimap<uint64_t, Set> sets_;  // By the hash of the list.
-  Set* last_ = nullptr;
+  Set* last_binding_set_ = nullptr;
 };
 
 }  // namespace kestrane
