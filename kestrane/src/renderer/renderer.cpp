@@ -201,7 +201,7 @@ std::string_view Renderer::InstallGates() {
     return "on a thread of its own (D71), the game's signals waiting for what came before each "
            "(D142)";
   }
-  graphics_.SetSignalGate([](void* user) { Self(user).WaitIdle(); }, this);
+  graphics_.SetSignalGate([](void* user) { Self(user).WaitForAllCommands(); }, this);
   return "on a thread of its own (D71)";
 }
 
