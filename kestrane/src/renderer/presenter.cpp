@@ -82,7 +82,7 @@ void Presenter::PollPendingFrames() {
   ShowSwappedFrames(/*make_room=*/false, ++pending_checks_ % kTimeoutCheckInterval == 0);
 }
 
-void Presenter::OnIdle() {
+void Presenter::OnRendererIdle() {
   const BusyTimer timer(core_);
   ShowSwappedFrames(/*make_room=*/false, /*time_out=*/true);
 }

@@ -32,7 +32,7 @@ class Presenter {
   void BeforeCommand() {
     if (!pending_.empty()) PollPendingFrames();
   }
-  void OnIdle();
+  void OnRendererIdle();
 
   // With the record thread and V-Sync: leaves out a frame when the display's queue holds one more
   // than it needs, which takes that much off the latency.

@@ -104,7 +104,7 @@ Renderer::Renderer(std::unique_ptr<Core> core, IGraphicsSystem& graphics, GuestS
   PreparePresentation();
   ChooseThreading();
   std::function<void()> idle;
-  if (settings.present_with_swaps) idle = [this] { executor_.presenter().OnIdle(); };
+  if (settings.present_with_swaps) idle = [this] { executor_.presenter().OnRendererIdle(); };
   ring_.Start(
       settings.threaded, [this](Command& command) { executor_.Execute(command); }, idle);
   const std::string_view threading = InstallGates();
