@@ -28,7 +28,7 @@ bool HasColorSurface(const Command& command) {
                              [](const GuestSurface& surface) { return surface.address != 0; });
 }
 
-void Edram::BeginTiling(const Command& command) {
+void Edram::ExecuteBeginTiling(const Command& command) {
   tiled_pass_ = {command.tile_size, command.tile_extent};
   if (std::exchange(logged_area_, command.tile_extent) == command.tile_extent) return;
   QOR_LOG_INFO("[kestrane] a tiled pass of {} tiles: drawn once, into targets of {}x{}",

@@ -9,7 +9,7 @@
 
 namespace kestrane::renderer {
 
-void FrameEnd::Execute(const Command& command) {
+void FrameEnd::ExecuteFrameEnd(const Command& command) {
   ++core_.frames_ended;
   look_ahead_.SetLimit(std::max(cvars::kestrane_upload_ahead(), 0));
   ApplyRecordOptions();

@@ -22,7 +22,7 @@ class FrameEnd {
         main_view_(main_view),
         report_(core, ring, presenter, main_view) {}
 
-  void Execute(const Command& command);
+  void ExecuteFrameEnd(const Command& command);
 
  private:
   void ApplyRecordOptions();
