@@ -242,10 +242,10 @@ void MainView::EndView() {
   in_view_ = false;
   ended_ = true;
   const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUpscaler});
-  OccludeView();
+  ApplyAmbientOcclusion();
   ao_copied_ = ao_copy_stale_ = false;
   ao_copies_ = 0;
-  RenderTarget* written = Upscale();
+  RenderTarget* written = UpscaleScene();
   if (!written) written = ScaleUpView();
   UpdateReduced();
   CopyUpReducedTargets(written);
@@ -269,7 +269,7 @@ std::optional<MainView::Camera> MainView::ViewCamera() {
   return last_camera_;
 }
 
-void MainView::OccludeView() {
+void MainView::ApplyAmbientOcclusion() {
   AmbientOcclusion& ao = core_.ambient_occlusion;
   if (!core_.settings.ao_on || !color_target_ || !depth_target_ || !color_target_->target_view ||
       !Matching(*color_target_, *depth_target_) || !core_.draw_path) {
@@ -324,7 +324,7 @@ std::optional<Upscaler::Reprojection> MainView::VoteWinner() {
   return winner;
 }
 
-RenderTarget* MainView::Upscale() {
+RenderTarget* MainView::UpscaleScene() {
   const Settings& settings = core_.settings;
   if (!settings.upscaler_on) return nullptr;
   const bool needs_scaling =
