@@ -139,13 +139,13 @@ void CommandRing::Wake() {
   SignalIfSleeping();
 }
 
-CommandRing::WaitStats CommandRing::WaitCounter::Take() {
+CommandRing::WaitStats CommandRing::WaitCounter::TakeWaitStats() {
   const std::chrono::nanoseconds waited(nanoseconds.exchange(0));
   return {count.exchange(0), std::chrono::duration<double, std::milli>(waited).count()};
 }
 
 CommandRing::Stats CommandRing::TakeStats() {
-  return {producer_waits_.Take(), gate_waits_.Take(), precise_waits_.exchange(0),
+  return {producer_waits_.TakeWaitStats(), gate_waits_.TakeWaitStats(), precise_waits_.exchange(0),
           precise_saved_.exchange(0), consumer_sleeps_.exchange(0)};
 }
 

@@ -84,7 +84,7 @@ class CommandRing {
   enum class Phase : uint8_t { kStopped, kRunning, kDraining };
 
   struct WaitCounter {
-    WaitStats Take();
+    WaitStats TakeWaitStats();
 
     std::atomic<uint64_t> count = 0;
     std::atomic<uint64_t> nanoseconds = 0;
