@@ -75,21 +75,21 @@ PipelineCache::Pipeline* MotionDraws::MotionPipeline(const Source& source) {
   return pipeline && parts_.pipeline_cache.Ready(*pipeline) ? pipeline : nullptr;
 }
 
-void MotionDraws::Keep(const Source& source) {
+void MotionDraws::KeepMotionDraw(const Source& source) {
   if (!EnsurePixelShader()) return;
   PipelineCache::Pipeline* pipeline = MotionPipeline(source);
   if (!pipeline) return;
 
   const qor::graphics::RegisterFile& registers = parts_.registers;
-  Kept& kept = draws_.emplace_back(Kept{.pipeline = pipeline,
-                                        .floats = floats_.size(),
-                                        .float_count = source.current.size(),
-                                        .system_constants = *source.system_constants,
-                                        .viewport = source.host->viewport,
-                                        .scissor = source.host->scissor,
-                                        .index_type = source.host->index_type,
-                                        .indices = source.host->indices,
-                                        .count = source.host->count});
+  MotionDraw& kept = draws_.emplace_back(MotionDraw{.pipeline = pipeline,
+                                                    .floats = floats_.size(),
+                                                    .float_count = source.current.size(),
+                                                    .system_constants = *source.system_constants,
+                                                    .viewport = source.host->viewport,
+                                                    .scissor = source.host->scissor,
+                                                    .index_type = source.host->index_type,
+                                                    .indices = source.host->indices,
+                                                    .count = source.host->count});
   if (source.reprojection) kept.reprojection = *source.reprojection;
   std::memcpy(&kept.bool_loop_constants, &registers[reg::SHADER_CONSTANT_BOOL_000_031],
               sizeof(kept.bool_loop_constants));
@@ -106,7 +106,7 @@ uint32_t MotionDraws::Draw(gpu::TextureView* motion, gpu::TextureView* depth,
   if (motion && depth && !draws_.empty()) {
     parts_.guest_memory.TransitionBuffer();
     const gpu::Targets targets = {.colors = {motion}, .depth = depth};
-    for (const Kept& kept : draws_) {
+    for (const MotionDraw& kept : draws_) {
       if (kept.reprojection && camera_motion &&
           MatricesAgree(*kept.reprojection, *camera_motion, output.width, output.height,
                         kCameraMotionLimit)) {
@@ -121,7 +121,7 @@ uint32_t MotionDraws::Draw(gpu::TextureView* motion, gpu::TextureView* depth,
   return drawn;
 }
 
-bool MotionDraws::DrawOne(const Kept& kept, const gpu::Targets& targets) {
+bool MotionDraws::DrawOne(const MotionDraw& kept, const gpu::Targets& targets) {
   RecordQueue& queue = parts_.device.record_queue();
   PipelineCache::Pipeline& pipeline = *kept.pipeline;
   const size_t float_bytes = kept.float_count * sizeof(FloatConstant);
