@@ -233,7 +233,7 @@ void Presenter::BeginTimedFrame() {
   if (const auto gpu_ms = core_.frame_timer.Begin(core_.device->context())) {
     pacing_.NoteGpuTime(*gpu_ms);
   }
-  core_.pass_timer.BeginFrame();
+  core_.pass_timer.EndFrame();
 }
 
 void Presenter::EndTimedFrame() {
