@@ -120,8 +120,8 @@ class CommandRing {
   std::atomic<uint64_t> wait_target_ = kEverything;  // The lowest that any waiter needs.
 
   std::mutex mutex_;  // Only for sleeping and waking.
-  std::condition_variable work_arrived_;
-  std::condition_variable work_done_;
+  std::condition_variable work_cv_;
+  std::condition_variable done_cv_;
   std::thread thread_;
 
   WaitCounter producer_waits_;

@@ -35,7 +35,7 @@ class FrameEnd {
   MainView& main_view_;
   FrameReport report_;
   uint32_t record_delay_ = 0;
-  bool logged_kept_off_ = false;
+  bool record_thread_note_ = false;
 };
 
 }  // namespace kestrane::renderer

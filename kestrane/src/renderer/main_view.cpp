@@ -471,7 +471,7 @@ void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
     return;
   }
   const gpu::Texture& scene = *copied.texture;
-  gpu::Ref<gpu::Texture>& hud_less = core_.hud_less_scene;
+  gpu::Ref<gpu::Texture>& hud_less = core_.hudless_scene;
   if (!hud_less || hud_less->width() != scene.width() || hud_less->height() != scene.height() ||
       hud_less->format() != scene.format()) {
     hud_less = core_.device->render_device().CreateTexture(
@@ -484,7 +484,7 @@ void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
   }
   const gpu::Rect whole = WholeOf({scene.width(), scene.height()});
   core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hud_less->TargetView(), whole);
-  core_.hud_less_captured = true;
+  core_.hudless_captured = true;
 }
 
 void MainView::AfterSceneCopy(const Command& command, ResolvedTexture& copied,
