@@ -40,12 +40,12 @@ void Write(RecordQueue& queue, gpu::Buffer* buffer, const Block* data, size_t si
 }  // namespace
 
 bool MotionDraws::EnsurePixelShader() {
-  if (pixel_shader_) return true;
-  if (pixel_shader_failed_) return false;
-  pixel_shader_ = CreateGlslShader(parts_.device.render_device(), gpu::ShaderStage::kPixel,
-                                   kPixelShader, "Kestrane motion PS");
-  if (pixel_shader_) return true;
-  pixel_shader_failed_ = true;
+  if (motion_ps_) return true;
+  if (motion_ps_failed_) return false;
+  motion_ps_ = CreateGlslShader(parts_.device.render_device(), gpu::ShaderStage::kPixel,
+                                kPixelShader, "Kestrane motion PS");
+  if (motion_ps_) return true;
+  motion_ps_failed_ = true;
   QOR_LOG_ERROR("[kestrane] object motion: the motion pixel shader could not be created");
   return false;
 }
@@ -58,7 +58,7 @@ PipelineCache::Pipeline* MotionDraws::MotionPipeline(const Source& source) {
   // Exactly the pixels where the draw's depth was left in the depth buffer, when it tests depth.
   PipelineKey key = *source.key;
   key.vertex_shader = vertex.shader;
-  key.pixel_shader = pixel_shader_.get();
+  key.pixel_shader = motion_ps_.get();
   key.color_formats = {kMotionFormat};
   key.color_count = 1;
   key.depth_write = 0;

@@ -74,8 +74,8 @@ class MotionDraws {
   bool DrawOne(const MotionDraw& kept, const gpu::Targets& targets);
 
   DrawParts& parts_;
-  gpu::Ref<gpu::Shader> pixel_shader_;
-  bool pixel_shader_failed_ = false;
+  gpu::Ref<gpu::Shader> motion_ps_;
+  bool motion_ps_failed_ = false;
   std::vector<MotionDraw> draws_;
   std::vector<FloatConstant> floats_;  // Each kept draw's current values, then its previous.
 };
