@@ -30,7 +30,7 @@ FrontBuffer FindFrontBuffer(ResolvedTextures& resolved_textures, const Command& 
   return {resolved->plain_view, texture.fetch().format, texture.fetch().swizzle};
 }
 
-gpu::Rect PresentFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureView& target) {
+gpu::Rect DrawFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureView& target) {
   constexpr gpu::Color kBlack = {0, 0, 0, 1};
   gpu::Context& context = core.device->context();
   const gpu::Rect whole = WholeRect(target.width(), target.height());

@@ -19,7 +19,7 @@ FrontBuffer FindFrontBuffer(ResolvedTextures& resolved_textures, const Command& 
 
 // Draws the picture through the display's gamma ramp, as large as fits and centred on black, and
 // returns where it landed. For the thread that has the context.
-gpu::Rect PresentFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureView& target);
+gpu::Rect DrawFrontBuffer(Core& core, const FrontBuffer& picture, gpu::TextureView& target);
 
 // Keeps `image` a texture like the swap chain's own, to draw a frame into. False if it cannot.
 [[nodiscard]] bool EnsureFrameImage(Device& device, gpu::Ref<gpu::Texture>& image);

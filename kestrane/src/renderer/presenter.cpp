@@ -102,15 +102,15 @@ void Presenter::ShowSwappedFrames(bool make_room, bool time_out) {
 void Presenter::PresentWithGeneratedFrame(const FrontBuffer& picture) {
   PrepareGeneratedFrame();
   core_.pass_timer.Switch({.kind = PassKind::kPresent});
-  const gpu::Rect placed = PresentFrontBuffer(core_, picture, *game_frame_->TargetView());
+  const gpu::Rect placed = DrawFrontBuffer(core_, picture, *game_frame_->TargetView());
   // The capture belongs to this frame alone, whether or not it is drawn.
   const bool captured = std::exchange(core_.hudless_captured, false);
   const bool hud_less = captured && picture.view && core_.hudless_scene &&
                         EnsureFrameImage(*core_.device, hud_less_frame_);
   if (hud_less) {
-    PresentFrontBuffer(
-        core_, {gpu::Ref(core_.hudless_scene->SampledView()), picture.format, picture.swizzle},
-        *hud_less_frame_->TargetView());
+    DrawFrontBuffer(core_,
+                    {gpu::Ref(core_.hudless_scene->SampledView()), picture.format, picture.swizzle},
+                    *hud_less_frame_->TargetView());
   }
   pacing_.NoteGameFrame(Clock::now());
 
@@ -200,7 +200,7 @@ bool Presenter::DisplayQueueTooDeep() {
 void Presenter::DrawFrame(const FrontBuffer& picture, gpu::TextureView* target) {
   if (!target) return;
   core_.pass_timer.Switch({.kind = PassKind::kPresent});
-  PresentFrontBuffer(core_, picture, *target);
+  DrawFrontBuffer(core_, picture, *target);
   core_.overlay.Present(core_.device->context(), *target, core_.window);
 }
 

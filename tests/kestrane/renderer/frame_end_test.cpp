@@ -85,8 +85,8 @@ uint32_t PresentedPixel(RenderedGame& game, xenos::TextureFormat format) {
   const auto source = core.device->render_device().CreateTexture(desc, texel);
   const auto target = core.device->render_device().CreateTexture(desc);
   constexpr uint32_t kSwapRedAndBlue = 0x60A;
-  PresentFrontBuffer(core, {gpu::Ref(source->SampledView()), format, kSwapRedAndBlue},
-                     *target->TargetView());
+  DrawFrontBuffer(core, {gpu::Ref(source->SampledView()), format, kSwapRedAndBlue},
+                  *target->TargetView());
   uint32_t pixel = 0;
   std::memcpy(&pixel, core.device->context().ReadTexture(*target).data(), sizeof(pixel));
   return pixel;
