@@ -39,7 +39,7 @@ const PresentModeRow& FindPresentMode(std::string_view option) {
   return kRows[0];
 }
 
-void LogLayerMessage(gpu::Severity severity, std::string_view message, std::string_view source) {
+void OnDiligentMessage(gpu::Severity severity, std::string_view message, std::string_view source) {
   if (severity == gpu::Severity::kInfo) {
     QOR_LOG_INFO("[kestrane] DiligentCore: {}", message);
   } else if (severity == gpu::Severity::kWarning) {
@@ -124,7 +124,7 @@ bool Device::Create(platform::NativeWindow window, bool fsr, uint32_t threads) {
 bool Device::CreateRenderDevice(bool fsr, uint32_t threads) {
   gpu::InstanceOptions options = instance_options_;
   options.on_message = [listener = instance_options_.on_message](auto... message) {
-    LogLayerMessage(message...);
+    OnDiligentMessage(message...);
     if (listener) listener(message...);
   };
   const auto instance = gpu::Instance::Create(std::move(options));

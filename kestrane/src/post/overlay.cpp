@@ -134,7 +134,7 @@ void Overlay::Render(gpu::Context& context, gpu::TextureView& target, const Over
   context.SetIndexBuffer(index_buffer_.get(), 0, gpu::IndexType::kUint16);
 
   for (const OverlayList::Draw& draw : list.draws) {
-    OverlayTexture& texture = draw.texture ? *draw.texture : white_;
+    OverlayTexture& texture = draw.texture ? *draw.texture : default_texture_;
     const gpu::Rect scissor = ScissorOf(draw, list, whole);
     if (scissor.empty() || !EnsureTexture(texture)) continue;
     context.SetScissor(scissor);

@@ -56,7 +56,7 @@ class Overlay {
   gpu::Ref<gpu::Buffer> constants_;
   gpu::Ref<gpu::Buffer> vertex_buffer_;
   gpu::Ref<gpu::Buffer> index_buffer_;
-  OverlayTexture white_{1, 1, {0xFF, 0xFF, 0xFF, 0xFF}};
+  OverlayTexture default_texture_{1, 1, {0xFF, 0xFF, 0xFF, 0xFF}};
 
   qor::ui::ImGuiDrawer* drawer_ = nullptr;  // Once attached.
   const std::shared_ptr<Painter> painter_ = std::make_shared<Painter>();

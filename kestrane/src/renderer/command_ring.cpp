@@ -50,12 +50,12 @@ bool CommandRing::Stop() {
   if (!thread_.joinable()) return true;
   std::unique_lock lock(mutex_);
   phase_ = Phase::kDraining;
-  work_arrived_.notify_all();
+  work_cv_.notify_all();
   for (uint64_t executed = read_index_;
-       !work_done_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; });) {
+       !done_cv_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; });) {
     if (std::exchange(executed, read_index_) != read_index_) continue;
     phase_ = Phase::kStopped;
-    work_done_.notify_all();
+    done_cv_.notify_all();
     thread_.detach();
     return false;
   }
@@ -139,20 +139,20 @@ void CommandRing::Wake() {
   SignalIfSleeping();
 }
 
-CommandRing::WaitStats CommandRing::WaitCounter::Take() {
+CommandRing::WaitStats CommandRing::WaitCounter::TakeWaitStats() {
   const std::chrono::nanoseconds waited(nanoseconds.exchange(0));
   return {count.exchange(0), std::chrono::duration<double, std::milli>(waited).count()};
 }
 
 CommandRing::Stats CommandRing::TakeStats() {
-  return {producer_waits_.Take(), gate_waits_.Take(), precise_waits_.exchange(0),
+  return {producer_waits_.TakeWaitStats(), gate_waits_.TakeWaitStats(), precise_waits_.exchange(0),
           precise_saved_.exchange(0), consumer_sleeps_.exchange(0)};
 }
 
 void CommandRing::SignalIfSleeping() {
   if (!sleeping_) return;
   const std::lock_guard lock(mutex_);
-  work_arrived_.notify_one();
+  work_cv_.notify_one();
 }
 
 void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
@@ -166,7 +166,7 @@ void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
       // Before the test, or the consumer could pass the target unnoticed.
       wait_target_ = std::min<uint64_t>(wait_target_, target);
       if (reached()) break;
-      work_done_.wait_for(lock, kSleepSlice);
+      done_cv_.wait_for(lock, kSleepSlice);
     }
   }
   ++counter.count;
@@ -188,7 +188,7 @@ void CommandRing::Run() {
   }
   const std::lock_guard lock(mutex_);
   phase_ = Phase::kStopped;
-  work_done_.notify_all();
+  done_cv_.notify_all();
 }
 
 void CommandRing::ExecuteNext() {
@@ -197,7 +197,7 @@ void CommandRing::ExecuteNext() {
   if (executing_index_ < wait_target_) return;
   const std::lock_guard lock(mutex_);
   wait_target_ = kEverything;
-  work_done_.notify_all();
+  done_cv_.notify_all();
 }
 
 void CommandRing::WaitForWork() {
@@ -208,7 +208,7 @@ void CommandRing::WaitForWork() {
   sleeping_ = true;
   ++consumer_sleeps_;
   while (!has_work() && !wake_ && phase_ == Phase::kRunning) {
-    work_arrived_.wait_for(lock, kSleepSlice);
+    work_cv_.wait_for(lock, kSleepSlice);
     if (idle_) break;
   }
   sleeping_ = false;

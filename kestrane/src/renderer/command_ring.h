@@ -84,7 +84,7 @@ class CommandRing {
   enum class Phase : uint8_t { kStopped, kRunning, kDraining };
 
   struct WaitCounter {
-    WaitStats Take();
+    WaitStats TakeWaitStats();
 
     std::atomic<uint64_t> count = 0;
     std::atomic<uint64_t> nanoseconds = 0;
@@ -120,8 +120,8 @@ class CommandRing {
   std::atomic<uint64_t> wait_target_ = kEverything;  // The lowest that any waiter needs.
 
   std::mutex mutex_;  // Only for sleeping and waking.
-  std::condition_variable work_arrived_;
-  std::condition_variable work_done_;
+  std::condition_variable work_cv_;
+  std::condition_variable done_cv_;
   std::thread thread_;
 
   WaitCounter producer_waits_;

@@ -71,8 +71,8 @@ struct Core {
   // What this frame gives frame generation, taken at its present: the upscaler's view, and the
   // scene copied before the HUD was drawn over it (for a game without the 2D layer's motion).
   std::optional<FrameGeneration::Inputs> frame_generation_inputs;
-  gpu::Ref<gpu::Texture> hud_less_scene;
-  bool hud_less_captured = false;
+  gpu::Ref<gpu::Texture> hudless_scene;
+  bool hudless_captured = false;
   qor::ui::Window* window = nullptr;  // Null without a swap chain.
   OcclusionQueries queries;
   FrameTimer frame_timer;

@@ -28,7 +28,7 @@ bool HasColorSurface(const Command& command) {
                              [](const GuestSurface& surface) { return surface.address != 0; });
 }
 
-void Edram::BeginTiling(const Command& command) {
+void Edram::ExecuteBeginTiling(const Command& command) {
   tiled_pass_ = {command.tile_size, command.tile_extent};
   if (std::exchange(logged_area_, command.tile_extent) == command.tile_extent) return;
   QOR_LOG_INFO("[kestrane] a tiled pass of {} tiles: drawn once, into targets of {}x{}",
@@ -86,7 +86,7 @@ bool Edram::IsShadowMap(const GuestSurface& surface, TargetUse use) {
     return false;
   }
   const RenderTargets::Key key = RenderTargets::KeyFor(surface);
-  auto& shadow_maps = core_.render_targets.shadow_surfaces();
+  auto& shadow_maps = core_.render_targets.shadow_map_keys();
   if (shadow_maps.contains(key)) return true;
   if (use != TargetUse::kDepthOnlyDraw) return false;
 
@@ -173,7 +173,7 @@ void Edram::ClearDepthSurface(const Command& command) {
 
 // A shadow map that is also drawn into beside a colour target has a target at either scale.
 RenderTarget* Edram::OtherCopyOfShadowMap(const GuestSurface& surface, const RenderTarget& target) {
-  if (!core_.render_targets.shadow_surfaces().contains(RenderTargets::KeyFor(surface))) {
+  if (!core_.render_targets.shadow_map_keys().contains(RenderTargets::KeyFor(surface))) {
     return nullptr;
   }
   const TargetKind plain =

@@ -28,7 +28,7 @@ class Edram {
 
   explicit Edram(Core& core) : core_(core) {}
 
-  void BeginTiling(const Command& command);
+  void ExecuteBeginTiling(const Command& command);
   void EndTiling() { tiled_pass_.reset(); }
   bool tiling() const { return tiled_pass_.has_value(); }
   // During a tiled pass, enlarges a surface that holds a tile to the whole tiled area.

@@ -50,7 +50,7 @@ void Executor::Dispatch(const Command& command) {
     case CommandKind::kResolve:
       return resolver_.ExecuteResolve(command);
     case CommandKind::kBeginTiling:
-      return edram_.BeginTiling(command);
+      return edram_.ExecuteBeginTiling(command);
     case CommandKind::kEndTiling:
       return resolver_.ExecuteEndTiling(command);
     case CommandKind::kQuery:
@@ -60,7 +60,7 @@ void Executor::Dispatch(const Command& command) {
       main_view_.FrameBoundary();
       return presenter_.ExecutePresent(command);
     case CommandKind::kFrameEnd:
-      return frame_end_.Execute(command);
+      return frame_end_.ExecuteFrameEnd(command);
     case CommandKind::kBeginView:
       return main_view_.OnBeginView(command);
     case CommandKind::kEndView:

@@ -9,7 +9,7 @@
 
 namespace kestrane::renderer {
 
-void FrameEnd::Execute(const Command& command) {
+void FrameEnd::ExecuteFrameEnd(const Command& command) {
   ++core_.frames_ended;
   look_ahead_.SetLimit(std::max(cvars::kestrane_upload_ahead(), 0));
   ApplyRecordOptions();
@@ -48,7 +48,7 @@ void FrameEnd::ApplyRecordOptions() {
 bool FrameEnd::WantsRecordThread() {
   if (!cvars::kestrane_record_thread()) return false;
   if (!core_.pass_timer.enabled()) return true;
-  if (!std::exchange(logged_kept_off_, true)) {
+  if (!std::exchange(record_thread_note_, true)) {
     QOR_LOG_INFO(
         "[kestrane] record thread (D154): kept off while kestrane_gpu_passes measures (D162)");
   }

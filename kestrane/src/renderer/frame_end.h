@@ -22,7 +22,7 @@ class FrameEnd {
         main_view_(main_view),
         report_(core, ring, presenter, main_view) {}
 
-  void Execute(const Command& command);
+  void ExecuteFrameEnd(const Command& command);
 
  private:
   void ApplyRecordOptions();
@@ -35,7 +35,7 @@ class FrameEnd {
   MainView& main_view_;
   FrameReport report_;
   uint32_t record_delay_ = 0;
-  bool logged_kept_off_ = false;
+  bool record_thread_note_ = false;
 };
 
 }  // namespace kestrane::renderer

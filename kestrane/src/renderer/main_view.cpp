@@ -242,10 +242,10 @@ void MainView::EndView() {
   in_view_ = false;
   ended_ = true;
   const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUpscaler});
-  OccludeView();
+  ApplyAmbientOcclusion();
   ao_copied_ = ao_copy_stale_ = false;
   ao_copies_ = 0;
-  RenderTarget* written = Upscale();
+  RenderTarget* written = UpscaleScene();
   if (!written) written = ScaleUpView();
   UpdateReduced();
   CopyUpReducedTargets(written);
@@ -269,7 +269,7 @@ std::optional<MainView::Camera> MainView::ViewCamera() {
   return last_camera_;
 }
 
-void MainView::OccludeView() {
+void MainView::ApplyAmbientOcclusion() {
   AmbientOcclusion& ao = core_.ambient_occlusion;
   if (!core_.settings.ao_on || !color_target_ || !depth_target_ || !color_target_->target_view ||
       !Matching(*color_target_, *depth_target_) || !core_.draw_path) {
@@ -324,7 +324,7 @@ std::optional<Upscaler::Reprojection> MainView::VoteWinner() {
   return winner;
 }
 
-RenderTarget* MainView::Upscale() {
+RenderTarget* MainView::UpscaleScene() {
   const Settings& settings = core_.settings;
   if (!settings.upscaler_on) return nullptr;
   const bool needs_scaling =
@@ -471,7 +471,7 @@ void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
     return;
   }
   const gpu::Texture& scene = *copied.texture;
-  gpu::Ref<gpu::Texture>& hud_less = core_.hud_less_scene;
+  gpu::Ref<gpu::Texture>& hud_less = core_.hudless_scene;
   if (!hud_less || hud_less->width() != scene.width() || hud_less->height() != scene.height() ||
       hud_less->format() != scene.format()) {
     hud_less = core_.device->render_device().CreateTexture(
@@ -484,7 +484,7 @@ void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
   }
   const gpu::Rect whole = WholeOf({scene.width(), scene.height()});
   core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hud_less->TargetView(), whole);
-  core_.hud_less_captured = true;
+  core_.hudless_captured = true;
 }
 
 void MainView::AfterSceneCopy(const Command& command, ResolvedTexture& copied,

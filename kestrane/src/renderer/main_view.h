@@ -112,10 +112,10 @@ class MainView {
   void EndView();
   void NoteLateJitter(const DrawViewReport& report);
   // The target that it wrote at full size, if it did.
-  RenderTarget* Upscale();
+  RenderTarget* UpscaleScene();
   // The camera vote's result for this view, which starts the next vote.
   std::optional<Upscaler::Reprojection> VoteWinner();
-  void OccludeView();
+  void ApplyAmbientOcclusion();
   std::optional<Camera> ViewCamera();
   // The target that it wrote at full size, if it did.
   RenderTarget* ScaleUpView();

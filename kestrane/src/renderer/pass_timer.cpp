@@ -106,7 +106,7 @@ void PassTimer::CloseFrame(double cpu_ms, double interval_ms) {
   current_frame_ = (current_frame_ + 1) % kFrameCount;
 }
 
-void PassTimer::BeginFrame() {
+void PassTimer::EndFrame() {
   if (!enabled()) return;
   Frame& frame = frames_[current_frame_];
   if (ReadTimestamps(frame)) {

@@ -88,7 +88,7 @@ class PassTimer {
   // two Present commands.
   void CloseFrame(double cpu_ms, double interval_ms);
   // After each present, and at start-up.
-  void BeginFrame();
+  void EndFrame();
 
   // For the report, each since its last call.
   std::string TakePassList();

@@ -74,7 +74,7 @@ void Presenter::PresentDirectly(const Command& command) {
 void Presenter::DropGenerationFrame() {
   if (!core_.settings.frame_generation) return;
   core_.frame_generation_inputs.reset();
-  core_.hud_less_captured = false;
+  core_.hudless_captured = false;
   core_.overlay_motion.ClearFrame();
 }
 
@@ -82,7 +82,7 @@ void Presenter::PollPendingFrames() {
   ShowSwappedFrames(/*make_room=*/false, ++pending_checks_ % kTimeoutCheckInterval == 0);
 }
 
-void Presenter::OnIdle() {
+void Presenter::OnRendererIdle() {
   const BusyTimer timer(core_);
   ShowSwappedFrames(/*make_room=*/false, /*time_out=*/true);
 }
@@ -104,13 +104,13 @@ void Presenter::PresentWithGeneratedFrame(const FrontBuffer& picture) {
   core_.pass_timer.Switch({.kind = PassKind::kPresent});
   const gpu::Rect placed = DrawFrontBuffer(core_, picture, *game_frame_->TargetView());
   // The capture belongs to this frame alone, whether or not it is drawn.
-  const bool captured = std::exchange(core_.hud_less_captured, false);
-  const bool hud_less = captured && picture.view && core_.hud_less_scene &&
+  const bool captured = std::exchange(core_.hudless_captured, false);
+  const bool hud_less = captured && picture.view && core_.hudless_scene &&
                         EnsureFrameImage(*core_.device, hud_less_frame_);
   if (hud_less) {
-    DrawFrontBuffer(
-        core_, {gpu::Ref(core_.hud_less_scene->SampledView()), picture.format, picture.swizzle},
-        *hud_less_frame_->TargetView());
+    DrawFrontBuffer(core_,
+                    {gpu::Ref(core_.hudless_scene->SampledView()), picture.format, picture.swizzle},
+                    *hud_less_frame_->TargetView());
   }
   pacing_.NoteGameFrame(Clock::now());
 
@@ -189,7 +189,7 @@ void Presenter::ShowFrontBuffer(const FrontBuffer& picture) {
 // for the display.
 bool Presenter::DisplayQueueTooDeep() {
   const Device& device = *core_.device;
-  if (!drain_on_ || !device.PresentsWithVsync()) return false;
+  if (!drain_active_ || !device.PresentsWithVsync()) return false;
   const bool late = device.frame_fence().CompletedValue() < device.frames_signalled();
   late_frames_in_a_row_ = late ? late_frames_in_a_row_ + 1 : 0;
   if (late_frames_in_a_row_ < kLateFramesBeforeDrain) return false;
@@ -233,7 +233,7 @@ void Presenter::BeginTimedFrame() {
   if (const auto gpu_ms = core_.frame_timer.Begin(core_.device->context())) {
     pacing_.NoteGpuTime(*gpu_ms);
   }
-  core_.pass_timer.BeginFrame();
+  core_.pass_timer.EndFrame();
 }
 
 void Presenter::EndTimedFrame() {

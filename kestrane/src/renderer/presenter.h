@@ -32,12 +32,12 @@ class Presenter {
   void BeforeCommand() {
     if (!pending_.empty()) PollPendingFrames();
   }
-  void OnIdle();
+  void OnRendererIdle();
 
   // With the record thread and V-Sync: leaves out a frame when the display's queue holds one more
   // than it needs, which takes that much off the latency.
-  void SetDisplayQueueDrain(bool on) { drain_on_ = on; }
-  bool display_queue_drain() const { return drain_on_; }
+  void SetDisplayQueueDrain(bool on) { drain_active_ = on; }
+  bool display_queue_drain() const { return drain_active_; }
   uint32_t TakeFramesNotShown() { return frames_not_shown_.exchange(0); }
 
   FramePacing& pacing() { return pacing_; }
@@ -86,7 +86,7 @@ class Presenter {
   gpu::Ref<gpu::Texture> hud_less_frame_;
   const OverlayMotion::Callback fixup_;
 
-  std::atomic<bool> drain_on_ = false;
+  std::atomic<bool> drain_active_ = false;
   uint32_t late_frames_in_a_row_ = 0;
   std::atomic<uint32_t> frames_not_shown_ = 0;
 };

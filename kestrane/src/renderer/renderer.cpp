@@ -104,7 +104,7 @@ Renderer::Renderer(std::unique_ptr<Core> core, IGraphicsSystem& graphics, GuestS
   PreparePresentation();
   ChooseThreading();
   std::function<void()> idle;
-  if (settings.present_with_swaps) idle = [this] { executor_.presenter().OnIdle(); };
+  if (settings.present_with_swaps) idle = [this] { executor_.presenter().OnRendererIdle(); };
   ring_.Start(
       settings.threaded, [this](Command& command) { executor_.Execute(command); }, idle);
   const std::string_view threading = InstallGates();
@@ -201,7 +201,7 @@ std::string_view Renderer::InstallGates() {
     return "on a thread of its own (D71), the game's signals waiting for what came before each "
            "(D142)";
   }
-  graphics_.SetSignalGate([](void* user) { Self(user).WaitIdle(); }, this);
+  graphics_.SetSignalGate([](void* user) { Self(user).WaitForAllCommands(); }, this);
   return "on a thread of its own (D71)";
 }
 

@@ -42,7 +42,7 @@ class Renderer {
 
   CallRecorder& recorder() { return recorder_; }
   // Returns when every command recorded so far has been executed.
-  void WaitIdle() { ring_.WaitIdle(); }
+  void WaitForAllCommands() { ring_.WaitIdle(); }
 
  private:
   bool MeasureQueries();

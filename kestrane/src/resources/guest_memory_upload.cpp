@@ -90,7 +90,7 @@ GuestMemory::Comparison GuestMemory::ChooseComparison(uint32_t page) {
   uint32_t& compared_in_batch = contents_[page].compared_in_batch;
   if (in_batch_ && compared_in_batch == batch_number_) return Comparison::kAlreadyDone;
   compared_in_batch = batch_number_;
-  compare_with_copy_ = compare_with_copy_ && copy_.Commit(page);
+  compare_with_copy_ = compare_with_copy_ && copy_.CommitCopy(page);
   return compare_with_copy_ ? Comparison::kWithCopy : Comparison::kByHash;
 }
 

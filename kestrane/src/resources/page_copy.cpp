@@ -17,7 +17,7 @@ void PageCopy::Reserve() {
       kPhysicalMemorySize >> 20);
 }
 
-bool PageCopy::Commit(uint32_t page) {
+bool PageCopy::CommitCopy(uint32_t page) {
   const size_t chunk = page * platform::kPageSize / kChunkBytes;
   if (committed_[chunk]) return true;
   if (const std::error_code error = memory_->Commit(chunk * kChunkBytes, kChunkBytes)) {

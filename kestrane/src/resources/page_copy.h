@@ -18,7 +18,7 @@ class PageCopy {
   // Without address space there is no copy, which is logged.
   void Reserve();
   // Makes a page usable. When that fails the whole copy is given up for good, which is logged.
-  [[nodiscard]] bool Commit(uint32_t page);
+  [[nodiscard]] bool CommitCopy(uint32_t page);
 
   bool exists() const { return memory_.has_value(); }
   uint8_t* Page(uint32_t page) const { return memory_->base() + page * platform::kPageSize; }

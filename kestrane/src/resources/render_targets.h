@@ -95,7 +95,7 @@ class RenderTargets {
   size_t size() const { return targets_.size(); }
 
   // The depth surfaces that the draw path has recognised as shadow maps.
-  std::set<Key>& shadow_surfaces() { return shadow_surfaces_; }
+  std::set<Key>& shadow_map_keys() { return shadow_map_keys_; }
 
  private:
   struct Id {
@@ -123,7 +123,7 @@ class RenderTargets {
   // Draw after draw asks for the same few targets.
   std::array<RecentLookup, 4> recent_{};
   size_t next_recent_ = 0;
-  std::set<Key> shadow_surfaces_;
+  std::set<Key> shadow_map_keys_;
   uint64_t frame_ = 0;
 };
 

@@ -78,9 +78,11 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   virtual void OnWindowLogicalSize(uint32_t /*width*/, uint32_t /*height*/) {}
   virtual void OnFocusChanged(bool /*focused*/) {}
   virtual void OnDpiChanged(float /*scale*/) {}
-  virtual bool OnWindowCloseRequested() { return true; }
-  virtual void OnWindowMinimized() {}
-  virtual void OnWindowRestored() {}
+  // The window's third, fourth and fifth events, passed on as they come: a request to close, which
+  // false turns down, then minimising and restoring.
+  virtual bool OnWindowEvent3() { return true; }
+  virtual void OnWindowEvent4() {}
+  virtual void OnWindowEvent5() {}
 
   // At the end.
 
@@ -129,12 +131,12 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   void RunLaunchTask();
   void WatchForExit(const system::object_ref<system::XThread>& thread);
 
-  bool OnCloseRequested() override { return OnWindowCloseRequested(); }
+  bool OnCloseRequested() override { return OnWindowEvent3(); }
   void OnClosing() override;
-  void OnMinimized() override { OnWindowMinimized(); }
-  void OnRestored() override { OnWindowRestored(); }
+  void OnMinimized() override { OnWindowEvent4(); }
+  void OnRestored() override { OnWindowEvent5(); }
   void OnDpiChanged() override;
-  void OnResize() override;
+  void OnResizeEvent() override;
   void OnGotFocus() override;
   void OnLostFocus() override;
   bool OnKeyEvent(const ui::KeyEvent& event) override;

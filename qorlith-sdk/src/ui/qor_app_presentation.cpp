@@ -203,7 +203,7 @@ void QorApp::OnDpiChanged() {
   if (window_) OnDpiChanged(static_cast<float>(DpiOf(*window_)) / ui::Window::kBaseDpi);
 }
 
-void QorApp::OnResize() {
+void QorApp::OnResizeEvent() {
   if (!window_) return;
   const auto logical = [dpi = DpiOf(*window_)](uint32_t pixels) {
     return (pixels * ui::Window::kBaseDpi + dpi - 1) / dpi;

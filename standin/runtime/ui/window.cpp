@@ -256,7 +256,7 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
       return Notify(&WindowListener::OnDpiChanged);
     case SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED:
       ReadGeometry();
-      return Notify(&WindowListener::OnResize);
+      return Notify(&WindowListener::OnResizeEvent);
     case SDL_EVENT_WINDOW_FOCUS_GAINED:
       has_focus_ = true;
       return Notify(&WindowListener::OnGotFocus);

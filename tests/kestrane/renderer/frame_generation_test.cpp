@@ -285,8 +285,8 @@ TEST_F(HudLessTest, WithoutTheLayersMotionTheSceneBeforeTheHudGoesToTheLibrary) 
   StartHistory();
   EXPECT_EQ(PresentFrame(10), 2u);
   kestrane::renderer::Core& core = game_.core();
-  ASSERT_TRUE(core.hud_less_scene);
-  EXPECT_EQ(TexelAt(*core.hud_less_scene, HudX(10), HudY()), kBlue);
+  ASSERT_TRUE(core.hudless_scene);
+  EXPECT_EQ(TexelAt(*core.hudless_scene, HudX(10), HudY()), kBlue);
   EXPECT_NE(HudLessImage(), nullptr);
   EXPECT_EQ(core.overlay_motion.TakeStatistics().recorded, 0u);
   // Without the layer's motion the HUD moves with the scene, which stood still.
@@ -298,7 +298,7 @@ TEST_F(HudLessTest, ACaptureIsForgottenWhenTheFrontBufferHasNoPicture) {
   // The scene is copied, but the game presents a texture that no resolve wrote.
   DrawFrame(10);
   game_.device.Present(game_.device.CreateTexture({1280, 720}));
-  EXPECT_FALSE(game_.core().hud_less_captured);
+  EXPECT_FALSE(game_.core().hudless_captured);
 }
 
 TEST(FrameGenerationStartTest, WithoutAnUpscalerItStaysOffAndSaysWhy) {

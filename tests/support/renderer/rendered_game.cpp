@@ -54,13 +54,13 @@ d3d::Device RenderedGame::Start(const Flags& flags, const RendererSetup& setup) 
 
 RenderedGame::~RenderedGame() {
   StopCapture();
-  renderer_->WaitIdle();
+  renderer_->WaitForAllCommands();
   renderer_.reset();
   for (const std::string& report : reports_) ADD_FAILURE() << report;
 }
 
 renderer::Core& RenderedGame::core() {
-  renderer_->WaitIdle();
+  renderer_->WaitForAllCommands();
   return *core_;
 }
 

@@ -201,7 +201,7 @@ void DrawBindings::BeginRecord() {
   record_.packed_source = 0;
 }
 
-void DrawBindings::Replay(const Record& record) {
+void DrawBindings::ReplayRecord(const Record& record) {
   for (size_t source = 0; source < kSourceCount; ++source) {
     frame_counts_[source] += record.counts[source];
   }

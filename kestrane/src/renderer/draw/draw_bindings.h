@@ -66,7 +66,7 @@ class DrawBindings {
   };
   void BeginRecord();
   const Record& record() const { return record_; }
-  void Replay(const Record& record);
+  void ReplayRecord(const Record& record);
 
   uint32_t TakePackedSource() { return std::exchange(packed_source_, 0); }
   // Moves the counts of bindings by their source.

@@ -601,14 +601,14 @@ void DrawTranslator::FollowMotion(const PendingDraw& draw, const HostDraw& host)
     ++statistics_.camera_motion_draws;
     return;
   }
-  motion_draws_.Keep({.vertex_shader = draw.vertex_shader,
-                      .modification = draw.modifications.vertex,
-                      .key = &draw.key,
-                      .current = values,
-                      .previous = moved,
-                      .system_constants = &system_constants_,
-                      .host = &host,
-                      .reprojection = reprojection});
+  motion_draws_.KeepMotionDraw({.vertex_shader = draw.vertex_shader,
+                                .modification = draw.modifications.vertex,
+                                .key = &draw.key,
+                                .current = values,
+                                .previous = moved,
+                                .system_constants = &system_constants_,
+                                .host = &host,
+                                .reprojection = reprojection});
 }
 
 // The camera vote has a clear winner, and this draw's reprojection is the winner's.

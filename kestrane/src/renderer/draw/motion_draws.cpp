@@ -40,12 +40,12 @@ void Write(RecordQueue& queue, gpu::Buffer* buffer, const Block* data, size_t si
 }  // namespace
 
 bool MotionDraws::EnsurePixelShader() {
-  if (pixel_shader_) return true;
-  if (pixel_shader_failed_) return false;
-  pixel_shader_ = CreateGlslShader(parts_.device.render_device(), gpu::ShaderStage::kPixel,
-                                   kPixelShader, "Kestrane motion PS");
-  if (pixel_shader_) return true;
-  pixel_shader_failed_ = true;
+  if (motion_ps_) return true;
+  if (motion_ps_failed_) return false;
+  motion_ps_ = CreateGlslShader(parts_.device.render_device(), gpu::ShaderStage::kPixel,
+                                kPixelShader, "Kestrane motion PS");
+  if (motion_ps_) return true;
+  motion_ps_failed_ = true;
   QOR_LOG_ERROR("[kestrane] object motion: the motion pixel shader could not be created");
   return false;
 }
@@ -58,7 +58,7 @@ PipelineCache::Pipeline* MotionDraws::MotionPipeline(const Source& source) {
   // Exactly the pixels where the draw's depth was left in the depth buffer, when it tests depth.
   PipelineKey key = *source.key;
   key.vertex_shader = vertex.shader;
-  key.pixel_shader = pixel_shader_.get();
+  key.pixel_shader = motion_ps_.get();
   key.color_formats = {kMotionFormat};
   key.color_count = 1;
   key.depth_write = 0;
@@ -75,21 +75,21 @@ PipelineCache::Pipeline* MotionDraws::MotionPipeline(const Source& source) {
   return pipeline && parts_.pipeline_cache.Ready(*pipeline) ? pipeline : nullptr;
 }
 
-void MotionDraws::Keep(const Source& source) {
+void MotionDraws::KeepMotionDraw(const Source& source) {
   if (!EnsurePixelShader()) return;
   PipelineCache::Pipeline* pipeline = MotionPipeline(source);
   if (!pipeline) return;
 
   const qor::graphics::RegisterFile& registers = parts_.registers;
-  Kept& kept = draws_.emplace_back(Kept{.pipeline = pipeline,
-                                        .floats = floats_.size(),
-                                        .float_count = source.current.size(),
-                                        .system_constants = *source.system_constants,
-                                        .viewport = source.host->viewport,
-                                        .scissor = source.host->scissor,
-                                        .index_type = source.host->index_type,
-                                        .indices = source.host->indices,
-                                        .count = source.host->count});
+  MotionDraw& kept = draws_.emplace_back(MotionDraw{.pipeline = pipeline,
+                                                    .floats = floats_.size(),
+                                                    .float_count = source.current.size(),
+                                                    .system_constants = *source.system_constants,
+                                                    .viewport = source.host->viewport,
+                                                    .scissor = source.host->scissor,
+                                                    .index_type = source.host->index_type,
+                                                    .indices = source.host->indices,
+                                                    .count = source.host->count});
   if (source.reprojection) kept.reprojection = *source.reprojection;
   std::memcpy(&kept.bool_loop_constants, &registers[reg::SHADER_CONSTANT_BOOL_000_031],
               sizeof(kept.bool_loop_constants));
@@ -106,7 +106,7 @@ uint32_t MotionDraws::Draw(gpu::TextureView* motion, gpu::TextureView* depth,
   if (motion && depth && !draws_.empty()) {
     parts_.guest_memory.TransitionBuffer();
     const gpu::Targets targets = {.colors = {motion}, .depth = depth};
-    for (const Kept& kept : draws_) {
+    for (const MotionDraw& kept : draws_) {
       if (kept.reprojection && camera_motion &&
           MatricesAgree(*kept.reprojection, *camera_motion, output.width, output.height,
                         kCameraMotionLimit)) {
@@ -121,7 +121,7 @@ uint32_t MotionDraws::Draw(gpu::TextureView* motion, gpu::TextureView* depth,
   return drawn;
 }
 
-bool MotionDraws::DrawOne(const Kept& kept, const gpu::Targets& targets) {
+bool MotionDraws::DrawOne(const MotionDraw& kept, const gpu::Targets& targets) {
   RecordQueue& queue = parts_.device.record_queue();
   PipelineCache::Pipeline& pipeline = *kept.pipeline;
   const size_t float_bytes = kept.float_count * sizeof(FloatConstant);

@@ -4,7 +4,7 @@
 // pixel shader that writes the difference in pixels.
 //
 //   MotionDraws motion(parts);
-//   motion.Keep(draw);  // After a draw that moved.
+//   motion.KeepMotionDraw(draw);  // After a draw that moved.
 //   motion.Draw(motion_target, depth, camera_motion, output_size);  // At the view's end.
 //
 // Renderer thread only; what it draws goes through the record queue.
@@ -41,7 +41,7 @@ class MotionDraws {
   explicit MotionDraws(DrawParts& parts) : parts_(parts) {}
 
   // Keeps the draw for the motion pass, unless its motion shader or pipeline is not ready yet.
-  void Keep(const Source& source);
+  void KeepMotionDraw(const Source& source);
   // Draws the kept draws into `motion` (two 16-bit floats) against the view's `depth`, leaving out
   // those whose own reprojection agrees with `camera_motion`; returns how many it drew. Drops them
   // either way.
@@ -53,7 +53,7 @@ class MotionDraws {
   size_t kept() const { return draws_.size(); }
 
  private:
-  struct Kept {
+  struct MotionDraw {
     PipelineCache::Pipeline* pipeline = nullptr;
     size_t floats = 0;  // The first of this draw's two blocks in `floats_`.
     size_t float_count = 0;
@@ -71,12 +71,12 @@ class MotionDraws {
   bool EnsurePixelShader();
   PipelineCache::Pipeline* MotionPipeline(const Source& source);
   // False when the pipeline has no binding set to draw with.
-  bool DrawOne(const Kept& kept, const gpu::Targets& targets);
+  bool DrawOne(const MotionDraw& kept, const gpu::Targets& targets);
 
   DrawParts& parts_;
-  gpu::Ref<gpu::Shader> pixel_shader_;
-  bool pixel_shader_failed_ = false;
-  std::vector<Kept> draws_;
+  gpu::Ref<gpu::Shader> motion_ps_;
+  bool motion_ps_failed_ = false;
+  std::vector<MotionDraw> draws_;
   std::vector<FloatConstant> floats_;  // Each kept draw's current values, then its previous.
 };
 

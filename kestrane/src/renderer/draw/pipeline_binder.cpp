@@ -20,7 +20,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
                         qor::graphics::AnisotropicOverrideFlag()};
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
   if (kept && kept->set) {
-    bindings.Replay(kept->record);
+    bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
     return {kept->set, std::exchange(last_kept_, kept) == kept};
   }

@@ -26,7 +26,7 @@ void StoredPipelines::OpenStorage(const platform::Path& path, const gpu::Device&
   shaders_.set_storage(&storage_);
 
   stored_count_ = waiting_.size();
-  opened_at_ = Timing::Clock::now();
+  storage_opened_at_ = Timing::Clock::now();
   QOR_LOG_INFO(
       "[kestrane] pipeline storage {}: {} shaders, {} translations and {} pipelines from earlier "
       "runs; pipeline cache {} KB",
@@ -70,8 +70,8 @@ void StoredPipelines::PrepareStored() {
       "[kestrane] pipeline storage: the {} stored pipelines created in {:.0f} ms after the first "
       "draw (their compilation continues on DiligentCore's threads); {} pipelines with the "
       "resource signature, {} with their own layout (D131)",
-      stored_count_, Timing::MillisecondsSince(opened_at_), pipelines_.signature_pipelines(),
-      pipelines_.own_layout_pipelines());
+      stored_count_, Timing::MillisecondsSince(storage_opened_at_),
+      pipelines_.signature_pipelines(), pipelines_.own_layout_pipelines());
 }
 
 StoredPipelines::Outcome StoredPipelines::Request(StoredEntry& entry) {

@@ -50,7 +50,7 @@ class StoredPipelines {
   PipelineStorage storage_;
   std::vector<StoredEntry> waiting_;
   size_t stored_count_ = 0;
-  Timing::Clock::time_point opened_at_;
+  Timing::Clock::time_point storage_opened_at_;
 };
 
 }  // namespace kestrane

@@ -16,7 +16,7 @@ class WindowListener {
   virtual void OnMinimized() {}
   virtual void OnRestored() {}
   virtual void OnDpiChanged() {}
-  virtual void OnResize() {}
+  virtual void OnResizeEvent() {}
   virtual void OnGotFocus() {}
   virtual void OnLostFocus() {}
 };
