@@ -46,7 +46,7 @@ AnalogReadings ReadAnalogChannels(SDL_JoystickID id, AnalogKind kind) {
   if (kind != AnalogKind::kTilt) return readings;
   ReadAccelerometer(gamepad, readings);
   readings.game_input_tilt = IsGameInputTiltGuitar(id);
-  readings.values[kGip] = TheGameInput().ReadTilt(id).value_or(0);
+  readings.values[kGip] = TheGameInput().ReadGameInputTilt(id).value_or(0);
   return readings;
 }
 

@@ -58,7 +58,7 @@ ControlsPage::ControlsPage(App& app)
   app.busy.While(BusyReason::kNotice, [this] { return !notice_.empty(); });
   app.busy.While(BusyReason::kMicrophoneMeter, [this] { return state_.microphone.IsOpen(); });
   app.busy.While(BusyReason::kGameInputInstaller,
-                 [] { return TheGameInput().status() == GameInput::Status::kInstalling; });
+                 [] { return TheGameInput().GameInputStatus() == GameInput::Status::kInstalling; });
   if (auto* settings = app.Find<SettingsPage>()) {
     settings->controls_on_debug_keys = [&app] {
       return ControlsOnDebugKeys(app.options, app.texts);
@@ -155,10 +155,11 @@ void ControlsPage::Choose(ControlsDevice device, bool enter_panel) {
 }
 
 void ControlsPage::OfferGameInput() {
-  if (TheGameInput().status() == GameInput::Status::kInstalling) return;
+  if (TheGameInput().GameInputStatus() == GameInput::Status::kInstalling) return;
   const Texts& texts = app_.texts;
   app_.dialogs.ShowConfirm({texts[Text::kInstallGameInputTitle], texts[Text::kInstallGameInputBody],
-                            texts[Text::kInstall], [] { TheGameInput().Install(); }});
+                            texts[Text::kInstall],
+                            [] { TheGameInput().InstallGameInputRedist(); }});
 }
 
 bool ControlsPage::DrawPanelHeader(const ImRect& area, const DeviceRow& shown) {
