@@ -96,7 +96,7 @@ TEST(KeyStrings, NamesFollowScancodesAndEmptiedSlotsCloseUp) {
   EXPECT_EQ(SetKeySlot("", 1, "F"), "F");
 }
 
-TEST(InputLabels, KeysAndButtonsReadAsThePlayerKnowsThem) {
+TEST(ControlLabels, KeysAndButtonsReadAsThePlayerKnowsThem) {
   for (const auto& [entry, text] :
        std::map<std::string, std::string>{{"Control+Alt+F13", "Ctrl + Alt + F13"},
                                           {"RAlt", "Right Alt"},
