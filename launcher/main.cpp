@@ -105,7 +105,7 @@ Outcome RunWithSdl(LauncherOptions options, std::vector<std::string> arguments) 
   StartControllers();
   Outcome outcome = RunInWindow(window, std::move(options), std::move(arguments));
   LogLine("closing: ImGui and Direct3D done");
-  StopControllers();
+  CloseControllers();
   return outcome;
 }
 

@@ -111,7 +111,7 @@ void MainLoop::StartGame() {
   const auto arguments = FilterLauncherArguments(app_.arguments, {kLauncherArgumentPrefix});
   if (app_.PostponePlay(arguments)) return;
 
-  StopControllers();
+  CloseControllers();
   const std::optional<std::string> error = game_.Start(app_.game_folder, arguments, app_.texts);
   ForgetInput();
   if (!error) return app_.OnGameStarted();

@@ -46,7 +46,7 @@ AnalogReadings ReadAnalogChannels(SDL_JoystickID id, AnalogKind kind) {
   if (kind != AnalogKind::kTilt) return readings;
   ReadAccelerometer(gamepad, readings);
   readings.game_input_tilt = IsGameInputTiltGuitar(id);
-  readings.values[kGip] = TheGameInput().ReadTilt(id).value_or(0);
+  readings.values[kGip] = TheGameInput().ReadGameInputTilt(id).value_or(0);
   return readings;
 }
 
@@ -69,7 +69,7 @@ float AnalogMeter::Fraction(SDL_JoystickID id, AnalogKind kind, const AnalogRead
 }
 
 double AnalogMeter::AutomaticWhammy(SDL_JoystickID id, int value, double now) {
-  WhammyRestProbe& probe = probes_[id];
+  WhammyRestProbe& probe = whammy_rest_probes_[id];
   probe.Update(value, now);
   if (SDL_GetJoystickTypeForID(id) == SDL_JOYSTICK_TYPE_GUITAR ||
       probe.rest == WhammyRestProbe::Rest::kBottom) {

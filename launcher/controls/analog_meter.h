@@ -36,7 +36,7 @@ class AnalogMeter {
 
   double AutomaticWhammy(SDL_JoystickID id, int value, double now);
 
-  std::map<SDL_JoystickID, WhammyRestProbe> probes_;
+  std::map<SDL_JoystickID, WhammyRestProbe> whammy_rest_probes_;
 };
 
 }  // namespace launcher

@@ -75,8 +75,8 @@ std::string AnalogAssignment::ToText() const {
 
 void Calibration::Start(uint32_t device, AnalogKind kind, const AnalogReadings& readings,
                         double now) {
-  device_ = device;
-  kind_ = kind;
+  calibration_device_id_ = device;
+  calibration_kind_ = kind;
   for (size_t i = 0; i < tracks_.size(); ++i) {
     tracks_[i] = {readings.values[i], readings.values[i], now};
   }
@@ -86,35 +86,37 @@ void Calibration::Start(uint32_t device, AnalogKind kind, const AnalogReadings& 
 std::optional<AnalogAssignment> Calibration::Update(const AnalogReadings& readings,
                                                     std::string_view key, double now) {
   if (!readings.controller_open) {
-    LogLine("the {}'s assignment: the controller is not open", KindName(kind_));
+    LogLine("the {}'s assignment: the controller is not open", KindName(calibration_kind_));
     Enter(State::kFailed, now);
     return std::nullopt;
   }
   TrackMovement(readings, now);
-  if (state_ == State::kWaitingForFull) {
+  if (calibration_state_ == State::kWaitingForFull) {
     PickChannel(readings.game_input_tilt, now);
-  } else if (SettledTravel(channel_, full_, kRestHoldSeconds, now) > 0) {
+  } else if (SettledTravel(calibration_channel_, calibration_first_, kRestHoldSeconds, now) > 0) {
     // The rest is where it came back to: many guitars report nothing until first touched.
-    const AnalogAssignment result{channel_, tracks_[channel_].last, full_};
-    LogLine("the {}'s assignment for {}: {}", KindName(kind_), key, result.ToText());
+    const AnalogAssignment result{calibration_channel_, tracks_[calibration_channel_].last,
+                                  calibration_first_};
+    LogLine("the {}'s assignment for {}: {}", KindName(calibration_kind_), key, result.ToText());
     Enter(State::kDone, now);
     return result;
   }
-  if (now - state_since_ >= kTimeoutSeconds) GiveUp(readings, key, now);
+  if (now - calibration_state_time_ >= kTimeoutSeconds) GiveUp(readings, key, now);
   return std::nullopt;
 }
 
 void Calibration::Expire(double now) {
-  if (!IsWaiting(state_) && now - state_since_ >= kResultSeconds) state_ = State::kIdle;
+  if (!IsWaiting(calibration_state_) && now - calibration_state_time_ >= kResultSeconds)
+    calibration_state_ = State::kIdle;
 }
 
 void Calibration::Cancel() {
-  if (IsWaiting(state_)) state_ = State::kIdle;
+  if (IsWaiting(calibration_state_)) calibration_state_ = State::kIdle;
 }
 
 void Calibration::Enter(State state, double now) {
-  state_ = state;
-  state_since_ = now;
+  calibration_state_ = state;
+  calibration_state_time_ = now;
 }
 
 void Calibration::TrackMovement(const AnalogReadings& readings, double now) {
@@ -133,13 +135,14 @@ double Calibration::SettledTravel(AnalogChannel channel, int32_t from, double st
                                   double now) const {
   const Track& track = tracks_[channel];
   const double travel = std::abs(track.last - from) / static_cast<double>(kChannels[channel].range);
-  const double least = kind_ == AnalogKind::kWhammy ? kLeastWhammyTravel : kLeastTiltTravel;
+  const double least =
+      calibration_kind_ == AnalogKind::kWhammy ? kLeastWhammyTravel : kLeastTiltTravel;
   return travel >= least && now - track.moved_at >= still_for ? travel : 0;
 }
 
 void Calibration::PickChannel(bool game_input_tilt, double now) {
   auto weight = game_input_tilt ? &ChannelInfo::game_input_tilt_weight : &ChannelInfo::tilt_weight;
-  if (kind_ == AnalogKind::kWhammy) weight = &ChannelInfo::whammy_weight;
+  if (calibration_kind_ == AnalogKind::kWhammy) weight = &ChannelInfo::whammy_weight;
 
   double best = 0;
   for (size_t i = 0; i < tracks_.size(); ++i) {
@@ -148,8 +151,8 @@ void Calibration::PickChannel(bool game_input_tilt, double now) {
     const double score = std::min(travel, 1.0) + kChannels[i].*weight;
     if (travel == 0 || score <= best) continue;
     best = score;
-    channel_ = channel;
-    full_ = tracks_[i].last;
+    calibration_channel_ = channel;
+    calibration_first_ = tracks_[i].last;
   }
   if (best > 0) Enter(State::kWaitingForRest, now);
 }
@@ -159,7 +162,8 @@ void Calibration::GiveUp(const AnalogReadings& readings, std::string_view key, d
   for (size_t i = 0; i < tracks_.size(); ++i) {
     changes += fmt::format(" {}>{}", tracks_[i].start, readings.values[i]);
   }
-  LogLine("the {}'s assignment for {} found no movement:{}", KindName(kind_), key, changes);
+  LogLine("the {}'s assignment for {} found no movement:{}", KindName(calibration_kind_), key,
+          changes);
   Enter(State::kFailed, now);
 }
 

@@ -47,9 +47,10 @@ class Calibration {
   // Does nothing to a result that is being shown.
   void Cancel();
 
-  State state() const { return state_; }
+  State calibration_state() const { return calibration_state_; }
   State StateFor(uint32_t device, AnalogKind kind) const {
-    return device == device_ && kind == kind_ ? state_ : State::kIdle;
+    return device == calibration_device_id_ && kind == calibration_kind_ ? calibration_state_
+                                                                         : State::kIdle;
   }
   static bool IsWaiting(State state) {
     return state == State::kWaitingForFull || state == State::kWaitingForRest;
@@ -69,13 +70,13 @@ class Calibration {
   void PickChannel(bool game_input_tilt, double now);
   void GiveUp(const AnalogReadings& readings, std::string_view key, double now);
 
-  State state_ = State::kIdle;
-  double state_since_ = 0;
-  uint32_t device_ = 0;
-  AnalogKind kind_ = AnalogKind::kWhammy;
+  State calibration_state_ = State::kIdle;
+  double calibration_state_time_ = 0;
+  uint32_t calibration_device_id_ = 0;
+  AnalogKind calibration_kind_ = AnalogKind::kWhammy;
   std::array<Track, kAnalogChannelCount> tracks_ = {};
-  AnalogChannel channel_ = kLx;
-  int32_t full_ = 0;
+  AnalogChannel calibration_channel_ = kLx;
+  int32_t calibration_first_ = 0;
 };
 
 }  // namespace launcher

@@ -46,12 +46,12 @@ void Capture::Toggle(Target target, SDL_JoystickID device) {
   Cancel();
   if (awaited) return;
   target_ = target;
-  device_ = device;
+  capture_device_id_ = device;
   ArmAxesAtRest();
 }
 
 void Capture::ArmAxesAtRest() {
-  SDL_Gamepad* gamepad = SDL_GetGamepadFromID(device_);
+  SDL_Gamepad* gamepad = SDL_GetGamepadFromID(capture_device_id_);
   const auto value = [&](int axis) {
     return gamepad ? std::abs(SDL_GetGamepadAxis(gamepad, static_cast<SDL_GamepadAxis>(axis))) : 0;
   };
@@ -126,10 +126,11 @@ void Capture::AssignCapturedKey(std::string_view name) {
 }
 
 void Capture::CaptureBindingEvent(const SDL_Event& event) {
-  if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && event.gbutton.which == device_) {
+  if (event.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN && event.gbutton.which == capture_device_id_) {
     const std::string_view name = ControlCodeName(event.gbutton.button);
     if (!name.empty()) AssignControl(name);
-  } else if (event.type == SDL_EVENT_GAMEPAD_AXIS_MOTION && event.gaxis.which == device_) {
+  } else if (event.type == SDL_EVENT_GAMEPAD_AXIS_MOTION &&
+             event.gaxis.which == capture_device_id_) {
     CaptureAxis(event.gaxis);
   }
 }
@@ -144,7 +145,7 @@ void Capture::CaptureAxis(const SDL_GamepadAxisEvent& motion) {
 }
 
 void Capture::AssignControl(std::string_view name) {
-  const PadIdentity pad = IdentifyPad(device_);
+  const PadIdentity pad = IdentifyPad(capture_device_id_);
   bool changed = true;
   if (const auto* slot = std::get_if<PadSlot>(&target_)) {
     changed = AssignPadButton(options_, pad, *slot, FindControl(name).value());

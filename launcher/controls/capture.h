@@ -41,7 +41,9 @@ class Capture {
   const Target& target() const { return target_; }
   bool Awaits(const Target& target) const { return target_ == target; }
   bool AwaitsBinding() const { return !Awaits({}); }
-  bool IsActive() const { return AwaitsBinding() || Calibration::IsWaiting(calibration.state()); }
+  bool IsActive() const {
+    return AwaitsBinding() || Calibration::IsWaiting(calibration.calibration_state());
+  }
   ModifierBits held_modifiers() const { return held_modifiers_; }
 
   Calibration calibration;
@@ -57,7 +59,7 @@ class Capture {
   LauncherOptions& options_;
   std::function<void(std::string_view)> on_change_;
   Target target_;
-  SDL_JoystickID device_ = 0;
+  SDL_JoystickID capture_device_id_ = 0;
   // Only these count: a whammy bar or a pedal may rest at the end of its travel.
   std::bitset<SDL_GAMEPAD_AXIS_COUNT> armed_axes_;
   ModifierBits held_modifiers_ = 0;

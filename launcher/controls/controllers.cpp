@@ -137,7 +137,7 @@ void RefreshControllers() {
   if (!connected.empty()) SetNavigationGamepad(connected.front());
 }
 
-void StopControllers() {
+void CloseControllers() {
   TheGameInput().KeepTiltDevices({});
   device_keys.clear();
   navigation_gamepad = 0;
@@ -148,17 +148,17 @@ void StopControllers() {
 void StartControllers() {
   GameInput& game_input = TheGameInput();
   if (!game_input.probed()) {
-    game_input.Probe(platform::ExecutableFolder(), platform::PackageInstallerProgram());
+    game_input.ProbeGameInput(platform::ExecutableFolder(), platform::PackageInstallerProgram());
   }
-  game_input.SetRawReports();
+  game_input.SetGameInputRawReports();
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) LogLine("no controllers: {}", SDL_GetError());
   RefreshControllers();
 }
 
 void RestartControllersAfterInstaller() {
-  if (!TheGameInput().PollInstaller()) return;
-  StopControllers();
-  TheGameInput().Reload();
+  if (!TheGameInput().PollGameInputInstaller()) return;
+  CloseControllers();
+  TheGameInput().ReloadGameInput();
   StartControllers();
   LogLine("controllers after GameInput's installer: {}", DescribeControllers());
 }

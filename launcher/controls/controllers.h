@@ -17,7 +17,7 @@ void RefreshControllers();
 
 // The launcher holds no controller while the game runs: these end and start SDL's gamepad
 // subsystem.
-void StopControllers();
+void CloseControllers();
 void StartControllers();
 // Once GameInput's installer has ended, starts the controllers afresh with whatever it brought.
 void RestartControllersAfterInstaller();

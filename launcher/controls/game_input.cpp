@@ -64,7 +64,7 @@ std::optional<DeviceId> ParseDeviceId(std::string_view path) {
 
 }  // namespace
 
-void GameInput::Probe(platform::Path folder, platform::Path package_installer) {
+void GameInput::ProbeGameInput(platform::Path folder, platform::Path package_installer) {
   folder_ = std::move(folder);
   package_installer_ = std::move(package_installer);
   probed_ = true;
@@ -73,7 +73,7 @@ void GameInput::Probe(platform::Path folder, platform::Path package_installer) {
   Load();
 }
 
-void GameInput::Reload() {
+void GameInput::ReloadGameInput() {
   reloaded_ = true;
   Load();
 }
@@ -88,7 +88,8 @@ void GameInput::Load() {
   const char* remedy = "";
   if (failure) {
     library_ = {};
-    remedy = InstallerPresent() ? "; its installer is beside the launcher" : "; no installer here";
+    remedy = GameInputInstallerPresent() ? "; its installer is beside the launcher"
+                                         : "; no installer here";
   }
   LogLine("GameInput 3: {} (Xbox One guitars and drum kits such as the PDP Riffmaster){}",
           failure.value_or("on"), remedy);
@@ -117,14 +118,14 @@ std::optional<std::string> GameInput::CreateClient() {
   return std::nullopt;
 }
 
-GameInput::Status GameInput::status() const {
+GameInput::Status GameInput::GameInputStatus() const {
   if (installer_) return Status::kInstalling;
   return client_ ? Status::kAvailable : Status::kMissing;
 }
 
-void GameInput::SetRawReports() {
+void GameInput::SetGameInputRawReports() {
   if (package_installer_.empty()) return;
-  const std::vector<std::string> instruments = ListInstruments();
+  const std::vector<std::string> instruments = CountGameInputInstruments();
   SDL_SetHint("SDL_JOYSTICK_GAMEINPUT_RAW", instruments.empty() ? "0" : "1");
   if (std::exchange(logged_instrument_count_, instruments.size()) == instruments.size()) return;
   if (instruments.empty()) {
@@ -137,7 +138,7 @@ void GameInput::SetRawReports() {
   }
 }
 
-std::vector<std::string> GameInput::ListInstruments() const {
+std::vector<std::string> GameInput::CountGameInputInstruments() const {
   std::vector<std::string> instruments;
   uint64_t token = 0;
   if (client_ && client_->methods->RegisterDeviceCallback(
@@ -148,13 +149,13 @@ std::vector<std::string> GameInput::ListInstruments() const {
   return instruments;
 }
 
-bool GameInput::InstallerPresent() const {
+bool GameInput::GameInputInstallerPresent() const {
   return !package_installer_.empty() && !folder_.empty() &&
          platform::IsFile(folder_ / kPackageFile);
 }
 
-void GameInput::Install() {
-  if (installer_ || !InstallerPresent()) return;
+void GameInput::InstallGameInputRedist() {
+  if (installer_ || !GameInputInstallerPresent()) return;
   auto process =
       platform::Process::Start({.program = package_installer_,
                                 .arguments = {"/i", platform::Utf8FromPath(folder_ / kPackageFile),
@@ -166,7 +167,7 @@ void GameInput::Install() {
   LogLine("GameInput's installer started");
 }
 
-bool GameInput::PollInstaller() {
+bool GameInput::PollGameInputInstaller() {
   const std::optional<uint32_t> exit_code = installer_ ? installer_->WaitFor({}) : std::nullopt;
   if (!exit_code) return false;
   installer_.reset();
@@ -180,7 +181,7 @@ void GameInput::KeepTiltDevices(std::span<const SDL_JoystickID> gamepads) {
     if (!IsGameInputTiltGuitar(id)) continue;
     if (auto held = tilt_devices_.extract(id)) {
       kept.insert(std::move(held));
-    } else if (auto device = FindDevice(SDL_GetGamepadPath(SDL_GetGamepadFromID(id)))) {
+    } else if (auto device = FindGameInputDevice(SDL_GetGamepadPath(SDL_GetGamepadFromID(id)))) {
       kept.emplace(id, std::move(device));
       LogLine("an Xbox One guitar: its tilt read through GameInput");
     }
@@ -188,7 +189,7 @@ void GameInput::KeepTiltDevices(std::span<const SDL_JoystickID> gamepads) {
   tilt_devices_ = std::move(kept);
 }
 
-Owned<Device> GameInput::FindDevice(const char* gamepad_path) const {
+Owned<Device> GameInput::FindGameInputDevice(const char* gamepad_path) const {
   const std::optional<DeviceId> id = ParseDeviceId(gamepad_path ? gamepad_path : "");
   Device* device = nullptr;
   if (!client_ || !id || client_->methods->FindDeviceFromId(client_.get(), &*id, &device) < 0) {
@@ -197,7 +198,7 @@ Owned<Device> GameInput::FindDevice(const char* gamepad_path) const {
   return Owned<Device>(device);
 }
 
-std::optional<uint8_t> GameInput::ReadTilt(SDL_JoystickID id) const {
+std::optional<uint8_t> GameInput::ReadGameInputTilt(SDL_JoystickID id) const {
   constexpr size_t kTiltByte = 2;
   constexpr size_t kShortestReport = 10;
   const auto device = tilt_devices_.find(id);

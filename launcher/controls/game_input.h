@@ -23,31 +23,32 @@ class GameInput {
 
   // Looks for the library in the system and in `folder`, which may also hold its installer package.
   // Without a `package_installer` program the system has no GameInput, and nothing is tried.
-  void Probe(platform::Path folder, platform::Path package_installer);
+  void ProbeGameInput(platform::Path folder, platform::Path package_installer);
   bool probed() const { return probed_; }
-  Status status() const;
+  Status GameInputStatus() const;
 
   // SDL reads this hint when its gamepad subsystem starts. It is on only while an Xbox One
   // instrument is connected, because it takes Xbox 360 ones away from XInput.
-  void SetRawReports();
+  void SetGameInputRawReports();
 
-  bool InstallerPresent() const;
-  void Install();
-  // True once, when the installer has ended. Reload comes next, while SDL's gamepads are stopped.
-  bool PollInstaller();
-  void Reload();
-  bool StillMissing() const { return !client_ && reloaded_; }
+  bool GameInputInstallerPresent() const;
+  void InstallGameInputRedist();
+  // True once, when the installer has ended. ReloadGameInput comes next, while SDL's gamepads are
+  // stopped.
+  bool PollGameInputInstaller();
+  void ReloadGameInput();
+  bool GameInputStillMissing() const { return !client_ && reloaded_; }
 
   // Holds the devices of the tilt guitars among these open gamepads, and lets the others go.
   void KeepTiltDevices(std::span<const SDL_JoystickID> gamepads);
-  std::optional<uint8_t> ReadTilt(SDL_JoystickID id) const;
+  std::optional<uint8_t> ReadGameInputTilt(SDL_JoystickID id) const;
 
  private:
   void Load();
   // Returns what went wrong, or nothing.
   std::optional<std::string> CreateClient();
-  std::vector<std::string> ListInstruments() const;
-  game_input::Owned<game_input::Device> FindDevice(const char* gamepad_path) const;
+  std::vector<std::string> CountGameInputInstruments() const;
+  game_input::Owned<game_input::Device> FindGameInputDevice(const char* gamepad_path) const;
 
   platform::Path folder_;
   platform::Path package_installer_;

@@ -73,33 +73,34 @@ float LevelDecibels(float level) {
   return level > 0 ? kDecibelsPerDecade * std::log10(level) : -kMeterRangeDb;
 }
 
-void MicrophoneMeter::Update(const std::string& setting, int channel, int gain_db, double now) {
+void MicrophoneMeter::UpdateMicrophoneMeter(const std::string& setting, int channel, int gain_db,
+                                            double now) {
   constexpr double kHalfLifeSeconds = 0.25;
-  if (stream_ && setting != setting_) Stop();
-  if (!stream_ && !setting.empty() && now >= retry_at_) Open(setting, now);
-  level_ *= static_cast<float>(std::exp2((updated_at_ - now) / kHalfLifeSeconds));
-  updated_at_ = now;
-  if (!stream_) return;
+  if (mic_stream_ && setting != mic_stream_device_) StopMicrophoneMeter();
+  if (!mic_stream_ && !setting.empty() && now >= mic_retry_at_) Open(setting, now);
+  mic_level_ *= static_cast<float>(std::exp2((mic_last_update_ - now) / kHalfLifeSeconds));
+  mic_last_update_ = now;
+  if (!mic_stream_) return;
 
   std::array<int16_t, 4096> block;
-  const int wanted = (block.size() - block.size() % channel_count_) * sizeof(int16_t);
-  for (int bytes; (bytes = SDL_GetAudioStreamData(stream_.get(), block.data(), wanted)) > 0;) {
+  const int wanted = (block.size() - block.size() % mic_channels_) * sizeof(int16_t);
+  for (int bytes; (bytes = SDL_GetAudioStreamData(mic_stream_.get(), block.data(), wanted)) > 0;) {
     const std::span samples(block.data(), bytes / sizeof(int16_t));
-    level_ = std::max(level_, PeakLevel(samples, channel_count_, channel, gain_db));
+    mic_level_ = std::max(mic_level_, PeakLevel(samples, mic_channels_, channel, gain_db));
   }
 }
 
 void MicrophoneMeter::Open(const std::string& setting, double now) {
   constexpr int kSampleRate = 48000;
   constexpr double kRetrySeconds = 1;
-  retry_at_ = now + kRetrySeconds;
+  mic_retry_at_ = now + kRetrySeconds;
   const SDL_AudioDeviceID device = FindRecordingDevice(setting);
   if (device == 0) return;
-  channel_count_ = RecordingChannelCount(device);
-  const SDL_AudioSpec format{SDL_AUDIO_S16LE, channel_count_, kSampleRate};
-  stream_.reset(SDL_OpenAudioDeviceStream(device, &format, nullptr, nullptr));
-  if (stream_) SDL_ResumeAudioStreamDevice(stream_.get());
-  setting_ = setting;
+  mic_channels_ = RecordingChannelCount(device);
+  const SDL_AudioSpec format{SDL_AUDIO_S16LE, mic_channels_, kSampleRate};
+  mic_stream_.reset(SDL_OpenAudioDeviceStream(device, &format, nullptr, nullptr));
+  if (mic_stream_) SDL_ResumeAudioStreamDevice(mic_stream_.get());
+  mic_stream_device_ = setting;
 }
 
 }  // namespace launcher

@@ -31,11 +31,11 @@ float LevelDecibels(float level);
 class MicrophoneMeter {
  public:
   // Once a frame; `now` is in seconds. Opens the device, and tries again every second if it fails.
-  void Update(const std::string& setting, int channel, int gain_db, double now);
-  void Stop() { *this = {}; }
+  void UpdateMicrophoneMeter(const std::string& setting, int channel, int gain_db, double now);
+  void StopMicrophoneMeter() { *this = {}; }
 
-  bool IsOpen() const { return stream_ != nullptr; }
-  float level() const { return level_; }
+  bool IsOpen() const { return mic_stream_ != nullptr; }
+  float mic_level() const { return mic_level_; }
 
  private:
   struct StreamDestroyer {
@@ -44,12 +44,12 @@ class MicrophoneMeter {
 
   void Open(const std::string& setting, double now);
 
-  std::unique_ptr<SDL_AudioStream, StreamDestroyer> stream_;
-  std::string setting_;
-  int channel_count_ = 1;
-  float level_ = 0;
-  double updated_at_ = 0;
-  double retry_at_ = 0;
+  std::unique_ptr<SDL_AudioStream, StreamDestroyer> mic_stream_;
+  std::string mic_stream_device_;
+  int mic_channels_ = 1;
+  float mic_level_ = 0;
+  double mic_last_update_ = 0;
+  double mic_retry_at_ = 0;
 };
 
 }  // namespace launcher

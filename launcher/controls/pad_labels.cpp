@@ -74,7 +74,7 @@ constexpr PadLabel Grey(KeyboardControl control, std::string_view glyph, std::st
 constexpr PadLabel kStarPower{kBack, "SP", kGreyFill, kStarPowerInk, "Star Power"};
 constexpr PadLabel kStartButton = Grey(kStart, "START", "Start");
 
-PadLabels BuildGuitar(size_t column) {
+PadLabels BuildGuitarPadLabels(size_t column) {
   return {{kFretsTitle[column],
            {Lane(kA, kGreenLane, kGreen[column]), Lane(kB, kRedLane, kRed[column]),
             Lane(kY, kYellowLane, kYellow[column]), Lane(kX, kBlueLane, kBlue[column]),
@@ -87,7 +87,7 @@ PadLabels BuildGuitar(size_t column) {
           {kMenusTitle[column], {kStartButton}}};
 }
 
-PadLabels BuildDrums(size_t column, bool four_lanes) {
+PadLabels BuildDrumPadLabels(size_t column, bool four_lanes) {
   std::vector<PadLabel> pads = {
       Lane(kB, kRedLane, kRedPad[column]),
       Lane(kY, kYellowLane, (four_lanes ? kYellowPad : kYellowCymbal)[column]),
@@ -112,7 +112,8 @@ const Instruments& InstrumentsIn(Language language) {
   static const auto all = [] {
     std::array<Instruments, kColumns.size()> built;
     for (size_t i = 0; i < built.size(); ++i) {
-      built[i] = {BuildGuitar(i), BuildDrums(i, false), BuildDrums(i, true)};
+      built[i] = {BuildGuitarPadLabels(i), BuildDrumPadLabels(i, false),
+                  BuildDrumPadLabels(i, true)};
     }
     return built;
   }();

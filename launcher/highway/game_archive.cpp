@@ -147,23 +147,23 @@ std::vector<uint8_t> ReadPakWithPab(const platform::Path& pak_file) {
   return bytes;
 }
 
-void ForEachPakFile(std::span<const uint8_t> archive,
-                    const std::function<bool(uint32_t key, const PakFile& file)>& visit) {
+void ForEachPakEntry(std::span<const uint8_t> archive,
+                     const std::function<bool(uint32_t key, const PakEntry& file)>& visit) {
   const common::ByteReader reader(archive);
   for (uint64_t at = 0; archive.size() - at >= kPakEntrySize; at += kPakEntrySize) {
     const uint32_t offset = *reader.BigU32(at + 4);
     const uint32_t size = *reader.BigU32(at + 8);
     if (offset == 0 && size == 0) return;
     // Sixty-four bits: an offset near 4 GiB must not wrap around to the front.
-    const PakFile file{.offset = at + offset, .size = size};
+    const PakEntry file{.offset = at + offset, .size = size};
     if (!reader.Bytes(file.offset, file.size)) continue;
     if (visit(*reader.BigU32(at + 16), file)) return;
   }
 }
 
-std::optional<PakFile> FindPakEntry(std::span<const uint8_t> archive, uint32_t key) {
-  std::optional<PakFile> found;
-  ForEachPakFile(archive, [&](uint32_t entry_key, const PakFile& file) {
+std::optional<PakEntry> FindPakEntry(std::span<const uint8_t> archive, uint32_t key) {
+  std::optional<PakEntry> found;
+  ForEachPakEntry(archive, [&](uint32_t entry_key, const PakEntry& file) {
     if (entry_key == key) found = file;
     return found.has_value();
   });

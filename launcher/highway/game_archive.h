@@ -28,17 +28,17 @@ inline constexpr uint32_t kMaxChunkDecodedSize = 0x4000000;
 inline constexpr uint32_t kMaxChunkOutputOffset = 0x10000000;
 inline constexpr size_t kPakEntrySize = 32;
 
-struct PakFile {
+struct PakEntry {
   uint64_t offset = 0;  // From the start of the decoded archive.
   uint64_t size = 0;
 };
 
 // The first entry with this key whose data lies wholly inside the bytes.
-std::optional<PakFile> FindPakEntry(std::span<const uint8_t> archive, uint32_t key);
+std::optional<PakEntry> FindPakEntry(std::span<const uint8_t> archive, uint32_t key);
 
 // Calls `visit` with the key and place of every entry whose data lies wholly inside the bytes, in
 // table order, until it returns true.
-void ForEachPakFile(std::span<const uint8_t> archive,
-                    const std::function<bool(uint32_t key, const PakFile& file)>& visit);
+void ForEachPakEntry(std::span<const uint8_t> archive,
+                     const std::function<bool(uint32_t key, const PakEntry& file)>& visit);
 
 }  // namespace launcher::highway

@@ -134,7 +134,7 @@ class SceneBuilder {
 
   // The stretch from depth ga (farther) to gb, as quads side by side, so that the texture
   // follows the narrowing highway.
-  void Strip(double ga, double gb, double va, double vb) {
+  void DrawHighwayStrip(double ga, double gb, double va, double vb) {
     const TextureHandle texture = SurfaceTexture();
     const uint32_t tint = SurfaceTint(input_.look, input_.picture != 0);
     const double wa = at_.Width(ga), wb = at_.Width(gb);
@@ -163,14 +163,14 @@ class SceneBuilder {
       v1 -= whole;
       if (v1 > 1) {
         const double gm = (1 - v0) * (g1 - g0) / (v1 - v0) + g0;
-        Strip(g0, gm, v0, 1);
-        Strip(gm, g1, 0, v1 - 1);
+        DrawHighwayStrip(g0, gm, v0, 1);
+        DrawHighwayStrip(gm, g1, 0, v1 - 1);
       } else {
-        Strip(g0, g1, v0, v1);
+        DrawHighwayStrip(g0, g1, v0, v1);
       }
     }
     // Below the strike line, the last rows of the texture.
-    Strip(1, band_end_, 0.97, 1);
+    DrawHighwayStrip(1, band_end_, 0.97, 1);
   }
 
   void Strings() {

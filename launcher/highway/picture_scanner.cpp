@@ -108,7 +108,7 @@ void HighwayPictureScanner::Rescan() {
   }
   std::ranges::stable_sort(listed, PictureNameLess, &HighwayPicture::name);
 
-  std::vector<Request> queued;
+  std::vector<HighwayPictureRequest> queued;
   for (HighwayPicture& picture : listed) {
     const auto old = std::ranges::find_if(pictures_, [&](const HighwayPicture& p) {
       return common::EqualsIgnoringCase(p.name, picture.name);
@@ -127,7 +127,7 @@ void HighwayPictureScanner::Rescan() {
 
   {
     const std::scoped_lock hold(lock_);
-    for (Request& request : queued) requests_.push_back(std::move(request));
+    for (HighwayPictureRequest& request : queued) requests_.push_back(std::move(request));
   }
   wake_.notify_all();
 }
@@ -169,7 +169,7 @@ void HighwayPictureScanner::Work() {
   while (true) {
     wake_.wait(hold, [&] { return stop_ || !requests_.empty(); });
     if (stop_) return;
-    const Request request = std::move(requests_.front());
+    const HighwayPictureRequest request = std::move(requests_.front());
     requests_.pop_front();
     if (request.generation != worker_generation_) continue;
     const platform::Path folder = worker_folder_;
@@ -180,9 +180,10 @@ void HighwayPictureScanner::Work() {
 }
 
 // The lock is not held.
-void HighwayPictureScanner::Decode(const Request& request, const platform::Path& folder) {
+void HighwayPictureScanner::Decode(const HighwayPictureRequest& request,
+                                   const platform::Path& folder) {
   const platform::Size size = request.kind == Kind::kFull ? kFullPictureSize : kThumbnailSize;
-  Result result{request.generation, request.name, request.kind, std::nullopt, {}, 0};
+  HighwayPictureResult result{request.generation, request.name, request.kind, std::nullopt, {}, 0};
   result.image = decode_(folder / platform::PathFromUtf8(request.name), size, &result.source_size);
   if (result.image && !result.image->IsWhole()) result.image.reset();
   if (result.image) result.brightness = MakeOpaqueAndMeasure(*result.image);
@@ -191,18 +192,18 @@ void HighwayPictureScanner::Decode(const Request& request, const platform::Path&
 }
 
 void HighwayPictureScanner::TakeResults() {
-  std::vector<Result> taken;
+  std::vector<HighwayPictureResult> taken;
   {
     const std::scoped_lock hold(lock_);
     taken.swap(results_);
   }
-  for (Result& result : taken) {
+  for (HighwayPictureResult& result : taken) {
     if (result.generation != generation_) continue;
     result.kind == Kind::kFull ? TakeFullPicture(result) : TakeThumbnail(result);
   }
 }
 
-void HighwayPictureScanner::TakeFullPicture(Result& result) {
+void HighwayPictureScanner::TakeFullPicture(HighwayPictureResult& result) {
   const auto full = full_pictures_.find(result.name);
   if (full == full_pictures_.end()) return;
   ReleaseHighwayTexture(textures_, full->second.texture);
@@ -210,7 +211,7 @@ void HighwayPictureScanner::TakeFullPicture(Result& result) {
   if (result.image) MakeHighwayTexture(textures_, *result.image, full->second.texture);
 }
 
-void HighwayPictureScanner::TakeThumbnail(Result& result) {
+void HighwayPictureScanner::TakeThumbnail(HighwayPictureResult& result) {
   const int index = Find(result.name);
   if (index < 0) return;
   HighwayPicture& picture = pictures_[index];

@@ -80,12 +80,12 @@ class HighwayPictureScanner {
 
  private:
   enum class Kind { kThumbnail, kFull };
-  struct Request {
+  struct HighwayPictureRequest {
     int64_t generation;
     std::string name;
     Kind kind;
   };
-  struct Result {
+  struct HighwayPictureResult {
     int64_t generation;
     std::string name;
     Kind kind;
@@ -96,9 +96,9 @@ class HighwayPictureScanner {
 
   void Rescan();
   void Work();
-  void Decode(const Request& request, const platform::Path& folder);
-  void TakeThumbnail(Result& result);
-  void TakeFullPicture(Result& result);
+  void Decode(const HighwayPictureRequest& request, const platform::Path& folder);
+  void TakeThumbnail(HighwayPictureResult& result);
+  void TakeFullPicture(HighwayPictureResult& result);
   void ForgetFullPicture(const std::string& name);
 
   TextureMaker& textures_;
@@ -120,8 +120,8 @@ class HighwayPictureScanner {
   bool stop_ = false;
   platform::Path worker_folder_;
   int64_t worker_generation_ = 0;
-  std::deque<Request> requests_;  // Full pictures go first, thumbnails to the back.
-  std::vector<Result> results_;
+  std::deque<HighwayPictureRequest> requests_;  // Full pictures go first, thumbnails to the back.
+  std::vector<HighwayPictureResult> results_;
 
   std::thread worker_;
 };

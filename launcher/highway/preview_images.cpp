@@ -23,7 +23,7 @@ std::optional<Bytes> FileOf(Bytes archive, uint32_t key) {
 // A texture that its own dictionary lacks may be kept by another dictionary of the archive.
 Image DecodeFromAnyDictionary(Bytes archive, uint32_t key) {
   Image found;
-  ForEachPakFile(archive, [&](uint32_t, const PakFile& file) {
+  ForEachPakEntry(archive, [&](uint32_t, const PakEntry& file) {
     const Bytes data = archive.subspan(file.offset, file.size);
     const common::ByteReader reader(data);
     if (data.size() < 16 || reader.BigU32(0) != kTextureDictionaryMagic) return false;
@@ -56,7 +56,7 @@ PreviewImages LoadHighwayPreviewImages(const platform::Path& zones_archive,
 
   result.found = true;
   for (size_t slot = 0; slot < kPreviewSlotCount; ++slot) {
-    const uint32_t key = kPreviewTextureKeys[slot];
+    const uint32_t key = kHighwayPreviewKeys[slot];
     if (key == 0) continue;
     Image image;
     if (slot == kSurfaceSlot) {

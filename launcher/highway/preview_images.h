@@ -32,7 +32,7 @@ enum PreviewSlot : size_t {
 };
 
 // The texture key of each slot; 0 for none.
-inline constexpr std::array<uint32_t, kPreviewSlotCount> kPreviewTextureKeys = {
+inline constexpr std::array<uint32_t, kPreviewSlotCount> kHighwayPreviewKeys = {
     0xABD315A3, 0x7F2DACD6, 0x2ED9AC77, 0x12871CA5, 0x452CB6D1,
     0x7BA886B7, 0xF09A29E8, 0x173D5AFF, 0xF03CA939};
 

@@ -14,11 +14,11 @@ constexpr seconds kShortestSession{10};
 
 }  // namespace
 
-void PlaytimeCounter::Tick(Time now) {
+void PlaytimeCounter::TickPlaytime(Time now) {
   WriteIfAtLeast(kWriteInterval, now);
 }
 
-void PlaytimeCounter::Stop(Time now) {
+void PlaytimeCounter::StopPlaytime(Time now) {
   WriteIfAtLeast(session_written_ ? seconds(1) : kShortestSession, now);
 }
 

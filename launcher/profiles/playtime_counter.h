@@ -16,9 +16,9 @@ class PlaytimeCounter {
   PlaytimeCounter(platform::Path profile_folder, Time now)
       : folder_(std::move(profile_folder)), written_until_(now) {}
 
-  void Tick(Time now);
+  void TickPlaytime(Time now);
   // A run of under ten seconds leaves no trace.
-  void Stop(Time now);
+  void StopPlaytime(Time now);
 
  private:
   void WriteIfAtLeast(std::chrono::seconds shortest, Time now);

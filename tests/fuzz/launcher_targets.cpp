@@ -179,8 +179,8 @@ std::vector<Bytes> ManifestSeeds() {
 // Game archive ----------------------------------------------------------------------------------
 
 void VisitArchive(std::span<const uint8_t> archive) {
-  launcher::highway::ForEachPakFile(
-      archive, [&](uint32_t key, const launcher::highway::PakFile& file) {
+  launcher::highway::ForEachPakEntry(
+      archive, [&](uint32_t key, const launcher::highway::PakEntry& file) {
         Expect(file.offset + file.size <= archive.size(), "a listed archive file lies inside it");
         const auto found = launcher::highway::FindPakEntry(archive, key);
         Expect(found.has_value(), "a visited key is found");

@@ -8,7 +8,7 @@ namespace launcher {
 namespace {
 
 // "Unlocked (%d)" gives "Unlocked".
-std::string LabelWithoutCount(std::string text) {
+std::string FilterTabLabel(std::string text) {
   constexpr std::string_view kCount = "(%d)";
   if (const size_t at = text.find(kCount); at != std::string::npos) text.erase(at, kCount.size());
   text.erase(text.find_last_not_of(' ') + 1);
@@ -18,9 +18,9 @@ std::string LabelWithoutCount(std::string text) {
 TextTab FilterTab(const Texts& texts, const AchievementTotals& totals, AchievementFilter filter) {
   if (filter == AchievementFilter::kAll) return {texts[Text::kFilterAll]};
   if (filter == AchievementFilter::kUnlocked) {
-    return {LabelWithoutCount(texts[Text::kUnlockedCountFormat]), totals.unlocked};
+    return {FilterTabLabel(texts[Text::kUnlockedCountFormat]), totals.unlocked};
   }
-  return {LabelWithoutCount(texts[Text::kLockedCountFormat]), totals.count - totals.unlocked};
+  return {FilterTabLabel(texts[Text::kLockedCountFormat]), totals.count - totals.unlocked};
 }
 
 }  // namespace

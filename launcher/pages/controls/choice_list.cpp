@@ -32,9 +32,9 @@ std::optional<int> ChoiceList::Row(ImGuiID id, const ImRect& row, std::string_vi
                   {.label = label, .focused = item.focused, .hovered = item.hovered});
   FillRect(box, BrightenIf(item.hovered, color::kRaised), kChipRounding);
   StrokeRect(box, open ? color::kAccent : color::kOutline, kChipRounding, open ? 2 : 1);
-  DrawInputLabel(box,
-                 {choices[result.value_or(current)], IconId::kChevronDown, color::kTextSecondary},
-                 kChipTextStyle, color::kText);
+  DrawControlLabel(box,
+                   {choices[result.value_or(current)], IconId::kChevronDown, color::kTextSecondary},
+                   kChipTextStyle, color::kText);
   return result;
 }
 
@@ -48,7 +48,7 @@ ImRect ChoiceList::PopupRect() const {
   return {pos, pos + size};
 }
 
-void ChoiceList::Draw() {
+void ChoiceList::DrawChoiceList() {
   if (owner_ == 0 || chosen_) return;
   if (!opened_) ImGui::OpenPopup(kPopupId);
   const ImRect rect = PopupRect();

@@ -17,7 +17,7 @@ class ChoiceList {
   std::optional<int> Row(ImGuiID id, const ImRect& row, std::string_view label,
                          const std::vector<std::string>& choices, int current);
   // Once a frame, after the rows.
-  void Draw();
+  void DrawChoiceList();
 
  private:
   ImRect PopupRect() const;

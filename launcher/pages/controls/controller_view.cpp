@@ -128,7 +128,7 @@ Panel::Binding BindingOf(const PadLabel& item, const PadMasks& masks, SDL_Gamepa
   }
   const PadSlot slot = kSlotOfControl.at(item.control);
   const std::optional<int> code = LowestControl(masks[static_cast<size_t>(slot)]);
-  return {slot, code ? MakeControlLabel(*code, type) : InputLabel{}};
+  return {slot, code ? MakeControlLabel(*code, type) : ControlLabel{}};
 }
 
 void MappingRows(Panel& panel, SDL_JoystickID id, const PadIdentity& pad, const PadLabels& labels) {
@@ -145,12 +145,12 @@ void MappingRows(Panel& panel, SDL_JoystickID id, const PadIdentity& pad, const 
   }
 }
 
-InputLabel ActionControlLabel(std::string_view name, SDL_GamepadType type, const Texts& texts) {
+ControlLabel ActionControlLabel(std::string_view name, SDL_GamepadType type, const Texts& texts) {
   if (name == kLeftStickName) return {texts[Text::kLeftStick]};
   if (name == kRightStickName) return {texts[Text::kRightStick]};
   if (name == kDpadName) return {texts[Text::kPadDpad]};
   const std::optional<int> code = FindControl(name);
-  return code ? MakeControlLabel(*code, type) : InputLabel{};
+  return code ? MakeControlLabel(*code, type) : ControlLabel{};
 }
 
 }  // namespace

@@ -52,13 +52,13 @@ ControlsPage::ControlsPage(App& app)
   app.AttachPage(PageId::kControls, {[this](const ImRect& page) { Draw(page); }});
   app.busy.While(BusyReason::kKeyAssignment, [this] { return state_.capture.AwaitsBinding(); });
   app.busy.While(BusyReason::kWhammyCalibration, [this] {
-    return state_.capture.calibration.state() != Calibration::State::kIdle;
+    return state_.capture.calibration.calibration_state() != Calibration::State::kIdle;
   });
-  app.busy.While(BusyReason::kControlsFocus, [this] { return enter_panel_; });
-  app.busy.While(BusyReason::kNotice, [this] { return !notice_.empty(); });
+  app.busy.While(BusyReason::kControlsFocus, [this] { return controls_focus_detail_; });
+  app.busy.While(BusyReason::kNotice, [this] { return !controls_notice_.empty(); });
   app.busy.While(BusyReason::kMicrophoneMeter, [this] { return state_.microphone.IsOpen(); });
   app.busy.While(BusyReason::kGameInputInstaller,
-                 [] { return TheGameInput().status() == GameInput::Status::kInstalling; });
+                 [] { return TheGameInput().GameInputStatus() == GameInput::Status::kInstalling; });
   if (auto* settings = app.Find<SettingsPage>()) {
     settings->controls_on_debug_keys = [&app] {
       return ControlsOnDebugKeys(app.options, app.texts);
@@ -70,16 +70,17 @@ ControlsPage::ControlsPage(App& app)
 void ControlsPage::Poll() {
   const double now = ImGui::GetTime();
   state_.capture.calibration.Expire(now);
-  if (now >= notice_until_) notice_.clear();
+  if (now >= controls_notice_until_) controls_notice_.clear();
   if (app_.page() != PageId::kControls) {
-    enter_panel_ = false;
+    controls_focus_detail_ = false;
     state_.choice_list = {};
   }
 
-  if (!ShowsMicrophone()) return state_.microphone.Stop();
+  if (!ShowsMicrophone()) return state_.microphone.StopMicrophoneMeter();
   const LauncherOptions& options = app_.options;
-  state_.microphone.Update(options.usb_microphones[0], options.usb_microphone_channels[0],
-                           options.usb_microphone_gains[0], now);
+  state_.microphone.UpdateMicrophoneMeter(options.usb_microphones[0],
+                                          options.usb_microphone_channels[0],
+                                          options.usb_microphone_gains[0], now);
 }
 
 bool ControlsPage::ShowsMicrophone() const {
@@ -88,7 +89,7 @@ bool ControlsPage::ShowsMicrophone() const {
 }
 
 void ControlsPage::OnGameStarted() {
-  state_.microphone.Stop();  // The game takes the device.
+  state_.microphone.StopMicrophoneMeter();  // The game takes the device.
   CancelCapture();
 }
 
@@ -96,8 +97,8 @@ void ControlsPage::OnCaptured(std::string_view key) {
   app_.SaveOptions();
   std::string notice = NoticeForBoundKey(key, app_.options, app_.texts);
   if (notice.empty()) return;
-  notice_ = std::move(notice);
-  notice_until_ = ImGui::GetTime() + kNoticeSeconds;
+  controls_notice_ = std::move(notice);
+  controls_notice_until_ = ImGui::GetTime() + kNoticeSeconds;
 }
 
 void ControlsPage::Draw(const ImRect& page) {
@@ -105,7 +106,8 @@ void ControlsPage::Draw(const ImRect& page) {
   const DeviceRow& shown = ShownDeviceRow(rows, chosen_);
   // A capture whose row has gone would swallow all input, with nothing to show for it.
   if (std::exchange(shown_, shown.device) != shown.device) CancelCapture();
-  const bool enter_panel = !ImGui::IsAnyItemActive() && std::exchange(enter_panel_, false);
+  const bool enter_panel =
+      !ImGui::IsAnyItemActive() && std::exchange(controls_focus_detail_, false);
 
   DrawListCaptions(page, app_.texts);
   DrawDeviceList(page, rows);
@@ -121,7 +123,7 @@ void ControlsPage::Draw(const ImRect& page) {
   } else if (takes_keys && EnterPressedWithoutRing()) {
     PressAndShowFocus(ImGui::GetFocusID() != 0 ? ImGui::GetFocusID() : DeviceRowId(shown_));
   }
-  state_.choice_list.Draw();
+  state_.choice_list.DrawChoiceList();
   if (reset) ResetShownDevice();
 }
 
@@ -151,14 +153,15 @@ void ControlsPage::DrawDeviceList(const ImRect& page, std::span<const DeviceRow>
 
 void ControlsPage::Choose(ControlsDevice device, bool enter_panel) {
   if (device != shown_) chosen_ = device;
-  enter_panel_ = enter_panel;
+  controls_focus_detail_ = enter_panel;
 }
 
 void ControlsPage::OfferGameInput() {
-  if (TheGameInput().status() == GameInput::Status::kInstalling) return;
+  if (TheGameInput().GameInputStatus() == GameInput::Status::kInstalling) return;
   const Texts& texts = app_.texts;
   app_.dialogs.ShowConfirm({texts[Text::kInstallGameInputTitle], texts[Text::kInstallGameInputBody],
-                            texts[Text::kInstall], [] { TheGameInput().Install(); }});
+                            texts[Text::kInstall],
+                            [] { TheGameInput().InstallGameInputRedist(); }});
 }
 
 bool ControlsPage::DrawPanelHeader(const ImRect& area, const DeviceRow& shown) {
@@ -192,10 +195,10 @@ bool ControlsPage::DrawPanelHeader(const ImRect& area, const DeviceRow& shown) {
 void ControlsPage::DrawHintLine(const ImRect& area, std::span<const DeviceRow> rows) {
   constexpr ImU32 kNoticeColor = 0xff7aebdc;
   const Texts& texts = app_.texts;
-  const bool shows_notice = shown_.kind == Kind::kKeyboard && !notice_.empty();
+  const bool shows_notice = shown_.kind == Kind::kKeyboard && !controls_notice_.empty();
   std::string hint = texts[Text::kMappingButtonHint];
   if (shown_.kind == Kind::kKeyboard) {
-    hint = shows_notice ? notice_ : texts[Text::kMappingKeyHint];
+    hint = shows_notice ? controls_notice_ : texts[Text::kMappingKeyHint];
   } else if (shown_.kind == Kind::kMicrophone) {
     hint = SingersLine(rows, app_.options, texts);
   } else if (PartOfController(app_.options, shown_.id) == Instrument::kVocals) {
@@ -226,11 +229,11 @@ void ControlsPage::DrawView(const ImRect& area, bool enter_panel) {
   }
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy({area.GetWidth(), panel.bottom() - origin.y});
-  NavigatePanel(panel.stops, reset_button, device_row);
+  NavigatePanel(panel.controls_row_ids, reset_button, device_row);
   EndScrollArea();
 
-  if (enter_panel && !panel.stops.empty()) {
-    RequestFocus(panel.stops.front().main, /*show_ring=*/true);
+  if (enter_panel && !panel.controls_row_ids.empty()) {
+    RequestFocus(panel.controls_row_ids.front().main, /*show_ring=*/true);
   }
   SetHints(panel.focus_takes_value);
   if (panel.changed) app_.SaveOptions();

@@ -23,7 +23,7 @@ class ControlsPage : public Feature {
 
   const ControlsState& state() const { return state_; }
   // About the key that was bound last; empty again after a few seconds.
-  const std::string& notice() const { return notice_; }
+  const std::string& controls_notice() const { return controls_notice_; }
 
  private:
   void Draw(const ImRect& page);
@@ -43,9 +43,10 @@ class ControlsPage : public Feature {
   ControlsState state_;
   ControlsDevice chosen_;
   ControlsDevice shown_;
-  bool enter_panel_ = false;  // In the next frame, when the chosen device's rows are known.
-  std::string notice_;
-  double notice_until_ = 0;
+  bool controls_focus_detail_ =
+      false;  // In the next frame, when the chosen device's rows are known.
+  std::string controls_notice_;
+  double controls_notice_until_ = 0;
 };
 
 }  // namespace launcher

@@ -71,14 +71,15 @@ DeviceRow KeyboardRow(const LauncherOptions& options, const Texts& texts) {
 
 std::optional<DeviceStatus> GameInputStatus(const Texts& texts) {
   const GameInput& game_input = TheGameInput();
-  if (game_input.status() == GameInput::Status::kInstalling) {
+  if (game_input.GameInputStatus() == GameInput::Status::kInstalling) {
     return DeviceStatus{texts[Text::kGameInputInstalling], color::kTextMuted};
   }
-  if (game_input.status() == GameInput::Status::kAvailable || !game_input.InstallerPresent()) {
+  if (game_input.GameInputStatus() == GameInput::Status::kAvailable ||
+      !game_input.GameInputInstallerPresent()) {
     return std::nullopt;
   }
   const Text text =
-      game_input.StillMissing() ? Text::kGameInputInstallFailed : Text::kGameInputMissing;
+      game_input.GameInputStillMissing() ? Text::kGameInputInstallFailed : Text::kGameInputMissing;
   return DeviceStatus{texts[text], color::kRed};
 }
 

@@ -54,10 +54,10 @@ const std::map<std::pair<SDL_GamepadType, int>, const char*> kModelNames = {
 
 // South, east, west and north.
 constexpr ImU32 kXboxFaceColors[] = {color::kGreen, color::kRed, color::kBlue, color::kYellow};
-const InputLabel kPlayStationFaces[] = {{"", IconId::kPadCross, OpaqueRgb(0x7CB2E8)},
-                                        {"", IconId::kPadCircle, color::kRed},
-                                        {"", IconId::kPadSquare, OpaqueRgb(0xE6A4D7)},
-                                        {"", IconId::kPadTriangle, color::kGreen}};
+const ControlLabel kPlayStationFaces[] = {{"", IconId::kPadCross, OpaqueRgb(0x7CB2E8)},
+                                          {"", IconId::kPadCircle, color::kRed},
+                                          {"", IconId::kPadSquare, OpaqueRgb(0xE6A4D7)},
+                                          {"", IconId::kPadTriangle, color::kGreen}};
 constexpr IconId kDpadIcons[] = {IconId::kArrowUp, IconId::kArrowDown, IconId::kArrowLeft,
                                  IconId::kArrowRight};
 
@@ -122,7 +122,7 @@ std::string KeyText(std::string_view name, const Texts& texts) {
 
 }  // namespace
 
-InputLabel MakeControlLabel(int code, SDL_GamepadType type) {
+ControlLabel MakeControlLabel(int code, SDL_GamepadType type) {
   if (code >= SDL_GAMEPAD_BUTTON_DPAD_UP && code <= SDL_GAMEPAD_BUTTON_DPAD_RIGHT) {
     return {.icon = kDpadIcons[code - SDL_GAMEPAD_BUTTON_DPAD_UP]};
   }
@@ -132,7 +132,7 @@ InputLabel MakeControlLabel(int code, SDL_GamepadType type) {
   const FamilyNames& names = kButtonNames.at(code);
   const bool face = code <= SDL_GAMEPAD_BUTTON_NORTH;
   if (type >= SDL_GAMEPAD_TYPE_PS3 && type <= SDL_GAMEPAD_TYPE_PS5) {
-    return face ? kPlayStationFaces[code] : InputLabel{names.playstation};
+    return face ? kPlayStationFaces[code] : ControlLabel{names.playstation};
   }
   if (type >= SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO &&
       type <= SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_JOYCON_PAIR) {
@@ -141,8 +141,8 @@ InputLabel MakeControlLabel(int code, SDL_GamepadType type) {
   return {.text = names.xbox, .color = face ? kXboxFaceColors[code] : color::kText};
 }
 
-InputLabel KeyDisplayText(std::string_view entry, const Texts& texts) {
-  InputLabel label;
+ControlLabel KeyDisplayText(std::string_view entry, const Texts& texts) {
+  ControlLabel label;
   while (const auto bit = TakeModifier(entry)) {
     label.text.append(ModifierWord(*bit, texts)).append(" + ");
   }

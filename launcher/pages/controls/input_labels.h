@@ -10,10 +10,10 @@
 namespace launcher {
 
 // What that family of pads prints on the control.
-InputLabel MakeControlLabel(int code, SDL_GamepadType type);
+ControlLabel MakeControlLabel(int code, SDL_GamepadType type);
 
 // One entry of a key string. Letters, digits and punctuation follow the keyboard's layout.
-InputLabel KeyDisplayText(std::string_view entry, const Texts& texts);
+ControlLabel KeyDisplayText(std::string_view entry, const Texts& texts);
 const char* ModifierWord(ModifierBits bit, const Texts& texts);
 
 }  // namespace launcher

@@ -7,18 +7,19 @@ namespace {
 
 constexpr float kRowHeight = 56;
 constexpr int kDefaultGain = -12;
-constexpr std::array kGainSteps = {-24, -18, kDefaultGain, -6, 0, +6};
+constexpr std::array kMicrophoneGainSteps = {-24, -18, kDefaultGain, -6, 0, +6};
 
-struct MeterZone {
+struct LevelMeterZone {
   float from_db;
   float to_db;
   ImU32 color;
   ImDrawFlags corners;
 };
 
-constexpr MeterZone kMeterZones[] = {{-60, -18, color::kGreen, ImDrawFlags_RoundCornersLeft},
-                                     {-18, -6, color::kYellow, ImDrawFlags_RoundCornersNone},
-                                     {-6, 0, color::kRed, ImDrawFlags_RoundCornersRight}};
+constexpr LevelMeterZone kLevelMeterZones[] = {
+    {-60, -18, color::kGreen, ImDrawFlags_RoundCornersLeft},
+    {-18, -6, color::kYellow, ImDrawFlags_RoundCornersNone},
+    {-6, 0, color::kRed, ImDrawFlags_RoundCornersRight}};
 
 int Wrapped(int index, int count) {
   return (index + count) % count;
@@ -96,7 +97,7 @@ void GainRow(Panel& panel) {
   if (input.clear) {
     Change(panel, gain, kDefaultGain);
   } else if (input.step != 0) {
-    Change(panel, gain, Stepped(kGainSteps, gain, kDefaultGain, input.step));
+    Change(panel, gain, Stepped(kMicrophoneGainSteps, gain, kDefaultGain, input.step));
   }
 }
 
@@ -115,8 +116,8 @@ void LevelRow(Panel& panel) {
   const auto at = [&](float decibels) {
     return ImVec2(left + width * MeterFraction(decibels), row.GetCenter().y);
   };
-  const float lit = at(LevelDecibels(panel.state.microphone.level())).x;
-  for (const MeterZone& zone : kMeterZones) {
+  const float lit = at(LevelDecibels(panel.state.microphone.mic_level())).x;
+  for (const LevelMeterZone& zone : kLevelMeterZones) {
     ImRect rect = Grown({at(zone.from_db), at(zone.to_db)}, 0, kHalfHeight);
     FillRect(rect, WithAlpha(zone.color, 0.25f), kHalfHeight, zone.corners);
     rect.Max.x = ImMin(rect.Max.x, lit);

@@ -62,7 +62,7 @@ std::optional<size_t> Panel::BindingRow(RowLook look, std::span<const Binding> b
                        kControlsRowGap + (last - index) * kPairedChipPitch);
   };
 
-  ImGui::PushID(static_cast<int>(stops.size()));
+  ImGui::PushID(static_cast<int>(controls_row_ids.size()));
   std::array<BindingChipSpec, std::size(kChipIds)> chips;
   for (size_t i = 0; i <= last; ++i) {
     chips[i] = ChipFor(bindings[i]);
@@ -83,7 +83,7 @@ std::optional<size_t> Panel::BindingRow(RowLook look, std::span<const Binding> b
     }
   }
   if (chips[0].look != ChipLook::kDisabled) {
-    stops.push_back({ImGui::GetID(kChipIds[0]), ImGui::GetID(kChipIds[last])});
+    controls_row_ids.push_back({ImGui::GetID(kChipIds[0]), ImGui::GetID(kChipIds[last])});
   }
   ImGui::PopID();
   return cleared;

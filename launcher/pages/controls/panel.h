@@ -31,7 +31,7 @@ class Panel {
   float bottom() const { return next_.y; }
 
   // Makes an item a stop for up and down. One that takes a value has other hints in the footer.
-  void AddStop(ImGuiID id) { stops.push_back({id, id}); }
+  void AddStop(ImGuiID id) { controls_row_ids.push_back({id, id}); }
   void AddValueStop(ImGuiID id);
 
   void SwitchRow(const char* id, std::string_view label, bool& value);
@@ -40,7 +40,7 @@ class Panel {
 
   struct Binding {
     Capture::Target target;
-    InputLabel label = {};  // Without text and icon, nothing is bound.
+    ControlLabel label = {};  // Without text and icon, nothing is bound.
   };
   // One or two chips that start a capture when pressed; a binding without a target is only shown.
   // Returns the index of the one that the player wants cleared.
@@ -51,7 +51,7 @@ class Panel {
   const Texts& texts;
   ControlsState& state;
 
-  std::vector<ListRow> stops;
+  std::vector<ListRow> controls_row_ids;
   bool focus_takes_value = false;
   bool changed = false;  // The options are saved after the view.
 

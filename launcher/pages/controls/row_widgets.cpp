@@ -131,8 +131,8 @@ bool ToggleRow(const char* id, const ImRect& row, std::string_view label, bool& 
   return item.pressed;
 }
 
-void DrawInputLabel(const ImRect& box, const InputLabel& label, const TextStyle& style,
-                    ImU32 color) {
+void DrawControlLabel(const ImRect& box, const ControlLabel& label, const TextStyle& style,
+                      ImU32 color) {
   constexpr float kIconSize = 16;
   constexpr float kIconGap = 6;
   constexpr float kPadding = 14;
@@ -156,8 +156,8 @@ ItemState BindingChip(const char* id, const ImRect& rect, const BindingChipSpec&
   TextStyle style = kChipTextStyle;
   if (spec.look == ChipLook::kEmpty) style.font = Font::kMedium;
 
-  DrawInputLabel(rect, spec.label, style,
-                 spec.look == ChipLook::kNormal ? spec.label.color : text_color);
+  DrawControlLabel(rect, spec.label, style,
+                   spec.look == ChipLook::kNormal ? spec.label.color : text_color);
   return item;
 }
 

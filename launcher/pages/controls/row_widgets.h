@@ -47,7 +47,7 @@ bool ClearRequested(const ItemState& item);
 bool ToggleRow(const char* id, const ImRect& row, std::string_view label, bool& value);
 
 // A key or a button as the player knows it: a text, an icon after it, or both.
-struct InputLabel {
+struct ControlLabel {
   std::string text = {};
   IconId icon = IconId::kNone;
   ImU32 color = color::kText;
@@ -56,14 +56,14 @@ struct InputLabel {
 enum class ChipLook { kNormal, kCapturing, kEmpty, kDisabled };
 
 struct BindingChipSpec {
-  InputLabel label;
+  ControlLabel label;
   ChipLook look = ChipLook::kNormal;
 };
 
 ItemState BindingChip(const char* id, const ImRect& rect, const BindingChipSpec& spec);
 // The label in the middle of a chip or a value box.
-void DrawInputLabel(const ImRect& box, const InputLabel& label, const TextStyle& style,
-                    ImU32 color);
+void DrawControlLabel(const ImRect& box, const ControlLabel& label, const TextStyle& style,
+                      ImU32 color);
 
 struct StepperInput {
   int step = 0;  // -1, 0 or +1.

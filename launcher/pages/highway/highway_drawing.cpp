@@ -14,9 +14,10 @@ ImVec2 ToImVec(highway::ScenePoint point) {
 
 }  // namespace
 
-void HighwayPreviewDrawing::Draw(const ImRect& rect, const highway::HighwayPreview& preview,
-                                 highway::TextureHandle picture, const highway::PreviewLook& look,
-                                 double time) {
+void HighwayPreviewDrawing::DrawHighwayPreview(const ImRect& rect,
+                                               const highway::HighwayPreview& preview,
+                                               highway::TextureHandle picture,
+                                               const highway::PreviewLook& look, double time) {
   ImDrawList& list = *ImGui::GetWindowDrawList();
   list.PushClipRect(rect.Min, rect.Max, /*intersect_with_current_clip_rect=*/true);
   list.AddRectFilledMultiColor(rect.Min, rect.Max, kBackgroundTop, kBackgroundTop,

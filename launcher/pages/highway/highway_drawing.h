@@ -16,8 +16,9 @@ namespace launcher {
 class HighwayPreviewDrawing {
  public:
   // `picture` replaces the game's surface when it is not 0. `time` is in seconds.
-  void Draw(const ImRect& rect, const highway::HighwayPreview& preview,
-            highway::TextureHandle picture, const highway::PreviewLook& look, double time);
+  void DrawHighwayPreview(const ImRect& rect, const highway::HighwayPreview& preview,
+                          highway::TextureHandle picture, const highway::PreviewLook& look,
+                          double time);
 
  private:
   highway::HighwayCurveCache curves_;

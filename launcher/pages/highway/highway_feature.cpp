@@ -36,7 +36,8 @@ constexpr game::Option kSummaryOptions[] = {game::kHighwayScale, game::kHighwayL
 
 HighwayFeature::HighwayFeature(App& app, SettingsPage& settings)
     : Feature(app), gallery_(app, *this), folder_menu_(app) {
-  settings.AttachContent(PageId::kModsHighway, [this](const ImRect& rect) { DrawPanel(rect); });
+  settings.AttachContent(PageId::kModsHighway,
+                         [this](const ImRect& rect) { HighwayCategory(rect); });
   // The preview and the gallery animate, and what the threads make must show once it is there.
   app.busy.While(BusyReason::kHighwayPreview, [this] {
     if (!preview_ || app_.page() != PageId::kModsHighway || app_.game_running) return false;
@@ -67,7 +68,7 @@ void HighwayFeature::CreateObjects() {
   }
 }
 
-void HighwayFeature::DrawPanel(const ImRect& rect) {
+void HighwayFeature::HighwayCategory(const ImRect& rect) {
   CreateObjects();
   preview_->Upload();
   const ImRect panel(rect.Min,
@@ -105,8 +106,8 @@ void HighwayFeature::DrawPreviewPanel(const ImRect& panel) {
                     panel.Max - ImVec2(pad, pad + below));
   preview_shown_ = !preview_->failed() && GameDataPresent(app_.game_folder, app_.arguments);
   if (preview_shown_) {
-    drawing_.Draw(area, *preview_, /*picture=*/0, highway::CurrentPreviewLook(app_.options),
-                  ImGui::GetTime());
+    drawing_.DrawHighwayPreview(area, *preview_, /*picture=*/0,
+                                highway::CurrentPreviewLook(app_.options), ImGui::GetTime());
   } else {
     DrawWrappedText(kMessageStyle, {area.Min.x, area.GetCenter().y - Scaled(kMessageLift)},
                     area.GetWidth(), kMessageSpacing, color::kTextTertiary,

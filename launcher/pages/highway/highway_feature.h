@@ -4,7 +4,7 @@
 // with the game's own textures, and a summary of the shape options under it. It owns the page's
 // two background objects, made on the panel's first frame: the preview's loader and the picture
 // scanner, which serves the picture gallery. No row of the page opens the gallery or the folder
-// menu; OpenGallery and OpenFolderMenu are their only ways in.
+// menu; OpenHighwayGallery and OpenFolderMenu are their only ways in.
 
 #include <memory>
 #include <string>
@@ -28,9 +28,9 @@ class HighwayFeature : public Feature {
   ~HighwayFeature() override;
 
   // Draws the panel for one frame, in place of the preview the gallery while it is open.
-  void DrawPanel(const ImRect& rect);
+  void HighwayCategory(const ImRect& rect);
 
-  void OpenGallery() { gallery_.Open(); }
+  void OpenHighwayGallery() { gallery_.OpenHighwayGallery(); }
   void OpenFolderMenu(const ImRect& anchor) { folder_menu_.Open(anchor); }
   void DrawOverlay() override { folder_menu_.Draw(); }
 

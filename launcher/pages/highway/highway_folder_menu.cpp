@@ -84,7 +84,7 @@ void HighwayFolderMenu::Draw() {
   if (pressed || cancelled) {
     Close();
     ImGui::CloseCurrentPopup();
-    if (pressed == 1) ChooseFolder();
+    if (pressed == 1) ChooseHighwayFolder();
     if (pressed == 0) OpenFolder();
     if (return_focus_ != 0) RequestFocus(return_focus_, app_.input.pad_input() || SDL_HasGamepad());
   }
@@ -119,7 +119,7 @@ void HighwayFolderMenu::OpenFolder() {
   platform::OpenWithShell(platform::PathFromUtf8(folder));
 }
 
-void HighwayFolderMenu::ChooseFolder() {
+void HighwayFolderMenu::ChooseHighwayFolder() {
   const std::string& folder = app_.options.highway_folder;
   MakeFolder(folder);
   dialog_.ChooseFolder(app_.window, folder);

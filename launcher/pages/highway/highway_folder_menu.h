@@ -26,7 +26,7 @@ class HighwayFolderMenu {
   void Draw();
 
   // Makes the highway folder if it is missing, and opens the system's folder dialog on it.
-  void ChooseFolder();
+  void ChooseHighwayFolder();
   // A folder from the dialog becomes the highway folder; a chosen picture goes with the old one,
   // but Random stays. The same folder again changes nothing. True when the options changed.
   bool ApplyFolderChoice(const std::string& chosen);

@@ -162,7 +162,7 @@ void HighwayGallery::Reset() {
   refocus_ = false;
 }
 
-void HighwayGallery::Open() {
+void HighwayGallery::OpenHighwayGallery() {
   Reset();
   open_ = true;
   return_focus_ = ImGui::GetFocusID();
@@ -437,7 +437,7 @@ void HighwayGallery::DrawPreviewPane(const Frame& frame) {
   if (preview.uploaded()) {
     ImGui::PushClipRect(frame.pane.Min, frame.pane.Max, true);
     const highway::TextureHandle texture = full ? full->texture.texture : 0;
-    highway_.drawing().Draw(
+    highway_.drawing().DrawHighwayPreview(
         frame.pane, preview, texture,
         highway::CurrentPreviewLook(app_.options, &scanner, texture ? std::string_view(name) : ""),
         ImGui::GetTime());

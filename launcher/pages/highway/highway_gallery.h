@@ -40,7 +40,7 @@ class HighwayGallery {
  public:
   HighwayGallery(App& app, HighwayFeature& highway) : app_(app), highway_(highway) {}
 
-  void Open();
+  void OpenHighwayGallery();
   bool is_open() const { return open_; }
   GalleryFilter filter() const { return filter_; }
   // 1-based, in the tile list, of the tile shown, else of the current picture; 0 when neither.

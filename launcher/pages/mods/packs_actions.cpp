@@ -36,7 +36,8 @@ ModPacksPage::ModPacksPage(App& app)
       reading_(app.tasks, "the Mods folder's reading", BusyReason::kModPacks),
       adding_(app.tasks, "a mod pack's addition", BusyReason::kModPacks) {
   if (auto* settings = app.Find<SettingsPage>()) {
-    settings->AttachContent(PageId::kModsPacks, [this](const ImRect& area) { Draw(area); });
+    settings->AttachContent(PageId::kModsPacks,
+                            [this](const ImRect& area) { ModPacksCategory(area); });
   }
   app.busy.While(BusyReason::kModPacks,
                  [this] { return IsPreparing() || deferred_add_.has_value(); });
@@ -47,12 +48,12 @@ bool ModPacksPage::IsPreparing() const {
 }
 
 void ModPacksPage::Poll() {
-  if (const auto chosen = dialog_.Take()) AddPack(*chosen, false);
+  if (const auto chosen = dialog_.Take()) AddModPack(*chosen, false);
   WatchPreparation();
 }
 
 void ModPacksPage::OnFileDropped(const std::string& path) {
-  if (app_.page() == PageId::kModsPacks && !app_.install_flow) AddPack(path, false);
+  if (app_.page() == PageId::kModsPacks && !app_.install_flow) AddModPack(path, false);
 }
 
 void ModPacksPage::OnClosing() {
@@ -89,7 +90,7 @@ void ModPacksPage::SetMessage(std::string text, bool is_error) {
   message_is_error_ = is_error;
 }
 
-void ModPacksPage::StartReading() {
+void ModPacksPage::StartModPacksReading() {
   reading_started_ = true;
   // Never beside an addition: a reading between its two renames would drop the pack's line.
   if (reading_.IsPending() || IsAdding()) {
@@ -134,19 +135,19 @@ void ModPacksPage::TakeList(std::optional<ModPacks> list) {
     reread_ = false;
     return StartAddition(*std::exchange(deferred_add_, std::nullopt));
   }
-  if (std::exchange(reread_, false)) return StartReading();
+  if (std::exchange(reread_, false)) return StartModPacksReading();
   if (!switch_on_after_reading_.empty()) {
     const std::string folder = std::exchange(switch_on_after_reading_, {});
     const auto pack = std::ranges::find(packs_->packs, folder, &ModPack::folder);
     if (pack != packs_->packs.end() && pack->state == ModPackState::kReady) {
       const std::string message = message_;
-      SwitchPack(pack - packs_->packs.begin(), true);
+      SwitchModPack(pack - packs_->packs.begin(), true);
       if (message_.empty()) SetMessage(message, false);
     }
   }
 }
 
-void ModPacksPage::AddPack(const std::string& path, bool replace) {
+void ModPacksPage::AddModPack(const std::string& path, bool replace) {
   if (IsAdding()) return;
   if (IsPreparing()) return SetMessage(app_.texts[Text::kModPreparationBusy], true);
   message_.clear();
@@ -189,7 +190,7 @@ void ModPacksPage::TakeAddition(const Addition& request, ModPackAdd result) {
                                 .text = texts.Format(Text::kReplaceModBodyFormat,
                                                      result.installed_version, result.version),
                                 .action_label = texts[Text::kReplace],
-                                .action = [this, path = request.path] { AddPack(path, true); }});
+                                .action = [this, path = request.path] { AddModPack(path, true); }});
       break;
     case ModPackAdd::kFolderTaken:
       SetMessage(texts.Format(Text::kModFolderTakenFormat, result.id), true);
@@ -205,10 +206,10 @@ void ModPacksPage::TakeAddition(const Addition& request, ModPackAdd result) {
       SetMessage(texts.Format(Text::kModNotAddedFormat, result.message), true);
       break;
   }
-  StartReading();
+  StartModPacksReading();
 }
 
-void ModPacksPage::SwitchPack(size_t index, bool on) {
+void ModPacksPage::SwitchModPack(size_t index, bool on) {
   if (!packs_ || index >= packs_->packs.size() || IsReading() || IsAdding()) return;
   message_.clear();
   ModPack& pack = packs_->packs[index];
@@ -259,7 +260,7 @@ void ModPacksPage::WatchPreparation() {
   } else {
     LogLine("mod pack {}: preparation cancelled", folder);
   }
-  StartReading();
+  StartModPacksReading();
 }
 
 void ModPacksPage::CancelPreparation() {
@@ -274,11 +275,11 @@ void ModPacksPage::AskDelete(size_t index) {
   app_.dialogs.ShowConfirm({.title = texts.Format(Text::kDeleteModTitleFormat, DisplayName(pack)),
                             .text = texts[Text::kDeleteModBody],
                             .action_label = texts[Text::kDeleteMod],
-                            .action = [this, folder = pack.folder] { DeletePack(folder); },
+                            .action = [this, folder = pack.folder] { DeleteModPack(folder); },
                             .destroys = true});
 }
 
-void ModPacksPage::DeletePack(const std::string& folder) {
+void ModPacksPage::DeleteModPack(const std::string& folder) {
   if (!packs_ || IsReading() || IsAdding() || IsPreparing()) return;
   const auto pack = std::ranges::find(packs_->packs, folder, &ModPack::folder);
   if (pack == packs_->packs.end()) return;
@@ -304,7 +305,7 @@ void ModPacksPage::DeletePack(const std::string& folder) {
       SetMessage(texts.Format(Text::kModNotDeletedFormat, name), true);
       break;
   }
-  StartReading();
+  StartModPacksReading();
 }
 
 }  // namespace launcher

@@ -59,9 +59,9 @@ bool IsSwitchable(const ModPack& pack) {
 
 }  // namespace
 
-void ModPacksPage::Draw(const ImRect& area) {
+void ModPacksPage::ModPacksCategory(const ImRect& area) {
   focus_kind_ = 0;
-  if (!reading_started_) StartReading();
+  if (!reading_started_) StartModPacksReading();
   switch_request_.reset();
   delete_request_.reset();
   cancel_request_ = false;
@@ -79,7 +79,7 @@ void ModPacksPage::Draw(const ImRect& area) {
   } else if (delete_request_) {
     AskDelete(*delete_request_);
   } else if (switch_request_) {
-    SwitchPack(switch_request_->first, switch_request_->second);
+    SwitchModPack(switch_request_->first, switch_request_->second);
   }
 
   if (!AnyPopupOpen() && ActionPressed(GlyphAction::kY)) ShowInfo();

@@ -30,11 +30,11 @@ class ModPacksPage : public Feature {
   void OnClosing() override;
 
   // For the page and for tests. Paths are UTF-8.
-  void StartReading();
-  void AddPack(const std::string& path, bool replace);
-  void SwitchPack(size_t index, bool on);
+  void StartModPacksReading();
+  void AddModPack(const std::string& path, bool replace);
+  void SwitchModPack(size_t index, bool on);
   void AskDelete(size_t index);
-  void DeletePack(const std::string& folder);
+  void DeleteModPack(const std::string& folder);
   void CancelPreparation();
 
   const std::optional<ModPacks>& packs() const { return packs_; }
@@ -64,7 +64,7 @@ class ModPacksPage : public Feature {
   void SetMessage(std::string text, bool is_error);
   std::string LanguageCode() const;
 
-  void Draw(const ImRect& area);
+  void ModPacksCategory(const ImRect& area);
   void DrawHeader(const ImRect& panel);
   std::string StatusLine() const;
   void DrawList(const ImRect& area);

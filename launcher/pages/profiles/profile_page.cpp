@@ -36,7 +36,7 @@ void ProfilePage::Draw(const ImRect& page) {
     hints.insert(hints.begin(), {GlyphAction::kConfirm, app_.texts[Text::kHintSelect]});
     DrawProfileGames(app_, profiles_, {area.Min + Scaled(0, 160), area.Max - Scaled(0, 20)});
   } else {
-    DrawProfileSummary(app_, profiles_, {area.Min + Scaled(0, 142), area.Max - Scaled(0, 28)});
+    ProfileSummary(app_, profiles_, {area.Min + Scaled(0, 142), area.Max - Scaled(0, 28)});
   }
   app_.footer.SetHints(std::move(hints));
 }

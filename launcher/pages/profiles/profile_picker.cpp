@@ -26,18 +26,18 @@ ImRect DrawCard(ImVec2 inner_size, float padding) {
 }  // namespace
 
 void ProfilePicker::OnPagesOpened() {
-  if (profiles_.question() != Profiles::Question::kFirstProfile) return;
+  if (profiles_.picker_mode() != Profiles::PickerMode::kFirstProfile) return;
   form_.name = profile_store::Utf8Prefix(profile_store::TrimSpaces(platform::UserDisplayName()),
                                          profile_store::kMaxNameLength);
 }
 
 void ProfilePicker::DrawOverlay() {
-  const Profiles::Question question = profiles_.question();
-  if (question == Profiles::Question::kNone) return;
+  const Profiles::PickerMode mode = profiles_.picker_mode();
+  if (mode == Profiles::PickerMode::kNone) return;
   Modal modal("##profiles");
   if (!modal) return;
-  question == Profiles::Question::kFirstProfile ? DrawCreateProfile(modal) : DrawSavesChoice(modal);
-  if (profiles_.question() != question) modal.Close();
+  mode == Profiles::PickerMode::kFirstProfile ? DrawCreateProfile(modal) : DrawSavesChoice(modal);
+  if (profiles_.picker_mode() != mode) modal.Close();
 }
 
 void ProfilePicker::DrawCreateProfile(const Modal& modal) {

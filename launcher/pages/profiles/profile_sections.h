@@ -6,7 +6,7 @@
 namespace launcher {
 
 // Totals, this week's play time, the latest unlocks and the showcase.
-void DrawProfileSummary(App& app, Profiles& profiles, const ImRect& area);
+void ProfileSummary(App& app, Profiles& profiles, const ImRect& area);
 // A row for each game of the store.
 void DrawProfileGames(App& app, Profiles& profiles, const ImRect& area);
 

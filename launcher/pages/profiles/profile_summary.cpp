@@ -185,7 +185,7 @@ void DrawShowcaseLink(App& app, Profiles& profiles, ImVec2 top_right) {
 
 }  // namespace
 
-void DrawProfileSummary(App& app, Profiles& profiles, const ImRect& area) {
+void ProfileSummary(App& app, Profiles& profiles, const ImRect& area) {
   constexpr float kGutter = 60;
   DrawStatBar(area.Min, StatBarEntries(app.texts, profiles.stats()));
   const float top = area.Min.y + Scaled(76);

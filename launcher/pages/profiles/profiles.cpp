@@ -40,7 +40,7 @@ void Profiles::OpenProfileStore() {
     RecordThisGame();
     CheckSavesMigration();
   } else {
-    question_ = Question::kFirstProfile;
+    picker_mode_ = PickerMode::kFirstProfile;
   }
   LoadProfileGames();
 }
@@ -95,7 +95,7 @@ bool Profiles::Create(ProfileForm& form) {
     return false;
   }
   const bool complete = WriteForm(*current(), form);
-  if (complete) question_ = Question::kNone;
+  if (complete) picker_mode_ = PickerMode::kNone;
   // It is the current profile by now, also when its photo or motto could not be written.
   RecordThisGame();
   OnCurrentChanged();
@@ -194,14 +194,14 @@ void Profiles::CheckSavesMigration() {
   const auto files = profile_store::FindInstallationFiles(user_data);
   if (files.empty()) return;
   if (profile_store::ProfileHasInstallationFiles(*current(), files)) {
-    question_ = Question::kWhichSaves;
+    picker_mode_ = PickerMode::kWhichSaves;
   } else {
     MigrateSaves(MigrationKeep::kKeepInstallation);
   }
 }
 
 void Profiles::MigrateSaves(MigrationKeep keep) {
-  question_ = Question::kNone;
+  picker_mode_ = PickerMode::kNone;
   const Texts& texts = app_.texts;
   const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
   const auto result = profile_store::MigrateInstallation(
@@ -254,7 +254,7 @@ void Profiles::TakeGames(ProfileGamesRead read) {
 }
 
 bool Profiles::PostponePlay(const std::vector<std::string>&) {
-  return question_ != Question::kNone;
+  return picker_mode_ != PickerMode::kNone;
 }
 
 void Profiles::OnGameStarted() {
@@ -266,11 +266,11 @@ void Profiles::OnGameStarted() {
 }
 
 void Profiles::WhileGameRuns() {
-  if (playtime_) playtime_->Tick(platform::AwakeTime());
+  if (playtime_) playtime_->TickPlaytime(platform::AwakeTime());
 }
 
 void Profiles::OnGameExited() {
-  if (playtime_) playtime_->Stop(platform::AwakeTime());
+  if (playtime_) playtime_->StopPlaytime(platform::AwakeTime());
   playtime_.reset();
   LoadProfileGames();
 }

@@ -20,7 +20,7 @@ using profile_store::StoredProfile;
 class Profiles final : public Feature {
  public:
   // What the player must answer before playing.
-  enum class Question { kNone, kFirstProfile, kWhichSaves };
+  enum class PickerMode { kNone, kFirstProfile, kWhichSaves };
   enum class Section { kSummary, kGames };
 
   Profiles(App& app, AchievementsFeature& achievements);
@@ -29,7 +29,7 @@ class Profiles final : public Feature {
   const StoredProfile* current() const { return store_.CurrentProfile(); }
   const std::vector<ProfileGame>& games() const { return read_.games; }
   const ProfileStats& stats() const { return read_.stats; }
-  Question question() const { return question_; }
+  PickerMode picker_mode() const { return picker_mode_; }
   uint32_t Level(const StoredProfile& profile) const;
   const Texture& AvatarTexture(const StoredProfile& profile);
   void DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size);
@@ -74,7 +74,7 @@ class Profiles final : public Feature {
 
   AchievementsFeature& achievements_;
   profile_store::ProfileStore store_;
-  Question question_ = Question::kNone;
+  PickerMode picker_mode_ = PickerMode::kNone;
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;

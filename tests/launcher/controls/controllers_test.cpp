@@ -45,10 +45,10 @@ class GameInputTest : public ControlsTest {
  protected:
   GameInputTest() {
     test::WriteFile(package, "package");
-    TheGameInput().Probe(folder.path(),
-                         doubles / platform::ProgramFileName("package_installer_double"));
+    TheGameInput().ProbeGameInput(folder.path(),
+                                  doubles / platform::ProgramFileName("package_installer_double"));
   }
-  ~GameInputTest() override { TheGameInput().Probe({}, {}); }
+  ~GameInputTest() override { TheGameInput().ProbeGameInput({}, {}); }
 
   std::string LastRowStatus() { return ListDeviceRows(app.options, app.texts).back().status.text; }
 
@@ -61,7 +61,7 @@ class GameInputTest : public ControlsTest {
     std::filesystem::remove(package);
     ASSERT_TRUE(launcher.FramesUntil([] {
       RestartControllersAfterInstaller();
-      return TheGameInput().status() != GameInput::Status::kInstalling;
+      return TheGameInput().GameInputStatus() != GameInput::Status::kInstalling;
     }));
     test::WriteFile(package, "package");
   }
@@ -96,8 +96,8 @@ TEST_F(GameInputTest, IsOfferedUntilInstalledAndThenGivesAGuitarsTilt) {
   EXPECT_EQ(Saved().gamepad_tilt_calibration, ControllerGuidText(guitar.id()) + "=gip:10:200");
 
   state.report.resize(9);
-  EXPECT_EQ(TheGameInput().ReadTilt(guitar.id()), std::nullopt);
-  TheGameInput().Probe({}, {});
+  EXPECT_EQ(TheGameInput().ReadGameInputTilt(guitar.id()), std::nullopt);
+  TheGameInput().ProbeGameInput({}, {});
   EXPECT_EQ(state.references, 0);
 }
 

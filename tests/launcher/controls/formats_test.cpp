@@ -96,7 +96,7 @@ TEST(KeyStrings, NamesFollowScancodesAndEmptiedSlotsCloseUp) {
   EXPECT_EQ(SetKeySlot("", 1, "F"), "F");
 }
 
-TEST(InputLabels, KeysAndButtonsReadAsThePlayerKnowsThem) {
+TEST(ControlLabels, KeysAndButtonsReadAsThePlayerKnowsThem) {
   for (const auto& [entry, text] :
        std::map<std::string, std::string>{{"Control+Alt+F13", "Ctrl + Alt + F13"},
                                           {"RAlt", "Right Alt"},
@@ -109,7 +109,7 @@ TEST(InputLabels, KeysAndButtonsReadAsThePlayerKnowsThem) {
                                           {"LMB", "Left click"}}) {
     EXPECT_EQ(KeyDisplayText(entry, Texts()).text, text);
   }
-  const InputLabel cross = MakeControlLabel(SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_TYPE_PS4);
+  const ControlLabel cross = MakeControlLabel(SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_TYPE_PS4);
   EXPECT_EQ(cross.icon, IconId::kPadCross);
   EXPECT_EQ(cross.color, IM_COL32(0x7C, 0xB2, 0xE8, 0xFF));
   EXPECT_EQ(MakeControlLabel(SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_TYPE_NINTENDO_SWITCH_PRO).text,
@@ -152,10 +152,10 @@ TEST(MicrophoneLevel, IsReadFromTheRecordingDevice) {
 
   MicrophoneMeter meter;
   EXPECT_TRUE(test::Eventually([&] {
-    meter.Update("default", /*channel=*/1, /*gain_db=*/-12, /*now=*/0);
-    return std::abs(MeterFraction(LevelDecibels(meter.level())) - 0.7) < 0.005;
-  })) << meter.level();
-  meter.Stop();
+    meter.UpdateMicrophoneMeter("default", /*channel=*/1, /*gain_db=*/-12, /*now=*/0);
+    return std::abs(MeterFraction(LevelDecibels(meter.mic_level())) - 0.7) < 0.005;
+  })) << meter.mic_level();
+  meter.StopMicrophoneMeter();
   SDL_Quit();
 }
 

@@ -91,7 +91,7 @@ TEST_F(ControlsTest, TheWhammyBarIsLearnedAndAFailedAttemptKeepsIt) {
 
   Press({SDLK_RETURN});
   Wait(10);
-  EXPECT_EQ(page.state().capture.calibration.state(), Calibration::State::kFailed);
+  EXPECT_EQ(page.state().capture.calibration.calibration_state(), Calibration::State::kFailed);
   EXPECT_EQ(Saved().gamepad_whammy_calibration, "aa:bb:cc=rx:-32768:32767");
   app.SetPage(PageId::kPlay, true);
   Wait(2.5);
@@ -121,9 +121,9 @@ TEST_F(ControlsTest, KeysBindWithTheirModifiersAndAModifierAlone) {
   Press({SDLK_RIGHT, SDLK_RETURN, SDLK_LSHIFT});
   EXPECT_EQ(Saved().guitar_keybinds[kA], "Shift+A,LShift");
   Wait(5.8);
-  EXPECT_TRUE(page.notice().starts_with("Left Shift is a button now"));
+  EXPECT_TRUE(page.controls_notice().starts_with("Left Shift is a button now"));
   Wait(0.3);
-  EXPECT_EQ(page.notice(), "");
+  EXPECT_EQ(page.controls_notice(), "");
 
   Press({SDLK_RETURN, SDLK_ESCAPE, SDLK_LEFT, SDLK_DELETE});
   EXPECT_EQ(Saved().guitar_keybinds[kA], "LShift");
@@ -215,7 +215,7 @@ TEST_F(ControlsTest, ASongActionTakesAStick) {
   const auto draw = [&] {
     Panel panel(app, state, {}, /*width=*/800);
     SongActionsView(panel, pad.id());
-    ImGui::ActivateItemByID(panel.stops[0].alternative);
+    ImGui::ActivateItemByID(panel.controls_row_ids[0].alternative);
   };
   for (int frame = 0; frame < 2; ++frame) launcher.DrawAlone(draw);
   SDL_Event push{};

@@ -152,13 +152,13 @@ TEST_F(ProfilesTest, IconsMustBeSmallAndInsideTheFolder) {
 TEST_F(ProfilesTest, PlayTimeCarriesFractionsAndIgnoresShortRuns) {
   const platform::Path file = profile_store::PlaytimePath(root_, common::kTitleId);
   ASSERT_FALSE(platform::CreateFolders(root_));
-  PlaytimeCounter(root_, 0s).Stop(5s);
+  PlaytimeCounter(root_, 0s).StopPlaytime(5s);
   EXPECT_FALSE(platform::Exists(file));
 
   PlaytimeCounter counter(root_, 0s);
-  counter.Tick(60200ms);
-  counter.Tick(120500ms);
-  counter.Stop(130400ms);
+  counter.TickPlaytime(60200ms);
+  counter.TickPlaytime(120500ms);
+  counter.StopPlaytime(130400ms);
   EXPECT_EQ(profile_store::ReadPlaytime(file).seconds, 130);
   EXPECT_EQ(profile_store::ReadPlaytime(file).sessions, 1);
 }

@@ -86,7 +86,7 @@ struct HeadlessLauncher::Sdl {
 
   ~Sdl() {
     ImGui_ImplSDL3_Shutdown();
-    launcher::StopControllers();
+    launcher::CloseControllers();
     SDL_Quit();
   }
 

@@ -88,7 +88,7 @@ class HighwayGalleryTest : public HighwayPageTest {
     EXPECT_FALSE(platform::CreateFolders(pictures / "x.png"));
     app_.options.highway_folder = platform::Utf8FromPath(pictures);
     Open();
-    highway_.OpenGallery();
+    highway_.OpenHighwayGallery();
     EXPECT_TRUE(launcher_.FramesUntil([&] {
       return std::ranges::all_of(highway_.scanner()->pictures(),
                                  [](const highway::HighwayPicture& p) { return p.thumbnail_done; });
@@ -184,7 +184,7 @@ TEST_F(HighwayPageTest, QuittingWhileBothThreadsWorkJoinsThem) {
   for (const char* name : {"1.png", "2.png", "3.png", "4.png"}) WritePicture(pictures / name, 9);
   app_.options.highway_folder = platform::Utf8FromPath(pictures);
   app_.SetPage(PageId::kModsHighway, true);
-  highway_.OpenGallery();
+  highway_.OpenHighwayGallery();
   launcher_.Frames(1);
   EXPECT_TRUE(highway_.preview()->started());
   EXPECT_EQ(highway_.scanner()->pictures().size(), 4u);

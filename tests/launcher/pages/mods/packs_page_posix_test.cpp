@@ -16,8 +16,8 @@ TEST_F(PacksPageTest, AnAdditionNeverRunsBesideAReading) {
   ASSERT_FALSE(platform::CreateFolders(mods_ / "blocking"));
   const platform::Path manifest = mods_ / "blocking" / "mod.toml";
   ASSERT_EQ(mkfifo(manifest.c_str(), 0644), 0);
-  page_->StartReading();
-  page_->AddPack(platform::Utf8FromPath(WriteSource("new")), false);
+  page_->StartModPacksReading();
+  page_->AddModPack(platform::Utf8FromPath(WriteSource("new")), false);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(platform::Exists(mods_ / "new"));
   EXPECT_FALSE(platform::Exists(mods_ / ".adding new"));

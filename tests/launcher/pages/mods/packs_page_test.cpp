@@ -11,7 +11,7 @@ namespace {
 TEST_F(PacksPageTest, ASwitchThatCannotBeWrittenIsPutBackAndSaidSo) {
   ASSERT_TRUE(page_->packs());
   ASSERT_FALSE(platform::CreateFolders(mods_ / "enabled.txt.tmp"));
-  page_->SwitchPack(1, true);  // "ready", after "patched".
+  page_->SwitchModPack(1, true);  // "ready", after "patched".
   EXPECT_FALSE(page_->packs()->packs[1].is_on);
   EXPECT_TRUE(page_->message_is_error());
   EXPECT_EQ(page_->message(), launcher_.app().texts[Text::kModListNotWritten]);
@@ -21,15 +21,15 @@ TEST_F(PacksPageTest, APackThatIsNotAPatchCannotBePreparedAndOthersWaitForNothin
   const ModPack& patched = page_->packs()->packs[0];
   ASSERT_EQ(patched.folder, "patched");
   EXPECT_EQ(patched.problem, ModPackProblem::kNotAPatch);
-  page_->SwitchPack(0, true);
+  page_->SwitchModPack(0, true);
   EXPECT_EQ(page_->preparation().Status().state, ModPackPreparationStatus::kIdle);
   EXPECT_FALSE(page_->packs()->packs[0].is_on);
 }
 
 TEST_F(PacksPageTest, AnAdditionAskedForDuringAReadingWaitsForIt) {
-  page_->StartReading();
+  page_->StartModPacksReading();
   ASSERT_TRUE(page_->IsReading());
-  page_->AddPack(platform::Utf8FromPath(WriteSource("new")), false);
+  page_->AddModPack(platform::Utf8FromPath(WriteSource("new")), false);
   EXPECT_TRUE(page_->IsAdding());
   launcher_.Settle();
   EXPECT_FALSE(page_->IsReading() || page_->IsAdding());
@@ -38,24 +38,24 @@ TEST_F(PacksPageTest, AnAdditionAskedForDuringAReadingWaitsForIt) {
 }
 
 TEST_F(PacksPageTest, AReadingThatEndedStillHoldsSwitchesUntilItsListIsTaken) {
-  page_->StartReading();
+  page_->StartModPacksReading();
   // Long enough for the task to end; no frame runs meanwhile, so its list is not taken.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(page_->IsReading());
-  page_->SwitchPack(1, true);
+  page_->SwitchModPack(1, true);
   EXPECT_FALSE(platform::Exists(mods_ / kEnabledListName));
   launcher_.Settle();
-  page_->SwitchPack(1, true);
+  page_->SwitchModPack(1, true);
   EXPECT_TRUE(page_->packs()->packs[1].is_on);
   EXPECT_TRUE(test::ReadFile(mods_ / kEnabledListName).ends_with("\nready\n"));
 }
 
 TEST_F(PacksPageTest, TheSameIdAsksWithBothVersionsAndThenReplacesKeepingTheSwitch) {
   test::WriteFile(mods_ / "ready" / "mod.toml", Manifest("ready") + "version = 1.0\n");
-  page_->SwitchPack(1, true);
+  page_->SwitchModPack(1, true);
   const platform::Path source = WriteSource("ready");
   test::WriteFile(source / "mod.toml", Manifest("ready") + "version = 2.0\n");
-  page_->AddPack(platform::Utf8FromPath(source), false);
+  page_->AddModPack(platform::Utf8FromPath(source), false);
   launcher_.Settle();
   const auto& confirm = launcher_.app().dialogs.confirm();
   ASSERT_TRUE(confirm);
