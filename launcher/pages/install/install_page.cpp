@@ -374,7 +374,7 @@ class InstallPageView {
     return EnterPressedWithoutRing();
   }
 
-  uint64_t FreeBytes() const { return platform::FreeSpace(context_.game_folder).value_or(0); }
+  uint64_t FreeBytes() const { return platform::FreeDiskSpace(context_.game_folder).value_or(0); }
   std::string GiB(uint64_t bytes) const { return FormatGiB(texts_, bytes); }
 
   InstallFlow& flow_;
