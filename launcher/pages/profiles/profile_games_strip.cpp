@@ -60,7 +60,7 @@ void DrawButtons(App& app, Profiles& profiles, size_t index, ImVec2 right_middle
   const char* see = app.texts[Text::kSeeAchievements];
   at.x -= Scaled(kRowPadding) + GlyphButtonWidth(kPlainButton, see);
   const bool is_default = index == 0 && game.title_achievements;
-  if (is_default) app.focus.first_item = ImGui::GetID("##see");
+  if (is_default) app.focus.page_first_item = ImGui::GetID("##see");
   if (GlyphButton("##see", at, kPlainButton, see, game.title_achievements.has_value()).pressed ||
       (is_default && EnterPressedWithoutRing())) {
     profiles.selected_game = index;

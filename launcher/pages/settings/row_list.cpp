@@ -151,9 +151,9 @@ bool RowList::Draw(const ImRect& area, std::span<SettingsRow> rows, const Texts&
   if (IsMoving() && !mouse_leads_) ScrollToSelection();
 
   focus.NavigateList(items_);
-  focus.first_item = selected_item();
+  focus.page_first_item = selected_item();
   if (ImGui::GetCurrentContext()->NavWindow == ImGui::GetCurrentWindow()) {
-    focus.back_item = category_item;
+    focus.page_back_item = category_item;
   }
   EndScrollArea();
   ImGui::PopID();

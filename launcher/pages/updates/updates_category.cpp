@@ -311,7 +311,7 @@ void UpdatesFeature::DrawCategory(const ImRect& area) {
            {notes_row.Max.x - Scaled(20) - TextWidth(kRowValueStyle, see_all), notes_row.Min.y},
            color::kText, see_all, notes_row.GetHeight());
 
-  app_.focus.first_item = button_id;
+  app_.focus.page_first_item = button_id;
   app_.focus.NavigateList(navigation);
   if (notes.pressed || (!AnyPopupOpen() && ActionPressed(GlyphAction::kY))) OpenReleaseNotes();
   if (changed) app_.SaveOptions();
