@@ -54,7 +54,7 @@ ControlsPage::ControlsPage(App& app)
   app.busy.While(BusyReason::kWhammyCalibration, [this] {
     return state_.capture.calibration.state() != Calibration::State::kIdle;
   });
-  app.busy.While(BusyReason::kControlsFocus, [this] { return enter_panel_; });
+  app.busy.While(BusyReason::kControlsFocus, [this] { return controls_focus_; });
   app.busy.While(BusyReason::kNotice, [this] { return !notice_.empty(); });
   app.busy.While(BusyReason::kMicrophoneMeter, [this] { return state_.microphone.IsOpen(); });
   app.busy.While(BusyReason::kGameInputInstaller,
@@ -72,7 +72,7 @@ void ControlsPage::Poll() {
   state_.capture.calibration.Expire(now);
   if (now >= notice_until_) notice_.clear();
   if (app_.page() != PageId::kControls) {
-    enter_panel_ = false;
+    controls_focus_ = false;
     state_.choice_list = {};
   }
 
@@ -105,7 +105,7 @@ void ControlsPage::Draw(const ImRect& page) {
   const DeviceRow& shown = ShownDeviceRow(rows, chosen_);
   // A capture whose row has gone would swallow all input, with nothing to show for it.
   if (std::exchange(shown_, shown.device) != shown.device) CancelCapture();
-  const bool enter_panel = !ImGui::IsAnyItemActive() && std::exchange(enter_panel_, false);
+  const bool enter_panel = !ImGui::IsAnyItemActive() && std::exchange(controls_focus_, false);
 
   DrawListCaptions(page, app_.texts);
   DrawDeviceList(page, rows);
@@ -151,7 +151,7 @@ void ControlsPage::DrawDeviceList(const ImRect& page, std::span<const DeviceRow>
 
 void ControlsPage::Choose(ControlsDevice device, bool enter_panel) {
   if (device != shown_) chosen_ = device;
-  enter_panel_ = enter_panel;
+  controls_focus_ = enter_panel;
 }
 
 void ControlsPage::OfferGameInput() {

@@ -43,7 +43,7 @@ class ControlsPage : public Feature {
   ControlsState state_;
   ControlsDevice chosen_;
   ControlsDevice shown_;
-  bool enter_panel_ = false;  // In the next frame, when the chosen device's rows are known.
+  bool controls_focus_ = false;  // In the next frame, when the chosen device's rows are known.
   std::string notice_;
   double notice_until_ = 0;
 };

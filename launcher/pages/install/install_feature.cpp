@@ -30,7 +30,8 @@ void InstallFeature::InstallPage() {
 
   // While the player reads the last step, the game can already write its list.
   auto* achievements = app_.Find<AchievementsFeature>();
-  if (achievements && !achievements->requested() && flow_.step() == InstallStep::kReady) {
+  if (achievements && !achievements->achievements_requested() &&
+      flow_.step() == InstallStep::kReady) {
     achievements->LoadAchievements();
   }
 }

@@ -21,7 +21,7 @@ void DrawGameIcon(const App& app, const ProfileGame& game, const ImRect& rect) {
   constexpr float kRounding = 0.22f * kIconSize;
   constexpr float kSymbolSize = 0.52f * kIconSize;
   constexpr float kTint = 0.14f;
-  const Texture& title = app.header.title_picture;
+  const Texture& title = app.header.title_texture;
   if (const Texture& picture = game.this_game && title ? title : game.icon.Get()) {
     DrawImageRounded(picture, rect, kRounding);
     return StrokeRect(rect, WithAlpha(color::kText, 0.08f), kRounding);

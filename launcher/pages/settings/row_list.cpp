@@ -212,7 +212,7 @@ float RowList::AdvanceHighlight(ImGuiID item, bool selected) {
 }
 
 void RowList::KeepDrawing() {
-  moving_until_ = std::chrono::steady_clock::now() + kDrawingAfterMovement;
+  settings_rows_moving_until_ = std::chrono::steady_clock::now() + kDrawingAfterMovement;
 }
 
 // The focus scrolls to a row only once, before the row has grown, and not to the list's heading.
