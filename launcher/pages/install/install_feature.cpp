@@ -18,7 +18,7 @@ void InstallFeature::OnFileDropped(const std::string& utf8_path) {
 
 void InstallFeature::InstallPage() {
   if (const auto chosen = iso_dialog_.Take()) flow_.StartIsoCheck(*chosen);
-  flow_.Poll();
+  flow_.PollInstall();
 
   DrawPlayBackdrop();
   const InstallPageAction action = DrawInstallPage(
