@@ -65,7 +65,8 @@ int main() {
   const auto clean = [&] { in_temp("rm -rf assets && sync"); };
   const auto extract = [&] {
     const launcher::IsoCheck check = launcher::CheckIso(temp / "game.iso");
-    launcher::ExtractIso(check.image_path, check.listing, temp / "assets", {}, [](const auto&) {});
+    launcher::ExtractIsoWorker(check.image_path, check.listing, temp / "assets", {},
+                               [](const auto&) {});
   };
   const auto copy = [&] { in_temp("cp -r source assets && find assets -exec sync {} +"); };
 

@@ -125,6 +125,6 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
 
 [[nodiscard]] std::error_code SetModifiedTime(const Path& path, FileTime time);
 // Bytes that this user may still write to the volume that holds `folder`.
-Result<uint64_t> FreeSpace(const Path& folder);
+Result<uint64_t> FreeDiskSpace(const Path& folder);
 
 }  // namespace platform

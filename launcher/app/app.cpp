@@ -121,7 +121,7 @@ void App::DrawFrame() {
 void App::Frame(ImVec2 window_size) {
   input.ApplyGlyphStyle();
   OpenPagesOnce();
-  tasks.Poll();
+  tasks.PollTasks();
   TellFeatures(&Feature::Poll);
 
   footer.NewFrame();
@@ -138,7 +138,7 @@ void App::Frame(ImVec2 window_size) {
 
   if (!screen) TellFeatures(&Feature::DrawOverlay);
   dialogs.Draw(texts, footer, input.ShowsFocusRing());
-  footer.Draw(texts);
+  footer.DrawFooter(texts);
 
   if (game_running) {
     DrawStartingOverlay(texts);
@@ -164,8 +164,8 @@ void App::DrawPages() {
   } else {
     DrawPageBackdrop();
   }
-  if (drawn_tab_group_ && drawn_tab_group_ != TabGroupOf(page_)) StartPageFade();
-  drawn_tab_group_ = TabGroupOf(page_);
+  if (last_tab_group_ && last_tab_group_ != TabGroupOf(page_)) StartPageFade();
+  last_tab_group_ = TabGroupOf(page_);
 
   const PageId drawn_page = page_;
   focus.BeginPage();
@@ -205,8 +205,8 @@ void App::HandleShortcuts() {
 void App::GoBack() {
   if (HasCapturedItem()) {
     SetCapturedItem(0);
-  } else if (focus.back_item != 0 && focus.back_item != ImGui::GetFocusID()) {
-    RequestFocus(focus.back_item, true);
+  } else if (focus.page_back_item != 0 && focus.page_back_item != ImGui::GetFocusID()) {
+    RequestFocus(focus.page_back_item, true);
   } else if (CurrentPage().back) {
     CurrentPage().back();
   } else if (page_ == PageId::kPlay) {

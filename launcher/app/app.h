@@ -146,7 +146,7 @@ class App {
   void GoBack();
 
   PageId page_ = PageId::kPlay;
-  std::optional<PageId> drawn_tab_group_;
+  std::optional<PageId> last_tab_group_;
   bool pages_opened_ = false;
   bool popup_was_open_ = false;
   bool save_failure_shown_ = false;

@@ -42,7 +42,7 @@ bool BusyRule::Holds() const {
   return std::ranges::any_of(conditions_, [](const auto& entry) { return entry.second(); });
 }
 
-std::string BusyRule::Describe() const {
+std::string BusyRule::DescribeBusy() const {
   std::string text;
   std::optional<BusyReason> last_listed;
   for (const auto& [reason, condition] : conditions_) {

@@ -39,7 +39,7 @@ class BusyRule {
 
   bool Holds() const;
   // The reasons that hold, joined by ", ".
-  std::string Describe() const;
+  std::string DescribeBusy() const;
 
  private:
   std::multimap<BusyReason, std::function<bool()>> conditions_;

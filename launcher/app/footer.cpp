@@ -97,7 +97,7 @@ void Footer::NewFrame() {
   dialog_hints_.clear();
 }
 
-void Footer::Draw(const Texts& texts) {
+void Footer::DrawFooter(const Texts& texts) {
   if (hints().empty()) {
     if (!shown_) return;
     page_hints_ = {{GlyphAction::kConfirm, texts[Text::kHintSelect]},

@@ -35,7 +35,7 @@ class Footer {
   // For the App. The footer is drawn, above the dialogs, in frames that show it or give it hints.
   void NewFrame();
   void Show() { shown_ = true; }
-  void Draw(const Texts& texts);
+  void DrawFooter(const Texts& texts);
 
  private:
   bool shown_ = false;

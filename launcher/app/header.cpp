@@ -211,8 +211,8 @@ void Header::Draw(App& app) const {
 
 void Header::DrawTitleIcon(const ImRect& rect, float icon_size) const {
   constexpr float kRounding = 8;
-  if (title_picture) {
-    DrawImageRounded(title_picture, rect, kRounding);
+  if (title_texture) {
+    DrawImageRounded(title_texture, rect, kRounding);
     StrokeRect(rect, WithAlpha(color::kText, 0.08f), kRounding);
   } else {
     FillRect(rect, color::kAccent, kRounding);

@@ -23,7 +23,7 @@ struct Header {
     std::function<void(bool focus_first_item)> open;
   };
 
-  Texture title_picture;
+  Texture title_texture;
   std::optional<Avatar> avatar;  // While there is a current profile.
   bool update_available = false;
   InstallStep install_step = InstallStep::kWelcome;

@@ -34,7 +34,7 @@ void ChooseGlyphStyle(SDL_GamepadType type) {
 
 AxisWatch::Change AxisWatch::Update(uint32_t device, int axis, int value) {
   const bool pushed = std::abs(value) > threshold_;
-  bool& recorded = pushed_.try_emplace({device, axis}, pushed).first->second;
+  bool& recorded = axis_states_.try_emplace({device, axis}, pushed).first->second;
   if (std::exchange(recorded, pushed) == pushed) return Change::kNone;
   return pushed ? Change::kPushed : Change::kReleased;
 }

@@ -23,7 +23,7 @@ class AxisWatch {
 
  private:
   int threshold_;
-  std::map<std::pair<uint32_t, int>, bool> pushed_;
+  std::map<std::pair<uint32_t, int>, bool> axis_states_;
 };
 
 class InputDevice {

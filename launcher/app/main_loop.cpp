@@ -183,7 +183,7 @@ void MainLoop::DrawFrame() {
     LogLine(
         "drawing all the time: {} frames in {:.1f} s; busy: {}; a controller held: {}; "
         "events (SDL type x count): {}",
-        report->frames, report->seconds, app_.IsBusy() ? app_.busy.Describe() : "no",
+        report->frames, report->seconds, app_.IsBusy() ? app_.busy.DescribeBusy() : "no",
         AnyNavigationButtonHeld() ? "yes" : "no", report->events);
   }
   // Only now, so that the window never shows empty.

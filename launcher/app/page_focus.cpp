@@ -34,14 +34,14 @@ bool PageFocus::NavigateList(std::span<const ListRow> rows) const {
 }
 
 void PageFocus::BeginPage() {
-  if (std::exchange(pending_next_frame_, false)) pending_ = true;
-  first_item = back_item = 0;
+  if (std::exchange(focus_next_frame_, false)) focus_pending_ = true;
+  page_first_item = page_back_item = 0;
   BeginFocusScan();
 }
 
 void PageFocus::EndPage() {
   const ImGuiID first_drawn = EndFocusScan();
-  if (first_item == 0) first_item = first_drawn;
+  if (page_first_item == 0) page_first_item = first_drawn;
 }
 
 void PageFocus::WrapAtHeader() const {
@@ -54,27 +54,27 @@ void PageFocus::WrapAtHeader() const {
     return;
   }
   const bool in_header = std::ranges::find(header_items, g.NavId) != header_items.end();
-  const ImGuiID target = in_header ? first_item : header_target;
+  const ImGuiID target = in_header ? page_first_item : header_target;
   if (target == 0 || g.NavMoveDir != (in_header ? ImGuiDir_Down : ImGuiDir_Up)) return;
   RequestFocus(target, true);
   ImGui::NavMoveRequestCancel();
 }
 
 void PageFocus::Restore(bool show_ring) {
-  if (!pending_) return;
-  if (first_item != 0) {
+  if (!focus_pending_) return;
+  if (page_first_item != 0) {
     // Taking the focus from under an open dialog would leave it without keys. It is taken at once,
     // so that the next key moves from the item, and asked for again where the next frame draws it.
     if (!AnyPopupOpen()) {
-      FocusDrawnItem(first_item, show_ring);
-      RequestFocus(first_item, show_ring);
+      FocusDrawnItem(page_first_item, show_ring);
+      RequestFocus(page_first_item, show_ring);
       ImGui::SetNavCursorVisible(show_ring);
     }
-  } else if (++frames_waited_ <= kMaxFramesWithoutItem) {
+  } else if (++focus_wait_frames_ <= kMaxFramesWithoutItem) {
     return;
   }
-  pending_ = false;
-  frames_waited_ = 0;
+  focus_pending_ = false;
+  focus_wait_frames_ = 0;
 }
 
 }  // namespace launcher

@@ -18,18 +18,18 @@ struct ListRow {
 class PageFocus {
  public:
   // A page may set these while it draws; each frame begins with both at 0.
-  ImGuiID first_item = 0;  // By default, the first item drawn.
-  ImGuiID back_item = 0;   // Back goes here before it leaves the page.
+  ImGuiID page_first_item = 0;  // By default, the first item drawn.
+  ImGuiID page_back_item = 0;   // Back goes here before it leaves the page.
 
   // The header sets these while it draws.
   std::vector<ImGuiID> header_items;
   ImGuiID header_target = 0;  // The lit tab, or the avatar on a profile page.
 
   // As soon as the page has drawn one.
-  void FocusFirstItem() { pending_ = true; }
+  void FocusFirstItem() { focus_pending_ = true; }
   // For when this frame still shows the old content.
-  void FocusFirstItemNextFrame() { pending_next_frame_ = true; }
-  bool IsPending() const { return pending_ || pending_next_frame_; }
+  void FocusFirstItemNextFrame() { focus_next_frame_ = true; }
+  bool IsPending() const { return focus_pending_ || focus_next_frame_; }
 
   // Makes up and down walk the rows in order and keep their column, and leave the first row for the
   // header. True when it took this frame's move.
@@ -42,9 +42,9 @@ class PageFocus {
   void Restore(bool show_ring);
 
  private:
-  bool pending_ = true;
-  bool pending_next_frame_ = false;
-  int frames_waited_ = 0;
+  bool focus_pending_ = true;
+  bool focus_next_frame_ = false;
+  int focus_wait_frames_ = 0;
 };
 
 }  // namespace launcher

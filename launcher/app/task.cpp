@@ -16,7 +16,7 @@ bool TaskList::AnyPending() const {
   return std::ranges::any_of(tasks_, &TaskBase::IsPending);
 }
 
-void TaskList::Poll() {
+void TaskList::PollTasks() {
   for (TaskBase* task : tasks_) {
     if (task->IsPending() && task->IsReady()) task->HandOver();
   }

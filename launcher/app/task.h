@@ -28,7 +28,7 @@ class TaskList {
 
   bool AnyPending() const;
   // Hands over the results that are ready.
-  void Poll();
+  void PollTasks();
   // For closing: logs what it has to wait for. The results are dropped.
   void WaitForAll();
 

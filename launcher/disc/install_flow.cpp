@@ -10,35 +10,35 @@ using namespace std::chrono_literals;
 void SpeedEstimate::Sample(Clock::time_point now, uint64_t bytes_done) {
   constexpr auto kInterval = 500ms;
   constexpr double kNewSampleWeight = 0.3;
-  if (sample_time_) {
-    const std::chrono::duration<double> elapsed = now - *sample_time_;
+  if (speed_sample_time_) {
+    const std::chrono::duration<double> elapsed = now - *speed_sample_time_;
     if (elapsed < kInterval) return;
-    const double rate = (bytes_done - sample_bytes_) / elapsed.count();
-    bytes_per_second_ =
-        bytes_per_second_ > 0 ? std::lerp(bytes_per_second_, rate, kNewSampleWeight) : rate;
+    const double rate = (bytes_done - speed_sample_bytes_) / elapsed.count();
+    extraction_speed_ =
+        extraction_speed_ > 0 ? std::lerp(extraction_speed_, rate, kNewSampleWeight) : rate;
   }
-  sample_time_ = now;
-  sample_bytes_ = bytes_done;
+  speed_sample_time_ = now;
+  speed_sample_bytes_ = bytes_done;
 }
 
 std::optional<int64_t> SpeedEstimate::SecondsLeft(uint64_t bytes_done, uint64_t bytes_total) const {
-  if (bytes_per_second_ <= 1 || bytes_done >= bytes_total) return std::nullopt;
-  return std::llround((bytes_total - bytes_done) / bytes_per_second_);
+  if (extraction_speed_ <= 1 || bytes_done >= bytes_total) return std::nullopt;
+  return std::llround((bytes_total - bytes_done) / extraction_speed_);
 }
 
 void InstallFlow::GoTo(InstallStep step) {
   step_ = step;
-  focus_request_ = true;
+  install_focus_request_ = true;
 }
 
 bool InstallFlow::TakeFocusRequest() {
-  return std::exchange(focus_request_, false);
+  return std::exchange(install_focus_request_, false);
 }
 
-void InstallFlow::Poll() {
-  if (IsChecking() && check_task_.wait_for(0s) == std::future_status::ready) {
-    check_ = check_task_.get();
-    focus_request_ = true;
+void InstallFlow::PollInstall() {
+  if (IsChecking() && iso_check_task_.wait_for(0s) == std::future_status::ready) {
+    check_ = iso_check_task_.get();
+    install_focus_request_ = true;
   }
   const IsoExtractionStatus status = extraction_.Status();
   if (status.state == IsoExtractionStatus::State::kRunning) {
@@ -54,8 +54,8 @@ void InstallFlow::StartIsoCheck(const std::string& utf8_path) {
   if (step_ != InstallStep::kIsoFile || IsChecking()) return;
   shortage_.reset();
   check_.reset();
-  chosen_path_ = utf8_path;
-  check_task_ = std::async(std::launch::async, CheckIso, platform::PathFromUtf8(utf8_path));
+  iso_choice_text_ = utf8_path;
+  iso_check_task_ = std::async(std::launch::async, CheckIso, platform::PathFromUtf8(utf8_path));
 }
 
 void InstallFlow::StartExtraction(const platform::Path& target, uint64_t free_bytes) {

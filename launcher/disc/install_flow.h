@@ -26,9 +26,9 @@ class SpeedEstimate {
   std::optional<int64_t> SecondsLeft(uint64_t bytes_done, uint64_t bytes_total) const;
 
  private:
-  std::optional<Clock::time_point> sample_time_;
-  uint64_t sample_bytes_ = 0;
-  double bytes_per_second_ = 0;
+  std::optional<Clock::time_point> speed_sample_time_;
+  uint64_t speed_sample_bytes_ = 0;
+  double extraction_speed_ = 0;
 };
 
 class InstallFlow {
@@ -45,13 +45,13 @@ class InstallFlow {
   bool TakeFocusRequest();
 
   // Once a frame: takes a finished check, and measures the extraction.
-  void Poll();
+  void PollInstall();
   bool IsBusy() const;
 
   // For a chosen or dropped file. Ignored on other steps, and while a check is running.
   void StartIsoCheck(const std::string& utf8_path);
-  bool IsChecking() const { return check_task_.valid(); }
-  const std::string& chosen_path() const { return chosen_path_; }
+  bool IsChecking() const { return iso_check_task_.valid(); }
+  const std::string& iso_choice_text() const { return iso_choice_text_; }
   const std::optional<IsoCheck>& check() const { return check_; }
   bool HasValidImage() const { return check_ && check_->status == IsoCheck::Status::kValid; }
 
@@ -67,10 +67,10 @@ class InstallFlow {
 
  private:
   InstallStep step_ = InstallStep::kWelcome;
-  bool focus_request_ = true;
+  bool install_focus_request_ = true;
 
-  std::string chosen_path_;
-  std::future<IsoCheck> check_task_;
+  std::string iso_choice_text_;
+  std::future<IsoCheck> iso_check_task_;
   std::optional<IsoCheck> check_;
 
   std::optional<SpaceShortage> shortage_;

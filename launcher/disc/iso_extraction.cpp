@@ -246,9 +246,9 @@ class Extractor {
 
 }  // namespace
 
-IsoExtractionStatus ExtractIso(const Path& image, XdvdfsListing listing, const Path& target,
-                               std::stop_token stop,
-                               const std::function<void(const IsoExtractionStatus&)>& on_progress) {
+IsoExtractionStatus ExtractIsoWorker(
+    const Path& image, XdvdfsListing listing, const Path& target, std::stop_token stop,
+    const std::function<void(const IsoExtractionStatus&)>& on_progress) {
   // But for the executable, the image is read front to back.
   std::ranges::stable_sort(listing.files, {}, [](const XdvdfsFile& file) {
     return std::tuple(IsGameExecutable(file), file.offset);
@@ -261,7 +261,7 @@ void IsoExtraction::Start(const Path& image, const XdvdfsListing& listing, const
   Publish(StartingStatus(listing));
   worker_ = std::jthread([this, image, listing, target](std::stop_token stop) {
     const auto publish = [this](const IsoExtractionStatus& status) { Publish(status); };
-    publish(ExtractIso(image, listing, target, std::move(stop), publish));
+    publish(ExtractIsoWorker(image, listing, target, std::move(stop), publish));
   });
 }
 

@@ -31,11 +31,12 @@ struct IsoExtractionStatus {
 // Extracts on the calling thread, which leaves the flushes to a few threads of its own, and returns
 // the final status. `on_progress` hears, on the calling thread, of each file as it is begun and of
 // each piece written.
-IsoExtractionStatus ExtractIso(const platform::Path& image, XdvdfsListing listing,
-                               const platform::Path& target, std::stop_token stop,
-                               const std::function<void(const IsoExtractionStatus&)>& on_progress);
+IsoExtractionStatus ExtractIsoWorker(
+    const platform::Path& image, XdvdfsListing listing, const platform::Path& target,
+    std::stop_token stop, const std::function<void(const IsoExtractionStatus&)>& on_progress);
 
-// ExtractIso on a thread of its own, driven from the UI thread. Destroying it cancels the run.
+// ExtractIsoWorker on a thread of its own, driven from the UI thread. Destroying it cancels the
+// run.
 class IsoExtraction {
  public:
   // Cancels a run that is still going.

@@ -248,7 +248,7 @@ bool Addition::PrepareStaging() {
                 platform::Utf8FromPath(staging));
   }
   if (is_zip_) {
-    const auto free = platform::FreeSpace(mods_);
+    const auto free = platform::FreeDiskSpace(mods_);
     if (free && *free < bytes_needed_) {
       return Fail(fmt::format("not enough free space: {} MB needed, {} MB free",
                               bytes_needed_ / kMegabyte, *free / kMegabyte));

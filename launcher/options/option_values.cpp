@@ -87,7 +87,7 @@ std::string_view OptionValues::Raw(std::string_view key) const {
   return found == values_.end() ? std::string_view() : found->second;
 }
 
-std::string OptionValues::String(std::string_view key) const {
+std::string OptionValues::OptionString(std::string_view key) const {
   std::string text;
   for (std::string_view rest = Raw(key); !rest.empty();) {
     if (const auto control = TakeControlEscape(rest)) {
@@ -101,20 +101,20 @@ std::string OptionValues::String(std::string_view key) const {
   return text;
 }
 
-bool OptionValues::Bool(std::string_view key, bool fallback) const {
+bool OptionValues::OptionBool(std::string_view key, bool fallback) const {
   const std::string_view value = Raw(key);
   return value == "true" || (fallback && value != "false");
 }
 
-int OptionValues::Int(std::string_view key, int fallback) const {
+int OptionValues::OptionInt(std::string_view key, int fallback) const {
   return LeadingNumber(Raw(key), fallback);
 }
 
-int64_t OptionValues::Int64(std::string_view key, int64_t fallback) const {
+int64_t OptionValues::OptionInt64(std::string_view key, int64_t fallback) const {
   return LeadingNumber(Raw(key), fallback);
 }
 
-double OptionValues::Double(std::string_view key, double fallback) const {
+double OptionValues::OptionDouble(std::string_view key, double fallback) const {
   return LeadingNumber(Raw(key), fallback);
 }
 

@@ -24,14 +24,14 @@ class OptionValues {
   std::string_view Raw(std::string_view key) const;
 
   // With its escapes undone.
-  std::string String(std::string_view key) const;
+  std::string OptionString(std::string_view key) const;
 
   // These give `fallback` when the key is absent or its value does not begin with something of the
   // type that is finite and fits.
-  bool Bool(std::string_view key, bool fallback) const;
-  int Int(std::string_view key, int fallback) const;
-  int64_t Int64(std::string_view key, int64_t fallback) const;
-  double Double(std::string_view key, double fallback) const;
+  bool OptionBool(std::string_view key, bool fallback) const;
+  int OptionInt(std::string_view key, int fallback) const;
+  int64_t OptionInt64(std::string_view key, int64_t fallback) const;
+  double OptionDouble(std::string_view key, double fallback) const;
 
  private:
   std::map<std::string, std::string, std::less<>> values_;
@@ -40,7 +40,7 @@ class OptionValues {
 // The number, when all of `text` is one.
 std::optional<double> ParseWholeDouble(std::string_view text);
 
-// `text` as the inside of a TOML string, which OptionValues::String gives back.
+// `text` as the inside of a TOML string, which OptionValues::OptionString gives back.
 std::string EscapeOptionString(std::string_view text);
 
 }  // namespace launcher

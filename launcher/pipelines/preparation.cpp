@@ -107,7 +107,8 @@ void PipelinePreparation::Start(const platform::Path& game_folder,
     status_ = {.state = State::kRunning};
     skip_ = false;
   }
-  worker_ = std::thread(&PipelinePreparation::Run, this, game_folder, std::move(arguments));
+  worker_ = std::thread(&PipelinePreparation::CompilePipelinesThroughGame, this, game_folder,
+                        std::move(arguments));
 }
 
 PipelinePreparationStatus PipelinePreparation::Status() const {
@@ -136,7 +137,8 @@ void PipelinePreparation::Store(uint64_t done, uint64_t total) {
   status_.total = total;
 }
 
-void PipelinePreparation::Run(platform::Path game_folder, std::vector<std::string> arguments) {
+void PipelinePreparation::CompilePipelinesThroughGame(platform::Path game_folder,
+                                                      std::vector<std::string> arguments) {
   const Clock::time_point start = Clock::now();
   auto [outcome, text] = RunGame(game_folder, std::move(arguments), start);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -56,7 +56,7 @@ class PipelinePreparation {
   void Acknowledge();
 
  private:
-  void Run(platform::Path game_folder, std::vector<std::string> arguments);
+  void CompilePipelinesThroughGame(platform::Path game_folder, std::vector<std::string> arguments);
   // The outcome and its text. The progress file is gone when it returns.
   std::pair<PipelinePreparationStatus::State, std::string> RunGame(
       const platform::Path& game_folder, std::vector<std::string> arguments,

@@ -40,14 +40,14 @@ struct Artwork {
 template <typename Name, typename Variant>
 using Cache = std::map<std::tuple<Name, Variant>, Texture, std::less<>>;
 
-struct Caches {
+struct IconCache {
   Cache<IconId, IconLook> icons;
   Cache<std::string, IconLook> page_icons;
   Cache<std::string, int> pictures;
   Artwork artwork;
 };
 
-Caches caches;
+IconCache caches;
 
 template <typename Map, typename Name, typename Variant, typename Make>
 const Texture& FindOrMake(Map& cache, Name name, Variant variant, Make make) {
@@ -69,7 +69,7 @@ Texture RasterizeSquare(std::string_view attributes, std::string_view elements, 
   const Svg svg(fmt::format(
       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 {0:g} {0:g}" {1}>{2}</svg>)",
       view_box, attributes, elements));
-  return Texture(svg.Rasterize(pixels, pixels, static_cast<float>(pixels) / view_box));
+  return Texture(svg.RasterizeSvg(pixels, pixels, static_cast<float>(pixels) / view_box));
 }
 
 // In white, so that one texture serves every tint.
@@ -96,8 +96,8 @@ ImRect SquareAt(ImVec2 pos, int pixels) {
 Texture RasterizeArtwork(ImVec2 pixels, ImVec2 align) {
   static const Svg svg{std::string(ArtworkFiles().front().text())};
   const float cover = std::max(pixels.x / svg.size().x, pixels.y / svg.size().y);
-  return Texture(svg.Rasterize(static_cast<int>(pixels.x), static_cast<int>(pixels.y), cover,
-                               (pixels - svg.size() * cover) * align));
+  return Texture(svg.RasterizeSvg(static_cast<int>(pixels.x), static_cast<int>(pixels.y), cover,
+                                  (pixels - svg.size() * cover) * align));
 }
 
 }  // namespace
@@ -117,11 +117,11 @@ void DrawCenteredIcon(IconId icon, ImVec2 center, float size, ImU32 color, float
   DrawIcon(icon, center - Scaled(size, size) / 2, size, color, stroke, filled);
 }
 
-void DrawSvgIcon(std::string_view key, std::string_view elements, ImVec2 pos, float size,
+void DrawSvgIcon(std::string_view key, std::string_view path_data, ImVec2 pos, float size,
                  ImU32 color, float stroke) {
   const IconLook look = LookOf(size, stroke, /*filled=*/false);
   const Texture& texture =
-      FindOrMake(caches.page_icons, key, look, [&] { return RasterizeIcon(elements, look); });
+      FindOrMake(caches.page_icons, key, look, [&] { return RasterizeIcon(path_data, look); });
   DrawImageRounded(texture, SquareAt(pos, look.pixels), 0, color);
 }
 

@@ -65,7 +65,7 @@ void DrawCenteredIcon(IconId icon, ImVec2 center, float size, ImU32 color, float
                       bool filled = false);
 
 // The same for a page's own SVG elements on that grid. `key` names them in the cache.
-void DrawSvgIcon(std::string_view key, std::string_view elements, ImVec2 pos, float size,
+void DrawSvgIcon(std::string_view key, std::string_view path_data, ImVec2 pos, float size,
                  ImU32 color, float stroke = 2);
 
 // A coloured picture: SVG elements in a square view box of `view_box` units, drawn as a square (or

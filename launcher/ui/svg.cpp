@@ -12,7 +12,7 @@ ImVec2 Svg::size() const {
   return document_ ? ImVec2(document_->width, document_->height) : ImVec2();
 }
 
-Image Svg::Rasterize(int width, int height, float scale, ImVec2 offset) const {
+Image Svg::RasterizeSvg(int width, int height, float scale, ImVec2 offset) const {
   static const std::unique_ptr<NSVGrasterizer, void (*)(NSVGrasterizer*)> rasterizer(
       nsvgCreateRasterizer(), nsvgDeleteRasterizer);
   if (!document_ || !rasterizer || width < 1 || height < 1) return {};

@@ -21,7 +21,7 @@ class Svg {
   ImVec2 size() const;
 
   // The document is scaled first, then moved by `offset` pixels.
-  Image Rasterize(int width, int height, float scale, ImVec2 offset = {}) const;
+  Image RasterizeSvg(int width, int height, float scale, ImVec2 offset = {}) const;
 
  private:
   std::unique_ptr<NSVGimage, void (*)(NSVGimage*)> document_;

@@ -214,7 +214,7 @@ std::error_code SetModifiedTime(const Path& path, FileTime time) {
   return Check(utimensat(AT_FDCWD, path.c_str(), accessed_and_modified, 0));
 }
 
-Result<uint64_t> FreeSpace(const Path& folder) {
+Result<uint64_t> FreeDiskSpace(const Path& folder) {
   struct statvfs volume;
   if (statvfs(folder.c_str(), &volume) != 0) return LastError();
   return uint64_t{volume.f_bavail} * volume.f_frsize;

@@ -25,7 +25,7 @@ std::string ProgramOfWindow(HWND window) {
   wchar_t path[MAX_PATH];
   DWORD length = std::size(path);
   if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &length)) return "?";
-  return Narrow({path, length});
+  return Utf8FromWide({path, length});
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ std::string DescribeForegroundWindow() {
   if (!window) return "no window";
   wchar_t class_name[128] = {};
   GetClassNameW(window, class_name, std::size(class_name));
-  return fmt::format("{} ({})", ProgramOfWindow(window), Narrow(class_name));
+  return fmt::format("{} ({})", ProgramOfWindow(window), Utf8FromWide(class_name));
 }
 
 bool DesktopAnimationsEnabled() {
@@ -99,7 +99,7 @@ Path SystemFontsFolder() {
 std::string ToUpperUnicode(std::string_view text) {
   std::wstring wide = Widen(text);
   CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  return Narrow(wide);
+  return Utf8FromWide(wide);
 }
 
 }  // namespace platform

@@ -60,7 +60,7 @@ FriendlyNames ReadFriendlyNames() {
     const auto target = QueryDevice<DISPLAYCONFIG_TARGET_DEVICE_NAME>(
         DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME, path.targetInfo.adapterId, path.targetInfo.id);
     if (source && target && target->monitorFriendlyDeviceName[0] != L'\0') {
-      names.emplace(source->viewGdiDeviceName, Narrow(target->monitorFriendlyDeviceName));
+      names.emplace(source->viewGdiDeviceName, Utf8FromWide(target->monitorFriendlyDeviceName));
     }
   }
   return names;
@@ -136,7 +136,7 @@ std::vector<internal::PciAdapter> internal::EnumerateHardwareAdapters() {
     if (FAILED(adapter->GetDesc1(&description))) continue;
     if (description.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) continue;
     adapters.push_back(
-        {Narrow(description.Description), description.VendorId, description.DeviceId});
+        {Utf8FromWide(description.Description), description.VendorId, description.DeviceId});
   }
   return adapters;
 }

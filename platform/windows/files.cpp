@@ -117,7 +117,7 @@ std::string ErrorMessage(std::error_code error) {
                                       nullptr, code, 0, text, std::size(text), nullptr);
   if (length == 0) return "Error " + std::to_string(code);
   const std::wstring_view message(text, length);
-  return Narrow(message.substr(0, message.find_last_not_of(L"\r\n.") + 1));
+  return Utf8FromWide(message.substr(0, message.find_last_not_of(L"\r\n.") + 1));
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
@@ -288,7 +288,7 @@ std::error_code SetModifiedTime(const Path& path, FileTime time) {
   return Check(SetFileTime(file->get(), nullptr, nullptr, &modified));
 }
 
-Result<uint64_t> FreeSpace(const Path& folder) {
+Result<uint64_t> FreeDiskSpace(const Path& folder) {
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceExW(LongPath(folder / L"").c_str(), &available, nullptr, nullptr)) {
     return LastError();

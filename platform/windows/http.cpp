@@ -31,7 +31,7 @@ std::string WinHttpErrorText(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(flags, own ? winhttp : nullptr, code, 0,
                                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string result = length ? Narrow({text, length}) : "Error " + std::to_string(code);
+  std::string result = length ? Utf8FromWide({text, length}) : "Error " + std::to_string(code);
   if (text) LocalFree(text);
   while (!result.empty() && std::string_view("\r\n .").find(result.back()) != std::string::npos) {
     result.pop_back();
@@ -88,12 +88,12 @@ HttpAnswer ReadAnswer(HINTERNET request, const HttpCall& call) {
   answer.status = static_cast<int>(status);
   if (const auto length =
           QueryText(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX)) {
-    answer.content_length = Number(Narrow(*length));
+    answer.content_length = Number(Utf8FromWide(*length));
   }
   for (const std::string& name : call.wanted_headers) {
     const std::wstring wide = Widen(name);
     const auto value = QueryText(request, WINHTTP_QUERY_CUSTOM, wide.c_str());
-    answer.headers.push_back(value ? std::optional(Narrow(*value)) : std::nullopt);
+    answer.headers.push_back(value ? std::optional(Utf8FromWide(*value)) : std::nullopt);
   }
   return answer;
 }

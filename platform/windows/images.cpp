@@ -42,7 +42,7 @@ class Imaging {
 // Each of these steps gives null when it fails, and when it is given null.
 using Source = ComPtr<IWICBitmapSource>;
 
-Source FirstFrame(const Imaging& imaging, std::span<const uint8_t> file) {
+Source DecodeFirstFrame(const Imaging& imaging, std::span<const uint8_t> file) {
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
@@ -124,7 +124,7 @@ std::optional<std::vector<uint8_t>> ContentsOf(IStream* stream) {
 
 std::optional<Size> ReadImageSize(std::span<const uint8_t> file) {
   const Imaging imaging;
-  const Source frame = FirstFrame(imaging, file);
+  const Source frame = DecodeFirstFrame(imaging, file);
   UINT width = 0;
   UINT height = 0;
   if (!frame || FAILED(frame->GetSize(&width, &height))) return std::nullopt;
@@ -135,7 +135,7 @@ std::optional<Size> ReadImageSize(std::span<const uint8_t> file) {
 std::optional<Image> DecodeImage(std::span<const uint8_t> file, PixelRect source, Size size,
                                  Resampling resampling) {
   const Imaging imaging;
-  Source picture = Clipped(imaging, FirstFrame(imaging, file), source);
+  Source picture = Clipped(imaging, DecodeFirstFrame(imaging, file), source);
   if (size != source.size) picture = Scaled(imaging, picture, size, resampling);
   picture = AsRgba(imaging, picture);
 

@@ -173,7 +173,7 @@ std::vector<AdapterAddress> ListAdapterAddresses() {
     if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK) {
       continue;
     }
-    const std::string name = adapter->FriendlyName ? Narrow(adapter->FriendlyName) : "";
+    const std::string name = adapter->FriendlyName ? Utf8FromWide(adapter->FriendlyName) : "";
     for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
       const sockaddr* socket_address = unicast->Address.lpSockaddr;
       if (!socket_address || socket_address->sa_family != AF_INET) continue;

@@ -11,7 +11,7 @@ std::wstring Widen(std::string_view utf8) {
   return wide;
 }
 
-std::string Narrow(std::wstring_view utf16) {
+std::string Utf8FromWide(std::wstring_view utf16) {
   constexpr size_t kMostBytesPerUnit = 3;
   std::string narrow(utf16.size() * kMostBytesPerUnit, '\0');
   narrow.resize(WideCharToMultiByte(CP_UTF8, 0, utf16.data(), utf16.size(), narrow.data(),
@@ -37,7 +37,7 @@ Path PathFromUtf8(std::string_view text) {
 }
 
 std::string Utf8FromPath(const Path& path) {
-  return Narrow(path.native());
+  return Utf8FromWide(path.native());
 }
 
 Path ExecutablePath() {

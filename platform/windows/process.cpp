@@ -136,7 +136,7 @@ std::vector<std::string> CommandLineArguments() {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 0; wide && i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  for (int i = 0; wide && i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
   LocalFree(wide);
   return arguments;
 }
@@ -146,7 +146,7 @@ std::optional<std::string> GetEnvironment(const std::string& name) {
   std::wstring value(GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0), L'\0');
   if (value.empty()) return std::nullopt;
   value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), value.size()));
-  return Narrow(value);
+  return Utf8FromWide(value);
 }
 
 void SetEnvironment(const std::string& name, const std::optional<std::string>& value) {

@@ -149,7 +149,7 @@ class D3D11UiRenderer final : public UiRenderer {
     }
     DXGI_ADAPTER_DESC description;
     if (const auto adapter = Adapter(); adapter && SUCCEEDED(adapter->GetDesc(&description))) {
-      Log("{}, feature level {:X}", Narrow(description.Description),
+      Log("{}, feature level {:X}", Utf8FromWide(description.Description),
           static_cast<int>(device_->GetFeatureLevel()));
     }
     return true;

@@ -19,7 +19,7 @@
 namespace platform {
 
 std::wstring Widen(std::string_view utf8);
-std::string Narrow(std::wstring_view utf16);
+std::string Utf8FromWide(std::wstring_view utf16);
 
 // The form of a path that the file functions accept at any length.
 std::wstring LongPath(const Path& path);

@@ -341,8 +341,8 @@ const FileOperation kExtractDisc = {
               launcher::XdvdfsImage::ListResult::kListed) {
             return false;
           }
-          const auto status = launcher::ExtractIso(folder / "game.iso", listing, folder / "assets",
-                                                   {}, [](const auto&) {});
+          const auto status = launcher::ExtractIsoWorker(folder / "game.iso", listing,
+                                                         folder / "assets", {}, [](const auto&) {});
           return status.state == launcher::IsoExtractionStatus::State::kDone;
         },
     // Files are whole under their own names, and the executable, which tells that the game is

@@ -6,13 +6,14 @@ namespace launcher {
 
 void AchievementsFeature::LoadAchievements() {
   // A game that has no picture is run for one only once.
-  const bool need_picture = !std::exchange(requested_, true);
-  reading_.Start(std::bind_front(Read, app_.game_folder, app_.texts.language(), need_picture),
-                 [this](AchievementsRead read) { Take(std::move(read)); });
+  const bool need_picture = !std::exchange(achievements_requested_, true);
+  achievements_task_.Start(
+      std::bind_front(Read, app_.game_folder, app_.texts.language(), need_picture),
+      [this](AchievementsRead read) { Take(std::move(read)); });
 }
 
 void AchievementsFeature::OnLanguageChanged() {
-  if (requested_) LoadAchievements();
+  if (achievements_requested_) LoadAchievements();
 }
 
 AchievementsFeature::AchievementsRead AchievementsFeature::Read(const platform::Path& folder,
@@ -30,7 +31,7 @@ AchievementsFeature::AchievementsRead AchievementsFeature::Read(const platform::
 void AchievementsFeature::Take(AchievementsRead read) {
   list_ = std::move(read.list).value_or(AchievementList{});
   if (read.title) {
-    if (!app_.header.title_picture) app_.header.title_picture = Texture(read.title->picture);
+    if (!app_.header.title_texture) app_.header.title_texture = Texture(read.title->picture);
     title_image_ = std::move(read.title->encoded);
   }
   if (auto* play = app_.Find<PlayFeature>()) {

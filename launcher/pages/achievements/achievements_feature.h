@@ -18,7 +18,7 @@ class AchievementsFeature final : public Feature {
 
   // Reads again, and first has the game program write the files if there are none.
   void LoadAchievements();
-  bool requested() const { return requested_; }
+  bool achievements_requested() const { return achievements_requested_; }
 
   // Empty until one has been read.
   const AchievementList& list() const { return list_; }
@@ -43,9 +43,9 @@ class AchievementsFeature final : public Feature {
 
   AchievementList list_;
   std::vector<uint8_t> title_image_;
-  bool requested_ = false;
-  Task<AchievementsRead> reading_{app_.tasks, "the achievements' reading",
-                                  BusyReason::kAchievements};
+  bool achievements_requested_ = false;
+  Task<AchievementsRead> achievements_task_{app_.tasks, "the achievements' reading",
+                                            BusyReason::kAchievements};
 };
 
 }  // namespace launcher

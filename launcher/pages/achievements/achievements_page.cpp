@@ -103,7 +103,7 @@ void AchievementsPage::HandleCard(size_t index, const ImRect& rect) {
   const ItemState item = ItemBehaviorId(id, rect);
   if (item.pressed || item.focused) selected_ = index;
 
-  if (selected_ == index) app_.focus.first_item = id;
+  if (selected_ == index) app_.focus.page_first_item = id;
   if (achievement.IsSecret()) {
     const bool toggled = item.pressed && (was_selected || ActivatedWithoutMouse());
     if (toggled && !revealed_.erase(achievement.id)) revealed_.insert(achievement.id);

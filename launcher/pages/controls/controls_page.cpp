@@ -136,7 +136,7 @@ void ControlsPage::DrawDeviceList(const ImRect& page, std::span<const DeviceRow>
       Choose(pressed->device, ActivatedWithoutMouse());
     }
   }
-  app_.focus.first_item = DeviceRowId(shown_);
+  app_.focus.page_first_item = DeviceRowId(shown_);
 
   std::vector<ListRow> stops;
   for (const DeviceRow& row : rows) {
@@ -247,7 +247,7 @@ void ControlsPage::NavigatePanel(std::vector<ListRow> stops, ImGuiID reset_butto
   const ImGuiID focused = ImGui::GetFocusID();
   const bool in_first_column = std::ranges::count(stops, focused, &ListRow::main) > 0;
   if (!in_first_column && std::ranges::count(stops, focused, &ListRow::alternative) == 0) return;
-  app_.focus.back_item = device_row;
+  app_.focus.page_back_item = device_row;
   if (in_first_column && PendingNavigationMove() == ImGuiDir_Left) {
     RequestFocus(device_row, /*show_ring=*/true);
     ImGui::NavMoveRequestCancel();

@@ -141,7 +141,7 @@ void DlcList::Navigate(ImGuiID way_out) {
     return;
   }
   last_focused_ = ImGui::GetFocusID();
-  app_.focus.back_item = way_out;
+  app_.focus.page_back_item = way_out;
   if (PendingNavigationMove() == ImGuiDir_Left) {
     ImGui::NavMoveRequestCancel();
     RequestFocus(way_out, true);

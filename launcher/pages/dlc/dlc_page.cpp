@@ -191,7 +191,7 @@ void DlcPage::DrawButtons(ImVec2 pos) {
   const char* label = app_.texts[HasFolder() ? Text::kChangeDlcFolder : Text::kChooseFolder];
   if (Button(kChooseButton, pos, style, label, !model_.IsReadingLibrary()))
     folder_dialog_.ChooseFolder(app_.window);
-  app_.focus.first_item = ImGui::GetID(kChooseButton);
+  app_.focus.page_first_item = ImGui::GetID(kChooseButton);
 
   const ImVec2 link =
       pos + ImVec2(ButtonWidth(style, label) + Scaled(22),

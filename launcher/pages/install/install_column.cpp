@@ -20,15 +20,16 @@ InstallColumn::InstallColumn(const ImRect& page)
       y(page.Min.y + Scaled(24)),
       buttons_top(page.Max.y - Scaled(kButtonRowHeight)) {}
 
-void InstallColumn::Heading(std::string_view title, std::string_view body, ImU32 title_color) {
+void InstallColumn::DrawInstallHeading(std::string_view title, std::string_view body,
+                                       ImU32 title_color) {
   const float title_width = std::max(Scaled(520), width);
   y += DrawWrappedText(kTitleStyle, {x, y}, title_width, 1.05f, title_color, ToUpperUtf8(title));
   Skip(16);
   y += DrawWrappedText(kBodyStyle, {x, y}, width, 1.55f, color::kTextSecondary, body);
 }
 
-void InstallColumn::Row(IconId icon, std::string_view label, std::string_view value,
-                        ImU32 value_color) {
+void InstallColumn::DrawInstallRow(IconId icon, std::string_view label, std::string_view value,
+                                   ImU32 value_color) {
   constexpr float kPadding = 14;
   const float text_x = x + Scaled(kIconIndent);
   const float text_width = right() - text_x;

@@ -21,10 +21,11 @@ struct InstallColumn {
   float right() const { return x + width; }
 
   void Skip(float design_pixels) { y += Scaled(design_pixels); }
-  void Heading(std::string_view title, std::string_view body, ImU32 title_color = color::kText);
+  void DrawInstallHeading(std::string_view title, std::string_view body,
+                          ImU32 title_color = color::kText);
   // The label may be empty.
-  void Row(IconId icon, std::string_view label, std::string_view value,
-           ImU32 value_color = color::kTextTertiary);
+  void DrawInstallRow(IconId icon, std::string_view label, std::string_view value,
+                      ImU32 value_color = color::kTextTertiary);
 
   // These two leave `y` where it is.
   void Divider() const;

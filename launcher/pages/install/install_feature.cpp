@@ -18,7 +18,7 @@ void InstallFeature::OnFileDropped(const std::string& utf8_path) {
 
 void InstallFeature::InstallPage() {
   if (const auto chosen = iso_dialog_.Take()) flow_.StartIsoCheck(*chosen);
-  flow_.Poll();
+  flow_.PollInstall();
 
   DrawPlayBackdrop();
   const InstallPageAction action = DrawInstallPage(
@@ -30,7 +30,8 @@ void InstallFeature::InstallPage() {
 
   // While the player reads the last step, the game can already write its list.
   auto* achievements = app_.Find<AchievementsFeature>();
-  if (achievements && !achievements->requested() && flow_.step() == InstallStep::kReady) {
+  if (achievements && !achievements->achievements_requested() &&
+      flow_.step() == InstallStep::kReady) {
     achievements->LoadAchievements();
   }
 }

@@ -87,7 +87,7 @@ class InstallPageView {
 
  private:
   Action WelcomeStep() {
-    column_.Heading(texts_[GameText::kWelcomeTitle], texts_[GameText::kWelcomeBody]);
+    column_.DrawInstallHeading(texts_[GameText::kWelcomeTitle], texts_[GameText::kWelcomeBody]);
     column_.Skip(22);
     DrawRequirements();
 
@@ -100,13 +100,14 @@ class InstallPageView {
   void DrawRequirements() {
     const uint64_t free = FreeBytes();
     column_.Divider();
-    column_.Row(IconId::kDisc, texts_[Text::kYourIso],
-                texts_.Format(Text::kYourIsoFormat, kGameName));
-    column_.Row(IconId::kFolder, texts_[Text::kInstalledNextToLauncher],
-                texts_.Format(Text::kExtractedIntoFormat, common::kGameProgram));
-    column_.Row(IconId::kDrive, texts_[Text::kFreeSpaceNeeded],
-                texts_.Format(Text::kFreeSpaceNeededFormat, GiB(kInstalledGameBytes), GiB(free)),
-                free < kInstalledGameBytes ? color::kRed : color::kTextTertiary);
+    column_.DrawInstallRow(IconId::kDisc, texts_[Text::kYourIso],
+                           texts_.Format(Text::kYourIsoFormat, kGameName));
+    column_.DrawInstallRow(IconId::kFolder, texts_[Text::kInstalledNextToLauncher],
+                           texts_.Format(Text::kExtractedIntoFormat, common::kGameProgram));
+    column_.DrawInstallRow(
+        IconId::kDrive, texts_[Text::kFreeSpaceNeeded],
+        texts_.Format(Text::kFreeSpaceNeededFormat, GiB(kInstalledGameBytes), GiB(free)),
+        free < kInstalledGameBytes ? color::kRed : color::kTextTertiary);
 
     const std::string_view note = texts_[Text::kNoGameFilesIncluded];
     const float height = WrappedTextHeight(InstallColumn::kNoteStyle, column_.width,
@@ -116,8 +117,8 @@ class InstallPageView {
   }
 
   Action ImageStep() {
-    column_.Heading(texts_[Text::kChooseIsoTitle],
-                    texts_.Format(Text::kChooseIsoBodyFormat, kGameName));
+    column_.DrawInstallHeading(texts_[Text::kChooseIsoTitle],
+                               texts_.Format(Text::kChooseIsoBodyFormat, kGameName));
     column_.Skip(26);
     const bool valid = flow_.HasValidImage();
     bool choose = Shortcut(GlyphAction::kX);
@@ -228,7 +229,7 @@ class InstallPageView {
 
     column_.Divider();
     column_.Skip(14);
-    const std::string name = checking ? flow_.chosen_path() : FileNameOf(*flow_.check());
+    const std::string name = checking ? flow_.iso_choice_text() : FileNameOf(*flow_.check());
     DrawText(kNameStyle, {x, column_.y}, color::kText, ElideText(kNameStyle, name, width));
     column_.y += TextLineHeight(kNameStyle) + Scaled(2);
     const std::string detail = checking ? texts_[Text::kCheckingIso] : ValidImageText();
@@ -266,9 +267,9 @@ class InstallPageView {
     column_.Skip(30);
     DrawProgress(status);
     column_.Divider();
-    column_.Row(IconId::kFolder, texts_[Text::kCurrentFile],
-                status.current_file.empty() ? kNothingYet : status.current_file);
-    column_.Row(IconId::kCheck, {}, texts_.Format(Text::kVerifiedIsoFormat, kGameName));
+    column_.DrawInstallRow(IconId::kFolder, texts_[Text::kCurrentFile],
+                           status.current_file.empty() ? kNothingYet : status.current_file);
+    column_.DrawInstallRow(IconId::kCheck, {}, texts_.Format(Text::kVerifiedIsoFormat, kGameName));
 
     if (status.state == State::kDone) {
       if (MainButton("##continue", texts_[Text::kContinue])) flow_.GoTo(InstallStep::kReady);
@@ -283,15 +284,16 @@ class InstallPageView {
 
   void DrawInstallationHeading(const IsoExtractionStatus& status) {
     if (status.state == State::kDone) {
-      column_.Heading(texts_[Text::kExtractionCompleteTitle],
-                      texts_[Text::kExtractionCompleteBody]);
+      column_.DrawInstallHeading(texts_[Text::kExtractionCompleteTitle],
+                                 texts_[Text::kExtractionCompleteBody]);
     } else if (status.state == State::kFailed) {
-      column_.Heading(
+      column_.DrawInstallHeading(
           texts_[Text::kExtractionFailedTitle],
           texts_.Format(Text::kFileErrorFormat, status.error_subject, status.error_message),
           color::kRed);
     } else {
-      column_.Heading(texts_[GameText::kExtractingTitle], texts_[GameText::kExtractingBody]);
+      column_.DrawInstallHeading(texts_[GameText::kExtractingTitle],
+                                 texts_[GameText::kExtractingBody]);
     }
   }
 
@@ -336,10 +338,10 @@ class InstallPageView {
     FillCircle(badge, kBadgeRadius, WithAlpha(color::kGreen, 0.16f), 48);
     DrawCenteredIcon(IconId::kCheck, badge, 30, color::kGreen, 2.4f);
     column_.Skip(2 * kBadgeRadius + 20);
-    column_.Heading(texts_[GameText::kAllSetTitle], texts_[GameText::kAllSetBody]);
+    column_.DrawInstallHeading(texts_[GameText::kAllSetTitle], texts_[GameText::kAllSetBody]);
     column_.Skip(22);
     column_.Divider();
-    column_.Row(IconId::kInfo, {}, texts_[Text::kIsoCanBeDeleted]);
+    column_.DrawInstallRow(IconId::kInfo, {}, texts_[Text::kIsoCanBeDeleted]);
 
     const std::string_view play_label = texts_[Text::kTabPlay];
     const bool play = MainButton("##play", play_label);
@@ -374,7 +376,7 @@ class InstallPageView {
     return EnterPressedWithoutRing();
   }
 
-  uint64_t FreeBytes() const { return platform::FreeSpace(context_.game_folder).value_or(0); }
+  uint64_t FreeBytes() const { return platform::FreeDiskSpace(context_.game_folder).value_or(0); }
   std::string GiB(uint64_t bytes) const { return FormatGiB(texts_, bytes); }
 
   InstallFlow& flow_;

@@ -217,7 +217,7 @@ void ModPacksPage::SwitchModPack(size_t index, bool on) {
     if (IsPreparing()) return SetMessage(app_.texts[Text::kModPreparationBusy], true);
     const uint64_t needed = pack.bytes_to_prepare;
     const uint64_t free =
-        platform::FreeSpace(packs_->folder / platform::PathFromUtf8(pack.folder)).value_or(0);
+        platform::FreeDiskSpace(packs_->folder / platform::PathFromUtf8(pack.folder)).value_or(0);
     if (free != 0 && free < needed) {
       const char* sign = app_.texts[Text::kDecimalSign];
       SetMessage(app_.texts.Format(Text::kModNeedsSpaceFormat, FormatSize(needed, sign),

@@ -134,7 +134,7 @@ void ModPacksPage::DrawHeader(const ImRect& panel) {
   if (Button(kAddButton, add, add_style, add_label, !IsPreparing() && !IsAdding())) {
     dialog_.ChooseFile(app_.window, "Mod (.zip, mod.toml)", "zip;toml");
   }
-  app_.focus.first_item = ImGui::GetID(kAddButton);
+  app_.focus.page_first_item = ImGui::GetID(kAddButton);
 
   const float left = panel.Min.x + Scaled(56);
   const float width = std::max(add.x - Scaled(20) - left, Scaled(40));
@@ -203,7 +203,7 @@ void ModPacksPage::DrawList(const ImRect& area) {
         return row.main == focused || row.alternative == focused;
       })) {
     if (auto* settings = app_.Find<SettingsPage>()) {
-      app_.focus.back_item = settings->category_item();
+      app_.focus.page_back_item = settings->category_item();
       if (PendingNavigationMove() == ImGuiDir_Left) {
         ImGui::NavMoveRequestCancel();
         RequestFocus(settings->category_item(), true);

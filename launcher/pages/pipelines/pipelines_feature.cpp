@@ -47,12 +47,12 @@ void DrawProgressSpinner(ImVec2 top_left) {
 }  // namespace
 
 PipelinesFeature::PipelinesFeature(App& app) : Feature(app) {
-  app.AttachScreen(Screen::kPipelines, [this](ImVec2 size) { DrawScreen(size); });
+  app.AttachScreen(Screen::kPipelines, [this](ImVec2 size) { PipelinesPage(size); });
 }
 
 bool PipelinesFeature::PostponePlay(const std::vector<std::string>& game_arguments) {
   if (app_.compiling_shaders) return true;
-  if (std::exchange(play_without_check_, false)) return false;
+  if (std::exchange(play_without_pipeline_check_, false)) return false;
   if (!app_.options.kestrane || !PipelinesStampCheck(app_.game_folder)) return false;
   preparation_.Start(app_.game_folder, game_arguments);
   app_.compiling_shaders = true;
@@ -63,13 +63,13 @@ bool PipelinesFeature::PostponePlay(const std::vector<std::string>& game_argumen
 bool PipelinesFeature::HandOver() {
   if (preparation_.Status().state == State::kRunning) return false;
   app_.compiling_shaders = false;
-  play_without_check_ = true;
+  play_without_pipeline_check_ = true;
   preparation_.Acknowledge();
   app_.request = AppRequest::kPlay;
   return true;
 }
 
-void PipelinesFeature::DrawScreen(ImVec2 window_size) {
+void PipelinesFeature::PipelinesPage(ImVec2 window_size) {
   if (HandOver()) return;
   const PipelinePreparationStatus status = preparation_.Status();
   const Texts& texts = app_.texts;

@@ -22,12 +22,12 @@ class PipelinesFeature final : public Feature {
   void OnClosing() override { preparation_.Skip(); }
 
  private:
-  void DrawScreen(ImVec2 window_size);
+  void PipelinesPage(ImVec2 window_size);
   // True when the run has ended and Play has been asked for again.
   bool HandOver();
 
   PipelinePreparation preparation_;
-  bool play_without_check_ = false;
+  bool play_without_pipeline_check_ = false;
   bool focus_given_ = false;
 };
 

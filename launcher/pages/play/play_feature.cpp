@@ -20,7 +20,7 @@ void PlayFeature::PlayPage(const ImRect& area) {
   content.frame_rate = app_.options.frame_rate;
 
   const PlayPageResult result = DrawPlayPage(area, app_.texts, content);
-  app_.focus.first_item = result.play_button;
+  app_.focus.page_first_item = result.play_button;
   SetFooterHints();
   Perform(result.action);
 }

@@ -21,7 +21,7 @@ void DrawGameIcon(const App& app, const ProfileGame& game, const ImRect& rect) {
   constexpr float kRounding = 0.22f * kIconSize;
   constexpr float kSymbolSize = 0.52f * kIconSize;
   constexpr float kTint = 0.14f;
-  const Texture& title = app.header.title_picture;
+  const Texture& title = app.header.title_texture;
   if (const Texture& picture = game.this_game && title ? title : game.icon.Get()) {
     DrawImageRounded(picture, rect, kRounding);
     return StrokeRect(rect, WithAlpha(color::kText, 0.08f), kRounding);
@@ -60,7 +60,7 @@ void DrawButtons(App& app, Profiles& profiles, size_t index, ImVec2 right_middle
   const char* see = app.texts[Text::kSeeAchievements];
   at.x -= Scaled(kRowPadding) + GlyphButtonWidth(kPlainButton, see);
   const bool is_default = index == 0 && game.title_achievements;
-  if (is_default) app.focus.first_item = ImGui::GetID("##see");
+  if (is_default) app.focus.page_first_item = ImGui::GetID("##see");
   if (GlyphButton("##see", at, kPlainButton, see, game.title_achievements.has_value()).pressed ||
       (is_default && EnterPressedWithoutRing())) {
     profiles.selected_game = index;

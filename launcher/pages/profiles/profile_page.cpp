@@ -22,7 +22,7 @@ void ProfilePage::Draw(const ImRect& page) {
   const ImRect area = Grown(page, -kPageSideMargin, 0);
   const char* edit = app_.texts[Text::kEditProfile];
   const ImVec2 button = area.GetTR() + ImVec2(-GlyphButtonWidth(kOutlinedButton, edit), Scaled(32));
-  app_.focus.first_item = ImGui::GetID("##profile_edit");
+  app_.focus.page_first_item = ImGui::GetID("##profile_edit");
   if (GlyphButton("##profile_edit", button, kOutlinedButton, edit, !profiles_.store().read_only)
           .pressed ||
       PageActionPressed(GlyphAction::kX)) {

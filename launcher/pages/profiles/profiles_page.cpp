@@ -89,7 +89,7 @@ void ProfilesPage::DrawProfileCard(const StoredProfile& profile, const ImRect& r
   if (item.focused || item.pressed) profiles_.selected_id = profile.id;
   if (item.pressed) Choose(profile);
   const bool selected = profile.id == profiles_.selected_id;
-  if (selected) app_.focus.first_item = ImGui::GetID("##card");
+  if (selected) app_.focus.page_first_item = ImGui::GetID("##card");
   FillRect(rect, selected ? color::kPanel : BrightenIf(item.hovered, color::kSurface),
            kCardRounding);
   if (item.focused) DrawFocusHighlight(rect, kCardRounding);

@@ -151,9 +151,9 @@ bool RowList::Draw(const ImRect& area, std::span<SettingsRow> rows, const Texts&
   if (IsMoving() && !mouse_leads_) ScrollToSelection();
 
   focus.NavigateList(items_);
-  focus.first_item = selected_item();
+  focus.page_first_item = selected_item();
   if (ImGui::GetCurrentContext()->NavWindow == ImGui::GetCurrentWindow()) {
-    focus.back_item = category_item;
+    focus.page_back_item = category_item;
   }
   EndScrollArea();
   ImGui::PopID();
@@ -212,7 +212,7 @@ float RowList::AdvanceHighlight(ImGuiID item, bool selected) {
 }
 
 void RowList::KeepDrawing() {
-  moving_until_ = std::chrono::steady_clock::now() + kDrawingAfterMovement;
+  settings_rows_moving_until_ = std::chrono::steady_clock::now() + kDrawingAfterMovement;
 }
 
 // The focus scrolls to a row only once, before the row has grown, and not to the list's heading.

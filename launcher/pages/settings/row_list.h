@@ -26,7 +26,7 @@ class RowList {
   size_t selected() const { return selected_; }
   ImGuiID selected_item() const { return items_.empty() ? 0 : items_[selected_].main; }
 
-  bool IsMoving() const { return std::chrono::steady_clock::now() < moving_until_; }
+  bool IsMoving() const { return std::chrono::steady_clock::now() < settings_rows_moving_until_; }
 
  private:
   struct Dwell {
@@ -54,7 +54,7 @@ class RowList {
   bool animating_ = false;
   bool mouse_leads_ = false;  // It has moved since the last navigation by key or controller.
   bool changed_ = false;
-  std::chrono::steady_clock::time_point moving_until_;
+  std::chrono::steady_clock::time_point settings_rows_moving_until_;
 };
 
 }  // namespace launcher

@@ -192,7 +192,7 @@ void SettingsPage::Draw(const ImRect& page) {
     content->second(area);
     mods ? DrawPacksHint(footer, texts) : DrawSavedHint(footer, texts, footer.Max.x);
   }
-  entry_item_ = app_.focus.first_item;
+  entry_item_ = app_.focus.page_first_item;
 }
 
 void SettingsPage::DrawCategoryList(const ImRect& page, PageId current) {

@@ -21,7 +21,7 @@ class SettingsPage : public Feature {
 
   // Gives another feature a place in a category. For one with rows (Highway) that is a panel beside
   // them. One without (Packs, Updates) is listed from now on, and `draw` gets all of its area and
-  // gives the footer's hints; it should set focus.first_item, which is where Right leads.
+  // gives the footer's hints; it should set focus.page_first_item, which is where Right leads.
   void AttachContent(PageId category, std::function<void(const ImRect& area)> draw);
 
   // The current category's item in the list on the left, for such content to lead back to.

@@ -93,15 +93,16 @@ float UpdatesFeature::DrawReleaseNotes(ImVec2 pos, float width) {
   const Texts& texts = app_.texts;
   const Version current = ParseVersion(common::kVersion);
   std::vector<const Release*> listed;
-  if (check_ && check_->ok) {
-    for (const Release& release : check_->releases) {
+  if (update_check_ && update_check_->ok) {
+    for (const Release& release : update_check_->releases) {
       if (VersionNewer(current, release.version) &&
           (!release.prerelease || app_.options.beta_updates)) {
         listed.push_back(&release);
       }
     }
     if (listed.empty()) {
-      if (const Release* installed = FindRelease(*check_, current)) listed.push_back(installed);
+      if (const Release* installed = FindRelease(*update_check_, current))
+        listed.push_back(installed);
     }
   }
 

@@ -267,25 +267,26 @@ std::pair<ItemState, float> DrawCard(const CardContent& card, const CardButton& 
 
 }  // namespace
 
-void UpdatesFeature::DrawCategory(const ImRect& area) {
+void UpdatesFeature::UpdatesCategory(const ImRect& area) {
   const Texts& texts = app_.texts;
   const float x = area.Min.x;
   const float width = area.GetWidth();
   float y = DrawVersionHeader(texts, area.Min, width, app_.options.last_update_check);
 
   const Release* newer = NewerRelease();
-  const CardButton button{.label = newer    ? texts[Text::kUpdateButton]
-                                   : check_ ? texts[Text::kCheckAgain]
-                                            : texts[Text::kCheckForUpdates],
+  const CardButton button{.label = newer           ? texts[Text::kUpdateButton]
+                                   : update_check_ ? texts[Text::kCheckAgain]
+                                                   : texts[Text::kCheckForUpdates],
                           .update_mode = newer != nullptr,
-                          .enabled = !Checking() && !update_.Busy()};
-  const auto [pressed, card_bottom] = DrawCard(CardFor(texts, Checking(), newer, check_), button,
-                                               status_, StatusLine(texts, status_), {x, y}, width);
+                          .enabled = !Checking() && !updater_.Busy()};
+  const auto [pressed, card_bottom] =
+      DrawCard(CardFor(texts, Checking(), newer, update_check_), button, status_,
+               StatusLine(texts, status_), {x, y}, width);
   const ImGuiID button_id = ImGui::GetID("##update_button");
   // Enter presses the button while no item shows the focus, as the footer promises.
   const bool entered = button.enabled && !AnyPopupOpen() && EnterPressedWithoutRing();
   if (pressed.pressed || entered) {
-    button.update_mode ? update_.Start(*newer, app_.game_folder) : CheckNow();
+    button.update_mode ? updater_.Start(*newer, app_.game_folder) : CheckForUpdatesNow();
   }
   y = card_bottom + Scaled(12);
 
@@ -311,7 +312,7 @@ void UpdatesFeature::DrawCategory(const ImRect& area) {
            {notes_row.Max.x - Scaled(20) - TextWidth(kRowValueStyle, see_all), notes_row.Min.y},
            color::kText, see_all, notes_row.GetHeight());
 
-  app_.focus.first_item = button_id;
+  app_.focus.page_first_item = button_id;
   app_.focus.NavigateList(navigation);
   if (notes.pressed || (!AnyPopupOpen() && ActionPressed(GlyphAction::kY))) OpenReleaseNotes();
   if (changed) app_.SaveOptions();

@@ -12,27 +12,27 @@ namespace launcher {
 UpdatesFeature::UpdatesFeature(App& app)
     : Feature(app),
       first_run_(app.install_flow),
-      check_task_(app.tasks, "the release check", BusyReason::kUpdateCheck) {
+      update_check_task_(app.tasks, "the release check", BusyReason::kUpdateCheck) {
   // Before anything could start another run.
   UpdateLeftovers(app.game_folder);
-  releases_url_ = GetArgumentValue(app.arguments, kUpdateUrlArgument);
-  if (releases_url_.empty()) releases_url_ = std::string(common::kReleasesUrl);
+  update_url_ = GetArgumentValue(app.arguments, kUpdateUrlArgument);
+  if (update_url_.empty()) update_url_ = std::string(common::kReleasesUrl);
 
   app.busy.While(BusyReason::kUpdate, [this] {
     return status_.state >= UpdateState::kDownloading && status_.state <= UpdateState::kInstalling;
   });
   if (auto* settings = app.Find<SettingsPage>()) {
     settings->AttachContent(PageId::kSettingsUpdates,
-                            [this](const ImRect& area) { DrawCategory(area); });
+                            [this](const ImRect& area) { UpdatesCategory(area); });
   }
 }
 
 void UpdatesFeature::OnPagesOpened() {
-  if (app_.options.check_updates && !first_run_) CheckNow();
+  if (app_.options.check_updates && !first_run_) CheckForUpdatesNow();
 }
 
 void UpdatesFeature::Poll() {
-  status_ = update_.Status();
+  status_ = updater_.Status();
   if (status_.state == UpdateState::kInstalled) app_.RequestRestart();
 
   const Release* newer = NewerRelease();
@@ -42,10 +42,10 @@ void UpdatesFeature::Poll() {
   }
 }
 
-void UpdatesFeature::CheckNow() {
+void UpdatesFeature::CheckForUpdatesNow() {
   if (Checking()) return;
-  check_task_.Start([url = releases_url_] { return CheckReleases(url); },
-                    [this](UpdateCheck check) { TakeCheck(std::move(check)); });
+  update_check_task_.Start([url = update_url_] { return CheckReleases(url); },
+                           [this](UpdateCheck check) { TakeCheck(std::move(check)); });
 }
 
 void UpdatesFeature::TakeCheck(UpdateCheck check) {
@@ -53,12 +53,12 @@ void UpdatesFeature::TakeCheck(UpdateCheck check) {
     app_.options.last_update_check = platform::UnixNow();
     app_.SaveOptions();
   }
-  check_ = std::move(check);
+  update_check_ = std::move(check);
 }
 
 const Release* UpdatesFeature::NewerRelease() const {
-  if (!check_) return nullptr;
-  return NewestRelease(*check_, ParseVersion(common::kVersion), app_.options.beta_updates);
+  if (!update_check_) return nullptr;
+  return NewestRelease(*update_check_, ParseVersion(common::kVersion), app_.options.beta_updates);
 }
 
 }  // namespace launcher

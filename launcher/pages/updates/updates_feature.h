@@ -25,21 +25,21 @@ class UpdatesFeature final : public Feature {
   void Poll() override;
 
  private:
-  bool Checking() const { return check_task_.IsPending(); }
-  void CheckNow();
+  bool Checking() const { return update_check_task_.IsPending(); }
+  void CheckForUpdatesNow();
   void TakeCheck(UpdateCheck check);
   // The release to offer, or null while there is no check.
   const Release* NewerRelease() const;
 
-  void DrawCategory(const ImRect& area);
+  void UpdatesCategory(const ImRect& area);
   void OpenReleaseNotes();
   float DrawReleaseNotes(ImVec2 pos, float width);
 
   const bool first_run_;  // The game was not installed when the launcher started.
-  std::string releases_url_;
-  Task<UpdateCheck> check_task_;
-  std::optional<UpdateCheck> check_;
-  Update update_;
+  std::string update_url_;
+  Task<UpdateCheck> update_check_task_;
+  std::optional<UpdateCheck> update_check_;
+  Update updater_;
   UpdateStatus status_;  // Copied at every frame.
 };
 

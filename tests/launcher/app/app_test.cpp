@@ -218,7 +218,7 @@ TEST_F(AppTest, StartingAPendingTaskAgainDoesNotWaitAndKeepsOnlyTheLatest) {
   list_.task.Start([] { return 3; }, keep);
   app_.busy.While(BusyReason::kNotice, [&] { return results.empty(); });
   launcher_.Frames();
-  EXPECT_EQ(app_.busy.Describe(), "a notice, the DLC");
+  EXPECT_EQ(app_.busy.DescribeBusy(), "a notice, the DLC");
 
   gate.set_value(1);
   launcher_.Settle();

@@ -95,7 +95,7 @@ TEST_F(ControlsTest, TheWhammyBarIsLearnedAndAFailedAttemptKeepsIt) {
   EXPECT_EQ(Saved().gamepad_whammy_calibration, "aa:bb:cc=rx:-32768:32767");
   app.SetPage(PageId::kPlay, true);
   Wait(2.5);
-  EXPECT_EQ(app.busy.Describe(), "");
+  EXPECT_EQ(app.busy.DescribeBusy(), "");
 
   app.SetPage(PageId::kControls, true);
   Focus(DeviceOf(*pad), kWhammyRow);

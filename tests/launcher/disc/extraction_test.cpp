@@ -24,12 +24,12 @@ class ExtractionTest : public testing::Test {
   }
 
   IsoExtractionStatus Extract() {
-    return ExtractIso(image_, listing_, assets_, {}, [](const IsoExtractionStatus&) {});
+    return ExtractIsoWorker(image_, listing_, assets_, {}, [](const IsoExtractionStatus&) {});
   }
 
   IsoExtractionStatus CancelInTheLargeFile() {
     std::stop_source stop;
-    return ExtractIso(image_, listing_, assets_, stop.get_token(), [&](const auto& status) {
+    return ExtractIsoWorker(image_, listing_, assets_, stop.get_token(), [&](const auto& status) {
       if (status.bytes_done >= 8 << 20) stop.request_stop();
     });
   }
@@ -49,7 +49,7 @@ class ExtractionTest : public testing::Test {
 
 TEST_F(ExtractionTest, EveryFileArrivesInDiscOrderWithTheExecutableLast) {
   std::vector<std::string> order;
-  const auto result = ExtractIso(image_, listing_, assets_, {}, [&](const auto& status) {
+  const auto result = ExtractIsoWorker(image_, listing_, assets_, {}, [&](const auto& status) {
     if (order.empty() || order.back() != status.current_file) order.push_back(status.current_file);
   });
   EXPECT_EQ(result.state, State::kDone);

@@ -14,7 +14,7 @@ class InstallFlowTest : public testing::Test {
  protected:
   void Settle() {
     ASSERT_TRUE(test::Eventually([&] {
-      flow_.Poll();
+      flow_.PollInstall();
       return !flow_.IsBusy();
     }));
   }
