@@ -83,7 +83,7 @@ struct Layer {
   double Narrowed(double x) const { return (x - kCentreX) / factor + kCentreX; }
 
   // Both change the first float of `count` records.
-  void Utf8FromWide(uint32_t address, uint32_t count = 1, uint32_t stride = 0) const {
+  void Narrow(uint32_t address, uint32_t count = 1, uint32_t stride = 0) const {
     Transform(address, count, stride, [layer = *this](double x) { return layer.Narrowed(x); });
   }
   void Shrink(uint32_t address, uint32_t count = 1, uint32_t stride = 0) const {
@@ -106,7 +106,7 @@ void NarrowVertices(const Layer& layer, uint32_t address, uint32_t count, uint32
   if (static Once once; once.First()) {
     QOR_LOG_INFO("[ultrawide] 2D layer kept at 16:9 in the center ({:.4f})", layer.factor);
   }
-  layer.Utf8FromWide(address, count, stride);
+  layer.Narrow(address, count, stride);
 }
 
 // Whether a quad reaches an edge of the screen along one axis, and spans half of it at least.
@@ -224,7 +224,7 @@ void HalvornVertexArrayHook(PPCRegister& count, PPCRegister& vertices, PPCRegist
   if (!layer) return;
   // These vertices are relative to a position that the shader adds.
   layer->Shrink(vertices.u32, count.u32, stride.u32);
-  layer->Utf8FromWide(layer->device + kDeviceOffsetX);
+  layer->Narrow(layer->device + kDeviceOffsetX);
   layer->Shrink(layer->device + kDeviceScaleX);
 }
 
