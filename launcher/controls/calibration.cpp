@@ -106,8 +106,9 @@ std::optional<AnalogAssignment> Calibration::Update(const AnalogReadings& readin
 }
 
 void Calibration::Expire(double now) {
-  if (!IsWaiting(calibration_state_) && now - calibration_state_time_ >= kResultSeconds)
+  if (!IsWaiting(calibration_state_) && now - calibration_state_time_ >= kResultSeconds) {
     calibration_state_ = State::kIdle;
+  }
 }
 
 void Calibration::Cancel() {

@@ -15,8 +15,9 @@ uint64_t HashOf(BindingSets::Views views) {
 }  // namespace
 
 BindingSets::Set* BindingSets::Search(Views views) {
-  if (last_binding_set_ && std::ranges::equal(last_binding_set_->views, views))
+  if (last_binding_set_ && std::ranges::equal(last_binding_set_->views, views)) {
     return last_binding_set_;
+  }
   for (auto [at, end] = sets_.equal_range(HashOf(views)); at != end; ++at) {
     if (std::ranges::equal(at->second.views, views)) return &at->second;
   }

@@ -43,8 +43,8 @@ class ControlsPage : public Feature {
   ControlsState state_;
   ControlsDevice chosen_;
   ControlsDevice shown_;
-  bool controls_focus_detail_ =
-      false;  // In the next frame, when the chosen device's rows are known.
+  // Focuses the detail panel in the next frame, when the chosen device's rows are known.
+  bool controls_focus_detail_ = false;
   std::string controls_notice_;
   double controls_notice_until_ = 0;
 };

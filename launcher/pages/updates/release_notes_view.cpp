@@ -101,8 +101,9 @@ float UpdatesFeature::DrawReleaseNotes(ImVec2 pos, float width) {
       }
     }
     if (listed.empty()) {
-      if (const Release* installed = FindRelease(*update_check_, current))
+      if (const Release* installed = FindRelease(*update_check_, current)) {
         listed.push_back(installed);
+      }
     }
   }
 

@@ -139,8 +139,9 @@ void HeadlessLauncher::Settle() {
     return !app_->tasks.AnyPending() && !launcher::HasFocusRequest() && !launcher::IsAnimating() &&
            (app_->install_flow || app_->compiling_shaders || !app_->focus.IsPending());
   };
-  if (!FramesUntil(settled))
+  if (!FramesUntil(settled)) {
     throw std::runtime_error("still busy with " + app_->busy.DescribeBusy());
+  }
 }
 
 void HeadlessLauncher::DrawAlone(const std::function<void()>& draw) {

@@ -329,8 +329,9 @@ Value Evaluate(Context& context, TextureBindings& bindings, const DecodedTexture
 void SetFetchState(Context& context, const DecodedTextureFetch& fetch) {
   const SourceOperand source(context, fetch.operands[0]);
   const GuestState& guest = context.guest;
-  if (fetch.opcode == FetchOpcode::kSetLod)
+  if (fetch.opcode == FetchOpcode::kSetLod) {
     return guest.tfetch_lod.Store(source.GetModifiedOperandComponents(kMaskX));
+  }
   const bool is_horizontal = fetch.opcode == FetchOpcode::kSetGradientH;
   (is_horizontal ? guest.tfetch_gradients_h : guest.tfetch_gradients_v)
       .Store(source.GetModifiedOperandComponents(kMaskX | kMaskY | kMaskZ));
