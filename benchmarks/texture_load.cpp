@@ -87,8 +87,7 @@ int main() {
   const double changed = benchmarks::BestSeconds(kRuns, load, [&] { rewrite(++fill); });
   // No work reaches the GPU, so there is none to wait for.
   const double unchanged = benchmarks::BestSeconds(kRuns, request, [&] { rewrite(fill); });
-  Require(textures.statistics().texture_loads == kRuns &&
-              textures.statistics().texture_loads_skipped == kRuns,
+  Require(textures.statistics().loads == kRuns && textures.statistics().unchanged_loads == kRuns,
           "only changed bytes are loaded");
 
   benchmarks::Report("texture_unchanged", unchanged, HashAndCopySeconds(texels), 2);

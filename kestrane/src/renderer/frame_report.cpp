@@ -186,16 +186,15 @@ void FrameReport::LogMemory(ReportLog log, const ReportWindow& window) const {
   if (core_.draw_path) {
     log("since the start, {} guest texture loads ({} MB), {} skipped (data unchanged), {} textures "
         "not created (unsupported format); {} guest textures on the host ({} MB)",
-        textures.texture_loads, Megabytes(textures.texture_load_bytes),
-        textures.texture_loads_skipped, textures.textures_not_created, textures.host_texture_count,
-        Megabytes(textures.host_texture_bytes));
+        textures.loads, Megabytes(textures.bytes_loaded), textures.unchanged_loads,
+        textures.unsupported_textures, textures.texture_count, Megabytes(textures.texture_bytes));
   }
   const gpu::MemoryStats& memory = window.memory;
   log("device memory {} MB used in {} MB of pages ({} pages), host-visible {} MB in {} MB; of it: "
       "guest textures {} MB, render targets {} MB ({}), resolved textures {} MB ({})",
       Megabytes(memory.device_used), Megabytes(memory.device_allocated), memory.device_pages,
       Megabytes(memory.host_used), Megabytes(memory.host_allocated),
-      Megabytes(textures.host_texture_bytes), Megabytes(core_.render_targets.TotalBytes()),
+      Megabytes(textures.texture_bytes), Megabytes(core_.render_targets.TotalBytes()),
       core_.render_targets.size(), Megabytes(core_.resolved_textures.TotalBytes()),
       core_.resolved_textures.size());
 }

@@ -27,7 +27,7 @@ MeasuredReport::Usage MeasuredReport::TakeUsage(const ReportWindow& window) {
                       .process_cycles = platform::ProcessCycles(),
                       .renderer_cycles = platform::ThreadCycles(),
                       .record_cycles = core_.queue().ThreadCycles(),
-                      .texture_loads = window.textures.texture_loads};
+                      .texture_loads = window.textures.loads};
   const Sample before = std::exchange(sample_, now).value_or(now);
   const auto milliseconds = [&](uint64_t Sample::*count) {
     return core_.clock.Milliseconds(Growth(before.*count, now.*count));

@@ -119,12 +119,12 @@ gpu::TextureView* GuestTextures::TextureForBinding(uint32_t slot, TextureDimensi
 }
 
 GuestTextures::Statistics GuestTextures::statistics() const {
-  return {.texture_loads = loader_->loads(),
-          .texture_load_bytes = loader_->bytes_loaded(),
-          .texture_loads_skipped = unchanged_loads_,
-          .textures_not_created = unsupported_textures_,
-          .host_texture_count = texture_count(),
-          .host_texture_bytes = total_host_memory()};
+  return {.loads = loader_->loads(),
+          .bytes_loaded = loader_->bytes_loaded(),
+          .unchanged_loads = unchanged_loads_,
+          .unsupported_textures = unsupported_textures_,
+          .texture_count = texture_count(),
+          .texture_bytes = total_host_memory()};
 }
 
 const HostFormat& GuestTextures::FormatFor(const TextureKey& key) const {

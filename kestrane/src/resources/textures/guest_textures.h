@@ -37,13 +37,13 @@ class GuestTextures final : public qor::graphics::TextureCache {
 
   struct Statistics {
     // Since the start.
-    uint64_t texture_loads = 0;
-    uint64_t texture_load_bytes = 0;
-    uint64_t texture_loads_skipped = 0;  // The guest had written the same bytes again.
-    uint64_t textures_not_created = 0;   // For their format.
+    uint64_t loads = 0;
+    uint64_t bytes_loaded = 0;
+    uint64_t unchanged_loads = 0;       // Skipped: the guest had written the same bytes again.
+    uint64_t unsupported_textures = 0;  // Not created, for their format.
     // On the host now.
-    uint64_t host_texture_count = 0;
-    uint64_t host_texture_bytes = 0;
+    uint64_t texture_count = 0;
+    uint64_t texture_bytes = 0;
   };
 
   GuestTextures(const qor::graphics::RegisterFile& registers, GuestMemory& guest_memory,

@@ -107,7 +107,7 @@ TEST_F(GuestTexturesTest, ReloadsOnlyThePartWhoseBytesChanged) {
   const uint32_t padding = tail + 0xF90;
   constexpr uint64_t kBaseBytes = 64 * 64 * 4;
   Bind(texture);
-  const uint64_t mip_bytes = stats().texture_load_bytes - kBaseBytes;
+  const uint64_t mip_bytes = stats().bytes_loaded - kBaseBytes;
 
   const struct {
     uint32_t address;
@@ -122,9 +122,9 @@ TEST_F(GuestTexturesTest, ReloadsOnlyThePartWhoseBytesChanged) {
     const GuestTextures::Statistics before = stats();
     Store(address, value);
     Bind(texture);
-    EXPECT_EQ(stats().texture_load_bytes - before.texture_load_bytes, bytes_loaded);
-    EXPECT_EQ(stats().texture_loads - before.texture_loads, bytes_loaded ? 1u : 0u);
-    EXPECT_EQ(stats().texture_loads_skipped - before.texture_loads_skipped, bytes_loaded ? 0u : 1u);
+    EXPECT_EQ(stats().bytes_loaded - before.bytes_loaded, bytes_loaded);
+    EXPECT_EQ(stats().loads - before.loads, bytes_loaded ? 1u : 0u);
+    EXPECT_EQ(stats().unchanged_loads - before.unchanged_loads, bytes_loaded ? 0u : 1u);
   }
   for (uint32_t level = 0; level < 3; ++level) {
     EXPECT_EQ(Read(Bind(texture), {.mip = level})[0], level + 1);
@@ -167,12 +167,12 @@ TEST_F(GuestTexturesTest, EvictionSparesUnfinishedSubmissions) {
   const test::ScopedFlag no_room("texture_cache_memory_limit_hard", "0");
   qor::graphics::RefreshCvarCache();
   Bind({});
-  EXPECT_EQ(stats().host_texture_bytes, 32u * 32 * 4);
+  EXPECT_EQ(stats().texture_bytes, 32u * 32 * 4);
   textures_->BeginFrame(frame_ + 1, frame_ - 1);
-  EXPECT_EQ(stats().host_texture_count, 1u);
+  EXPECT_EQ(stats().texture_count, 1u);
   textures_->BeginFrame(frame_ + 2, frame_);
-  EXPECT_EQ(stats().host_texture_count, 0u);
-  EXPECT_EQ(stats().host_texture_bytes, 0u);
+  EXPECT_EQ(stats().texture_count, 0u);
+  EXPECT_EQ(stats().texture_bytes, 0u);
 }
 
 TEST_F(GuestTexturesTest, BindingsFollowTheFetchConstant) {
@@ -198,7 +198,7 @@ TEST_F(GuestTexturesTest, BindingsFollowTheFetchConstant) {
 
 TEST_F(GuestTexturesTest, LoadsNothingForUnsupportedResolvedOrOutOfRangeTextures) {
   EXPECT_EQ(Bind({.format = k_32}), nullptr);
-  EXPECT_EQ(stats().textures_not_created, 1u);
+  EXPECT_EQ(stats().unsupported_textures, 1u);
 
   Bind({.width = 64, .base = xenos::kPhysicalMemorySize - kPage});
   EXPECT_TRUE(textures_->binding(0).texture->outdated().base);
@@ -206,7 +206,7 @@ TEST_F(GuestTexturesTest, LoadsNothingForUnsupportedResolvedOrOutOfRangeTextures
   resolved_.Initialize(render_device(), {});
   resolved_.NoteResolve(*resolved_.GetOrCreate({GuestTexture().base, k_8_8_8_8, 32, 32}), kPage);
   Bind({});
-  EXPECT_EQ(stats().texture_loads, 0u);
+  EXPECT_EQ(stats().loads, 0u);
 }
 
 }  // namespace
