@@ -37,7 +37,7 @@ bool InstallFlow::TakeFocusRequest() {
 
 void InstallFlow::PollInstall() {
   if (IsChecking() && iso_check_task_.wait_for(0s) == std::future_status::ready) {
-    check_ = iso_check_task_.get();
+    iso_check_ = iso_check_task_.get();
     install_focus_request_ = true;
   }
   const IsoExtractionStatus status = extraction_.Status();
@@ -53,21 +53,21 @@ bool InstallFlow::IsBusy() const {
 void InstallFlow::StartIsoCheck(const std::string& utf8_path) {
   if (step_ != InstallStep::kIsoFile || IsChecking()) return;
   shortage_.reset();
-  check_.reset();
+  iso_check_.reset();
   iso_choice_text_ = utf8_path;
   iso_check_task_ = std::async(std::launch::async, CheckIso, platform::PathFromUtf8(utf8_path));
 }
 
 void InstallFlow::StartExtraction(const platform::Path& target, uint64_t free_bytes) {
   constexpr uint64_t kMarginBytes = 64 << 20;
-  const uint64_t needed = check_->listing.total_bytes + kMarginBytes;
+  const uint64_t needed = iso_check_->listing.total_bytes + kMarginBytes;
   if (free_bytes != 0 && free_bytes < needed) {
     shortage_ = SpaceShortage{needed, free_bytes};
     return;
   }
   shortage_.reset();
   speed_ = {};
-  extraction_.Start(check_->image_path, check_->listing, target);
+  extraction_.Start(iso_check_->image_path, iso_check_->listing, target);
   GoTo(InstallStep::kInstallation);
 }
 

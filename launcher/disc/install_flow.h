@@ -52,8 +52,10 @@ class InstallFlow {
   void StartIsoCheck(const std::string& utf8_path);
   bool IsChecking() const { return iso_check_task_.valid(); }
   const std::string& iso_choice_text() const { return iso_choice_text_; }
-  const std::optional<IsoCheck>& check() const { return check_; }
-  bool HasValidImage() const { return check_ && check_->status == IsoCheck::Status::kValid; }
+  const std::optional<IsoCheck>& iso_check() const { return iso_check_; }
+  bool HasValidImage() const {
+    return iso_check_ && iso_check_->status == IsoCheck::Status::kValid;
+  }
 
   // Needs a valid image. Goes on to the installation step, unless it finds a shortage. With
   // `free_bytes` unknown, that is 0, it tries anyway.
@@ -71,7 +73,7 @@ class InstallFlow {
 
   std::string iso_choice_text_;
   std::future<IsoCheck> iso_check_task_;
-  std::optional<IsoCheck> check_;
+  std::optional<IsoCheck> iso_check_;
 
   std::optional<SpaceShortage> shortage_;
   IsoExtraction extraction_;

@@ -70,7 +70,7 @@ std::vector<FooterHint> InstallFeature::FooterHints() const {
       if (flow_.HasValidImage()) {
         return {hint(kConfirm, Text::kExtractAndInstall), hint(kX, Text::kBrowseForFile), back};
       }
-      return {hint(kConfirm, flow_.check() ? Text::kChooseAnotherFile : Text::kBrowseForFile),
+      return {hint(kConfirm, flow_.iso_check() ? Text::kChooseAnotherFile : Text::kBrowseForFile),
               back};
     case InstallStep::kInstallation: {
       const State state = flow_.ExtractionStatus().state;

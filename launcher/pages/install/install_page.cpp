@@ -122,8 +122,8 @@ class InstallPageView {
     column_.Skip(26);
     const bool valid = flow_.HasValidImage();
     bool choose = Shortcut(GlyphAction::kX);
-    if (flow_.check() && !valid) {
-      DrawRejection(*flow_.check());
+    if (flow_.iso_check() && !valid) {
+      DrawRejection(*flow_.iso_check());
       choose |= ChooseAnotherButton();
     } else {
       choose |= DropZone();
@@ -229,7 +229,7 @@ class InstallPageView {
 
     column_.Divider();
     column_.Skip(14);
-    const std::string name = checking ? flow_.iso_choice_text() : FileNameOf(*flow_.check());
+    const std::string name = checking ? flow_.iso_choice_text() : FileNameOf(*flow_.iso_check());
     DrawText(kNameStyle, {x, column_.y}, color::kText, ElideText(kNameStyle, name, width));
     column_.y += TextLineHeight(kNameStyle) + Scaled(2);
     const std::string detail = checking ? texts_[Text::kCheckingIso] : ValidImageText();
@@ -249,7 +249,7 @@ class InstallPageView {
   std::string ValidImageText() const {
     return fmt::format("{} · {} · {} GB", texts_[Text::kValidIso],
                        texts_.Format(Text::kIsoSummaryFormat, kGameName, kRegion),
-                       GiB(flow_.check()->image_size));
+                       GiB(flow_.iso_check()->image_size));
   }
 
   void DrawShortage() const {

@@ -42,7 +42,7 @@ TEST_F(InstallFlowTest, ExtractionNeedsTheFilesSizeAnd64MibToSpare) {
   flow_.GoTo(InstallStep::kIsoFile);
   flow_.StartIsoCheck(sample_);
   Settle();
-  const uint64_t needed = flow_.check()->listing.total_bytes + 0x4000000;
+  const uint64_t needed = flow_.iso_check()->listing.total_bytes + 0x4000000;
 
   for (const uint64_t enough : {needed, uint64_t{0}}) {
     flow_.StartExtraction(temp_ / "assets", needed - 1);
