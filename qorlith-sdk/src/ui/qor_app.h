@@ -78,8 +78,8 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   virtual void OnWindowLogicalSize(uint32_t /*width*/, uint32_t /*height*/) {}
   virtual void OnFocusChanged(bool /*focused*/) {}
   virtual void OnDpiChanged(float /*scale*/) {}
-  // The window's third, fourth and fifth events, passed on as they come: a request to close, which
-  // false turns down, then minimising and restoring.
+  // Three more window events, passed on as they come: a request to close, which false turns down,
+  // then minimising and restoring.
   virtual bool OnWindowEvent3() { return true; }
   virtual void OnWindowEvent4() {}
   virtual void OnWindowEvent5() {}
