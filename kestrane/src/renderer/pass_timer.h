@@ -87,7 +87,8 @@ class PassTimer {
   // Before each present, with the renderer's busy time in the frame and the time between the last
   // two Present commands.
   void CloseFrame(double cpu_ms, double interval_ms);
-  // After each present, and at start-up.
+  // After each present, and at start-up: adds up the pass frame written kFrameCount presents ago,
+  // when its timestamps have arrived, and starts timing the next frame in its place.
   void EndFrame();
 
   // For the report, each since its last call.
