@@ -33,8 +33,7 @@ class GameInput {
 
   bool GameInputInstallerPresent() const;
   void InstallGameInputRedist();
-  // True once, when the installer has ended. ReloadGameInput comes next, while SDL's gamepads are
-  // stopped.
+  // True once, when the installer has ended. ReloadGameInput follows, with SDL's gamepads stopped.
   bool PollGameInputInstaller();
   void ReloadGameInput();
   bool GameInputStillMissing() const { return !client_ && reloaded_; }

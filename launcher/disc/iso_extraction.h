@@ -35,8 +35,7 @@ IsoExtractionStatus ExtractIsoWorker(
     const platform::Path& image, XdvdfsListing listing, const platform::Path& target,
     std::stop_token stop, const std::function<void(const IsoExtractionStatus&)>& on_progress);
 
-// ExtractIsoWorker on a thread of its own, driven from the UI thread. Destroying it cancels the
-// run.
+// ExtractIsoWorker on its own thread, driven from the UI thread. Destroying it cancels the run.
 class IsoExtraction {
  public:
   // Cancels a run that is still going.
