@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 enum class FileFault {
-  kFail,  // That one operation fails with an I/O error, without doing anything.
+  // That one operation fails with an I/O error, without doing anything. A flush that fails (a
+  // Sync, a SyncTree, or the Close of a file written since its last Sync) leaves the data it was
+  // to flush empty, as a power cut after it may: so a failed flush that goes unreported shows.
+  kFail,
   kExit,  // The process ends before it, as a crash would, with kFileFaultExitCode.
 };
 
@@ -24,5 +29,7 @@ uint64_t CountedFileOperations();
 
 // Called by this layer before each file operation: an error means "do not do it".
 [[nodiscard]] std::error_code FileOperationFault();
+// For a SyncTree that FileOperationFault failed: empties every file below the folder.
+void LoseFilesBelow(const Path& folder);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <atomic>
+#include <filesystem>
 
 #include "platform/file_faults.h"
 #include "platform/process.h"
@@ -59,6 +60,13 @@ std::error_code FileOperationFault() {
   if (operation != fault_at.load()) return {};
   if (fault_kind.load() == FileFault::kExit) ExitImmediately(kFileFaultExitCode);
   return std::make_error_code(std::errc::io_error);
+}
+
+void LoseFilesBelow(const Path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) std::filesystem::resize_file(entry.path(), 0, error);
+  }
 }
 
 Result<std::string> ReadFileText(const Path& path) {

@@ -36,9 +36,12 @@ class File {
   static Result<File> Open(const Path& path, Mode mode = Mode::kRead);
 
   File() = default;
-  File(File&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)) {}
+  File(File&& other) noexcept
+      : handle_(std::exchange(other.handle_, kClosed)),
+        unsynced_(std::exchange(other.unsynced_, false)) {}
   File& operator=(File&& other) noexcept {
     std::swap(handle_, other.handle_);
+    std::swap(unsynced_, other.unsynced_);
     return *this;
   }
   ~File() { (void)Close(); }
@@ -68,8 +71,12 @@ class File {
  private:
   static constexpr intptr_t kClosed = -1;
   explicit File(intptr_t handle) : handle_(handle) {}
+  // What a flush that the file fault seam failed leaves: none of the data written since the last
+  // Sync, and here none at all.
+  void LoseUnsynced();
 
   intptr_t handle_ = kClosed;
+  bool unsynced_ = false;  // Written to since the last Sync.
 };
 
 Result<std::string> ReadFileText(const Path& path);

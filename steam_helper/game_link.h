@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/relay_protocol.h"
@@ -36,6 +37,21 @@ struct GameIdentity {
 
   std::string TitleText() const { return fmt::format("{:08X}", title); }
 };
+
+struct Hello {
+  uint32_t version = 0;
+  uint64_t token = 0;
+  GameIdentity game;
+};
+
+// The fields of a HELLO after its header; nothing when the datagram ends before they do.
+inline std::optional<Hello> ReadHello(Reader datagram) {
+  Hello hello;
+  GameIdentity& game = hello.game;
+  if (!datagram.Take(hello.version, hello.token, game.title, game.protocol, game.xuid, game.name))
+    return std::nullopt;
+  return hello;
+}
 
 struct GameLink {
   template <typename... Fields>

@@ -70,18 +70,13 @@ void Helper::Handle(Reader datagram) {
 }
 
 void Helper::OnHello(Reader datagram) {
-  uint32_t version;
-  uint64_t token;
-  GameIdentity game;
-  if (!datagram.Take(version, token, game.title, game.protocol, game.xuid, game.name) ||
-      token != options_.token) {
-    return;
-  }
+  std::optional<Hello> hello = ReadHello(datagram);
+  if (!hello || hello->token != options_.token) return;
   hello_received_ = true;
-  if (version != common::relay::kVersion) {
+  if (hello->version != common::relay::kVersion) {
     error_text_ = "the game and qorsteam are of different versions";
   } else if (!session_ && error_text_.empty() && backend_.Init(error_text_)) {
-    session_.emplace(backend_, *link_, std::move(game));
+    session_.emplace(backend_, *link_, std::move(hello->game));
   }
   SendHelloReply();
   if (session_) session_->SendWholeState(options_.clock());

@@ -101,6 +101,7 @@ Result<size_t> File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
 
 std::error_code File::Write(std::span<const uint8_t> bytes) {
   if (const std::error_code fault = FileOperationFault()) return fault;
+  unsynced_ = true;
   while (!bytes.empty()) {
     const ssize_t count = Uninterrupted([&] { return write(handle_, bytes.data(), bytes.size()); });
     if (count < 0) return LastError();
@@ -121,18 +122,32 @@ std::error_code File::Seek(uint64_t offset) {
 
 std::error_code File::Resize(uint64_t size) {
   if (const std::error_code fault = FileOperationFault()) return fault;
+  unsynced_ = true;
   return Check(Uninterrupted([&] { return ftruncate(handle_, size); }));
 }
 
+void File::LoseUnsynced() {
+  if (std::exchange(unsynced_, false)) {
+    (void)ftruncate(handle_, 0);
+  }
+}
+
 std::error_code File::Sync() {
-  if (const std::error_code fault = FileOperationFault()) return fault;
-  return Check(Uninterrupted([&] { return fsync(handle_); }));
+  if (const std::error_code fault = FileOperationFault()) {
+    LoseUnsynced();
+    return fault;
+  }
+  const std::error_code error = Check(Uninterrupted([&] { return fsync(handle_); }));
+  if (!error) unsynced_ = false;
+  return error;
 }
 
 std::error_code File::Close() {
   if (!is_open()) return {};
   // A failed close still closes, as the system's does.
   const std::error_code fault = FileOperationFault();
+  if (fault) LoseUnsynced();
+  unsynced_ = false;
   const std::error_code error = Check(close(std::exchange(handle_, kClosed)));
   return fault ? fault : error;
 }
@@ -189,7 +204,10 @@ std::error_code SyncFolder(const Path& folder) {
 }
 
 std::error_code SyncTree(const Path& folder) {
-  if (const std::error_code fault = FileOperationFault()) return fault;
+  if (const std::error_code fault = FileOperationFault()) {
+    LoseFilesBelow(folder);
+    return fault;
+  }
   return SyncThroughFolder(folder, syncfs);
 }
 

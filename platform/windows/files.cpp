@@ -139,6 +139,7 @@ Result<size_t> File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
 
 std::error_code File::Write(std::span<const uint8_t> bytes) {
   if (const std::error_code fault = FileOperationFault()) return fault;
+  unsynced_ = true;
   while (!bytes.empty()) {
     DWORD count = 0;
     if (!WriteFile(AsHandle(handle_), bytes.data(), std::min(bytes.size(), kLargestTransfer),
@@ -163,19 +164,34 @@ std::error_code File::Seek(uint64_t offset) {
 
 std::error_code File::Resize(uint64_t size) {
   if (const std::error_code fault = FileOperationFault()) return fault;
+  unsynced_ = true;
   FILE_END_OF_FILE_INFO end = {{.QuadPart = static_cast<LONGLONG>(size)}};
   return Check(SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &end, sizeof end));
 }
 
+void File::LoseUnsynced() {
+  if (std::exchange(unsynced_, false)) {
+    FILE_END_OF_FILE_INFO empty = {};
+    SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &empty, sizeof empty);
+  }
+}
+
 std::error_code File::Sync() {
-  if (const std::error_code fault = FileOperationFault()) return fault;
-  return Check(FlushFileBuffers(AsHandle(handle_)));
+  if (const std::error_code fault = FileOperationFault()) {
+    LoseUnsynced();
+    return fault;
+  }
+  const std::error_code error = Check(FlushFileBuffers(AsHandle(handle_)));
+  if (!error) unsynced_ = false;
+  return error;
 }
 
 std::error_code File::Close() {
   if (!is_open()) return {};
   // A failed close still closes, as the system's does.
   const std::error_code fault = FileOperationFault();
+  if (fault) LoseUnsynced();
+  unsynced_ = false;
   const std::error_code error = Check(CloseHandle(AsHandle(std::exchange(handle_, kClosed))));
   return fault ? fault : error;
 }
@@ -248,7 +264,10 @@ std::error_code SyncFolder(const Path&) {
 
 // Flushing a whole volume takes an administrator, so this goes file by file.
 std::error_code SyncTree(const Path& folder) {
-  if (const std::error_code fault = FileOperationFault()) return fault;
+  if (const std::error_code fault = FileOperationFault()) {
+    LoseFilesBelow(folder);
+    return fault;
+  }
   const auto entries = ListFolder(folder);
   if (!entries) return entries.error();
   for (const FolderEntry& entry : *entries) {

@@ -30,6 +30,7 @@ class FileFaultsTest : public testing::TestWithParam<std::string_view> {
   const FileOperation& operation_ = FindFileOperation(GetParam());
 };
 
+// A failed flush empties what it was to flush, so one that is ignored shows as lost data.
 TEST_P(FileFaultsTest, AFailureAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrNew) {
   for (uint64_t step = 1; step < kMostSteps; ++step) {
     TempFolder folder;

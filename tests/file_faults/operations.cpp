@@ -28,6 +28,7 @@
 #include "src/profile_store/migration.h"
 #include "src/profile_store/playtime.h"
 #include "src/profile_store/profile_store.h"
+#include "standin/runtime/system/achievement_files.h"
 #include "standin/authoring/disc/disc_writer.h"
 #include "standin/authoring/package/package_writer.h"
 #include "tests/support/files.h"
@@ -236,10 +237,36 @@ const FileOperation kWritePlaytime = {
         },
 };
 
+// The game's unlocks -------------------------------------------------------------------------------
+
+constexpr std::string_view kUnlocks = "achievements/4856000A.toml";
+
+using Unlocks = std::map<uint32_t, uint64_t>;
+
+// The stand-in runtime records each unlock in the profile's file as it happens.
+const FileOperation kRecordUnlock = {
+    .name = "RecordUnlock",
+    .prepare =
+        [](const Path& folder) {
+          Require(!qor::system::RecordUnlock(folder / kUnlocks, 7, 300), "an unlock");
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          return !qor::system::RecordUnlock(folder / kUnlocks, 12, 900);
+        },
+    .judge =
+        [](const Path& folder) {
+          const Unlocks unlocks = qor::system::ReadUnlocks(folder / kUnlocks);
+          if (unlocks == Unlocks{{7, 300}}) return std::string(kOld);
+          if (unlocks == Unlocks{{7, 300}, {12, 900}}) return std::string(kNew);
+          return "the unlocks file holds " + TextOf(folder / kUnlocks);
+        },
+};
+
 // Save migration -----------------------------------------------------------------------------------
 
 constexpr std::string_view kSaves = "B13EBABEBABEBABE/4856000A/slot";
-constexpr std::string_view kUnlocks = "achievements/4856000A.toml";
 
 std::string UnlockFile(std::initializer_list<std::pair<int, int>> unlocks) {
   std::string text;
@@ -643,8 +670,8 @@ const FileOperation kUpdate = {
 };
 
 const std::array kOperations = {kSaveOptions,   kCreateProfile,      kDeleteProfile, kEditProfile,
-                                kWritePlaytime, kMigrateSaves,       kExtractDisc,   kAddPack,
-                                kReplacePack,   kRemovePack,         kSwitchLibraryDlc,
+                                kWritePlaytime, kRecordUnlock,       kMigrateSaves,  kExtractDisc,
+                                kAddPack,       kReplacePack,        kRemovePack,    kSwitchLibraryDlc,
                                 kSwitchInstalledDlc, kUpdate};
 
 }  // namespace

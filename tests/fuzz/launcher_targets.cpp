@@ -198,6 +198,35 @@ std::vector<Bytes> GameArchiveSeeds() {
   return {files.zones_pak, files.highway_pak};
 }
 
+// The archive with its companion: a big-endian u32 count, the ".pak.xen" of that many bytes, then
+// the ".pab.xen"
+// --------------------------------------------
+
+void RunGameArchiveCompanion(std::span<const uint8_t> input) {
+  const auto pak_size = common::ByteReader(input).Big<uint32_t>(0);
+  if (!pak_size || *pak_size > input.size() - 4) return;
+  const platform::Path pak = ScratchFile("zones.pak.xen", input.subspan(4, *pak_size));
+  ScratchFile("zones.pab.xen", input.subspan(4 + *pak_size));
+  const std::vector<uint8_t> joined = launcher::highway::ReadPakWithPab(pak);
+  std::vector<uint8_t> expected = launcher::highway::ReadChunkedPak(pak);
+  if (!expected.empty()) {
+    const std::vector<uint8_t> tail =
+        launcher::highway::ReadChunkedPak(pak.parent_path() / "zones.pab.xen");
+    expected.insert(expected.end(), tail.begin(), tail.end());
+  }
+  Expect(joined == expected, "the companion follows the archive");
+  VisitArchive(joined);
+}
+
+std::vector<Bytes> GameArchiveCompanionSeeds() {
+  const authoring::HighwayArchiveFiles files = authoring::HighwayArchives();
+  Bytes seed(4);
+  common::StoreBig(seed.data(), static_cast<uint32_t>(files.zones_pak.size()));
+  seed.insert(seed.end(), files.zones_pak.begin(), files.zones_pak.end());
+  seed.insert(seed.end(), files.zones_pab.begin(), files.zones_pab.end());
+  return {seed};
+}
+
 // Texture dictionary: a 32-bit key, then the dictionary
 // --------------------------------------------
 
@@ -291,6 +320,8 @@ const Target kZipTarget = {"zip", RunZip, ZipSeeds};
 const Target kPatchTarget = {"patch", RunPatch, PatchSeeds};
 const Target kManifestTarget = {"manifest", RunManifest, ManifestSeeds};
 const Target kGameArchiveTarget = {"game_archive", RunGameArchive, GameArchiveSeeds};
+const Target kGameArchiveCompanionTarget = {"game_archive_companion", RunGameArchiveCompanion,
+                                            GameArchiveCompanionSeeds};
 const Target kTextureDictionaryTarget = {"texture_dictionary", RunTextureDictionary,
                                          TextureDictionarySeeds};
 const Target kOptionsTarget = {"options", RunOptions, OptionsSeeds};

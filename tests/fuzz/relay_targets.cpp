@@ -8,10 +8,12 @@
 //   3 event      u8 which, u64 argument       (a callback of Steam's)
 //   4 time       u16 milliseconds, then a pass of the loop
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 
 #include "common/relay_protocol.h"
+#include "steam_helper/game_link.h"
 #include "steam_helper/session.h"
 #include "tests/fuzz/targets.h"
 
@@ -191,8 +193,42 @@ std::vector<Bytes> RelayDatagramSeeds() {
   return {seed};
 }
 
+// The game's HELLO, header and all, as the relay's loop reads it before there is a session.
+Writer HelloDatagram(const relay::Hello& hello) {
+  const relay::GameIdentity& game = hello.game;
+  Writer datagram = Writer::Datagram(RelayMessageType::kHello);
+  datagram.Put(hello.version, hello.token, game.title, game.protocol, game.xuid, game.name);
+  return datagram;
+}
+
+void RunRelayHello(std::span<const uint8_t> input) {
+  Reader datagram(input);
+  if (datagram.TakeHeader() != RelayMessageType::kHello) return;
+  const std::optional<relay::Hello> hello = relay::ReadHello(datagram);
+  if (!hello) return;
+  Expect(hello->game.TitleText().size() == 8, "a title is eight digits");
+  if (hello->game.name.size() > common::relay::kLongestWrittenString) return;
+  const Writer written = HelloDatagram(*hello);
+  Expect(written.bytes().size() <= input.size() &&
+             std::ranges::equal(written.bytes(), input.first(written.bytes().size())),
+         "a HELLO writes again as it was read");
+}
+
+std::vector<Bytes> RelayHelloSeeds() {
+  std::vector<Bytes> seeds;
+  for (const char* name : {"Ann", ""}) {
+    const Writer datagram =
+        HelloDatagram({.version = common::relay::kVersion,
+                       .token = 0x1F,
+                       .game = {.title = 0x48560001, .protocol = 1, .xuid = 0xAB, .name = name}});
+    seeds.emplace_back(datagram.bytes().begin(), datagram.bytes().end());
+  }
+  return seeds;
+}
+
 }  // namespace
 
 const Target kRelayDatagramTarget = {"relay_datagram", RunRelayDatagram, RelayDatagramSeeds};
+const Target kRelayHelloTarget = {"relay_hello", RunRelayHello, RelayHelloSeeds};
 
 }  // namespace fuzz

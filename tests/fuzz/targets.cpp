@@ -11,14 +11,24 @@ namespace fuzz {
 namespace {
 
 constexpr std::array kTargets = {
-    &kDiscTarget,           &kExecutableTarget,
-    &kPackageTarget,        &kZipTarget,
-    &kPatchTarget,          &kManifestTarget,
-    &kGameArchiveTarget,    &kTextureDictionaryTarget,
-    &kOptionsTarget,        &kPipelineStorageTarget,
-    &kPipelineListTarget,   &kShaderArchiveTarget,
-    &kMicrocodeTarget,      &kPm4Target,
-    &kReleaseListingTarget, &kRelayDatagramTarget,
+    &kDiscTarget,
+    &kExecutableTarget,
+    &kPackageTarget,
+    &kZipTarget,
+    &kPatchTarget,
+    &kManifestTarget,
+    &kGameArchiveTarget,
+    &kGameArchiveCompanionTarget,
+    &kTextureDictionaryTarget,
+    &kOptionsTarget,
+    &kPipelineStorageTarget,
+    &kPipelineListTarget,
+    &kShaderArchiveTarget,
+    &kMicrocodeTarget,
+    &kPm4Target,
+    &kReleaseListingTarget,
+    &kRelayDatagramTarget,
+    &kRelayHelloTarget,
 };
 
 }  // namespace

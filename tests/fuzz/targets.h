@@ -43,10 +43,10 @@ Bytes BytesOf(const Text& text) {
 
 // The targets of each area; each list is in targets.cpp's table.
 extern const Target kDiscTarget, kExecutableTarget, kPackageTarget, kZipTarget, kPatchTarget,
-    kManifestTarget, kGameArchiveTarget, kTextureDictionaryTarget, kOptionsTarget,
-    kReleaseListingTarget;
+    kManifestTarget, kGameArchiveTarget, kGameArchiveCompanionTarget, kTextureDictionaryTarget,
+    kOptionsTarget, kReleaseListingTarget;
 extern const Target kPipelineStorageTarget, kPipelineListTarget, kShaderArchiveTarget,
     kMicrocodeTarget, kPm4Target;
-extern const Target kRelayDatagramTarget;
+extern const Target kRelayDatagramTarget, kRelayHelloTarget;
 
 }  // namespace fuzz
