@@ -63,10 +63,8 @@ void PageFocus::WrapAtHeader() const {
 void PageFocus::Restore(bool show_ring) {
   if (!focus_pending_) return;
   if (page_first_item != 0) {
-    // Taking the focus from under an open dialog would leave it without keys. It is taken at once,
-    // so that the next key moves from the item, and asked for again where the next frame draws it.
+    // Taking the focus from under an open dialog would leave it without keys.
     if (!AnyPopupOpen()) {
-      FocusDrawnItem(page_first_item, show_ring);
       RequestFocus(page_first_item, show_ring);
       ImGui::SetNavCursorVisible(show_ring);
     }

@@ -209,9 +209,9 @@ ImGuiDir PendingNavigationMove() {
 
 void RequestFocus(ImGuiID id, bool show_ring) {
   state.request = {.id = id, .show_ring = show_ring};
-}
-
-void FocusDrawnItem(ImGuiID id, bool show_ring) {
+  // An item drawn in this frame takes the focus at once, so that the next frame's keys move from
+  // it. Its next drawing comes too late for them: ImGui has by then begun a move from the old
+  // item, and drops that move when the focus goes into another window.
   const auto item = std::ranges::find(state.drawn_items, id, &DrawnItem::id);
   if (item == state.drawn_items.end() || !MayTakeFocus(id)) return;
 
@@ -224,7 +224,7 @@ void FocusDrawnItem(ImGuiID id, bool show_ring) {
       g.ActiveIdSource == ImGuiInputSource_Gamepad) {
     g.NavHighlightItemUnderNav = true;
   }
-  ImGui::SetNavCursorVisible(show_ring);
+  if (show_ring) ImGui::SetNavCursorVisible(true);
   ImGui::ScrollToRect(item->window, item->rect, ImGuiScrollFlags_KeepVisibleEdgeY);
 }
 

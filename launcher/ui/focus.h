@@ -35,11 +35,10 @@ bool AnyNavigationButtonHeld();
 // The direction of the navigation move that ImGui is about to resolve in this frame, if any.
 ImGuiDir PendingNavigationMove();
 
-// Gives an item the focus when it is next drawn. The request expires after three more frames.
+// Gives an item the focus: at once if the scan has seen it drawn in this frame, so that the keys of
+// the next frame move from it, and in any case where it is next drawn. The request expires after
+// three more frames.
 void RequestFocus(ImGuiID id, bool show_ring);
-// Gives the focus at once to an item that the scan has seen drawn in this frame, so that the keys
-// of the next frame move from it. Does nothing for any other.
-void FocusDrawnItem(ImGuiID id, bool show_ring);
 bool HasFocusRequest();
 ImGuiID FocusRequestId();
 

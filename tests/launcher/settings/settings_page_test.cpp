@@ -107,6 +107,16 @@ TEST_F(SettingsPageTest, TheFocusOpensCategoriesAndEachKeepsItsRow) {
   EXPECT_EQ(app_.page(), PageId::kPlay);
 }
 
+// A slow machine hands over a quick second key in the frame after the first, before the item that
+// the first went to is drawn again.
+TEST_F(SettingsPageTest, AKeyRightBehindAnotherMovesOnFromWhereThatWent) {
+  Open(PageId::kModsHighway);
+  launcher_.PressInOneFrame({SDLK_LEFT, SDLK_DOWN});
+  EXPECT_EQ(app_.page(), PageId::kModsGameplay);
+  launcher_.PressInOneFrame({SDLK_RIGHT, SDLK_ESCAPE, SDLK_DOWN});
+  EXPECT_EQ(app_.page(), PageId::kModsSound);
+}
+
 TEST_F(SettingsPageTest, QuickPressesLeaveTheSelectedRowWhollyInView) {
   Open(PageId::kModsHighway);
   for (int i = 0; i < 12; ++i) Press({SDLK_DOWN});

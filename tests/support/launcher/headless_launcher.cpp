@@ -157,17 +157,26 @@ void HeadlessLauncher::Send(SDL_Event event) {
   Frames(kFramesPerInput);
 }
 
+SDL_Event HeadlessLauncher::KeyEvent(SDL_Keycode key, bool down, SDL_Keymod modifiers) const {
+  SDL_Event event{};
+  event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+  event.key.windowID = SDL_GetWindowID(sdl_->window);
+  event.key.key = key;
+  event.key.scancode = SDL_GetScancodeFromKey(key, nullptr);
+  event.key.mod = down ? modifiers : SDL_KMOD_NONE;
+  event.key.down = down;
+  return event;
+}
+
 void HeadlessLauncher::Press(SDL_Keycode key, SDL_Keymod modifiers) {
-  for (const bool down : {true, false}) {
-    SDL_Event event{};
-    event.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    event.key.windowID = SDL_GetWindowID(sdl_->window);
-    event.key.key = key;
-    event.key.scancode = SDL_GetScancodeFromKey(key, nullptr);
-    event.key.mod = down ? modifiers : SDL_KMOD_NONE;
-    event.key.down = down;
-    Send(event);
+  for (const bool down : {true, false}) Send(KeyEvent(key, down, modifiers));
+}
+
+void HeadlessLauncher::PressInOneFrame(std::initializer_list<SDL_Keycode> keys) {
+  for (const SDL_Keycode key : keys) {
+    for (const bool down : {true, false}) input_->Route(KeyEvent(key, down));
   }
+  Frames(2 * kFramesPerInput * static_cast<int>(keys.size()));
 }
 
 void HeadlessLauncher::Press(VirtualGamepad& gamepad, SDL_GamepadButton button) {

@@ -13,6 +13,7 @@
 #include <SDL3/SDL_keycode.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -85,6 +86,8 @@ class HeadlessLauncher {
 
   // Each presses, lets go, and runs the few frames in which that takes effect.
   void Press(SDL_Keycode key, SDL_Keymod modifiers = SDL_KMOD_NONE);
+  // Presses and lets go of each before the next frame, as keys reach a slow frame.
+  void PressInOneFrame(std::initializer_list<SDL_Keycode> keys);
   void Press(VirtualGamepad& gamepad, SDL_GamepadButton button);
   void Click(ImVec2 position);
   void Type(const char* text);
@@ -98,6 +101,7 @@ class HeadlessLauncher {
 
   void RunFrame(const std::function<void()>& draw);
   void Send(SDL_Event event);
+  SDL_Event KeyEvent(SDL_Keycode key, bool down, SDL_Keymod modifiers = SDL_KMOD_NONE) const;
 
   TempFolder folder_;
   launcher::UiContext context_;
