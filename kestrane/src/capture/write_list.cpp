@@ -59,10 +59,12 @@ void CopySwapped(std::span<const uint32_t> values, uint32_t* target) {
 
 }  // namespace
 
-void ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers) {
+RegisterGroups ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers) {
+  RegisterGroups written = 0;
   while (words.size() >= WriteList::kRunHeaderDwords) {
     const auto values =
         words.subspan(WriteList::kRunHeaderDwords, words[0] & WriteList::kCountMask);
+    written |= RegisterGroupsOf(words[1], static_cast<uint32_t>(values.size()));
     uint32_t* target = registers.data() + words[1];
     if (words[0] >> WriteList::kKindShift == WriteList::kGuestOrder) {
       CopySwapped(values, target);
@@ -71,6 +73,7 @@ void ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> re
     }
     words = words.subspan(WriteList::kRunHeaderDwords + values.size());
   }
+  return written;
 }
 
 }  // namespace kestrane

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "kestrane/src/capture/register_groups.h"
+
 namespace kestrane {
 
 class WriteList {
@@ -38,7 +40,8 @@ class WriteList {
   size_t last_run_ = kNoRun;  // The header of the run that Add may extend.
 };
 
-// Replays a list that a WriteList made into a host-order register file.
-void ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers);
+// Replays a list that a WriteList made into a host-order register file. Returns the groups of the
+// registers written.
+RegisterGroups ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers);
 
 }  // namespace kestrane

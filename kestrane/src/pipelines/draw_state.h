@@ -44,9 +44,25 @@ UsedTargets SelectTargets(std::span<const RenderTarget* const, gpu::kMaxColorTar
 // Nothing for a type that the host cannot draw.
 std::optional<gpu::Topology> HostTopology(qor::graphics::xenos::PrimitiveType host_type);
 
-// All of the key but its two shaders. The draw must use a target.
+// All of the key but its two shaders. The draw must use a target. Of the registers it reads only
+// kPipelineKeyRegisters.
 PipelineKey MakePipelineKey(const GuestDrawState& draw, const UsedTargets& targets,
                             gpu::Topology topology, const gpu::Features& features);
+
+inline constexpr std::array<uint32_t, 13> kPipelineKeyRegisters = {
+    qor::graphics::reg::PA_CL_CLIP_CNTL,
+    qor::graphics::reg::PA_SU_SC_MODE_CNTL,
+    qor::graphics::reg::RB_STENCILREFMASK,
+    qor::graphics::reg::RB_STENCILREFMASK_BF,
+    qor::graphics::reg::PA_SU_POLY_OFFSET_FRONT_SCALE,
+    qor::graphics::reg::PA_SU_POLY_OFFSET_FRONT_OFFSET,
+    qor::graphics::reg::PA_SU_POLY_OFFSET_BACK_SCALE,
+    qor::graphics::reg::PA_SU_POLY_OFFSET_BACK_OFFSET,
+    qor::graphics::reg::RB_DEPTH_INFO,
+    qor::graphics::reg::RB_BLENDCONTROL0,
+    qor::graphics::reg::RB_BLENDCONTROL1,
+    qor::graphics::reg::RB_BLENDCONTROL2,
+    qor::graphics::reg::RB_BLENDCONTROL3};
 
 // In place of alpha to coverage: every written target that does not blend gets alpha blending.
 void BlendByAlpha(PipelineKey& key);

@@ -38,7 +38,8 @@ void Executor::Execute(const Command& command) {
 void Executor::Dispatch(const Command& command) {
   presenter_.BeforeCommand();
   look_ahead_.CloseWindowIfPassed();
-  ApplyRegisterWrites(command.writes, core_.registers.values);
+  const RegisterGroups written = ApplyRegisterWrites(command.writes, core_.registers.values);
+  if (core_.draw_path) core_.draw_path->NoteRegisterWrites(written);
   // The game's view begins anew here: the upscaler keeps no history across it.
   if (command.view_mark && core_.settings.upscaler_on) core_.upscaler.RequestReset();
 

@@ -1,3 +1,5 @@
+#include <bit>
+
 #include "kestrane/src/capture/program_cache.h"
 #include "kestrane/src/capture/write_list.h"
 #include "tests/kestrane/draw/draw_fixture.h"
@@ -110,6 +112,32 @@ TEST_F(DrawTest, SkipsDrawsThatMayNotWaitUntilTheyHaveCompiled) {
   EXPECT_EQ(TakePicture(), kFull);
 }
 
+// Draws skip what follows only from registers that were not written; between these equal draws
+// one register is.
+TEST_F(DrawTest, ARegisterWrittenBetweenEqualDrawsChangesTheDraw) {
+  const struct {
+    const char* name;
+    uint32_t index;
+    uint32_t value;
+  } cases[] = {
+      {"blend that keeps the target", reg::RB_BLENDCONTROL0,
+       std::bit_cast<uint32_t>(d3d::Blend(xenos::BlendFactor::kZero, xenos::BlendFactor::kOne))},
+      {"no colour written", reg::RB_COLOR_MASK, 0},
+  };
+  for (const auto& [name, index, value] : cases) {
+    SCOPED_TRACE(name);
+    DrawStrip();
+    EXPECT_EQ(TakePicture(), kFull);
+    const uint32_t before = rig_->registers()[index];
+    game().Set(value, index);
+    DrawStrip();
+    EXPECT_EQ(TakePicture(), kEmpty);
+    game().Set(before, index);
+    DrawStrip();
+    EXPECT_EQ(TakePicture(), kFull);
+  }
+}
+
 TEST_F(DrawTest, DrawsATiledPassWholeAndPutsTheRegistersBack) {
   rig_->inputs.tiling = true;
   rig_->on_draw = [&](Command& command) {
@@ -121,6 +149,7 @@ TEST_F(DrawTest, DrawsATiledPassWholeAndPutsTheRegistersBack) {
     registers.Set(reg::WindowScissor{.x = 1}, reg::PA_SC_WINDOW_SCISSOR_TL);
     registers.Set(reg::WindowScissor{.x = 2, .y = 4}, reg::PA_SC_WINDOW_SCISSOR_BR);
     const auto before = std::make_unique<qor::graphics::RegisterFile>(registers);
+    path().NoteRegisterWrites(kAllRegisterGroups);
     rig_->Execute(command);
     EXPECT_TRUE(before->values == registers.values);
   };
@@ -205,6 +234,7 @@ TEST_F(DrawTest, FetchesVerticesFromEveryQuarterOfGuestMemory) {
           95, xenos::VertexFetchConstant{.type = xenos::FetchConstantType::kVertex,
                                          .address_words = address / 4,
                                          .size_words = sizeof kLeftHalf / 4});
+      path().NoteRegisterWrites(kAllRegisterGroups);
       rig_->Execute(command);
     };
     DrawStrip();

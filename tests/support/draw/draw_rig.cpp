@@ -34,7 +34,7 @@ DrawRig::DrawRig(kestrane::Device& device, const Options& options) : device_(dev
 }
 
 void DrawRig::Execute(const kestrane::renderer::Command& command) {
-  kestrane::ApplyRegisterWrites(command.writes, registers_->values);
+  path_.NoteRegisterWrites(kestrane::ApplyRegisterWrites(command.writes, registers_->values));
   path_.Draw(command, targets, inputs);
   device_.record_queue().EndCommand();
 }

@@ -33,7 +33,8 @@ class DrawRig final : private NullRecorder {
   kestrane::ResolvedTextures& resolved() { return resolved_; }
   kestrane::DrawPath& path() { return path_; }
 
-  // Applies the command's register writes and draws it.
+  // Applies the command's register writes and draws it. Registers written otherwise must be told
+  // to path().NoteRegisterWrites first.
   void Execute(const kestrane::renderer::Command& command);
   // To transparent black, depth 1 and stencil 0.
   void Clear();

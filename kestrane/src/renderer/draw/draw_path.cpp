@@ -89,6 +89,10 @@ void DrawPath::SetConstantCorrections(const Profile& profile) {
   translator_->SetConstantCorrections(profile);
 }
 
+void DrawPath::NoteRegisterWrites(RegisterGroups written) {
+  if (translator_) translator_->NoteRegisterWrites(written);
+}
+
 bool DrawPath::Draw(const renderer::Command& command, const DrawTargets& targets,
                     const DrawInputs& inputs) {
   return translator_->Draw(command, targets, inputs);

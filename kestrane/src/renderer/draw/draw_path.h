@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kestrane/src/capture/profile.h"
+#include "kestrane/src/capture/register_groups.h"
 #include "kestrane/src/renderer/draw/camera_vote.h"
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_statistics.h"
@@ -54,6 +55,9 @@ class DrawPath {
   // Takes the profile's two lists of float constants to correct. It must outlive the draw path.
   void SetConstantCorrections(const Profile& profile);
 
+  // Every write to the registers outside of Draw must be told here, before the next draw: a draw
+  // derives again only what follows from registers that may have changed.
+  void NoteRegisterWrites(RegisterGroups written);
   // True when a host draw was recorded. The registers are changed meanwhile, and put back.
   bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
   // The address of the depth resolve that a draw last read as packed words, or 0; then 0.

@@ -2,6 +2,7 @@
 // These are pure functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "kestrane/src/gpu/context.h"
@@ -23,12 +24,18 @@ struct Modifications {
   qor::graphics::ShaderModification pixel = 0;  // 0 without a pixel shader.
 };
 
-// For a single-sampled target. `pixel_shader` may be null.
+// For a single-sampled target. `pixel_shader` may be null. Of the registers it reads only
+// kModificationRegisters.
 Modifications ModificationsFor(const qor::graphics::RegisterFile& registers,
                                const qor::graphics::SpirvShaderTranslator& translator,
                                const qor::graphics::Shader& vertex_shader,
                                qor::graphics::HostVertexKind vertex_kind,
                                const qor::graphics::Shader* pixel_shader);
+
+inline constexpr std::array<uint32_t, 6> kModificationRegisters = {
+    qor::graphics::reg::SQ_PROGRAM_CNTL,      qor::graphics::reg::SQ_CONTEXT_MISC,
+    qor::graphics::reg::RB_COLORCONTROL,      qor::graphics::reg::VGT_DRAW_INITIATOR,
+    qor::graphics::reg::VGT_OUTPUT_PATH_CNTL, qor::graphics::reg::PA_CL_CLIP_CNTL};
 
 // From the game's pixels to those of a host target.
 class TargetPlacement {

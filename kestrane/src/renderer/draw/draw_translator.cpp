@@ -1,6 +1,7 @@
 #include "kestrane/src/renderer/draw/draw_translator.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -183,8 +184,8 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
 
 bool DrawTranslator::DrawInternal(PendingDraw& draw) {
   if (!FindShaders(draw) || !ProcessPrimitive(draw) || !FindHostShaders(draw) ||
-      !ChooseTargets(draw) || !FindPipeline(draw) || !AwaitPipeline(draw) ||
-      !FindViewportAndScissor(draw)) {
+      !(ReuseTargetsAndPipeline(draw) || (ChooseTargets(draw) && FindPipeline(draw))) ||
+      !AwaitPipeline(draw) || !FindViewportAndScissor(draw)) {
     return false;
   }
   RequestGuestMemory(draw);
@@ -262,9 +263,15 @@ void DrawTranslator::LogDraw(const PendingDraw& draw) {
 }
 
 bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
-  draw.modifications =
-      ModificationsFor(registers_, parts_.shader_cache.translator(), *draw.vertex_shader,
-                       draw.primitive.vertex_kind, draw.pixel_shader);
+  const ModificationInputs inputs{draw.vertex_shader, draw.pixel_shader,
+                                  draw.primitive.vertex_kind};
+  if (modification_registers_.Take(registers_) || inputs != modification_inputs_) {
+    modification_inputs_ = inputs;
+    last_modifications_ =
+        ModificationsFor(registers_, parts_.shader_cache.translator(), *draw.vertex_shader,
+                         draw.primitive.vertex_kind, draw.pixel_shader);
+  }
+  draw.modifications = last_modifications_;
   do {
     const HostShaderAnswer vertex =
         parts_.shaders.HostShaderFor(*draw.vertex_shader, draw.modifications.vertex);
@@ -279,6 +286,36 @@ bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
     if (!vertex.pending && !pixel.pending) return true;
   } while (WaitSomeMore(draw));
   return SkipWhileCompiling(draw, statistics_.waiting_for_shader);
+}
+
+bool DrawTranslator::ReuseTargetsAndPipeline(PendingDraw& draw) {
+  const PipelineInputs inputs{.offered = draw.offered_targets,
+                              .pixel_shader = draw.pixel_shader,
+                              .host_vertex_shader = draw.host_vertex_shader,
+                              .host_pixel_shader = draw.host_pixel_shader,
+                              .depth_control = std::bit_cast<uint32_t>(draw.state.depth_control),
+                              .topology = draw.topology,
+                              .polygonal = draw.state.polygonal,
+                              .multisampled = draw.multisampled};
+  const bool registers_changed = pipeline_registers_.Take(registers_);
+  if (!registers_changed && pipeline_reusable_ && inputs == pipeline_inputs_ && SameTargetFacts()) {
+    draw.targets = last_targets_;
+    draw.key = last_key_;
+    draw.blended_by_alpha = last_blended_by_alpha_;
+    draw.pipeline = last_pipeline_;
+    return true;
+  }
+  pipeline_inputs_ = inputs;
+  pipeline_reusable_ = false;
+  return false;
+}
+
+bool DrawTranslator::SameTargetFacts() const {
+  for (size_t i = 0; i < last_targets_.colors.size(); ++i) {
+    const RenderTarget* target = last_targets_.colors[i];
+    if (target && FactsOf(*target) != last_target_facts_[i]) return false;
+  }
+  return !last_targets_.depth || FactsOf(*last_targets_.depth) == last_target_facts_.back();
 }
 
 bool DrawTranslator::ChooseTargets(PendingDraw& draw) {
@@ -325,7 +362,16 @@ bool DrawTranslator::FindPipeline(PendingDraw& draw) {
     last_key_ = draw.key;
   }
   draw.pipeline = last_pipeline_;
-  if (draw.pipeline) return true;
+  if (draw.pipeline) {
+    pipeline_reusable_ = true;
+    last_targets_ = draw.targets;
+    for (size_t i = 0; i < draw.targets.colors.size(); ++i) {
+      if (draw.targets.colors[i]) last_target_facts_[i] = FactsOf(*draw.targets.colors[i]);
+    }
+    if (draw.targets.depth) last_target_facts_.back() = FactsOf(*draw.targets.depth);
+    last_blended_by_alpha_ = draw.blended_by_alpha;
+    return true;
+  }
   if (FirstTime(warned_.pipeline_creation)) {
     QOR_LOG_WARN("[kestrane] pipeline creation failed (more failures are not logged)");
   }

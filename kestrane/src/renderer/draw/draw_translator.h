@@ -1,16 +1,21 @@
 // Makes at most one host draw of the guest draw in the register file. DrawPath is its public face.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 
 #include "kestrane/src/capture/profile.h"
+#include "kestrane/src/pipelines/draw_state.h"
 #include "kestrane/src/renderer/draw/constant_block.h"
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_parts.h"
+#include "kestrane/src/renderer/draw/draw_rules.h"
 #include "kestrane/src/renderer/draw/float_constants.h"
 #include "kestrane/src/renderer/draw/motion_draws.h"
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
+#include "kestrane/src/renderer/draw/register_snapshot.h"
 #include "kestrane/src/renderer/draw/system_constants.h"
 #include "qorlith-sdk/src/graphics/util/viewport.h"
 
@@ -27,6 +32,11 @@ class DrawTranslator {
   void SetConstantCorrections(const Profile& profile) { float_constants_.SetCorrections(profile); }
 
   bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
+  // See DrawPath::NoteRegisterWrites.
+  void NoteRegisterWrites(RegisterGroups written) {
+    modification_registers_.Note(written);
+    pipeline_registers_.Note(written);
+  }
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
   DrawViewReport& view_report() { return view_; }
   MotionDraws& motion_draws() { return motion_draws_; }
@@ -55,6 +65,8 @@ class DrawTranslator {
   bool FindShaders(PendingDraw& draw);
   bool ProcessPrimitive(PendingDraw& draw);
   bool FindHostShaders(PendingDraw& draw);
+  // The last draw's targets and pipeline, when nothing that chose them has changed since.
+  bool ReuseTargetsAndPipeline(PendingDraw& draw);
   bool ChooseTargets(PendingDraw& draw);
   bool FindPipeline(PendingDraw& draw);
   bool AwaitPipeline(PendingDraw& draw);
@@ -87,6 +99,58 @@ class DrawTranslator {
   std::function<void()> look_ahead_;
   // Captured bytes have since replaced some of what was uploaded ahead.
   bool ahead_overwritten_ = false;
+
+  // The inputs of the last draw's shader modifications, and what they gave.
+  struct ModificationInputs {
+    const GuestShader* vertex_shader = nullptr;
+    const GuestShader* pixel_shader = nullptr;
+    qor::graphics::HostVertexKind vertex_kind{};
+    bool operator==(const ModificationInputs&) const = default;
+  };
+  RegisterSnapshot<kModificationRegisters.size()> modification_registers_{kModificationRegisters};
+  ModificationInputs modification_inputs_;
+  Modifications last_modifications_;
+
+  // What choosing the targets and the pipeline reads besides the registers of kPipelineRegisters.
+  struct PipelineInputs {
+    DrawTargets offered{};
+    const GuestShader* pixel_shader = nullptr;
+    const gpu::Shader* host_vertex_shader = nullptr;
+    const gpu::Shader* host_pixel_shader = nullptr;
+    uint32_t depth_control = 0;
+    gpu::Topology topology{};
+    bool polygonal = false;
+    bool multisampled = false;
+    bool operator==(const PipelineInputs&) const = default;
+  };
+  // Of the targets that the draw used: a target made where an old one was may differ.
+  struct TargetFacts {
+    gpu::Format format{};
+    uint32_t sample_count = 0;
+    TargetKind kind{};
+    Scale scale;
+    bool operator==(const TargetFacts&) const = default;
+  };
+  static TargetFacts FactsOf(const RenderTarget& target) {
+    return {target.host_format, target.sample_count, target.kind, target.scale};
+  }
+  // Whether the last draw's targets are as they were.
+  bool SameTargetFacts() const;
+  // Those of draw_util::EffectiveColorMask, MakePipelineKey and BlendsByAlpha.
+  static constexpr auto kPipelineRegisters = [] {
+    namespace reg = qor::graphics::reg;
+    std::array<uint32_t, kPipelineKeyRegisters.size() + 7> list{
+        reg::RB_MODECONTROL, reg::RB_COLOR_INFO, reg::RB_COLOR1_INFO, reg::RB_COLOR2_INFO,
+        reg::RB_COLOR3_INFO, reg::RB_COLOR_MASK, reg::RB_COLORCONTROL};
+    std::ranges::copy(kPipelineKeyRegisters, list.end() - kPipelineKeyRegisters.size());
+    return list;
+  }();
+  RegisterSnapshot<kPipelineRegisters.size()> pipeline_registers_{kPipelineRegisters};
+  PipelineInputs pipeline_inputs_;
+  bool pipeline_reusable_ = false;  // The last draw with those inputs found its pipeline.
+  UsedTargets last_targets_;
+  std::array<TargetFacts, gpu::kMaxColorTargets + 1> last_target_facts_{};  // Depth last.
+  bool last_blended_by_alpha_ = false;
 
   PipelineKey last_key_;
   PipelineCache::Pipeline* last_pipeline_ = nullptr;
