@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qorlith-sdk/src/graphics/registers.h"
+
 namespace kestrane {
 
 using RegisterGroups = uint64_t;
@@ -19,10 +21,12 @@ constexpr uint32_t RegisterGroup(uint32_t index) {
   constexpr uint32_t kStateGroups = (kStateEnd - kStateFirst) / kStateGroupSize;
   if (index < kStateFirst) return 0;
   if (index < kStateEnd) return 1 + (index - kStateFirst) / kStateGroupSize;
-  if (index < 0x4000) return kStateGroups + 1;
-  if (index < 0x4800) return kStateGroups + 2;
-  if (index < 0x4900) return kStateGroups + 3;
-  if (index < 0x4A00) return kStateGroups + 4;
+  // The bool and loop constants' group reaches past the last loop constant, to a round boundary.
+  constexpr uint32_t kBoolAndLoopEnd = 0x4A00;
+  if (index < qor::graphics::reg::SHADER_CONSTANT_000_X) return kStateGroups + 1;
+  if (index < qor::graphics::reg::SHADER_CONSTANT_FETCH_00_0) return kStateGroups + 2;
+  if (index < qor::graphics::reg::SHADER_CONSTANT_BOOL_000_031) return kStateGroups + 3;
+  if (index < kBoolAndLoopEnd) return kStateGroups + 4;
   return kStateGroups + 5;
 }
 
