@@ -42,6 +42,11 @@ class Library {
   void* handle_ = nullptr;
 };
 
+// SDL unloads XInput whenever its gamepads stop, and Wine's XInput can still be running its update
+// thread in the unloaded code then. Called before SDL's gamepads start, this keeps XInput loaded
+// until the process ends. Where there is no XInput, it does nothing.
+void KeepXInputLoaded();
+
 }  // namespace platform
 
 // Marks a function that a library offers to Library::Find.

@@ -47,12 +47,15 @@ use_wine() {
   export LC_ALL=C.UTF-8  # Wine reads file names and arguments in the locale's encoding.
   # Posing as Windows 10, Wine 8 lacks dark-mode functions, and SDL 3.2.10 crashes reporting that.
   local version=win81
-  [[ -f $WINEPREFIX/ready-$version ]] && return
+  # No debugger either: a program that crashes then ends at once, with an exit code that fails its
+  # test. Wine's debugger reports a crash during a program's exit as success, or waits for ever.
+  local ready=$WINEPREFIX/ready-$version-without-debugger
+  [[ -f $ready ]] && return
   say "making a Wine prefix"
   mkdir -p "$WINEPREFIX"
   quietly "$ROOT/build/wine.log" "$ROOT/scripts/with-display" sh -c \
     'wineboot --init && wine winecfg -v '$version' &&
-     wine reg add "HKCU\Software\Wine\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
+     wine reg add "HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug" /v Debugger /d "" /f &&
      wineserver --wait'
-  touch "$WINEPREFIX/ready-$version"
+  touch "$ready"
 }

@@ -12,6 +12,7 @@
 #include "launcher/base/log.h"
 #include "launcher/controls/game_input.h"
 #include "platform/known_folders.h"
+#include "platform/library.h"
 
 namespace launcher {
 namespace {
@@ -151,6 +152,7 @@ void StartControllers() {
     game_input.ProbeGameInput(platform::ExecutableFolder(), platform::PackageInstallerProgram());
   }
   game_input.SetGameInputRawReports();
+  platform::KeepXInputLoaded();
   if (!SDL_InitSubSystem(SDL_INIT_GAMEPAD)) LogLine("no controllers: {}", SDL_GetError());
   RefreshControllers();
 }

@@ -30,4 +30,6 @@ void* Library::FindSymbol(const char* name) const {
   return handle_ ? dlsym(handle_, name) : nullptr;
 }
 
+void KeepXInputLoaded() {}
+
 }  // namespace platform

@@ -36,4 +36,12 @@ void* Library::FindSymbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
+void KeepXInputLoaded() {
+  static const bool kept = [] {
+    Library::LoadFromSystem("xinput1_4.dll").KeepLoaded();
+    return true;
+  }();
+  (void)kept;
+}
+
 }  // namespace platform

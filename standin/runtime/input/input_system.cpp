@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/library.h"
 #include "qor/cvar.h"
 #include "qor/logging.h"
 #include "qor/runtime.h"
@@ -69,12 +70,16 @@ X_INPUT_GAMEPAD ReadGamepad(SDL_Gamepad* gamepad) {
   return state;
 }
 
+bool StartGamepads() {
+  platform::KeepXInputLoaded();
+  return SDL_InitSubSystem(SDL_INIT_GAMEPAD);
+}
+
 class SdlInputSystem final : public InputSystem,
                              private ui::EventListener,
                              private ui::WindowInputListener {
  public:
-  explicit SdlInputSystem(bool use_gamepads)
-      : has_gamepads_(use_gamepads && SDL_InitSubSystem(SDL_INIT_GAMEPAD)) {}
+  explicit SdlInputSystem(bool use_gamepads) : has_gamepads_(use_gamepads && StartGamepads()) {}
 
   ~SdlInputSystem() override {
     AttachWindow(nullptr);
