@@ -123,6 +123,8 @@ TEST_F(DrawTest, ARegisterWrittenBetweenEqualDrawsChangesTheDraw) {
       {"blend that keeps the target", reg::RB_BLENDCONTROL0,
        std::bit_cast<uint32_t>(d3d::Blend(xenos::BlendFactor::kZero, xenos::BlendFactor::kOne))},
       {"no colour written", reg::RB_COLOR_MASK, 0},
+      {"a viewport without width", reg::PA_CL_VPORT_XSCALE, 0},
+      {"a scissor without width", reg::PA_SC_SCREEN_SCISSOR_BR, 0},
   };
   for (const auto& [name, index, value] : cases) {
     SCOPED_TRACE(name);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <random>
+#include <span>
+#include <utility>
 
 #include "qorlith-sdk/src/graphics/pipeline/shader/analysis.h"
 #include "qorlith-sdk/src/graphics/util/draw.h"
@@ -134,49 +139,30 @@ TEST_F(DrawState, AReversedDepthRangeIsTurnedRoundWhenTheHostNeedsIt) {
             (Depth{0, 0.5, -1, 1}));
 }
 
-TEST_F(DrawState, TheViewportCacheFollowsEveryRegisterAndOptionThatMovesTheViewport) {
-  const auto fields = [](const HostViewportParams& v) {
-    return std::tuple(v.x, v.y, v.width, v.height, v.z_min, v.z_max, v.ndc_scale, v.ndc_offset);
+// Draws derive these again only when one of the listed registers has been written.
+TEST_F(DrawState, TheViewportAndTheScissorReadOnlyTheirListedRegisters) {
+  // As words, which NaNs among random registers leave comparable.
+  const auto viewport = [&] {
+    return std::bit_cast<std::array<uint32_t, sizeof(HostViewportParams) / 4>>(HostViewport(
+        r, {.x_limit = 8192, .y_limit = 8192, .depth_control = DepthControl{.depth_enable = 1}}));
   };
-  const HostViewportOptions plain{.x_limit = 1280, .y_limit = 720};
-  const HostViewportOptions depth{.x_limit = 1280,
-                                  .y_limit = 720,
-                                  .depth_control = DepthControl{.depth_enable = 1},
-                                  .float24_in_0_to_1 = true};
-  Write({{PA_CL_VTE_CNTL, 0x3F}});
-  WriteFloats(PA_CL_VPORT_XSCALE, {640, 640, 360, 360, 0.5, 0.5});
-  const struct {
-    std::function<void()> change;
-    HostViewportOptions options;
-  } kSteps[] = {
-      {[] {}, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_XSCALE, {320}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_XOFFSET, {330}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_YSCALE, {180}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_YOFFSET, {190}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_ZSCALE, {0.25}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_ZOFFSET, {0.25}); }, plain},
-      {[&] { Write({{PA_SC_WINDOW_OFFSET, 16 | 8 << 16}, {PA_SU_SC_MODE_CNTL, 1 << 16}}); }, plain},
-      {[&] { Write({{PA_SC_WINDOW_OFFSET, 32}}); }, plain},
-      {[&] { Write({{PA_CL_CLIP_CNTL, 1 << 16}}); }, plain},
-      {[&] { Write({{PA_CL_VTE_CNTL, 0x3E}}); }, plain},
-      {[&] { Write({{PA_CL_CLIP_CNTL, 0}}); }, {.scale_x = 2, .x_limit = 1280, .y_limit = 720}},
-      {[] {}, {.x_limit = 640, .y_limit = 720}},
-      {[] {}, {.origin_bottom_left = true, .x_limit = 640, .y_limit = 720}},
-      {[] {}, depth},
-      {[&] { Write({{RB_DEPTH_INFO, 1 << 16}}); }, depth},
-      {[] {}, {.x_limit = 1280, .y_limit = 720, .pixel_shader_writes_depth = true}},
+  const auto scissor = [&] { return ScissorRect(r, true); };
+  std::mt19937 random(25);
+  for (uint32_t& value : r.values) value = random();
+  const auto listed = [](std::span<const uint32_t> list, uint32_t index) {
+    return std::ranges::find(list, index) != list.end();
   };
-  HostViewportCache cache;
-  auto previous = fields(cache.Get(r, plain));
-  for (size_t step = 0; step < std::size(kSteps); ++step) {
-    kSteps[step].change();
-    const auto expected = fields(HostViewport(r, kSteps[step].options));
-    EXPECT_EQ(fields(cache.Get(r, kSteps[step].options)), expected) << "step " << step;
-    if (step != 0) {
-      EXPECT_NE(expected, previous) << "step " << step << " moves nothing";
+  const auto viewport_before = viewport();
+  const auto scissor_before = scissor();
+  for (uint32_t index = 0; index < RegisterFile::kCount; ++index) {
+    const uint32_t value = std::exchange(r[index], ~r[index]);
+    if (!listed(kHostViewportRegisters, index)) {
+      EXPECT_EQ(viewport(), viewport_before) << std::hex << index;
     }
-    previous = expected;
+    if (!listed(kScissorRegisters, index)) {
+      EXPECT_EQ(scissor(), scissor_before) << std::hex << index;
+    }
+    r[index] = value;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "kestrane/src/renderer/draw/draw_ranges.h"
 #include "kestrane/src/renderer/draw/draw_rules.h"
 #include "kestrane/src/renderer/draw/specialized_pipeline.h"
+#include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qor/logging.h"
 
 namespace kestrane {
@@ -51,8 +52,7 @@ struct PendingDraw {
   bool blended_by_alpha = false;
   PipelineCache::Pipeline* pipeline = nullptr;
 
-  draw_util::HostViewportParams viewport{};  // Both in the game's pixels.
-  draw_util::PixelRect scissor{};
+  const DrawArea* area = nullptr;
 
   uint32_t fetch_mask = 0;  // The textures of both shaders.
   gpu::BindingSet* bindings = nullptr;
@@ -423,24 +423,40 @@ void DrawTranslator::CountWait(const PendingDraw& draw) {
 
 bool DrawTranslator::FindViewportAndScissor(PendingDraw& draw) {
   const RenderTarget& target = *draw.targets.first;
-  draw.viewport = viewport_cache_.Get(
-      registers_, {.origin_bottom_left = true,
-                   .x_limit = ViewportLimit(parts_.device.max_viewport_width(), target.scale.x),
-                   .y_limit = ViewportLimit(parts_.device.max_viewport_height(), target.scale.y),
-                   .allow_reversed_depth = true,
-                   .depth_control = draw.state.depth_control,
-                   .pixel_shader_writes_depth =
-                       draw.pixel_shader && draw.pixel_shader->analysis().writes_depth});
-  if (draw.viewport.width == 0 || draw.viewport.height == 0) return false;
+  const AreaInputs inputs{.scale = target.scale,
+                          .guest_width = target.guest_width,
+                          .guest_height = target.guest_height,
+                          .depth_enable = draw.state.depth_control.depth_enable != 0,
+                          .pixel_shader_writes_depth =
+                              draw.pixel_shader && draw.pixel_shader->analysis().writes_depth,
+                          .tiling = draw.inputs.tiling,
+                          .widen = draw.inputs.widen,
+                          .half_pixel_offset = qor::graphics::HalfPixelOffsetFlag()};
+  draw.area = &area_;
+  if (!area_registers_.Take(registers_) && inputs == area_inputs_) return !area_.empty;
+  area_inputs_ = inputs;
 
+  area_.viewport = draw_util::HostViewport(
+      registers_,
+      {.origin_bottom_left = true,
+       .x_limit = ViewportLimit(parts_.device.max_viewport_width(), target.scale.x),
+       .y_limit = ViewportLimit(parts_.device.max_viewport_height(), target.scale.y),
+       .allow_reversed_depth = true,
+       .depth_control = draw.state.depth_control,
+       .pixel_shader_writes_depth = inputs.pixel_shader_writes_depth});
   // In a tiled pass the surface's pitch is that of one tile.
-  draw_util::PixelRect& scissor = draw.scissor;
-  scissor = draw_util::ScissorRect(registers_, /*clamp_to_surface_pitch=*/!draw.inputs.tiling);
-  if (draw.inputs.tiling) {
+  draw_util::PixelRect& scissor = area_.scissor;
+  scissor = draw_util::ScissorRect(registers_, /*clamp_to_surface_pitch=*/!inputs.tiling);
+  if (inputs.tiling) {
     const uint32_t right = std::min(scissor.left + scissor.width, target.guest_width);
     scissor.width = right - std::min(scissor.left, right);
   }
-  return scissor.width != 0 && scissor.height != 0;
+  const TargetPlacement placement(target, inputs.widen);
+  area_.host_viewport = placement.HostViewport(area_.viewport);
+  area_.host_scissor = placement.HostScissor(scissor);
+  area_.empty = area_.viewport.width == 0 || area_.viewport.height == 0 || scissor.width == 0 ||
+                scissor.height == 0;
+  return !area_.empty;
 }
 
 void DrawTranslator::RequestGuestMemory(PendingDraw& draw) {
@@ -481,7 +497,7 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
 void DrawTranslator::UploadConstants(PendingDraw& draw) {
   FillSystemConstants({.registers = registers_,
                        .primitive = draw.primitive,
-                       .viewport = draw.viewport,
+                       .viewport = draw.area->viewport,
                        .polygonal = draw.state.polygonal,
                        .blended_by_alpha = draw.blended_by_alpha,
                        .writes_depth = draw.key.depth_write != 0,
@@ -529,13 +545,12 @@ void DrawTranslator::ForgetUploadedConstants() {
 
 bool DrawTranslator::Record(PendingDraw& draw) {
   const qor::graphics::ProcessedDraw& primitive = draw.primitive;
-  const TargetPlacement placement(*draw.targets.first, draw.inputs.widen);
   HostDraw host{
       .targets = ViewsOf(draw.targets),
       .pipeline = HostPipeline(draw),
       .bindings = draw.bindings,
-      .viewport = placement.HostViewport(draw.viewport),
-      .scissor = placement.HostScissor(draw.scissor),
+      .viewport = draw.area->host_viewport,
+      .scissor = draw.area->host_scissor,
       .blend_constants = BlendConstants(registers_, draw.key),
       .stencil_reference = static_cast<uint8_t>(StencilRefMaskOf(draw.state).reference),
       .index_type = primitive.index_format == xenos::IndexFormat::k16Bit ? gpu::IndexType::kUint16

@@ -23,6 +23,15 @@ namespace kestrane {
 
 struct PendingDraw;
 
+// Where a draw lands in its first target.
+struct DrawArea {
+  qor::graphics::draw_util::HostViewportParams viewport;  // Both in the game's pixels.
+  qor::graphics::draw_util::PixelRect scissor;
+  gpu::Viewport host_viewport;  // Both in the target's pixels.
+  gpu::Rect host_scissor;
+  bool empty = true;  // Nothing can be drawn.
+};
+
 class DrawTranslator {
  public:
   // The parts are initialized. Reads and logs the option kestrane_alpha_to_coverage.
@@ -36,6 +45,7 @@ class DrawTranslator {
   void NoteRegisterWrites(RegisterGroups written) {
     modification_registers_.Note(written);
     pipeline_registers_.Note(written);
+    area_registers_.Note(written);
   }
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
   DrawViewReport& view_report() { return view_; }
@@ -70,6 +80,8 @@ class DrawTranslator {
   bool ChooseTargets(PendingDraw& draw);
   bool FindPipeline(PendingDraw& draw);
   bool AwaitPipeline(PendingDraw& draw);
+  // Derived again only when a register of kAreaRegisters, the first target or another input of
+  // AreaInputs has changed.
   bool FindViewportAndScissor(PendingDraw& draw);
   void RequestGuestMemory(PendingDraw& draw);
   bool BindTextures(PendingDraw& draw);
@@ -156,7 +168,31 @@ class DrawTranslator {
   PipelineCache::Pipeline* last_pipeline_ = nullptr;
   PipelineBinder binder_{parts_};
 
-  qor::graphics::draw_util::HostViewportCache viewport_cache_;
+  // What the last draw's viewport and scissor came from besides the registers of kAreaRegisters,
+  // and what they gave.
+  struct AreaInputs {
+    Scale scale;
+    uint32_t guest_width = 0;
+    uint32_t guest_height = 0;
+    bool depth_enable = false;
+    bool pixel_shader_writes_depth = false;
+    bool tiling = false;
+    bool widen = false;
+    bool half_pixel_offset = false;
+    bool operator==(const AreaInputs&) const = default;
+  };
+  static constexpr auto kAreaRegisters = [] {
+    namespace draw_util = qor::graphics::draw_util;
+    std::array<uint32_t, draw_util::kHostViewportRegisters.size() +
+                             draw_util::kScissorRegisters.size()>
+        list{};
+    std::ranges::copy(draw_util::kScissorRegisters,
+                      std::ranges::copy(draw_util::kHostViewportRegisters, list.begin()).out);
+    return list;
+  }();
+  RegisterSnapshot<kAreaRegisters.size()> area_registers_{kAreaRegisters};
+  AreaInputs area_inputs_;
+  DrawArea area_;
   XeSystemConstants system_constants_{};
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;

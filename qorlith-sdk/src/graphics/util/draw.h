@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "qorlith-sdk/src/graphics/register_file.h"
@@ -50,6 +51,10 @@ struct PixelRect {
 
 // The window scissor within the screen scissor.
 PixelRect ScissorRect(const RegisterFile& registers, bool clamp_to_surface_pitch);
+// The registers that it reads.
+inline constexpr std::array<uint32_t, 6> kScissorRegisters = {
+    reg::PA_SC_WINDOW_SCISSOR_TL, reg::PA_SC_WINDOW_SCISSOR_BR, reg::PA_SC_SCREEN_SCISSOR_TL,
+    reg::PA_SC_SCREEN_SCISSOR_BR, reg::PA_SC_WINDOW_OFFSET,     reg::RB_SURFACE_INFO};
 
 // PA_SC_WINDOW_OFFSET if it applies to vertices, else (0, 0).
 reg::WindowOffset VertexWindowOffset(const RegisterFile& registers);
