@@ -456,6 +456,7 @@ bool DrawTranslator::FindViewportAndScissor(PendingDraw& draw) {
   area_.host_scissor = placement.HostScissor(scissor);
   area_.empty = area_.viewport.width == 0 || area_.viewport.height == 0 || scissor.width == 0 ||
                 scissor.height == 0;
+  ++area_.version;
   return !area_.empty;
 }
 
@@ -490,23 +491,37 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   draw.bindings = result.set;
   if (!result.reused) {
     FillTextureConstants(parts_.bindings, draw.fetch_mask, parts_.render_scale, system_constants_);
+    system_constants_filled_ = true;
   }
   return true;
 }
 
 void DrawTranslator::UploadConstants(PendingDraw& draw) {
-  FillSystemConstants({.registers = registers_,
-                       .primitive = draw.primitive,
-                       .viewport = draw.area->viewport,
-                       .polygonal = draw.state.polygonal,
-                       .blended_by_alpha = draw.blended_by_alpha,
-                       .writes_depth = draw.key.depth_write != 0,
-                       .render_scale = parts_.render_scale,
-                       .target_scale = draw.targets.first->scale},
-                      system_constants_);
-  system_block_.Upload(&system_constants_);
+  const SystemInputs inputs{.primitive = draw.primitive,
+                            .area_version = draw.area->version,
+                            .target_scale = draw.targets.first->scale,
+                            .polygonal = draw.state.polygonal,
+                            .blended_by_alpha = draw.blended_by_alpha,
+                            .writes_depth = draw.key.depth_write != 0};
+  if (system_registers_.Take(registers_) || inputs != system_inputs_) {
+    system_inputs_ = inputs;
+    FillSystemConstants({.registers = registers_,
+                         .primitive = inputs.primitive,
+                         .viewport = draw.area->viewport,
+                         .polygonal = inputs.polygonal,
+                         .blended_by_alpha = inputs.blended_by_alpha,
+                         .writes_depth = inputs.writes_depth,
+                         .render_scale = parts_.render_scale,
+                         .target_scale = inputs.target_scale},
+                        system_constants_);
+    system_constants_filled_ = true;
+  }
+  if (system_block_.Upload(&system_constants_, std::exchange(system_constants_filled_, false))) {
+    last_specialized_ = nullptr;
+  }
   for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
-  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031]);
+  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
+                          std::exchange(bool_loop_written_, false));
   UploadFetchConstants(*draw.pipeline);
 
   vertex_constants_.Clear();
@@ -685,8 +700,13 @@ bool DrawTranslator::MovesWithCamera(const Matrix& reprojection, renderer::Guest
 
 gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {
   if (draw.pixel_shader && draw.pipeline->uses_signature && parts_.shader_cache.specialize()) {
-    const SpecializationRequest request{*draw.pipeline, draw.key, *draw.pixel_shader,
-                                        draw.modifications.pixel, system_constants_};
+    const SpecializationRequest request{*draw.pipeline,
+                                        draw.key,
+                                        *draw.pixel_shader,
+                                        draw.modifications.pixel,
+                                        system_constants_,
+                                        std::exchange(last_specialized_, draw.pipeline) ==
+                                            draw.pipeline};
     if (gpu::Pipeline* variant = SpecializedPipeline(parts_, request)) return variant;
   }
   return draw.pipeline->pipeline.get();

@@ -30,6 +30,7 @@ struct DrawArea {
   gpu::Viewport host_viewport;  // Both in the target's pixels.
   gpu::Rect host_scissor;
   bool empty = true;  // Nothing can be drawn.
+  uint32_t version = 0;  // Counts the derivations.
 };
 
 class DrawTranslator {
@@ -46,6 +47,8 @@ class DrawTranslator {
     modification_registers_.Note(written);
     pipeline_registers_.Note(written);
     area_registers_.Note(written);
+    system_registers_.Note(written);
+    bool_loop_written_ |= (written & kBoolLoopGroups) != 0;
   }
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
   DrawViewReport& view_report() { return view_; }
@@ -193,7 +196,27 @@ class DrawTranslator {
   RegisterSnapshot<kAreaRegisters.size()> area_registers_{kAreaRegisters};
   AreaInputs area_inputs_;
   DrawArea area_;
+  // What the last draw's system constants came from besides the registers of
+  // kSystemConstantRegisters and the textures.
+  struct SystemInputs {
+    qor::graphics::ProcessedDraw primitive;
+    uint32_t area_version = 0;
+    Scale target_scale;
+    bool polygonal = false;
+    bool blended_by_alpha = false;
+    bool writes_depth = false;
+    bool operator==(const SystemInputs&) const = default;
+  };
+  static constexpr RegisterGroups kBoolLoopGroups =
+      RegisterGroupsOf(qor::graphics::reg::SHADER_CONSTANT_BOOL_000_031,
+                       sizeof(qor::graphics::XeBoolLoopConstants) / sizeof(uint32_t));
+  RegisterSnapshot<kSystemConstantRegisters.size()> system_registers_{kSystemConstantRegisters};
+  SystemInputs system_inputs_;
   XeSystemConstants system_constants_{};
+  bool system_constants_filled_ = true;  // Since they were last uploaded.
+  bool bool_loop_written_ = true;        // Likewise.
+  // The pipeline whose specialization last chose by the system constants that are uploaded now.
+  const PipelineCache::Pipeline* last_specialized_ = nullptr;
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;
   DrawViewReport view_;
