@@ -6,10 +6,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "qorlith-sdk/src/graphics/pipeline/shader/analysis.h"
 #include "qorlith-sdk/src/graphics/util/draw.h"
@@ -140,29 +142,45 @@ TEST_F(DrawState, AReversedDepthRangeIsTurnedRoundWhenTheHostNeedsIt) {
 }
 
 // Draws derive these again only when one of the listed registers has been written.
-TEST_F(DrawState, TheViewportAndTheScissorReadOnlyTheirListedRegisters) {
+TEST_F(DrawState, DerivationsReadOnlyTheirListedRegisters) {
   // As words, which NaNs among random registers leave comparable.
   const auto viewport = [&] {
-    return std::bit_cast<std::array<uint32_t, sizeof(HostViewportParams) / 4>>(HostViewport(
-        r, {.x_limit = 8192, .y_limit = 8192, .depth_control = DepthControl{.depth_enable = 1}}));
+    const auto v = HostViewport(
+        r, {.x_limit = 8192, .y_limit = 8192, .depth_control = DepthControl{.depth_enable = 1}});
+    const auto words = std::bit_cast<std::array<uint32_t, sizeof v / 4>>(v);
+    return std::vector<uint32_t>(words.begin(), words.end());
   };
-  const auto scissor = [&] { return ScissorRect(r, true); };
+  const auto scissor = [&] {
+    const auto rect = ScissorRect(r, true);
+    return std::vector<uint32_t>{rect.left, rect.top, rect.width, rect.height};
+  };
+  // Coverage that the alpha of target 0 decides leaves the colour mask unread.
+  const auto pixel_shader = [&] {
+    return std::vector<uint32_t>{PixelShaderMatters({.color_targets_written = 0xF}, r, true),
+                                 PixelShaderMatters({.color_targets_written = 0xE}, r, true),
+                                 EffectiveColorMask(r, 0xF)};
+  };
+  const struct {
+    const char* name;
+    std::span<const uint32_t> registers;
+    std::function<std::vector<uint32_t>()> derive;
+  } cases[] = {
+      {"viewport", kHostViewportRegisters, viewport},
+      {"scissor", kScissorRegisters, scissor},
+      {"pixel shader", kPixelShaderMattersRegisters, pixel_shader},
+  };
   std::mt19937 random(25);
-  for (uint32_t& value : r.values) value = random();
-  const auto listed = [](std::span<const uint32_t> list, uint32_t index) {
-    return std::ranges::find(list, index) != list.end();
-  };
-  const auto viewport_before = viewport();
-  const auto scissor_before = scissor();
-  for (uint32_t index = 0; index < RegisterFile::kCount; ++index) {
-    const uint32_t value = std::exchange(r[index], ~r[index]);
-    if (!listed(kHostViewportRegisters, index)) {
-      EXPECT_EQ(viewport(), viewport_before) << std::hex << index;
+  for (const auto& [name, registers, derive] : cases) {
+    SCOPED_TRACE(name);
+    for (uint32_t& value : r.values) value = random();
+    r[RB_MODECONTROL] = 4;  // Colour and depth.
+    const std::vector<uint32_t> before = derive();
+    for (uint32_t index = 0; index < RegisterFile::kCount; ++index) {
+      if (std::ranges::find(registers, index) != registers.end()) continue;
+      const uint32_t value = std::exchange(r[index], ~r[index]);
+      EXPECT_EQ(derive(), before) << std::hex << index;
+      r[index] = value;
     }
-    if (!listed(kScissorRegisters, index)) {
-      EXPECT_EQ(scissor(), scissor_before) << std::hex << index;
-    }
-    r[index] = value;
   }
 }
 

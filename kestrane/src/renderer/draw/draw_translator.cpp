@@ -218,7 +218,11 @@ bool DrawTranslator::FindShaders(PendingDraw& draw) {
     }
     return false;
   }
-  if (draw_util::PixelShaderMatters(pixel->analysis(), registers_, true)) draw.pixel_shader = pixel;
+  if (pixel_matters_registers_.Take(registers_) || pixel != pixel_asked_) {
+    pixel_asked_ = pixel;
+    pixel_matters_ = draw_util::PixelShaderMatters(pixel->analysis(), registers_, true);
+  }
+  if (pixel_matters_) draw.pixel_shader = pixel;
   return true;
 }
 
@@ -270,8 +274,14 @@ bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
     last_modifications_ =
         ModificationsFor(registers_, parts_.shader_cache.translator(), *draw.vertex_shader,
                          draw.primitive.vertex_kind, draw.pixel_shader);
+    host_shaders_found_ = false;
   }
   draw.modifications = last_modifications_;
+  if (host_shaders_found_) {
+    draw.host_vertex_shader = last_host_vertex_shader_;
+    draw.host_pixel_shader = last_host_pixel_shader_;
+    return true;
+  }
   do {
     const HostShaderAnswer vertex =
         parts_.shaders.HostShaderFor(*draw.vertex_shader, draw.modifications.vertex);
@@ -283,7 +293,12 @@ bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
     }
     draw.host_vertex_shader = vertex.shader;
     draw.host_pixel_shader = pixel.shader;
-    if (!vertex.pending && !pixel.pending) return true;
+    if (!vertex.pending && !pixel.pending) {
+      host_shaders_found_ = true;
+      last_host_vertex_shader_ = vertex.shader;
+      last_host_pixel_shader_ = pixel.shader;
+      return true;
+    }
   } while (WaitSomeMore(draw));
   return SkipWhileCompiling(draw, statistics_.waiting_for_shader);
 }

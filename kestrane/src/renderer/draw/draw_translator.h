@@ -44,6 +44,7 @@ class DrawTranslator {
   bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
   // See DrawPath::NoteRegisterWrites.
   void NoteRegisterWrites(RegisterGroups written) {
+    pixel_matters_registers_.Note(written);
     modification_registers_.Note(written);
     pipeline_registers_.Note(written);
     area_registers_.Note(written);
@@ -75,8 +76,12 @@ class DrawTranslator {
 
   // The steps, in their order. One that returns false ends the draw, and has counted why.
   bool DrawInternal(PendingDraw& draw);
+  // Whether the pixel shader matters is asked again only when the shader or one of its registers
+  // has changed.
   bool FindShaders(PendingDraw& draw);
   bool ProcessPrimitive(PendingDraw& draw);
+  // The modifications are derived again, and the host shaders looked up again, only when one of
+  // kModificationRegisters, a guest shader or the primitive's vertex kind has changed.
   bool FindHostShaders(PendingDraw& draw);
   // The last draw's targets and pipeline, when nothing that chose them has changed since.
   bool ReuseTargetsAndPipeline(PendingDraw& draw);
@@ -115,6 +120,12 @@ class DrawTranslator {
   // Captured bytes have since replaced some of what was uploaded ahead.
   bool ahead_overwritten_ = false;
 
+  // Whether the last draw's pixel shader could have an effect.
+  RegisterSnapshot<qor::graphics::draw_util::kPixelShaderMattersRegisters.size()>
+      pixel_matters_registers_{qor::graphics::draw_util::kPixelShaderMattersRegisters};
+  const GuestShader* pixel_asked_ = nullptr;
+  bool pixel_matters_ = false;
+
   // The inputs of the last draw's shader modifications, and what they gave.
   struct ModificationInputs {
     const GuestShader* vertex_shader = nullptr;
@@ -125,6 +136,10 @@ class DrawTranslator {
   RegisterSnapshot<kModificationRegisters.size()> modification_registers_{kModificationRegisters};
   ModificationInputs modification_inputs_;
   Modifications last_modifications_;
+  // The host shaders of those modifications, once neither is pending.
+  bool host_shaders_found_ = false;
+  gpu::Shader* last_host_vertex_shader_ = nullptr;
+  gpu::Shader* last_host_pixel_shader_ = nullptr;
 
   // What choosing the targets and the pipeline reads besides the registers of kPipelineRegisters.
   struct PipelineInputs {

@@ -31,6 +31,10 @@ DepthBias PolygonOffset(const RegisterFile& registers, bool polygonal);
 // False when the draw would give the same result without its pixel shader.
 bool PixelShaderMatters(const UcodeAnalysis& pixel_shader, const RegisterFile& registers,
                         bool memory_export_counts);
+// The registers that it reads.
+inline constexpr std::array<uint32_t, 7> kPixelShaderMattersRegisters = {
+    reg::RB_MODECONTROL, reg::RB_COLORCONTROL, reg::RB_COLOR_MASK, reg::RB_COLOR_INFO,
+    reg::RB_COLOR1_INFO, reg::RB_COLOR2_INFO,  reg::RB_COLOR3_INFO};
 
 // Whether the alpha that the shader writes to target 0 can remove samples.
 bool CoverageDependsOnAlpha(reg::ColorControl control);
