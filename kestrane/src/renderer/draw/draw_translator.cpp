@@ -227,24 +227,33 @@ bool DrawTranslator::FindShaders(PendingDraw& draw) {
 }
 
 bool DrawTranslator::ProcessPrimitive(PendingDraw& draw) {
-  if (draw.prepared_ahead) parts_.primitives.SkipIndexRequest();
-  const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
-  if (!primitive) {
-    if (FirstTime(warned_.primitive_processing)) {
-      QOR_LOG_WARN("[kestrane] primitive processing failed (primitive type {})",
-                   static_cast<uint32_t>(registers_.Get<reg::DrawInitiator>().primitive_type));
+  const uint64_t frame = parts_.device.frames_executed();
+  if (primitive_registers_.Take(registers_) || automatic_primitive_frame_ != frame) {
+    automatic_primitive_frame_.reset();
+    if (draw.prepared_ahead) parts_.primitives.SkipIndexRequest();
+    const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
+    if (!primitive) {
+      if (FirstTime(warned_.primitive_processing)) {
+        QOR_LOG_WARN("[kestrane] primitive processing failed (primitive type {})",
+                     static_cast<uint32_t>(registers_.Get<reg::DrawInitiator>().primitive_type));
+      }
+      return Fail();
     }
-    return Fail();
+    last_primitive_ = *primitive;
+    if (registers_.Get<reg::DrawInitiator>().source == xenos::SourceSelect::kAutomatic) {
+      automatic_primitive_frame_ = frame;
+    }
   }
-  draw.primitive = *primitive;
+  draw.primitive = last_primitive_;
+  const qor::graphics::ProcessedDraw& primitive = draw.primitive;
   if (draws_logged_ < cvars::kestrane_draw_log()) LogDraw(draw);
-  if (primitive->host_vertex_count == 0) return false;
+  if (primitive.host_vertex_count == 0) return false;
 
-  const std::optional<gpu::Topology> topology = HostTopology(primitive->host_primitive);
+  const std::optional<gpu::Topology> topology = HostTopology(primitive.host_primitive);
   if (!topology) {
     if (FirstTime(warned_.host_primitive)) {
       QOR_LOG_WARN("[kestrane] host primitive type {} not supported",
-                   static_cast<uint32_t>(primitive->host_primitive));
+                   static_cast<uint32_t>(primitive.host_primitive));
     }
     return Fail();
   }

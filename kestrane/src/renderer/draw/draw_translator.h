@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/pipelines/draw_state.h"
@@ -45,6 +46,7 @@ class DrawTranslator {
   // See DrawPath::NoteRegisterWrites.
   void NoteRegisterWrites(RegisterGroups written) {
     pixel_matters_registers_.Note(written);
+    primitive_registers_.Note(written);
     modification_registers_.Note(written);
     pipeline_registers_.Note(written);
     area_registers_.Note(written);
@@ -79,6 +81,8 @@ class DrawTranslator {
   // Whether the pixel shader matters is asked again only when the shader or one of its registers
   // has changed.
   bool FindShaders(PendingDraw& draw);
+  // Processed again unless the last draw had automatic indices and none of their registers has
+  // changed since, in the same frame.
   bool ProcessPrimitive(PendingDraw& draw);
   // The modifications are derived again, and the host shaders looked up again, only when one of
   // kModificationRegisters, a guest shader or the primitive's vertex kind has changed.
@@ -125,6 +129,12 @@ class DrawTranslator {
       pixel_matters_registers_{qor::graphics::draw_util::kPixelShaderMattersRegisters};
   const GuestShader* pixel_asked_ = nullptr;
   bool pixel_matters_ = false;
+
+  // The last draw's primitive.
+  RegisterSnapshot<qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters.size()>
+      primitive_registers_{qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters};
+  qor::graphics::ProcessedDraw last_primitive_;
+  std::optional<uint64_t> automatic_primitive_frame_;  // Of the last draw, if its indices were.
 
   // The inputs of the last draw's shader modifications, and what they gave.
   struct ModificationInputs {
