@@ -610,12 +610,16 @@ bool DrawTranslator::Record(PendingDraw& draw) {
 
 void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport) {
   const DrawInputs& inputs = draw.inputs;
-  const RenderTarget& target = *draw.targets.first;
-  const bool output = renderer::GuestSize{target.guest_width, target.guest_height} ==
-                      inputs.output_size;
   const bool depth_test = draw.key.depth_enable != 0, depth_write = draw.key.depth_write != 0;
   view_.depth_test = depth_test;
   view_.depth_write = depth_write;
+  if (!inputs.detect_view_start && !inputs.ao_capture && !inputs.jitter &&
+      !inputs.jitter_after_upscale) {
+    return;
+  }
+  const RenderTarget& target = *draw.targets.first;
+  const bool output = renderer::GuestSize{target.guest_width, target.guest_height} ==
+                      inputs.output_size;
   const std::span<const FloatConstant> values = vertex_constants_.values;
   const std::span<const uint8_t> numbers = vertex_constants_.registers;
   const bool has_constants = output && !values.empty();
