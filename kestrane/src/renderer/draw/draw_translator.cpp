@@ -67,8 +67,9 @@ using namespace std::chrono_literals;
 // whole.
 class HostSurfaceScope {
  public:
-  HostSurfaceScope(RegisterFile& registers, bool tiling) : registers_(registers) {
-    for (size_t i = 0; i < kChanged.size(); ++i) saved_[i] = registers[kChanged[i]];
+  HostSurfaceScope(RegisterFile& registers, bool tiling)
+      : registers_(registers), changed_(tiling ? kChanged.size() : 1) {
+    for (size_t i = 0; i < changed_; ++i) saved_[i] = registers[kChanged[i]];
 
     auto surface = registers.Get<reg::SurfaceInfo>();
     surface.msaa_samples = xenos::MsaaSamples::k1X;
@@ -86,15 +87,17 @@ class HostSurfaceScope {
   HostSurfaceScope(const HostSurfaceScope&) = delete;
   HostSurfaceScope& operator=(const HostSurfaceScope&) = delete;
   ~HostSurfaceScope() {
-    for (size_t i = 0; i < kChanged.size(); ++i) registers_[kChanged[i]] = saved_[i];
+    for (size_t i = 0; i < changed_; ++i) registers_[kChanged[i]] = saved_[i];
   }
 
  private:
+  // Without tiling, only the first.
   static constexpr std::array kChanged = {reg::RB_SURFACE_INFO, reg::PA_SC_WINDOW_OFFSET,
                                           reg::PA_SC_WINDOW_SCISSOR_TL,
                                           reg::PA_SC_WINDOW_SCISSOR_BR};
 
   RegisterFile& registers_;
+  size_t changed_;
   std::array<uint32_t, kChanged.size()> saved_;
 };
 
