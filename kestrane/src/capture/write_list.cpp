@@ -43,16 +43,18 @@ void WriteList::MoveInto(std::vector<uint32_t>& words) {
 namespace {
 
 // Four words at a time: a draw's constants are a few dozen words in guest order, and swapping them
-// one by one was a noticeable share of the renderer thread's time.
+// one by one was a noticeable share of the renderer thread's time. The bytes of each half swap, and
+// then the halves, which takes fewer vector instructions than moving each byte to its place.
 void CopySwapped(std::span<const uint32_t> values, uint32_t* target) {
-  using Block = uint32_t __attribute__((vector_size(16)));
-  constexpr size_t kBlockWords = sizeof(Block) / sizeof(uint32_t);
+  using Halves = uint16_t __attribute__((vector_size(16)));
+  constexpr size_t kBlockWords = sizeof(Halves) / sizeof(uint32_t);
   size_t i = 0;
   for (; i + kBlockWords <= values.size(); i += kBlockWords) {
-    Block block;
-    std::memcpy(&block, values.data() + i, sizeof block);
-    block = block << 24 | (block & 0xFF00) << 8 | (block >> 8 & 0xFF00) | block >> 24;
-    std::memcpy(target + i, &block, sizeof block);
+    Halves halves;
+    std::memcpy(&halves, values.data() + i, sizeof halves);
+    halves = halves << 8 | halves >> 8;
+    halves = __builtin_shufflevector(halves, halves, 1, 0, 3, 2, 5, 4, 7, 6);
+    std::memcpy(target + i, &halves, sizeof halves);
   }
   for (; i < values.size(); ++i) target[i] = common::ByteSwap(values[i]);
 }

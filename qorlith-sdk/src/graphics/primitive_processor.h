@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -39,6 +40,10 @@ class PrimitiveProcessor : public ConvertedIndexAllocator {
   // The draw in the register file; nothing (with a log line) when it cannot be drawn. Converted
   // indices last until the derived class starts the next frame.
   [[nodiscard]] std::optional<ProcessedDraw> Process();
+  // The registers that Process reads for a draw with automatic indices; its answer for such a
+  // draw depends on nothing else.
+  static constexpr std::array<uint32_t, 4> kAutomaticIndexRegisters = {
+      reg::VGT_DRAW_INITIATOR, reg::VGT_DMA_SIZE, reg::VGT_HOS_CNTL, reg::VGT_OUTPUT_PATH_CNTL};
 
   // The next Process does not request the guest's indices from the shared memory: the caller puts
   // them there itself.

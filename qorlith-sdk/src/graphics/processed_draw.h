@@ -26,6 +26,8 @@ struct HostIndices {
   xenos::Endian index_endian = xenos::Endian::kNone;  // The swap left to the vertex shader.
   bool primitive_reset = false;                       // The all-ones index restarts the strip.
   size_t index_buffer = SIZE_MAX;
+
+  bool operator==(const HostIndices&) const = default;
 };
 
 struct ProcessedDraw : HostIndices {
@@ -37,6 +39,8 @@ struct ProcessedDraw : HostIndices {
   // For a line loop without indices: the vertex that the shader must take for vertex 0; else 0.
   uint32_t line_loop_closing_index = 0;
   uint32_t guest_index_base = 0;
+
+  bool operator==(const ProcessedDraw&) const = default;
 };
 
 }  // namespace qor::graphics

@@ -1,7 +1,12 @@
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <random>
+#include <utility>
 
 #include "kestrane/src/capture/program_cache.h"
 #include "kestrane/src/capture/write_list.h"
+#include "kestrane/src/renderer/draw/system_constants.h"
 #include "tests/kestrane/draw/draw_fixture.h"
 #include "tests/support/wait.h"
 
@@ -123,6 +128,8 @@ TEST_F(DrawTest, ARegisterWrittenBetweenEqualDrawsChangesTheDraw) {
       {"blend that keeps the target", reg::RB_BLENDCONTROL0,
        std::bit_cast<uint32_t>(d3d::Blend(xenos::BlendFactor::kZero, xenos::BlendFactor::kOne))},
       {"no colour written", reg::RB_COLOR_MASK, 0},
+      {"a viewport without width", reg::PA_CL_VPORT_XSCALE, 0},
+      {"a scissor without width", reg::PA_SC_SCREEN_SCISSOR_BR, 0},
   };
   for (const auto& [name, index, value] : cases) {
     SCOPED_TRACE(name);
@@ -239,6 +246,43 @@ TEST_F(DrawTest, FetchesVerticesFromEveryQuarterOfGuestMemory) {
     };
     DrawStrip();
     EXPECT_EQ(TakePicture(), kLeft) << std::hex << address;
+  }
+}
+
+// Draws fill them in again only when one of the listed registers has been written.
+TEST(SystemConstantsTest, ReadOnlyTheirListedRegisters) {
+  const auto registers = std::make_unique<qor::graphics::RegisterFile>();
+  const qor::graphics::ProcessedDraw primitive{
+      {.index_source = qor::graphics::IndexSource::kGuestMemory, .primitive_reset = true}};
+  const auto fill = [&] {
+    XeSystemConstants constants{};
+    FillSystemConstants(
+        {.registers = *registers, .primitive = primitive, .viewport = {.width = 4, .height = 4}},
+        constants);
+    // As words, which NaNs among random registers leave comparable.
+    return std::bit_cast<std::array<uint32_t, sizeof constants / 4>>(constants);
+  };
+  // Random registers, with and without an alpha test, of points and of other primitives.
+  std::mt19937 random(25);
+  for (int round = 0; round < 4; ++round) {
+    for (uint32_t& value : registers->values) value = random();
+    auto initiator = registers->Get<reg::DrawInitiator>();
+    initiator.primitive_type = round % 2 ? xenos::PrimitiveType::kPointList
+                                         : xenos::PrimitiveType::kTriangleList;
+    registers->Set(initiator);
+    auto control = registers->Get<reg::ColorControl>();
+    control.alpha_test_enable = round / 2;
+    registers->Set(control);
+
+    const auto before = fill();
+    for (uint32_t index = 0; index < qor::graphics::RegisterFile::kCount; ++index) {
+      if (std::ranges::find(kSystemConstantRegisters, index) != kSystemConstantRegisters.end()) {
+        continue;
+      }
+      const uint32_t value = std::exchange((*registers)[index], ~(*registers)[index]);
+      EXPECT_EQ(fill(), before) << "round " << round << ", register " << std::hex << index;
+      (*registers)[index] = value;
+    }
   }
 }
 

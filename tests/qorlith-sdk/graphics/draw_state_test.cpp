@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "qorlith-sdk/src/graphics/pipeline/shader/analysis.h"
 #include "qorlith-sdk/src/graphics/util/draw.h"
@@ -134,49 +141,46 @@ TEST_F(DrawState, AReversedDepthRangeIsTurnedRoundWhenTheHostNeedsIt) {
             (Depth{0, 0.5, -1, 1}));
 }
 
-TEST_F(DrawState, TheViewportCacheFollowsEveryRegisterAndOptionThatMovesTheViewport) {
-  const auto fields = [](const HostViewportParams& v) {
-    return std::tuple(v.x, v.y, v.width, v.height, v.z_min, v.z_max, v.ndc_scale, v.ndc_offset);
+// Draws derive these again only when one of the listed registers has been written.
+TEST_F(DrawState, DerivationsReadOnlyTheirListedRegisters) {
+  // As words, which NaNs among random registers leave comparable.
+  const auto viewport = [&] {
+    const auto v = HostViewport(
+        r, {.x_limit = 8192, .y_limit = 8192, .depth_control = DepthControl{.depth_enable = 1}});
+    const auto words = std::bit_cast<std::array<uint32_t, sizeof v / 4>>(v);
+    return std::vector<uint32_t>(words.begin(), words.end());
   };
-  const HostViewportOptions plain{.x_limit = 1280, .y_limit = 720};
-  const HostViewportOptions depth{.x_limit = 1280,
-                                  .y_limit = 720,
-                                  .depth_control = DepthControl{.depth_enable = 1},
-                                  .float24_in_0_to_1 = true};
-  Write({{PA_CL_VTE_CNTL, 0x3F}});
-  WriteFloats(PA_CL_VPORT_XSCALE, {640, 640, 360, 360, 0.5, 0.5});
+  const auto scissor = [&] {
+    const auto rect = ScissorRect(r, true);
+    return std::vector<uint32_t>{rect.left, rect.top, rect.width, rect.height};
+  };
+  // Coverage that the alpha of target 0 decides leaves the colour mask unread.
+  const auto pixel_shader = [&] {
+    return std::vector<uint32_t>{PixelShaderMatters({.color_targets_written = 0xF}, r, true),
+                                 PixelShaderMatters({.color_targets_written = 0xE}, r, true),
+                                 EffectiveColorMask(r, 0xF)};
+  };
   const struct {
-    std::function<void()> change;
-    HostViewportOptions options;
-  } kSteps[] = {
-      {[] {}, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_XSCALE, {320}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_XOFFSET, {330}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_YSCALE, {180}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_YOFFSET, {190}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_ZSCALE, {0.25}); }, plain},
-      {[&] { WriteFloats(PA_CL_VPORT_ZOFFSET, {0.25}); }, plain},
-      {[&] { Write({{PA_SC_WINDOW_OFFSET, 16 | 8 << 16}, {PA_SU_SC_MODE_CNTL, 1 << 16}}); }, plain},
-      {[&] { Write({{PA_SC_WINDOW_OFFSET, 32}}); }, plain},
-      {[&] { Write({{PA_CL_CLIP_CNTL, 1 << 16}}); }, plain},
-      {[&] { Write({{PA_CL_VTE_CNTL, 0x3E}}); }, plain},
-      {[&] { Write({{PA_CL_CLIP_CNTL, 0}}); }, {.scale_x = 2, .x_limit = 1280, .y_limit = 720}},
-      {[] {}, {.x_limit = 640, .y_limit = 720}},
-      {[] {}, {.origin_bottom_left = true, .x_limit = 640, .y_limit = 720}},
-      {[] {}, depth},
-      {[&] { Write({{RB_DEPTH_INFO, 1 << 16}}); }, depth},
-      {[] {}, {.x_limit = 1280, .y_limit = 720, .pixel_shader_writes_depth = true}},
+    const char* name;
+    std::span<const uint32_t> registers;
+    std::function<std::vector<uint32_t>()> derive;
+  } cases[] = {
+      {"viewport", kHostViewportRegisters, viewport},
+      {"scissor", kScissorRegisters, scissor},
+      {"pixel shader", kPixelShaderMattersRegisters, pixel_shader},
   };
-  HostViewportCache cache;
-  auto previous = fields(cache.Get(r, plain));
-  for (size_t step = 0; step < std::size(kSteps); ++step) {
-    kSteps[step].change();
-    const auto expected = fields(HostViewport(r, kSteps[step].options));
-    EXPECT_EQ(fields(cache.Get(r, kSteps[step].options)), expected) << "step " << step;
-    if (step != 0) {
-      EXPECT_NE(expected, previous) << "step " << step << " moves nothing";
+  std::mt19937 random(25);
+  for (const auto& [name, registers, derive] : cases) {
+    SCOPED_TRACE(name);
+    for (uint32_t& value : r.values) value = random();
+    r[RB_MODECONTROL] = 4;  // Colour and depth.
+    const std::vector<uint32_t> before = derive();
+    for (uint32_t index = 0; index < RegisterFile::kCount; ++index) {
+      if (std::ranges::find(registers, index) != registers.end()) continue;
+      const uint32_t value = std::exchange(r[index], ~r[index]);
+      EXPECT_EQ(derive(), before) << std::hex << index;
+      r[index] = value;
     }
-    previous = expected;
   }
 }
 

@@ -17,13 +17,17 @@ class ConstantBlock {
  public:
   ConstantBlock(Device& device, gpu::Buffer& buffer) : device_(device), buffer_(buffer) {}
 
-  // `contents` are the bytes of a Block.
-  void Upload(const void* contents) {
+  // `contents` are the bytes of a Block; unless `may_differ`, they are those of the last call.
+  // Returns whether the buffer was written.
+  bool Upload(const void* contents, bool may_differ = true) {
     const uint64_t frame = device_.frames_executed();
-    if (frame_ == frame && std::memcmp(&held_, contents, sizeof held_) == 0) return;
+    if (frame_ == frame && (!may_differ || std::memcmp(&held_, contents, sizeof held_) == 0)) {
+      return false;
+    }
     std::memcpy(&held_, contents, sizeof held_);
     frame_ = frame;
     WriteBuffer(device_.record_queue(), buffer_, contents);
+    return true;
   }
 
   // The buffer has been written by other code.

@@ -16,6 +16,7 @@
 #include "kestrane/src/renderer/draw/draw_ranges.h"
 #include "kestrane/src/renderer/draw/draw_rules.h"
 #include "kestrane/src/renderer/draw/specialized_pipeline.h"
+#include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qor/logging.h"
 
 namespace kestrane {
@@ -51,8 +52,7 @@ struct PendingDraw {
   bool blended_by_alpha = false;
   PipelineCache::Pipeline* pipeline = nullptr;
 
-  draw_util::HostViewportParams viewport{};  // Both in the game's pixels.
-  draw_util::PixelRect scissor{};
+  const DrawArea* area = nullptr;
 
   uint32_t fetch_mask = 0;  // The textures of both shaders.
   gpu::BindingSet* bindings = nullptr;
@@ -67,8 +67,9 @@ using namespace std::chrono_literals;
 // whole.
 class HostSurfaceScope {
  public:
-  HostSurfaceScope(RegisterFile& registers, bool tiling) : registers_(registers) {
-    for (size_t i = 0; i < kChanged.size(); ++i) saved_[i] = registers[kChanged[i]];
+  HostSurfaceScope(RegisterFile& registers, bool tiling)
+      : registers_(registers), changed_(tiling ? kChanged.size() : 1) {
+    for (size_t i = 0; i < changed_; ++i) saved_[i] = registers[kChanged[i]];
 
     auto surface = registers.Get<reg::SurfaceInfo>();
     surface.msaa_samples = xenos::MsaaSamples::k1X;
@@ -86,15 +87,17 @@ class HostSurfaceScope {
   HostSurfaceScope(const HostSurfaceScope&) = delete;
   HostSurfaceScope& operator=(const HostSurfaceScope&) = delete;
   ~HostSurfaceScope() {
-    for (size_t i = 0; i < kChanged.size(); ++i) registers_[kChanged[i]] = saved_[i];
+    for (size_t i = 0; i < changed_; ++i) registers_[kChanged[i]] = saved_[i];
   }
 
  private:
+  // Without tiling, only the first.
   static constexpr std::array kChanged = {reg::RB_SURFACE_INFO, reg::PA_SC_WINDOW_OFFSET,
                                           reg::PA_SC_WINDOW_SCISSOR_TL,
                                           reg::PA_SC_WINDOW_SCISSOR_BR};
 
   RegisterFile& registers_;
+  size_t changed_;
   std::array<uint32_t, kChanged.size()> saved_;
 };
 
@@ -218,29 +221,42 @@ bool DrawTranslator::FindShaders(PendingDraw& draw) {
     }
     return false;
   }
-  if (draw_util::PixelShaderMatters(pixel->analysis(), registers_, true)) draw.pixel_shader = pixel;
+  if (pixel_matters_registers_.Take(registers_) || pixel != pixel_asked_) {
+    pixel_asked_ = pixel;
+    pixel_matters_ = draw_util::PixelShaderMatters(pixel->analysis(), registers_, true);
+  }
+  if (pixel_matters_) draw.pixel_shader = pixel;
   return true;
 }
 
 bool DrawTranslator::ProcessPrimitive(PendingDraw& draw) {
-  if (draw.prepared_ahead) parts_.primitives.SkipIndexRequest();
-  const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
-  if (!primitive) {
-    if (FirstTime(warned_.primitive_processing)) {
-      QOR_LOG_WARN("[kestrane] primitive processing failed (primitive type {})",
-                   static_cast<uint32_t>(registers_.Get<reg::DrawInitiator>().primitive_type));
+  const uint64_t frame = parts_.device.frames_executed();
+  if (primitive_registers_.Take(registers_) || automatic_primitive_frame_ != frame) {
+    automatic_primitive_frame_.reset();
+    if (draw.prepared_ahead) parts_.primitives.SkipIndexRequest();
+    const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
+    if (!primitive) {
+      if (FirstTime(warned_.primitive_processing)) {
+        QOR_LOG_WARN("[kestrane] primitive processing failed (primitive type {})",
+                     static_cast<uint32_t>(registers_.Get<reg::DrawInitiator>().primitive_type));
+      }
+      return Fail();
     }
-    return Fail();
+    last_primitive_ = *primitive;
+    if (registers_.Get<reg::DrawInitiator>().source == xenos::SourceSelect::kAutomatic) {
+      automatic_primitive_frame_ = frame;
+    }
   }
-  draw.primitive = *primitive;
+  draw.primitive = last_primitive_;
+  const qor::graphics::ProcessedDraw& primitive = draw.primitive;
   if (draws_logged_ < cvars::kestrane_draw_log()) LogDraw(draw);
-  if (primitive->host_vertex_count == 0) return false;
+  if (primitive.host_vertex_count == 0) return false;
 
-  const std::optional<gpu::Topology> topology = HostTopology(primitive->host_primitive);
+  const std::optional<gpu::Topology> topology = HostTopology(primitive.host_primitive);
   if (!topology) {
     if (FirstTime(warned_.host_primitive)) {
       QOR_LOG_WARN("[kestrane] host primitive type {} not supported",
-                   static_cast<uint32_t>(primitive->host_primitive));
+                   static_cast<uint32_t>(primitive.host_primitive));
     }
     return Fail();
   }
@@ -270,8 +286,14 @@ bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
     last_modifications_ =
         ModificationsFor(registers_, parts_.shader_cache.translator(), *draw.vertex_shader,
                          draw.primitive.vertex_kind, draw.pixel_shader);
+    host_shaders_found_ = false;
   }
   draw.modifications = last_modifications_;
+  if (host_shaders_found_) {
+    draw.host_vertex_shader = last_host_vertex_shader_;
+    draw.host_pixel_shader = last_host_pixel_shader_;
+    return true;
+  }
   do {
     const HostShaderAnswer vertex =
         parts_.shaders.HostShaderFor(*draw.vertex_shader, draw.modifications.vertex);
@@ -283,7 +305,12 @@ bool DrawTranslator::FindHostShaders(PendingDraw& draw) {
     }
     draw.host_vertex_shader = vertex.shader;
     draw.host_pixel_shader = pixel.shader;
-    if (!vertex.pending && !pixel.pending) return true;
+    if (!vertex.pending && !pixel.pending) {
+      host_shaders_found_ = true;
+      last_host_vertex_shader_ = vertex.shader;
+      last_host_pixel_shader_ = pixel.shader;
+      return true;
+    }
   } while (WaitSomeMore(draw));
   return SkipWhileCompiling(draw, statistics_.waiting_for_shader);
 }
@@ -423,24 +450,41 @@ void DrawTranslator::CountWait(const PendingDraw& draw) {
 
 bool DrawTranslator::FindViewportAndScissor(PendingDraw& draw) {
   const RenderTarget& target = *draw.targets.first;
-  draw.viewport = viewport_cache_.Get(
-      registers_, {.origin_bottom_left = true,
-                   .x_limit = ViewportLimit(parts_.device.max_viewport_width(), target.scale.x),
-                   .y_limit = ViewportLimit(parts_.device.max_viewport_height(), target.scale.y),
-                   .allow_reversed_depth = true,
-                   .depth_control = draw.state.depth_control,
-                   .pixel_shader_writes_depth =
-                       draw.pixel_shader && draw.pixel_shader->analysis().writes_depth});
-  if (draw.viewport.width == 0 || draw.viewport.height == 0) return false;
+  const AreaInputs inputs{.scale = target.scale,
+                          .guest_width = target.guest_width,
+                          .guest_height = target.guest_height,
+                          .depth_enable = draw.state.depth_control.depth_enable != 0,
+                          .pixel_shader_writes_depth =
+                              draw.pixel_shader && draw.pixel_shader->analysis().writes_depth,
+                          .tiling = draw.inputs.tiling,
+                          .widen = draw.inputs.widen,
+                          .half_pixel_offset = qor::graphics::HalfPixelOffsetFlag()};
+  draw.area = &area_;
+  if (!area_registers_.Take(registers_) && inputs == area_inputs_) return !area_.empty;
+  area_inputs_ = inputs;
 
+  area_.viewport = draw_util::HostViewport(
+      registers_,
+      {.origin_bottom_left = true,
+       .x_limit = ViewportLimit(parts_.device.max_viewport_width(), target.scale.x),
+       .y_limit = ViewportLimit(parts_.device.max_viewport_height(), target.scale.y),
+       .allow_reversed_depth = true,
+       .depth_control = draw.state.depth_control,
+       .pixel_shader_writes_depth = inputs.pixel_shader_writes_depth});
   // In a tiled pass the surface's pitch is that of one tile.
-  draw_util::PixelRect& scissor = draw.scissor;
-  scissor = draw_util::ScissorRect(registers_, /*clamp_to_surface_pitch=*/!draw.inputs.tiling);
-  if (draw.inputs.tiling) {
+  draw_util::PixelRect& scissor = area_.scissor;
+  scissor = draw_util::ScissorRect(registers_, /*clamp_to_surface_pitch=*/!inputs.tiling);
+  if (inputs.tiling) {
     const uint32_t right = std::min(scissor.left + scissor.width, target.guest_width);
     scissor.width = right - std::min(scissor.left, right);
   }
-  return scissor.width != 0 && scissor.height != 0;
+  const TargetPlacement placement(target, inputs.widen);
+  area_.host_viewport = placement.HostViewport(area_.viewport);
+  area_.host_scissor = placement.HostScissor(scissor);
+  area_.empty = area_.viewport.width == 0 || area_.viewport.height == 0 || scissor.width == 0 ||
+                scissor.height == 0;
+  ++area_.version;
+  return !area_.empty;
 }
 
 void DrawTranslator::RequestGuestMemory(PendingDraw& draw) {
@@ -474,23 +518,37 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   draw.bindings = result.set;
   if (!result.reused) {
     FillTextureConstants(parts_.bindings, draw.fetch_mask, parts_.render_scale, system_constants_);
+    system_constants_filled_ = true;
   }
   return true;
 }
 
 void DrawTranslator::UploadConstants(PendingDraw& draw) {
-  FillSystemConstants({.registers = registers_,
-                       .primitive = draw.primitive,
-                       .viewport = draw.viewport,
-                       .polygonal = draw.state.polygonal,
-                       .blended_by_alpha = draw.blended_by_alpha,
-                       .writes_depth = draw.key.depth_write != 0,
-                       .render_scale = parts_.render_scale,
-                       .target_scale = draw.targets.first->scale},
-                      system_constants_);
-  system_block_.Upload(&system_constants_);
+  const SystemInputs inputs{.primitive = draw.primitive,
+                            .area_version = draw.area->version,
+                            .target_scale = draw.targets.first->scale,
+                            .polygonal = draw.state.polygonal,
+                            .blended_by_alpha = draw.blended_by_alpha,
+                            .writes_depth = draw.key.depth_write != 0};
+  if (system_registers_.Take(registers_) || inputs != system_inputs_) {
+    system_inputs_ = inputs;
+    FillSystemConstants({.registers = registers_,
+                         .primitive = inputs.primitive,
+                         .viewport = draw.area->viewport,
+                         .polygonal = inputs.polygonal,
+                         .blended_by_alpha = inputs.blended_by_alpha,
+                         .writes_depth = inputs.writes_depth,
+                         .render_scale = parts_.render_scale,
+                         .target_scale = inputs.target_scale},
+                        system_constants_);
+    system_constants_filled_ = true;
+  }
+  if (system_block_.Upload(&system_constants_, std::exchange(system_constants_filled_, false))) {
+    last_specialized_ = nullptr;
+  }
   for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
-  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031]);
+  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
+                          std::exchange(bool_loop_written_, false));
   UploadFetchConstants(*draw.pipeline);
 
   vertex_constants_.Clear();
@@ -529,13 +587,12 @@ void DrawTranslator::ForgetUploadedConstants() {
 
 bool DrawTranslator::Record(PendingDraw& draw) {
   const qor::graphics::ProcessedDraw& primitive = draw.primitive;
-  const TargetPlacement placement(*draw.targets.first, draw.inputs.widen);
   HostDraw host{
       .targets = ViewsOf(draw.targets),
       .pipeline = HostPipeline(draw),
       .bindings = draw.bindings,
-      .viewport = placement.HostViewport(draw.viewport),
-      .scissor = placement.HostScissor(draw.scissor),
+      .viewport = draw.area->host_viewport,
+      .scissor = draw.area->host_scissor,
       .blend_constants = BlendConstants(registers_, draw.key),
       .stencil_reference = static_cast<uint8_t>(StencilRefMaskOf(draw.state).reference),
       .index_type = primitive.index_format == xenos::IndexFormat::k16Bit ? gpu::IndexType::kUint16
@@ -556,12 +613,16 @@ bool DrawTranslator::Record(PendingDraw& draw) {
 
 void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport) {
   const DrawInputs& inputs = draw.inputs;
-  const RenderTarget& target = *draw.targets.first;
-  const bool output = renderer::GuestSize{target.guest_width, target.guest_height} ==
-                      inputs.output_size;
   const bool depth_test = draw.key.depth_enable != 0, depth_write = draw.key.depth_write != 0;
   view_.depth_test = depth_test;
   view_.depth_write = depth_write;
+  if (!inputs.detect_view_start && !inputs.ao_capture && !inputs.jitter &&
+      !inputs.jitter_after_upscale) {
+    return;
+  }
+  const RenderTarget& target = *draw.targets.first;
+  const bool output = renderer::GuestSize{target.guest_width, target.guest_height} ==
+                      inputs.output_size;
   const std::span<const FloatConstant> values = vertex_constants_.values;
   const std::span<const uint8_t> numbers = vertex_constants_.registers;
   const bool has_constants = output && !values.empty();
@@ -670,8 +731,13 @@ bool DrawTranslator::MovesWithCamera(const Matrix& reprojection, renderer::Guest
 
 gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {
   if (draw.pixel_shader && draw.pipeline->uses_signature && parts_.shader_cache.specialize()) {
-    const SpecializationRequest request{*draw.pipeline, draw.key, *draw.pixel_shader,
-                                        draw.modifications.pixel, system_constants_};
+    const SpecializationRequest request{*draw.pipeline,
+                                        draw.key,
+                                        *draw.pixel_shader,
+                                        draw.modifications.pixel,
+                                        system_constants_,
+                                        std::exchange(last_specialized_, draw.pipeline) ==
+                                            draw.pipeline};
     if (gpu::Pipeline* variant = SpecializedPipeline(parts_, request)) return variant;
   }
   return draw.pipeline->pipeline.get();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/pipelines/draw_state.h"
@@ -23,6 +24,16 @@ namespace kestrane {
 
 struct PendingDraw;
 
+// Where a draw lands in its first target.
+struct DrawArea {
+  qor::graphics::draw_util::HostViewportParams viewport;  // Both in the game's pixels.
+  qor::graphics::draw_util::PixelRect scissor;
+  gpu::Viewport host_viewport;  // Both in the target's pixels.
+  gpu::Rect host_scissor;
+  bool empty = true;  // Nothing can be drawn.
+  uint32_t version = 0;  // Counts the derivations.
+};
+
 class DrawTranslator {
  public:
   // The parts are initialized. Reads and logs the option kestrane_alpha_to_coverage.
@@ -34,8 +45,13 @@ class DrawTranslator {
   bool Draw(const renderer::Command& command, const DrawTargets& targets, const DrawInputs& inputs);
   // See DrawPath::NoteRegisterWrites.
   void NoteRegisterWrites(RegisterGroups written) {
+    pixel_matters_registers_.Note(written);
+    primitive_registers_.Note(written);
     modification_registers_.Note(written);
     pipeline_registers_.Note(written);
+    area_registers_.Note(written);
+    system_registers_.Note(written);
+    bool_loop_written_ |= (written & kBoolLoopGroups) != 0;
   }
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
   DrawViewReport& view_report() { return view_; }
@@ -62,14 +78,22 @@ class DrawTranslator {
 
   // The steps, in their order. One that returns false ends the draw, and has counted why.
   bool DrawInternal(PendingDraw& draw);
+  // Whether the pixel shader matters is asked again only when the shader or one of its registers
+  // has changed.
   bool FindShaders(PendingDraw& draw);
+  // Processed again unless the last draw had automatic indices and none of their registers has
+  // changed since, in the same frame.
   bool ProcessPrimitive(PendingDraw& draw);
+  // The modifications are derived again, and the host shaders looked up again, only when one of
+  // kModificationRegisters, a guest shader or the primitive's vertex kind has changed.
   bool FindHostShaders(PendingDraw& draw);
   // The last draw's targets and pipeline, when nothing that chose them has changed since.
   bool ReuseTargetsAndPipeline(PendingDraw& draw);
   bool ChooseTargets(PendingDraw& draw);
   bool FindPipeline(PendingDraw& draw);
   bool AwaitPipeline(PendingDraw& draw);
+  // Derived again only when a register of kAreaRegisters, the first target or another input of
+  // AreaInputs has changed.
   bool FindViewportAndScissor(PendingDraw& draw);
   void RequestGuestMemory(PendingDraw& draw);
   bool BindTextures(PendingDraw& draw);
@@ -100,6 +124,18 @@ class DrawTranslator {
   // Captured bytes have since replaced some of what was uploaded ahead.
   bool ahead_overwritten_ = false;
 
+  // Whether the last draw's pixel shader could have an effect.
+  RegisterSnapshot<qor::graphics::draw_util::kPixelShaderMattersRegisters.size()>
+      pixel_matters_registers_{qor::graphics::draw_util::kPixelShaderMattersRegisters};
+  const GuestShader* pixel_asked_ = nullptr;
+  bool pixel_matters_ = false;
+
+  // The last draw's primitive.
+  RegisterSnapshot<qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters.size()>
+      primitive_registers_{qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters};
+  qor::graphics::ProcessedDraw last_primitive_;
+  std::optional<uint64_t> automatic_primitive_frame_;  // Of the last draw, if its indices were.
+
   // The inputs of the last draw's shader modifications, and what they gave.
   struct ModificationInputs {
     const GuestShader* vertex_shader = nullptr;
@@ -110,6 +146,10 @@ class DrawTranslator {
   RegisterSnapshot<kModificationRegisters.size()> modification_registers_{kModificationRegisters};
   ModificationInputs modification_inputs_;
   Modifications last_modifications_;
+  // The host shaders of those modifications, once neither is pending.
+  bool host_shaders_found_ = false;
+  gpu::Shader* last_host_vertex_shader_ = nullptr;
+  gpu::Shader* last_host_pixel_shader_ = nullptr;
 
   // What choosing the targets and the pipeline reads besides the registers of kPipelineRegisters.
   struct PipelineInputs {
@@ -156,8 +196,52 @@ class DrawTranslator {
   PipelineCache::Pipeline* last_pipeline_ = nullptr;
   PipelineBinder binder_{parts_};
 
-  qor::graphics::draw_util::HostViewportCache viewport_cache_;
+  // What the last draw's viewport and scissor came from besides the registers of kAreaRegisters,
+  // and what they gave.
+  struct AreaInputs {
+    Scale scale;
+    uint32_t guest_width = 0;
+    uint32_t guest_height = 0;
+    bool depth_enable = false;
+    bool pixel_shader_writes_depth = false;
+    bool tiling = false;
+    bool widen = false;
+    bool half_pixel_offset = false;
+    bool operator==(const AreaInputs&) const = default;
+  };
+  static constexpr auto kAreaRegisters = [] {
+    namespace draw_util = qor::graphics::draw_util;
+    std::array<uint32_t, draw_util::kHostViewportRegisters.size() +
+                             draw_util::kScissorRegisters.size()>
+        list{};
+    std::ranges::copy(draw_util::kScissorRegisters,
+                      std::ranges::copy(draw_util::kHostViewportRegisters, list.begin()).out);
+    return list;
+  }();
+  RegisterSnapshot<kAreaRegisters.size()> area_registers_{kAreaRegisters};
+  AreaInputs area_inputs_;
+  DrawArea area_;
+  // What the last draw's system constants came from besides the registers of
+  // kSystemConstantRegisters and the textures.
+  struct SystemInputs {
+    qor::graphics::ProcessedDraw primitive;
+    uint32_t area_version = 0;
+    Scale target_scale;
+    bool polygonal = false;
+    bool blended_by_alpha = false;
+    bool writes_depth = false;
+    bool operator==(const SystemInputs&) const = default;
+  };
+  static constexpr RegisterGroups kBoolLoopGroups =
+      RegisterGroupsOf(qor::graphics::reg::SHADER_CONSTANT_BOOL_000_031,
+                       sizeof(qor::graphics::XeBoolLoopConstants) / sizeof(uint32_t));
+  RegisterSnapshot<kSystemConstantRegisters.size()> system_registers_{kSystemConstantRegisters};
+  SystemInputs system_inputs_;
   XeSystemConstants system_constants_{};
+  bool system_constants_filled_ = true;  // Since they were last uploaded.
+  bool bool_loop_written_ = true;        // Likewise.
+  // The pipeline whose specialization last chose by the system constants that are uploaded now.
+  const PipelineCache::Pipeline* last_specialized_ = nullptr;
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;
   DrawViewReport view_;

@@ -25,10 +25,7 @@ void LogOrigin(ShaderKind type, const Program& program) {
 
 }  // namespace
 
-GuestShader* ShaderLookup::ShaderFor(ShaderKind type, const Program& program) {
-  ShaderSlot& slot = SlotOf(type, program);
-  if (slot.Holds(type, program)) return slot.shader;
-
+GuestShader* ShaderLookup::Analyze(ShaderKind type, const Program& program, ShaderSlot& slot) {
   bool analysis_failed = false;
   GuestShader* shader = cache_.Get(type, program.microcode, program.hash, &analysis_failed);
   if (shader) slot = {program.hash, type, shader};

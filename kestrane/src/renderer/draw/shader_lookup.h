@@ -15,7 +15,10 @@ class ShaderLookup {
   explicit ShaderLookup(ShaderCache& cache) : cache_(cache) {}
 
   // Null for microcode that cannot be analysed; where that came from is logged the first time.
-  GuestShader* ShaderFor(ShaderKind type, const Program& program);
+  GuestShader* ShaderFor(ShaderKind type, const Program& program) {
+    ShaderSlot& slot = SlotOf(type, program);
+    return slot.Holds(type, program) ? slot.shader : Analyze(type, program, slot);
+  }
   // Null unless the cache has met the program.
   const GuestShader* FindKnown(ShaderKind type, const Program& program);
   HostShaderAnswer HostShaderFor(GuestShader& shader, uint64_t modification);
@@ -36,6 +39,9 @@ class ShaderLookup {
     uint64_t modification = 0;
     gpu::Shader* host_shader = nullptr;
   };
+
+  // ShaderFor of a program that is not in its slot.
+  GuestShader* Analyze(ShaderKind type, const Program& program, ShaderSlot& slot);
 
   ShaderSlot& SlotOf(ShaderKind type, const Program& program) {
     return shader_slots_[(program.hash + static_cast<uint64_t>(type)) % shader_slots_.size()];

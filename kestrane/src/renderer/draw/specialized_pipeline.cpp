@@ -35,7 +35,9 @@ uint32_t DwordOf(const XeSystemConstants& constants, uint32_t index) {
 }
 
 // Makes the variant of these constants the last one. Null when it is new and there is no room.
-Variant* Select(Specialization& choice, const XeSystemConstants& constants) {
+Variant* Select(Specialization& choice, const SpecializationRequest& request) {
+  if (choice.last_variant && request.same_constants) return choice.last_variant;
+  const XeSystemConstants& constants = request.constants;
   bool changed = false;
   for (size_t i = 0; i < choice.masks.size(); ++i) {
     const uint32_t value = DwordOf(constants, (*choice.list)[i]) & choice.masks[i];
@@ -72,7 +74,7 @@ gpu::Pipeline* SpecializedPipeline(DrawParts& parts, const SpecializationRequest
   if (choice.state != Specialization::State::kListed) return nullptr;
 
   ++parts.statistics.specialized_lookups;
-  Variant* variant = Select(choice, request.constants);
+  Variant* variant = Select(choice, request);
   if (!variant || variant->failed) return nullptr;
   if (!variant->pipeline) Advance(parts, request);
   if (!variant->pipeline || !parts.pipeline_cache.VariantReady(*variant)) return nullptr;

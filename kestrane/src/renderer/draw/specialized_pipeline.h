@@ -16,6 +16,7 @@ struct SpecializationRequest {
   GuestShader& pixel_shader;
   uint64_t pixel_modification;
   const XeSystemConstants& constants;
+  bool same_constants = false;  // As at the last request for this pipeline.
 };
 
 // Null when the generic pipeline is to draw.

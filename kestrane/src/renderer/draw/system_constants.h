@@ -2,6 +2,7 @@
 // was told to do. The block is kept from draw to draw: what a draw does not need stays as it was.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "kestrane/src/renderer/draw/draw_bindings.h"
@@ -27,6 +28,17 @@ struct SystemConstantInputs {
 
 // All but the three members that describe the textures.
 void FillSystemConstants(const SystemConstantInputs& inputs, XeSystemConstants& constants);
+// The registers that it reads.
+inline constexpr std::array<uint32_t, 18> kSystemConstantRegisters = {
+    qor::graphics::reg::VGT_DRAW_INITIATOR,     qor::graphics::reg::VGT_OUTPUT_PATH_CNTL,
+    qor::graphics::reg::VGT_INDX_OFFSET,        qor::graphics::reg::VGT_MULTI_PRIM_IB_RESET_INDX,
+    qor::graphics::reg::VGT_MIN_VTX_INDX,       qor::graphics::reg::VGT_MAX_VTX_INDX,
+    qor::graphics::reg::VGT_HOS_MIN_TESS_LEVEL, qor::graphics::reg::VGT_HOS_MAX_TESS_LEVEL,
+    qor::graphics::reg::PA_CL_VTE_CNTL,         qor::graphics::reg::PA_SU_POINT_MINMAX,
+    qor::graphics::reg::PA_SU_POINT_SIZE,       qor::graphics::reg::RB_COLORCONTROL,
+    qor::graphics::reg::RB_ALPHA_REF,           qor::graphics::reg::RB_COLOR_INFO,
+    qor::graphics::reg::RB_COLOR1_INFO,         qor::graphics::reg::RB_COLOR2_INFO,
+    qor::graphics::reg::RB_COLOR3_INFO,         qor::graphics::reg::RB_DEPTH_INFO};
 
 // Those three, for the fetch constants of the mask.
 void FillTextureConstants(DrawBindings& bindings, uint32_t fetch_mask, Scale render_scale,

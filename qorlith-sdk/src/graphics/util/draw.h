@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "qorlith-sdk/src/graphics/register_file.h"
@@ -30,6 +31,10 @@ DepthBias PolygonOffset(const RegisterFile& registers, bool polygonal);
 // False when the draw would give the same result without its pixel shader.
 bool PixelShaderMatters(const UcodeAnalysis& pixel_shader, const RegisterFile& registers,
                         bool memory_export_counts);
+// The registers that it reads.
+inline constexpr std::array<uint32_t, 7> kPixelShaderMattersRegisters = {
+    reg::RB_MODECONTROL, reg::RB_COLORCONTROL, reg::RB_COLOR_MASK, reg::RB_COLOR_INFO,
+    reg::RB_COLOR1_INFO, reg::RB_COLOR2_INFO,  reg::RB_COLOR3_INFO};
 
 // Whether the alpha that the shader writes to target 0 can remove samples.
 bool CoverageDependsOnAlpha(reg::ColorControl control);
@@ -50,6 +55,10 @@ struct PixelRect {
 
 // The window scissor within the screen scissor.
 PixelRect ScissorRect(const RegisterFile& registers, bool clamp_to_surface_pitch);
+// The registers that it reads.
+inline constexpr std::array<uint32_t, 6> kScissorRegisters = {
+    reg::PA_SC_WINDOW_SCISSOR_TL, reg::PA_SC_WINDOW_SCISSOR_BR, reg::PA_SC_SCREEN_SCISSOR_TL,
+    reg::PA_SC_SCREEN_SCISSOR_BR, reg::PA_SC_WINDOW_OFFSET,     reg::RB_SURFACE_INFO};
 
 // PA_SC_WINDOW_OFFSET if it applies to vertices, else (0, 0).
 reg::WindowOffset VertexWindowOffset(const RegisterFile& registers);

@@ -87,44 +87,7 @@ float ToFloat24Range(float depth, const HostViewportOptions& options) {
   return options.float24_in_0_to_1 ? depth * 0.5f : depth;
 }
 
-// Everything that HostViewport reads; keep the two together.
-template <size_t kWords>
-std::array<uint32_t, kWords> ViewportInputs(const RegisterFile& registers,
-                                            const HostViewportOptions& options) {
-  const uint32_t flags = options.origin_bottom_left | options.allow_reversed_depth << 1 |
-                         options.depth_control.depth_enable << 2 |
-                         options.convert_depth_to_float24 << 3 | options.float24_in_0_to_1 << 4 |
-                         options.pixel_shader_writes_depth << 5 | HalfPixelOffsetFlag() << 6;
-  return {registers[reg::PA_CL_VTE_CNTL],
-          registers[reg::PA_CL_CLIP_CNTL],
-          registers[reg::PA_SU_SC_MODE_CNTL],
-          registers[reg::PA_SC_WINDOW_OFFSET],
-          registers[reg::PA_SU_VTX_CNTL],
-          registers[reg::PA_CL_VPORT_XSCALE],
-          registers[reg::PA_CL_VPORT_XOFFSET],
-          registers[reg::PA_CL_VPORT_YSCALE],
-          registers[reg::PA_CL_VPORT_YOFFSET],
-          registers[reg::PA_CL_VPORT_ZSCALE],
-          registers[reg::PA_CL_VPORT_ZOFFSET],
-          registers[reg::RB_DEPTH_INFO],
-          options.scale_x,
-          options.scale_y,
-          options.x_limit,
-          options.y_limit,
-          flags};
-}
-
 }  // namespace
-
-const HostViewportParams& HostViewportCache::Get(const RegisterFile& registers,
-                                                 const HostViewportOptions& options) {
-  const auto inputs = ViewportInputs<kInputWords>(registers, options);
-  if (valid_ && inputs == inputs_) return viewport_;
-  inputs_ = inputs;
-  viewport_ = HostViewport(registers, options);
-  valid_ = true;
-  return viewport_;
-}
 
 HostViewportParams HostViewport(const RegisterFile& registers, const HostViewportOptions& options) {
   const auto control = registers.Get<reg::ViewportControl>();

@@ -40,18 +40,11 @@ struct HostViewportParams {
 
 HostViewportParams HostViewport(const RegisterFile& registers, const HostViewportOptions& options);
 
-// HostViewport for a run of draws, derived again only when a register or an option that it reads
-// has changed: most draws keep the viewport of the draw before.
-class HostViewportCache {
- public:
-  const HostViewportParams& Get(const RegisterFile& registers, const HostViewportOptions& options);
-
- private:
-  static constexpr size_t kInputWords = 17;
-
-  std::array<uint32_t, kInputWords> inputs_{};
-  bool valid_ = false;
-  HostViewportParams viewport_{};
-};
+// The registers that HostViewport reads; it also reads HalfPixelOffsetFlag.
+inline constexpr std::array<uint32_t, 12> kHostViewportRegisters = {
+    reg::PA_CL_VTE_CNTL,      reg::PA_CL_CLIP_CNTL,     reg::PA_SU_SC_MODE_CNTL,
+    reg::PA_SC_WINDOW_OFFSET, reg::PA_SU_VTX_CNTL,      reg::PA_CL_VPORT_XSCALE,
+    reg::PA_CL_VPORT_XOFFSET, reg::PA_CL_VPORT_YSCALE,  reg::PA_CL_VPORT_YOFFSET,
+    reg::PA_CL_VPORT_ZSCALE,  reg::PA_CL_VPORT_ZOFFSET, reg::RB_DEPTH_INFO};
 
 }  // namespace qor::graphics::draw_util
