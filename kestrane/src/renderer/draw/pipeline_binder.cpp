@@ -16,10 +16,9 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
                                             float lod_bias) {
   DrawBindings& bindings = parts_.bindings;
   bindings.Refresh();
-  const Request request{&pipeline, bindings.generation(), fetch_mask, lod_bias,
-                        qor::graphics::AnisotropicOverrideFlag()};
+  const Request request{&pipeline, fetch_mask, lod_bias, qor::graphics::AnisotropicOverrideFlag()};
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
-  if (kept && kept->set) {
+  if (kept && kept->set && kept->generation == bindings.generation()) {
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
     return {kept->set, std::exchange(last_kept_, kept) == kept};
@@ -33,6 +32,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     set = FindCachedSet(request);
     if (!set) return {};
     if (kept) {
+      kept->generation = bindings.generation();
       kept->set = set;
       kept->record = bindings.record();
       last_kept_ = kept;
@@ -55,12 +55,13 @@ PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
                                              reinterpret_cast<uintptr_t>(request.pipeline));
   const std::span ways(&kept_[hash % (kKeptCount / kKeptWays) * kKeptWays], kKeptWays);
   for (Kept& kept : ways) {
-    if (kept.set && kept.request == request && kept.fetches == fetches) {
+    if (kept.hash == hash && kept.request == request && kept.fetches == fetches) {
       kept.last_use = ++uses_;
       return &kept;
     }
   }
   Kept& oldest = *std::ranges::min_element(ways, {}, &Kept::last_use);
+  oldest.hash = hash;
   oldest.request = request;
   oldest.fetches = fetches;
   oldest.set = nullptr;

@@ -24,10 +24,9 @@ class PipelineBinder {
   Result Bind(PipelineCache::Pipeline& pipeline, uint32_t fetch_mask, float lod_bias);
 
  private:
-  // With the fetch constants, this is all that a binding follows from.
+  // With the fetch constants and the bindings' generation, this is all that a binding follows from.
   struct Request {
     PipelineCache::Pipeline* pipeline = nullptr;
-    uint64_t generation = 0;
     uint32_t fetch_mask = 0;
     float lod_bias = 0;
     int32_t anisotropic_override = 0;
@@ -41,17 +40,23 @@ class PipelineBinder {
     static constexpr size_t kMostSlots = 4;
     using Fetches = std::array<DrawBindings::FetchConstant, kMostSlots>;
 
+    uint64_t hash = 0;  // Of the fetches and the pipeline.
     Request request;
-    Fetches fetches{};               // Of the mask's slots, lowest first; the rest are zero.
-    gpu::BindingSet* set = nullptr;  // A set outlives the generation in which it was last used.
+    Fetches fetches{};  // Of the mask's slots, lowest first; the rest are zero.
+    // Found in this generation of the bindings. A set outlives the generation in which it was last
+    // used, and the entry is brought up to date in place.
+    uint64_t generation = 0;
+    gpu::BindingSet* set = nullptr;
     DrawBindings::Record record;
     uint64_t last_use = 0;
   };
-  static constexpr size_t kKeptWays = 2;
+  // With two ways, three of a few textures that take turns would often meet in one set, and each
+  // would throw out another.
+  static constexpr size_t kKeptWays = 4;
   static constexpr size_t kKeptCount = 64;
 
   // The kept binding of the request, whose `set` is null when there is none yet: then the place for
-  // it. Null when the request has too many textures to be kept.
+  // it. Null when the request has too many textures to be kept. It may be of an older generation.
   Kept* KeptFor(const Request& request);
   gpu::BindingSet* FindCachedSet(const Request& request);
   // True when it changed anything.
