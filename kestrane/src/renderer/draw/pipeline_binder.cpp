@@ -21,7 +21,8 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   if (kept && kept->set && kept->generation == bindings.generation()) {
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
-    return {kept->set, std::exchange(last_kept_, kept) == kept};
+    return {kept->set, std::exchange(last_kept_, kept) == kept,
+            std::span(kept->readings).first(std::popcount(fetch_mask))};
   }
 
   last_kept_ = nullptr;
@@ -41,7 +42,8 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     changed = UpdateOwnSet(request);
   }
   if (std::exchange(last_set_, set) != set || changed) ++parts_.statistics.committed_draws;
-  return {set};
+  using Readings = std::span<DrawBindings::Reading>;
+  return {set, false, FindReadings(fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
 }
 
 PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
@@ -116,6 +118,14 @@ gpu::Sampler* PipelineBinder::SamplerOf(const PipelineCache::Stage& stage, size_
   if (stage.sampler_slots[index] == gpu::kNoSlot) return nullptr;
   return parts_.bindings.Sampler(stage.shader->sampler_binding_words()[index], request.lod_bias,
                                  request.anisotropic_override);
+}
+
+std::span<const DrawBindings::Reading> PipelineBinder::FindReadings(
+    uint32_t fetch_mask, std::span<DrawBindings::Reading> readings) {
+  size_t count = 0;
+  ForEachSetBit(fetch_mask,
+                [&](uint32_t slot) { readings[count++] = parts_.bindings.ReadingOf(slot); });
+  return readings.first(count);
 }
 
 }  // namespace kestrane

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kestrane/src/renderer/draw/draw_parts.h"
@@ -16,6 +17,8 @@ class PipelineBinder {
   struct Result {
     gpu::BindingSet* set = nullptr;  // Null when none can be made.
     bool reused = false;             // The textures are those of the last draw.
+    // How the shaders are to read the textures of the mask's slots, lowest first.
+    std::span<const DrawBindings::Reading> readings;
   };
 
   explicit PipelineBinder(DrawParts& parts) : parts_(parts) {}
@@ -47,6 +50,7 @@ class PipelineBinder {
     // used, and the entry is brought up to date in place.
     uint64_t generation = 0;
     gpu::BindingSet* set = nullptr;
+    std::array<DrawBindings::Reading, kMostSlots> readings{};
     DrawBindings::Record record;
     uint64_t last_use = 0;
   };
@@ -63,9 +67,13 @@ class PipelineBinder {
   bool UpdateOwnSet(const Request& request);
   gpu::TextureView* TextureOf(const PipelineCache::Stage& stage, size_t index);
   gpu::Sampler* SamplerOf(const PipelineCache::Stage& stage, size_t index, const Request& request);
+  // Into `readings`, which must have room for the mask's slots; returns those it filled.
+  std::span<const DrawBindings::Reading> FindReadings(uint32_t fetch_mask,
+                                                      std::span<DrawBindings::Reading> readings);
 
   DrawParts& parts_;
   std::vector<gpu::Object*> views_;  // Scratch.
+  std::array<DrawBindings::Reading, qor::graphics::xenos::kTextureFetchConstantCount> readings_;
   const gpu::BindingSet* last_set_ = nullptr;
   std::array<Kept, kKeptCount> kept_{};
   uint64_t uses_ = 0;

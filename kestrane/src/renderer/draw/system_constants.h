@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "kestrane/src/renderer/draw/draw_bindings.h"
 #include "kestrane/src/resources/target_kind.h"
@@ -28,9 +29,9 @@ struct SystemConstantInputs {
 // All but the three members that describe the textures.
 void FillSystemConstants(const SystemConstantInputs& inputs, XeSystemConstants& constants);
 
-// Those three, for the fetch constants of the mask.
-void FillTextureConstants(DrawBindings& bindings, uint32_t fetch_mask, Scale render_scale,
-                          XeSystemConstants& constants);
+// Those three, for the fetch constants of the mask, from the readings of its slots, lowest first.
+void FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
+                          Scale render_scale, XeSystemConstants& constants);
 
 // The bits of the block's `dword` that can matter to a shader with the textures of the mask.
 uint32_t RelevantBits(uint32_t dword, uint32_t fetch_mask);
