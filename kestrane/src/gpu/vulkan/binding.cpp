@@ -227,11 +227,12 @@ TextureView* VulkanSet::GetTexture(Slot slot) const {
 }
 
 VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
-  uint32_t* next = dynamic.offsets + dynamic.count;
-  for (const auto [slot, count] : layout_->dynamic_slots_) {
-    next = std::fill_n(next, count, HeapOffset(slot));
+  uint32_t count = dynamic.count;
+  for (const auto [slot, descriptors] : layout_->dynamic_slots_) {
+    const uint32_t heap_offset = HeapOffset(slot);
+    for (uint32_t i = 0; i < descriptors; ++i) dynamic.offsets[count++] = heap_offset;
   }
-  dynamic.count = static_cast<uint32_t>(next - dynamic.offsets);
+  dynamic.count = count;
   for (const Slot slot : layout_->moving_slots_) {
     const uint32_t heap_offset = HeapOffset(slot);
     if (std::exchange(entries_[slot].written_heap_offset, heap_offset) != heap_offset) {

@@ -22,7 +22,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
     return {kept->set, std::exchange(last_kept_, kept) == kept,
-            std::span(kept->readings).first(std::popcount(fetch_mask))};
+            std::span(kept->readings).first(kept->slot_count)};
   }
 
   last_kept_ = nullptr;
@@ -47,11 +47,12 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
 }
 
 PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
-  if (std::popcount(request.fetch_mask) > static_cast<int>(Kept::kMostSlots)) return nullptr;
   Kept::Fetches fetches{};
-  size_t count = 0;
-  ForEachSetBit(request.fetch_mask,
-                [&](uint32_t slot) { fetches[count++] = parts_.registers.TextureFetch(slot); });
+  uint32_t count = 0;
+  for (uint32_t slots = request.fetch_mask; slots != 0; slots &= slots - 1) {
+    if (count == Kept::kMostSlots) return nullptr;
+    fetches[count++] = parts_.registers.TextureFetch(std::countr_zero(slots));
+  }
 
   const uint64_t hash = XXH3_64bits_withSeed(fetches.data(), count * sizeof fetches[0],
                                              reinterpret_cast<uintptr_t>(request.pipeline));
@@ -66,6 +67,7 @@ PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
   oldest.hash = hash;
   oldest.request = request;
   oldest.fetches = fetches;
+  oldest.slot_count = count;
   oldest.set = nullptr;
   oldest.last_use = ++uses_;
   return &oldest;

@@ -46,6 +46,7 @@ class PipelineBinder {
     uint64_t hash = 0;  // Of the fetches and the pipeline.
     Request request;
     Fetches fetches{};  // Of the mask's slots, lowest first; the rest are zero.
+    uint32_t slot_count = 0;
     // Found in this generation of the bindings. A set outlives the generation in which it was last
     // used, and the entry is brought up to date in place.
     uint64_t generation = 0;
