@@ -57,8 +57,12 @@ PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
   const uint64_t hash = XXH3_64bits_withSeed(fetches.data(), count * sizeof fetches[0],
                                              reinterpret_cast<uintptr_t>(request.pipeline));
   const std::span ways(&kept_[hash % (kKeptCount / kKeptWays) * kKeptWays], kKeptWays);
+  // The same mask has as many slots, and the rest of both lists is zero.
+  const auto same_fetches = [&](const Kept& kept) {
+    return std::equal(fetches.begin(), fetches.begin() + count, kept.fetches.begin());
+  };
   for (Kept& kept : ways) {
-    if (kept.hash == hash && kept.request == request && kept.fetches == fetches) {
+    if (kept.hash == hash && kept.request == request && same_fetches(kept)) {
       kept.last_use = ++uses_;
       return &kept;
     }
