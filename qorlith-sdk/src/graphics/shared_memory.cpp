@@ -44,7 +44,14 @@ bool SharedMemory::RequestRanges(std::span<const MemoryRange> ranges) {
     in_bounds &= range.InPhysicalMemory();
   }
   if (!in_bounds) return false;
-  if (AllValid(ranges)) return true;
+  if (ranges.size() == 1 && KnownCurrent(ranges[0])) return true;
+  if (AllValid(ranges)) {
+    if (ranges.size() == 1) {
+      known_.ranges[known_.next] = ranges[0];
+      known_.next = (known_.next + 1) % KnownRanges::kCount;
+    }
+    return true;
+  }
 
   requested_runs_.clear();
   for (const MemoryRange& range : ranges) requested_runs_.push_back(PageRun::Covering(range));
@@ -57,6 +64,13 @@ bool SharedMemory::AllValid(std::span<const MemoryRange> ranges) const {
   const GlobalLock lock = LockGlobal();
   return std::ranges::all_of(
       ranges, [&](MemoryRange range) { return valid_.ContainsAll(PageRun::Covering(range)); });
+}
+
+bool SharedMemory::KnownCurrent(MemoryRange range) {
+  // An invalidation after this load counts again, and forgets what AllValid is about to find.
+  const uint64_t invalidations = invalidations_.load(std::memory_order_acquire);
+  if (std::exchange(known_.invalidations, invalidations) != invalidations) known_.ranges = {};
+  return range.length != 0 && std::ranges::find(known_.ranges, range) != known_.ranges.end();
 }
 
 void SharedMemory::CollectInvalidRuns() {
@@ -106,6 +120,7 @@ std::pair<uint32_t, uint32_t> SharedMemory::OnPhysicalWrite(uint32_t start, uint
   if (!exact) pages = written_by_gpu_.WidenUpToMembers(pages);
   valid_.Assign(pages, false);
   written_by_gpu_.Assign(pages, false);
+  invalidations_.fetch_add(1, std::memory_order_release);
   NotifyWatches(pages, /*invalidated_by_gpu=*/false);
   return {pages.Address(), pages.Bytes()};
 }
@@ -114,6 +129,7 @@ void SharedMemory::Reset() {
   const GlobalLock lock = LockGlobal();
   NotifyWatches(kAllPages, /*invalidated_by_gpu=*/true);
   valid_ = written_by_gpu_;
+  invalidations_.fetch_add(1, std::memory_order_release);
 }
 
 RangeWatch* SharedMemory::AddRangeWatch(uint32_t start, uint32_t length,

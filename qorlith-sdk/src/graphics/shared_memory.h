@@ -7,6 +7,8 @@
 
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <span>
@@ -80,6 +82,8 @@ class SharedMemory {
 
  private:
   bool AllValid(std::span<const MemoryRange> ranges) const;
+  // Whether the range was found current after the last invalidation; without the lock.
+  bool KnownCurrent(MemoryRange range);
   void CollectInvalidRuns();
   void NotifyWatches(PageRun pages, bool invalidated_by_gpu);
 
@@ -91,6 +95,18 @@ class SharedMemory {
   void* request_observer_context_ = nullptr;
   std::vector<PageRun> requested_runs_;
   std::vector<PageRun> upload_runs_;
+  // Ranges that were found current since `invalidations` was last counted. A draw mostly requests
+  // the vertices of the one before, and taking the lock costs more than the rest of the check.
+  struct KnownRanges {
+    static constexpr size_t kCount = 4;
+    uint64_t invalidations = 0;
+    std::array<MemoryRange, kCount> ranges{};
+    size_t next = 0;
+  };
+  KnownRanges known_;
+
+  // Counts the invalidations of pages, which happen under the lock.
+  std::atomic<uint64_t> invalidations_ = 0;
 
   // Guarded by the global critical region.
   PageSet valid_;

@@ -13,6 +13,7 @@ namespace {
 using xenos::TextureFormat;
 
 constexpr char kQuarters[] = "RRGG RRGG BBWW BBWW";
+constexpr std::array<Point, 4> kTopLeftQuarter = {{{-1, 1}, {0, 1}, {-1, 0}, {0, 0}}};
 
 class BindingsTest : public DrawTest {
  protected:
@@ -45,12 +46,20 @@ TEST_F(BindingsTest, EachDrawKeepsItsOwnTextureInEveryModeOfBindingAndRecording)
       UsePixelShader(kTextureSource);
       const d3d::Texture quarters = MakeTexture(2, {kRed, kGreen, kBlue, kWhite});
       const d3d::Texture green = MakeTexture(1, {kGreen});
+      // The same texel, read with red and green swapped.
+      const d3d::Texture red = MakeTexture(1, {kGreen});
+      game().EditTexture(red, [](auto& fetch) { fetch.swizzle = xenos::MakeSwizzle(1, 0, 2, 3); });
+      // The second time in a frame, the draws find the bindings that they had.
       for (int frame = 0; frame < 2; ++frame) {
-        game().SetTexture(0, quarters);
-        DrawStrip();
-        game().SetTexture(0, green);
-        DrawStrip(kLeftHalf);
-        EXPECT_EQ(TakePicture(), "GGGG GGGG GGWW GGWW");
+        for (int time = 0; time < 2; ++time) {
+          game().SetTexture(0, quarters);
+          DrawStrip();
+          game().SetTexture(0, green);
+          DrawStrip(kLeftHalf);
+          game().SetTexture(0, red);
+          DrawStrip(kTopLeftQuarter);
+          EXPECT_EQ(TakePicture(), "RRGG RRGG GGWW GGWW");
+        }
         rig_->EndFrame();
       }
     }

@@ -48,7 +48,12 @@ TEST_F(GuestMemoryTest, RequestedRangesReadBackAndOnlyChangedPagesAreUploadedAga
   }
   EXPECT_FALSE(guest_memory_->RequestRange(0x1FFFF000, kPage + 1));
 
+  // Found current twice, the range is known to be; a write on another thread must still count.
   TakeUploadedBytes();
+  for (int request = 0; request < 2; ++request) {
+    EXPECT_TRUE(RequestMakesCurrent(kAcross4MiB, kLong));
+  }
+  EXPECT_EQ(TakeUploadedBytes(), 0u);
   std::jthread([&] { Store(0x400123, 0xEE); }).join();
   EXPECT_TRUE(RequestMakesCurrent(kAcross4MiB, kLong));
   const GuestMemory::UploadStatistics statistics = guest_memory_->TakeUploadStatistics();

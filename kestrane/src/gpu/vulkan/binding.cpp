@@ -88,8 +88,10 @@ bool VulkanLayout::DescribeBindings() {
       constant_count += count;
       if (constant_count <= most_dynamic) {
         binding.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+        dynamic_slots_.push_back({slot, count});
+      } else {
+        moving_slots_.push_back(slot);
       }
-      constant_slots_.push_back(slot);
     }
     if (resource.fixed_sampler || resource.kind == ResourceKind::kSampledTexture) {
       auto sampler = VulkanSampler::Create(core_, resource.fixed_sampler.value_or(kPointClamp));
@@ -225,16 +227,15 @@ TextureView* VulkanSet::GetTexture(Slot slot) const {
 }
 
 VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
-  for (const Slot slot : layout_->constant_slots_) {
-    Entry& entry = entries_[slot];
-    const auto* buffer = static_cast<const VulkanBuffer*>(entry.object.get());
-    const uint32_t heap_offset = buffer ? buffer->heap_offset : 0;
-    const VkDescriptorSetLayoutBinding& binding = layout_->bindings_[slot];
-    if (binding.descriptorType == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC) {
-      for (uint32_t i = 0; i < binding.descriptorCount; ++i) {
-        dynamic.offsets[dynamic.count++] = heap_offset;
-      }
-    } else if (std::exchange(entry.written_heap_offset, heap_offset) != heap_offset) {
+  uint32_t count = dynamic.count;
+  for (const auto [slot, descriptors] : layout_->dynamic_slots_) {
+    const uint32_t heap_offset = HeapOffset(slot);
+    for (uint32_t i = 0; i < descriptors; ++i) dynamic.offsets[count++] = heap_offset;
+  }
+  dynamic.count = count;
+  for (const Slot slot : layout_->moving_slots_) {
+    const uint32_t heap_offset = HeapOffset(slot);
+    if (std::exchange(entries_[slot].written_heap_offset, heap_offset) != heap_offset) {
       changed_ = true;
     }
   }
@@ -245,6 +246,11 @@ VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
     if (descriptors_) Write();
   }
   return descriptors_;
+}
+
+uint32_t VulkanSet::HeapOffset(Slot slot) const {
+  const auto* buffer = static_cast<const VulkanBuffer*>(entries_[slot].object.get());
+  return buffer ? buffer->heap_offset : 0;
 }
 
 void VulkanSet::DescribeBuffers(Slot slot) {

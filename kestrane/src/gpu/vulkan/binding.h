@@ -61,7 +61,14 @@ class VulkanLayout final : public BindingLayout {
   const uint64_t id_;
   std::vector<VkDescriptorSetLayoutBinding> bindings_;
   std::vector<Ref<VulkanSampler>> fixed_samplers_;
-  std::vector<Slot> constant_slots_;
+  // The constants' slots: those with dynamic offsets, and how many descriptors each has; then the
+  // rest, whose descriptors are written again when their buffer moves.
+  struct DynamicSlot {
+    Slot slot;
+    uint32_t count;
+  };
+  std::vector<DynamicSlot> dynamic_slots_;
+  std::vector<Slot> moving_slots_;
   VkDescriptorSetLayout set_layout_ = VK_NULL_HANDLE;
   VkPipelineLayout pipeline_layout_ = VK_NULL_HANDLE;
 
@@ -120,6 +127,8 @@ class VulkanSet final : public BindingSet {
   void Store(Slot slot, Holds holds, Object* object, uint64_t offset = 0, uint64_t size = 0);
   void Write();
   void DescribeBuffers(Slot slot);
+  // Where the buffer of a constants slot now is in the dynamic heap.
+  uint32_t HeapOffset(Slot slot) const;
   VkDescriptorImageInfo DescribeImage(Slot slot) const;
 
   Ref<VulkanLayout> layout_;

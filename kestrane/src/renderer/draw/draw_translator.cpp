@@ -517,7 +517,7 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   if (!result.set) return Fail();
   draw.bindings = result.set;
   if (!result.reused) {
-    FillTextureConstants(parts_.bindings, draw.fetch_mask, parts_.render_scale, system_constants_);
+    FillTextureConstants(result.readings, draw.fetch_mask, parts_.render_scale, system_constants_);
     system_constants_filled_ = true;
   }
   return true;

@@ -16,13 +16,13 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
                                             float lod_bias) {
   DrawBindings& bindings = parts_.bindings;
   bindings.Refresh();
-  const Request request{&pipeline, bindings.generation(), fetch_mask, lod_bias,
-                        qor::graphics::AnisotropicOverrideFlag()};
+  const Request request{&pipeline, fetch_mask, lod_bias, qor::graphics::AnisotropicOverrideFlag()};
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
-  if (kept && kept->set) {
+  if (kept && kept->set && kept->generation == bindings.generation()) {
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
-    return {kept->set, std::exchange(last_kept_, kept) == kept};
+    return {kept->set, std::exchange(last_kept_, kept) == kept,
+            std::span(kept->readings).first(kept->slot_count)};
   }
 
   last_kept_ = nullptr;
@@ -33,6 +33,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     set = FindCachedSet(request);
     if (!set) return {};
     if (kept) {
+      kept->generation = bindings.generation();
       kept->set = set;
       kept->record = bindings.record();
       last_kept_ = kept;
@@ -41,28 +42,36 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     changed = UpdateOwnSet(request);
   }
   if (std::exchange(last_set_, set) != set || changed) ++parts_.statistics.committed_draws;
-  return {set};
+  using Readings = std::span<DrawBindings::Reading>;
+  return {set, false, FindReadings(fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
 }
 
 PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
-  if (std::popcount(request.fetch_mask) > static_cast<int>(Kept::kMostSlots)) return nullptr;
   Kept::Fetches fetches{};
-  size_t count = 0;
-  ForEachSetBit(request.fetch_mask,
-                [&](uint32_t slot) { fetches[count++] = parts_.registers.TextureFetch(slot); });
+  uint32_t count = 0;
+  for (uint32_t slots = request.fetch_mask; slots != 0; slots &= slots - 1) {
+    if (count == Kept::kMostSlots) return nullptr;
+    fetches[count++] = parts_.registers.TextureFetch(std::countr_zero(slots));
+  }
 
   const uint64_t hash = XXH3_64bits_withSeed(fetches.data(), count * sizeof fetches[0],
                                              reinterpret_cast<uintptr_t>(request.pipeline));
   const std::span ways(&kept_[hash % (kKeptCount / kKeptWays) * kKeptWays], kKeptWays);
+  // The same mask has as many slots, and the rest of both lists is zero.
+  const auto same_fetches = [&](const Kept& kept) {
+    return std::equal(fetches.begin(), fetches.begin() + count, kept.fetches.begin());
+  };
   for (Kept& kept : ways) {
-    if (kept.set && kept.request == request && kept.fetches == fetches) {
+    if (kept.hash == hash && kept.request == request && same_fetches(kept)) {
       kept.last_use = ++uses_;
       return &kept;
     }
   }
   Kept& oldest = *std::ranges::min_element(ways, {}, &Kept::last_use);
+  oldest.hash = hash;
   oldest.request = request;
   oldest.fetches = fetches;
+  oldest.slot_count = count;
   oldest.set = nullptr;
   oldest.last_use = ++uses_;
   return &oldest;
@@ -115,6 +124,14 @@ gpu::Sampler* PipelineBinder::SamplerOf(const PipelineCache::Stage& stage, size_
   if (stage.sampler_slots[index] == gpu::kNoSlot) return nullptr;
   return parts_.bindings.Sampler(stage.shader->sampler_binding_words()[index], request.lod_bias,
                                  request.anisotropic_override);
+}
+
+std::span<const DrawBindings::Reading> PipelineBinder::FindReadings(
+    uint32_t fetch_mask, std::span<DrawBindings::Reading> readings) {
+  size_t count = 0;
+  ForEachSetBit(fetch_mask,
+                [&](uint32_t slot) { readings[count++] = parts_.bindings.ReadingOf(slot); });
+  return readings.first(count);
 }
 
 }  // namespace kestrane

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "kestrane/src/renderer/draw/draw_parts.h"
@@ -16,6 +17,8 @@ class PipelineBinder {
   struct Result {
     gpu::BindingSet* set = nullptr;  // Null when none can be made.
     bool reused = false;             // The textures are those of the last draw.
+    // How the shaders are to read the textures of the mask's slots, lowest first.
+    std::span<const DrawBindings::Reading> readings;
   };
 
   explicit PipelineBinder(DrawParts& parts) : parts_(parts) {}
@@ -24,10 +27,9 @@ class PipelineBinder {
   Result Bind(PipelineCache::Pipeline& pipeline, uint32_t fetch_mask, float lod_bias);
 
  private:
-  // With the fetch constants, this is all that a binding follows from.
+  // With the fetch constants and the bindings' generation, this is all that a binding follows from.
   struct Request {
     PipelineCache::Pipeline* pipeline = nullptr;
-    uint64_t generation = 0;
     uint32_t fetch_mask = 0;
     float lod_bias = 0;
     int32_t anisotropic_override = 0;
@@ -41,26 +43,38 @@ class PipelineBinder {
     static constexpr size_t kMostSlots = 4;
     using Fetches = std::array<DrawBindings::FetchConstant, kMostSlots>;
 
+    uint64_t hash = 0;  // Of the fetches and the pipeline.
     Request request;
-    Fetches fetches{};               // Of the mask's slots, lowest first; the rest are zero.
-    gpu::BindingSet* set = nullptr;  // A set outlives the generation in which it was last used.
+    Fetches fetches{};  // Of the mask's slots, lowest first; the rest are zero.
+    uint32_t slot_count = 0;
+    // Found in this generation of the bindings. A set outlives the generation in which it was last
+    // used, and the entry is brought up to date in place.
+    uint64_t generation = 0;
+    gpu::BindingSet* set = nullptr;
+    std::array<DrawBindings::Reading, kMostSlots> readings{};
     DrawBindings::Record record;
     uint64_t last_use = 0;
   };
-  static constexpr size_t kKeptWays = 2;
+  // With two ways, three of a few textures that take turns would often meet in one set, and each
+  // would throw out another.
+  static constexpr size_t kKeptWays = 4;
   static constexpr size_t kKeptCount = 64;
 
   // The kept binding of the request, whose `set` is null when there is none yet: then the place for
-  // it. Null when the request has too many textures to be kept.
+  // it. Null when the request has too many textures to be kept. It may be of an older generation.
   Kept* KeptFor(const Request& request);
   gpu::BindingSet* FindCachedSet(const Request& request);
   // True when it changed anything.
   bool UpdateOwnSet(const Request& request);
   gpu::TextureView* TextureOf(const PipelineCache::Stage& stage, size_t index);
   gpu::Sampler* SamplerOf(const PipelineCache::Stage& stage, size_t index, const Request& request);
+  // Into `readings`, which must have room for the mask's slots; returns those it filled.
+  std::span<const DrawBindings::Reading> FindReadings(uint32_t fetch_mask,
+                                                      std::span<DrawBindings::Reading> readings);
 
   DrawParts& parts_;
   std::vector<gpu::Object*> views_;  // Scratch.
+  std::array<DrawBindings::Reading, qor::graphics::xenos::kTextureFetchConstantCount> readings_;
   const gpu::BindingSet* last_set_ = nullptr;
   std::array<Kept, kKeptCount> kept_{};
   uint64_t uses_ = 0;

@@ -147,12 +147,13 @@ void FillSystemConstants(const SystemConstantInputs& inputs, XeSystemConstants& 
   FillTargetFormats(inputs.registers, constants);
 }
 
-void FillTextureConstants(DrawBindings& bindings, uint32_t fetch_mask, Scale render_scale,
-                          XeSystemConstants& constants) {
+void FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
+                          Scale render_scale, XeSystemConstants& constants) {
   const bool scaled = render_scale != Scale{};
   constants.textures_resolution_scaled = 0;
+  size_t next = 0;
   ForEachSetBit(fetch_mask, [&](uint32_t slot) {
-    const DrawBindings::Reading& reading = bindings.ReadingOf(slot);
+    const DrawBindings::Reading& reading = readings[next++];
     kSigns.Set(constants.texture_swizzled_signs, slot, reading.signs);
     kSwizzles.Set(constants.texture_swizzles, slot, reading.swizzle);
     if (scaled && reading.resolution_scaled) constants.textures_resolution_scaled |= 1u << slot;

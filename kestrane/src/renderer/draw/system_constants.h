@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "kestrane/src/renderer/draw/draw_bindings.h"
 #include "kestrane/src/resources/target_kind.h"
@@ -40,9 +41,9 @@ inline constexpr std::array<uint32_t, 18> kSystemConstantRegisters = {
     qor::graphics::reg::RB_COLOR1_INFO,         qor::graphics::reg::RB_COLOR2_INFO,
     qor::graphics::reg::RB_COLOR3_INFO,         qor::graphics::reg::RB_DEPTH_INFO};
 
-// Those three, for the fetch constants of the mask.
-void FillTextureConstants(DrawBindings& bindings, uint32_t fetch_mask, Scale render_scale,
-                          XeSystemConstants& constants);
+// Those three, for the fetch constants of the mask, from the readings of its slots, lowest first.
+void FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
+                          Scale render_scale, XeSystemConstants& constants);
 
 // The bits of the block's `dword` that can matter to a shader with the textures of the mask.
 uint32_t RelevantBits(uint32_t dword, uint32_t fetch_mask);
