@@ -105,10 +105,15 @@ bool CameraVote::FindMatrix(std::span<const FloatConstant> values,
 
 Matrix CameraVote::LoadMatrix(std::span<const FloatConstant> values, uint32_t first,
                               Layout layout) {
-  Matrix m{};
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      m[r * 4 + c] = layout == kRows ? values[first + r][c] : values[first + c][r];
+  Matrix m;
+  const std::span<const FloatConstant, 4> registers = values.subspan(first).first<4>();
+  if (layout == kRows) {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) m[r * 4 + c] = registers[r][c];
+    }
+  } else {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) m[r * 4 + c] = registers[c][r];
     }
   }
   return m;

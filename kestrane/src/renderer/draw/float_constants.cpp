@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "kestrane/src/device/options.h"
 #include "qor/logging.h"
@@ -94,7 +95,9 @@ void FloatConstants::Pack(const Shader& shader, FloatConstant* packed) {
 void FloatConstants::Copy(const Shader& vertex_shader, VertexConstants& copy) {
   copy.registers.clear();
   ForEachRun(vertex_shader.analysis().constants, [&](uint32_t first, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) copy.registers.push_back(first + i);
+    const size_t end = copy.registers.size();
+    copy.registers.resize(end + count);
+    std::iota(copy.registers.begin() + end, copy.registers.end(), first);
   });
   copy.values.resize(copy.registers.size());
   Pack(vertex_shader, copy.values.data());
