@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "kestrane/src/device/options.h"
 #include "qor/logging.h"
@@ -22,6 +23,27 @@ uint64_t HashOf(const PipelineCache::Pipeline& pipeline, size_t stage) {
 std::string ShadersText(const PipelineCache::Pipeline& pipeline) {
   return fmt::format("VS {:016X}, PS {:016X}", HashOf(pipeline, kVertexStage),
                      HashOf(pipeline, kPixelStage));
+}
+
+// A texture fetch slot holds three vertex fetch constants.
+constexpr uint32_t kVertexFetchesInSlot = 3;
+static_assert(sizeof(qor::graphics::xenos::TextureFetchConstant) ==
+              kVertexFetchesInSlot * sizeof(qor::graphics::xenos::VertexFetchConstant));
+
+uint32_t FetchSlotMask(const PipelineCache::Pipeline& pipeline) {
+  uint32_t mask = 0;
+  for (const PipelineCache::Stage& stage : pipeline.stages) {
+    if (!stage.shader) continue;
+    const auto& analysis = stage.shader->analysis();
+    for (const auto& binding : analysis.texture_bindings) mask |= 1u << binding.fetch_constant;
+    const auto& bitmap = analysis.constants.vertex_fetch_bitmap;
+    for (uint32_t word = 0; word < bitmap.size(); ++word) {
+      for (uint32_t bits = bitmap[word]; bits != 0; bits &= bits - 1) {
+        mask |= 1u << (word * 32 + std::countr_zero(bits)) / kVertexFetchesInSlot;
+      }
+    }
+  }
+  return mask;
 }
 
 uint64_t FloatConstantBytes(const PipelineCache::Stage& stage) {
@@ -98,6 +120,7 @@ std::unique_ptr<PipelineCache::Pipeline> PipelineCache::Create(const PipelineKey
   pipeline->binding_cache = is_draw && binding_cache_;
   pipeline->stages[kVertexStage].shader = &vertex_shader;
   pipeline->stages[kPixelStage].shader = pixel_shader;
+  pipeline->fetch_slot_mask = FetchSlotMask(*pipeline);
   if (CreateFloatConstants(*pipeline)) pipeline->pipeline = device_->CreateGraphicsPipeline(desc);
   if (!pipeline->pipeline) {
     QOR_LOG_ERROR("[kestrane] could not create {} ({})", desc.name, ShadersText(*pipeline));

@@ -79,6 +79,8 @@ class PipelineCache {
     bool binding_cache = false;
     std::array<Stage, kStageCount> stages;
     gpu::Ref<gpu::Buffer> previous_float_constants;  // Of a motion pipeline's vertex stage.
+    // The texture fetch slots whose words the shaders read, as texture or vertex fetch constants.
+    uint32_t fetch_slot_mask = 0;
 
     // From Ready: the buffers of every binding of this pipeline, and one binding that has them.
     std::vector<std::pair<gpu::Slot, gpu::Buffer*>> buffers;

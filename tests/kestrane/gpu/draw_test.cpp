@@ -115,6 +115,17 @@ TEST_P(DrawTest, EachDrawKeepsTheConstantsAndTheTextureThatItWasMadeWith) {
   EXPECT_THAT(Read<float>(*target), ElementsAre(0, 11, 22, 33));
 }
 
+// A submission starts a command buffer that must be told the same dynamic state again.
+TEST_P(DrawTest, ADrawAfterASubmissionKeepsTheScissorOfTheDrawBefore) {
+  const Ref<Texture> target = BindFloatTarget(3);
+  Use(FullScreen("color = vec4(1);", kFloatTarget));
+  DrawPixel(1);
+  context().Flush();
+  Use(FullScreen("color = vec4(2);", kFloatTarget));
+  DrawPixel(1);
+  EXPECT_THAT(Read<float>(*target), ElementsAre(0, 2, 0));
+}
+
 TEST_P(DrawTest, ATargetCanBeSampledAndDrawnIntoInTurn) {
   const Ref<Texture> images[] = {BindFloatTarget(1), BindFloatTarget(1)};
   const Ref<BindingSet> set = Use(FullScreen("color = texture(image, vec2(0)) + 1;", kFloatTarget,

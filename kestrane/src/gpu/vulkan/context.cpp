@@ -265,6 +265,11 @@ void VulkanContext::BindBuffers(bool indexed) {
 }
 
 void VulkanContext::BindDynamicState() {
+  // The states are compared one by one only when one of their inputs has changed.
+  if (!Changes(bound_.dynamic_inputs, DynamicInputs{viewport_, scissor_, target_area_,
+                                                    blend_constants_, stencil_reference_})) {
+    return;
+  }
   if (Changes(bound_.viewport, viewport_)) {
     // The negative height turns y up.
     const VkViewport viewport = {viewport_.x,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -81,6 +82,19 @@ class VulkanContext final : public Context {
 
     bool operator==(const BoundBuffer&) const = default;
   };
+  // What the dynamic state is set from: words without padding, compared as bits.
+  struct DynamicInputs {
+    Viewport viewport;
+    Rect scissor;
+    Rect target_area;
+    Color blend_constants{};
+    uint32_t stencil_reference = 0;
+
+    bool operator==(const DynamicInputs& other) const {
+      return std::memcmp(this, &other, sizeof other) == 0;
+    }
+  };
+  static_assert(sizeof(DynamicInputs) == 19 * sizeof(uint32_t));
   // What the command buffer has been told.
   struct Bound {
     VkPipeline pipeline = VK_NULL_HANDLE;
@@ -94,6 +108,7 @@ class VulkanContext final : public Context {
     std::optional<Rect> scissor;
     std::optional<uint8_t> stencil_reference;
     std::optional<Color> blend_constants;
+    std::optional<DynamicInputs> dynamic_inputs;
   };
 
   VkCommandBuffer commands() const { return stream_.commands(); }

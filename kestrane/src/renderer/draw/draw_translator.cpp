@@ -557,18 +557,13 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   }
 }
 
-// Only those that the shaders read: a few words of many, and the memory is slow to write.
+// Only the slots that the shaders read: a few words of many, and the memory is slow to write.
 void DrawTranslator::UploadFetchConstants(const PipelineCache::Pipeline& pipeline) {
   BufferWrite write(parts_.device.record_queue(), *parts_.fetch_constants);
-  auto* const textures = static_cast<xenos::TextureFetchConstant*>(write.data());
-  auto* const vertices = static_cast<xenos::VertexFetchConstant*>(write.data());
-  for (const PipelineCache::Stage& stage : pipeline.stages) {
-    if (!stage.shader) continue;
-    for (const auto& binding : stage.shader->analysis().texture_bindings) {
-      textures[binding.fetch_constant] = registers_.TextureFetch(binding.fetch_constant);
-    }
-    ForEachVertexFetchSlot(*stage.shader,
-                           [&](uint32_t slot) { vertices[slot] = registers_.VertexFetch(slot); });
+  auto* const slots = static_cast<xenos::TextureFetchConstant*>(write.data());
+  for (uint32_t mask = pipeline.fetch_slot_mask; mask != 0; mask &= mask - 1) {
+    const uint32_t slot = std::countr_zero(mask);
+    slots[slot] = registers_.TextureFetch(slot);
   }
   write.End();
 }
