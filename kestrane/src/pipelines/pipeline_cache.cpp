@@ -39,7 +39,8 @@ uint32_t FetchSlotMask(const PipelineCache::Pipeline& pipeline) {
     const auto& bitmap = analysis.constants.vertex_fetch_bitmap;
     for (uint32_t word = 0; word < bitmap.size(); ++word) {
       for (uint32_t bits = bitmap[word]; bits != 0; bits &= bits - 1) {
-        mask |= 1u << (word * 32 + std::countr_zero(bits)) / kVertexFetchesInSlot;
+        const uint32_t vertex_fetch = word * 32 + std::countr_zero(bits);
+        mask |= 1u << (vertex_fetch / kVertexFetchesInSlot);
       }
     }
   }

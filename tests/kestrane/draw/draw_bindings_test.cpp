@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "kestrane/src/renderer/draw/samplers.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
 #include "tests/kestrane/draw/draw_fixture.h"
@@ -82,6 +84,20 @@ TEST_F(BindingsTest, AReusedBindingIsStillCountedAndShowsNewTexels) {
 
   game().Upload(texture, std::vector(4, kBlue));
   EXPECT_EQ(DrawnColor(), kBlue);
+}
+
+// The shader reads the size from the fetch constant, which must be uploaded whatever its slot.
+TEST_F(BindingsTest, UnnormalizedCoordinatesAreDividedByTheSizeInTheTexturesSlot) {
+  const d3d::Texture texture = MakeTexture(2, {kRed, kGreen, kBlue, kWhite});
+  for (const uint32_t slot : {0u, 5u}) {
+    SCOPED_TRACE(slot);
+    UsePixelShader(
+        fmt::format("tfetch2D r0, r0.xy, tf{}, UnnormalizedTextureCoords=true; mov oC0, r0", slot));
+    game().SetTexture(slot, texture);
+    // Coordinates up to 1 are in the first of two texels.
+    DrawStrip();
+    EXPECT_EQ(TakePicture(), "RRRR RRRR RRRR RRRR");
+  }
 }
 
 TEST_F(BindingsTest, AResolveHidesTheGuestsTexelsUntilTheGameWritesThem) {

@@ -126,6 +126,17 @@ TEST_P(DrawTest, ADrawAfterASubmissionKeepsTheScissorOfTheDrawBefore) {
   EXPECT_THAT(Read<float>(*target), ElementsAre(0, 2, 0));
 }
 
+// The scissor is cut to the target, so it changes with the target alone.
+TEST_P(DrawTest, TheSameScissorIsCutToEachTargetInTurn) {
+  const Ref<Texture> narrow = BindFloatTarget(1);
+  Use(FullScreen("color = vec4(1);", kFloatTarget));
+  context().SetViewportAndScissor({0, 0, 4, 1});
+  context().Draw(3);
+  const Ref<Texture> wide = BindFloatTarget(4);  // With that viewport and scissor.
+  context().Draw(3);
+  EXPECT_THAT(Read<float>(*wide), Each(1));
+}
+
 TEST_P(DrawTest, ATargetCanBeSampledAndDrawnIntoInTurn) {
   const Ref<Texture> images[] = {BindFloatTarget(1), BindFloatTarget(1)};
   const Ref<BindingSet> set = Use(FullScreen("color = texture(image, vec2(0)) + 1;", kFloatTarget,

@@ -265,7 +265,9 @@ void VulkanContext::BindBuffers(bool indexed) {
 }
 
 void VulkanContext::BindDynamicState() {
-  // The states are compared one by one only when one of their inputs has changed.
+  // Each state is compared, and set if it differs, only when the viewport, the scissor, the target
+  // area, the blend constants or the stencil reference has changed since the last draw, or since a
+  // new command buffer began.
   if (!Changes(bound_.dynamic_inputs, DynamicInputs{viewport_, scissor_, target_area_,
                                                     blend_constants_, stencil_reference_})) {
     return;
