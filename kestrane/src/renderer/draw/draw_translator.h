@@ -123,6 +123,10 @@ class DrawTranslator {
   std::function<void()> look_ahead_;
   // Captured bytes have since replaced some of what was uploaded ahead.
   bool ahead_overwritten_ = false;
+  // Each draw's registers describe the host's surface, which in a tiled pass has other window
+  // registers than the game's. Those writes are not noted, but when tiling starts or ends the
+  // registers that they change are, as if the game had written them.
+  bool last_draw_tiled_ = false;
 
   // Whether the last draw's pixel shader could have an effect.
   RegisterSnapshot<qor::graphics::draw_util::kPixelShaderMattersRegisters.size()>
