@@ -735,13 +735,10 @@ bool DrawTranslator::MovesWithCamera(const Matrix& reprojection, renderer::Guest
 
 gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {
   if (draw.pixel_shader && draw.pipeline->uses_signature && parts_.shader_cache.specialize()) {
-    const SpecializationRequest request{*draw.pipeline,
-                                        draw.key,
-                                        *draw.pixel_shader,
-                                        draw.modifications.pixel,
-                                        system_constants_,
-                                        std::exchange(last_specialized_, draw.pipeline) ==
-                                            draw.pipeline};
+    const bool same_constants = std::exchange(last_specialized_, draw.pipeline) == draw.pipeline;
+    const SpecializationRequest request{*draw.pipeline,     draw.key,
+                                        *draw.pixel_shader, draw.modifications.pixel,
+                                        system_constants_,  same_constants};
     if (gpu::Pipeline* variant = SpecializedPipeline(parts_, request)) return variant;
   }
   return draw.pipeline->pipeline.get();
