@@ -164,6 +164,40 @@ TEST_F(DrawTest, DrawsATiledPassWholeAndPutsTheRegistersBack) {
   EXPECT_EQ(TakePicture(), kLeft);
 }
 
+// While a tiled pass draws, the window registers are the host's; the draws after it read the
+// game's again, even where the game then writes the host's values to them.
+TEST_F(DrawTest, DrawsAfterATiledPassReadTheGamesWindowRegisters) {
+  auto& registers = rig_->registers();
+  std::optional<int32_t> window_x;  // Written before the next draw.
+  rig_->on_draw = [&](Command& command) {
+    path().NoteRegisterWrites(
+        ApplyRegisterWrites(std::exchange(command.writes, {}), registers.values));
+    if (window_x) {
+      // The tiled pass's scissor, so that only the offset tells the game's window from the host's.
+      registers.Set(reg::WindowOffset{.x = *std::exchange(window_x, {})});
+      registers.Set(reg::WindowScissor{}, reg::PA_SC_WINDOW_SCISSOR_TL);
+      registers.Set(reg::WindowScissor{.x = 8192, .y = 8192}, reg::PA_SC_WINDOW_SCISSOR_BR);
+      path().NoteRegisterWrites(RegisterGroupsOf(reg::PA_SC_WINDOW_OFFSET, 3));
+    }
+    rig_->Execute(command);
+  };
+  constexpr char kRight[] = "..RR ..RR ..RR ..RR";
+  window_x = 2;
+  DrawStrip();
+  EXPECT_EQ(TakePicture(), kRight);
+  // A tile's offset, written during the pass.
+  rig_->inputs.tiling = true;
+  window_x = 2;
+  DrawStrip();
+  EXPECT_EQ(TakePicture(), kFull);
+  rig_->inputs.tiling = false;
+  DrawStrip();
+  EXPECT_EQ(TakePicture(), kRight);
+  window_x = 0;
+  DrawStrip();
+  EXPECT_EQ(TakePicture(), kFull);
+}
+
 TEST_F(DrawTest, ScalesViewportAndScissorAndCentresAWidenedView) {
   Start({.scale = {2, 1}});
   game().SetScissor({1, 1, 4, 3});

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <utility>
+
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "tests/qorlith-sdk/graphics/indexed_draw.h"
 #include "tests/qorlith-sdk/graphics/recording_shared_memory.h"
@@ -110,6 +115,30 @@ TEST_F(PrimitiveProcessorTest, AutomaticDrawsUseTheBuiltInPatterns) {
             std::tuple(kLineStrip, 6, 5, IndexSource::kNone));
   for (const auto& [type, count] : {std::pair(kTriangleFan, 2), {kLineLoop, 1}, {kPointList, 0}}) {
     EXPECT_EQ(DrawAutomatic(type, count)->host_vertex_count, 0u);
+  }
+}
+
+// Draws keep the result for automatic indices until one of the listed registers is written.
+TEST_F(PrimitiveProcessorTest, AutomaticDrawsReadOnlyTheirListedRegisters) {
+  std::mt19937 random(25);
+  for (uint32_t& value : registers_->values) value = random();
+  const auto& listed = PrimitiveProcessor::kAutomaticIndexRegisters;
+  for (const auto& [type, tessellated] :
+       {std::pair(kTriangleList, false), {kTriangleFan, false}, {kLineLoop, false},
+        {kPointList, false}, {kQuadList, true}}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    registers_->Set(reg::DrawInitiator{
+        .primitive_type = type, .source = xenos::SourceSelect::kAutomatic, .index_count = 6});
+    registers_->Set(reg::OutputPathControl{});
+    if (tessellated) Tessellate(xenos::TessellationMode::kDiscrete);
+    const std::optional<ProcessedDraw> before = processor_.Process();
+    ASSERT_TRUE(before);
+    for (uint32_t index = 0; index < RegisterFile::kCount; ++index) {
+      if (std::ranges::find(listed, index) != listed.end()) continue;
+      const uint32_t value = std::exchange((*registers_)[index], ~(*registers_)[index]);
+      EXPECT_EQ(processor_.Process(), before) << std::hex << index;
+      (*registers_)[index] = value;
+    }
   }
 }
 

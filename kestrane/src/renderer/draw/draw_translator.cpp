@@ -64,9 +64,15 @@ using qor::graphics::RegisterFile;
 using namespace std::chrono_literals;
 
 // While it lives, the registers describe the host's surface: single-sampled and, in a tiled pass,
-// whole.
+// whole. Its writes are not noted: see DrawTranslator::last_draw_tiled_.
 class HostSurfaceScope {
  public:
+  // The registers that it changes; without tiling, only the first.
+  static constexpr std::array<uint32_t, 4> kChanged = {
+      reg::RB_SURFACE_INFO, reg::PA_SC_WINDOW_OFFSET, reg::PA_SC_WINDOW_SCISSOR_TL,
+      reg::PA_SC_WINDOW_SCISSOR_BR};
+  static constexpr RegisterGroups kChangedGroups = RegisterGroupsOf(kChanged);
+
   HostSurfaceScope(RegisterFile& registers, bool tiling)
       : registers_(registers), changed_(tiling ? kChanged.size() : 1) {
     for (size_t i = 0; i < changed_; ++i) saved_[i] = registers[kChanged[i]];
@@ -91,11 +97,6 @@ class HostSurfaceScope {
   }
 
  private:
-  // Without tiling, only the first.
-  static constexpr std::array kChanged = {reg::RB_SURFACE_INFO, reg::PA_SC_WINDOW_OFFSET,
-                                          reg::PA_SC_WINDOW_SCISSOR_TL,
-                                          reg::PA_SC_WINDOW_SCISSOR_BR};
-
   RegisterFile& registers_;
   size_t changed_;
   std::array<uint32_t, kChanged.size()> saved_;
@@ -179,6 +180,9 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
                 DrawsPolygons(registers_)},
   };
   view_.ForgetDraw();
+  if (std::exchange(last_draw_tiled_, inputs.tiling) != inputs.tiling) {
+    NoteRegisterWrites(HostSurfaceScope::kChangedGroups);
+  }
   const HostSurfaceScope host_surface(registers_, inputs.tiling);
   if (!DrawInternal(draw)) return false;
   ++statistics_.drawn;
@@ -726,13 +730,10 @@ bool DrawTranslator::MovesWithCamera(const Matrix& reprojection, renderer::Guest
 
 gpu::Pipeline* DrawTranslator::HostPipeline(const PendingDraw& draw) {
   if (draw.pixel_shader && draw.pipeline->uses_signature && parts_.shader_cache.specialize()) {
-    const SpecializationRequest request{*draw.pipeline,
-                                        draw.key,
-                                        *draw.pixel_shader,
-                                        draw.modifications.pixel,
-                                        system_constants_,
-                                        std::exchange(last_specialized_, draw.pipeline) ==
-                                            draw.pipeline};
+    const bool same_constants = std::exchange(last_specialized_, draw.pipeline) == draw.pipeline;
+    const SpecializationRequest request{*draw.pipeline,     draw.key,
+                                        *draw.pixel_shader, draw.modifications.pixel,
+                                        system_constants_,  same_constants};
     if (gpu::Pipeline* variant = SpecializedPipeline(parts_, request)) return variant;
   }
   return draw.pipeline->pipeline.get();

@@ -85,7 +85,8 @@ class DrawTranslator {
   // changed since, in the same frame.
   bool ProcessPrimitive(PendingDraw& draw);
   // The modifications are derived again, and the host shaders looked up again, only when one of
-  // kModificationRegisters, a guest shader or the primitive's vertex kind has changed.
+  // kModificationRegisters, a guest shader or the primitive's vertex kind has changed, or while a
+  // host shader is still compiling.
   bool FindHostShaders(PendingDraw& draw);
   // The last draw's targets and pipeline, when nothing that chose them has changed since.
   bool ReuseTargetsAndPipeline(PendingDraw& draw);
@@ -97,6 +98,9 @@ class DrawTranslator {
   bool FindViewportAndScissor(PendingDraw& draw);
   void RequestGuestMemory(PendingDraw& draw);
   bool BindTextures(PendingDraw& draw);
+  // The system constants are filled in again only when a register of kSystemConstantRegisters or
+  // an input of SystemInputs has changed, and the bool and loop constants are compared with those
+  // uploaded only when one of them was written.
   void UploadConstants(PendingDraw& draw);
   bool Record(PendingDraw& draw);
   // The main view's camera, perspective and jitter, before the draw is recorded.
@@ -123,6 +127,10 @@ class DrawTranslator {
   std::function<void()> look_ahead_;
   // Captured bytes have since replaced some of what was uploaded ahead.
   bool ahead_overwritten_ = false;
+  // Each draw's registers describe the host's surface, which in a tiled pass has other window
+  // registers than the game's. Those writes are not noted, but when tiling starts or ends the
+  // registers that they change are, as if the game had written them.
+  bool last_draw_tiled_ = false;
 
   // Whether the last draw's pixel shader could have an effect.
   RegisterSnapshot<qor::graphics::draw_util::kPixelShaderMattersRegisters.size()>
@@ -134,7 +142,8 @@ class DrawTranslator {
   RegisterSnapshot<qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters.size()>
       primitive_registers_{qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters};
   qor::graphics::ProcessedDraw last_primitive_;
-  std::optional<uint64_t> automatic_primitive_frame_;  // Of the last draw, if its indices were.
+  // The frame of the last draw, if its indices were automatic.
+  std::optional<uint64_t> automatic_primitive_frame_;
 
   // The inputs of the last draw's shader modifications, and what they gave.
   struct ModificationInputs {
@@ -238,9 +247,12 @@ class DrawTranslator {
   RegisterSnapshot<kSystemConstantRegisters.size()> system_registers_{kSystemConstantRegisters};
   SystemInputs system_inputs_;
   XeSystemConstants system_constants_{};
-  bool system_constants_filled_ = true;  // Since they were last uploaded.
-  bool bool_loop_written_ = true;        // Likewise.
-  // The pipeline whose specialization last chose by the system constants that are uploaded now.
+  // Since the blocks were last uploaded: the system constants were filled in, a bool or loop
+  // constant was written.
+  bool system_constants_filled_ = true;
+  bool bool_loop_written_ = true;
+  // The pipeline that last chose its specialized variant, unless the system constants have been
+  // uploaded anew since.
   const PipelineCache::Pipeline* last_specialized_ = nullptr;
   FloatConstants float_constants_{registers_, parts_.bindings};
   VertexConstants vertex_constants_;
