@@ -95,10 +95,10 @@ class SharedMemory {
   void* request_observer_context_ = nullptr;
   std::vector<PageRun> requested_runs_;
   std::vector<PageRun> upload_runs_;
-  // Single ranges that AllValid found current while `invalidations_` was `invalidations`. They are
-  // forgotten as soon as it has moved: valid_ loses pages only in OnPhysicalWrite and Reset, which
-  // count. A draw mostly requests the vertices of the one before, and taking the lock costs more
-  // than the rest of the check.
+  // Single ranges that AllValid found current after `invalidations_` was read as `invalidations`.
+  // They are forgotten once it has moved: valid_ loses pages only in OnPhysicalWrite and Reset,
+  // which count. A draw mostly requests the vertices of the one before, and taking the lock costs
+  // more than the rest of the check.
   struct KnownRanges {
     static constexpr size_t kCount = 4;
     uint64_t invalidations = 0;
