@@ -44,6 +44,7 @@ bool SharedMemory::RequestRanges(std::span<const MemoryRange> ranges) {
     in_bounds &= range.InPhysicalMemory();
   }
   if (!in_bounds) return false;
+  // A range that AllValid found current stays so, without the lock, until any page is invalidated.
   if (ranges.size() == 1 && KnownCurrent(ranges[0])) return true;
   if (AllValid(ranges)) {
     if (ranges.size() == 1) {
@@ -67,7 +68,8 @@ bool SharedMemory::AllValid(std::span<const MemoryRange> ranges) const {
 }
 
 bool SharedMemory::KnownCurrent(MemoryRange range) {
-  // An invalidation after this load counts again, and forgets what AllValid is about to find.
+  // Read before AllValid looks: an invalidation that it does not see moves the count after this
+  // read, so the next request forgets the range again.
   const uint64_t invalidations = invalidations_.load(std::memory_order_acquire);
   if (std::exchange(known_.invalidations, invalidations) != invalidations) known_.ranges = {};
   return range.length != 0 && std::ranges::find(known_.ranges, range) != known_.ranges.end();

@@ -82,7 +82,7 @@ class SharedMemory {
 
  private:
   bool AllValid(std::span<const MemoryRange> ranges) const;
-  // Whether the range was found current after the last invalidation; without the lock.
+  // Whether AllValid found the range current with no invalidation since; without the lock.
   bool KnownCurrent(MemoryRange range);
   void CollectInvalidRuns();
   void NotifyWatches(PageRun pages, bool invalidated_by_gpu);
@@ -95,8 +95,10 @@ class SharedMemory {
   void* request_observer_context_ = nullptr;
   std::vector<PageRun> requested_runs_;
   std::vector<PageRun> upload_runs_;
-  // Ranges that were found current since `invalidations` was last counted. A draw mostly requests
-  // the vertices of the one before, and taking the lock costs more than the rest of the check.
+  // Single ranges that AllValid found current after `invalidations_` was read as `invalidations`.
+  // They are forgotten once it has moved: valid_ loses pages only in OnPhysicalWrite and Reset,
+  // which count. A draw mostly requests the vertices of the one before, and taking the lock costs
+  // more than the rest of the check.
   struct KnownRanges {
     static constexpr size_t kCount = 4;
     uint64_t invalidations = 0;
@@ -105,7 +107,8 @@ class SharedMemory {
   };
   KnownRanges known_;
 
-  // Counts the invalidations of pages, which happen under the lock.
+  // Counts the invalidations of pages: under the lock, on whichever thread, after valid_ has lost
+  // them.
   std::atomic<uint64_t> invalidations_ = 0;
 
   // Guarded by the global critical region.

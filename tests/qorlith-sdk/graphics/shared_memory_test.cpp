@@ -51,12 +51,15 @@ TEST_F(SharedMemoryTest, AGuestStoreDropsItsBlockUpToPagesThatTheGpuWrote) {
   *memory_->TranslateVirtual(memory::kPhysicalWindow + 100 * kPage) = 1;
   EXPECT_EQ(Request({{0, 192 * kPage}}), (Runs{{64, 64}}));
 
+  // Found current just before a store and a reset, the range still loses the pages they drop.
+  EXPECT_EQ(Request({{0, 192 * kPage}}), Runs{});
   shared_.MarkWrittenByGpu(98 * kPage, 1);
   shared_.MarkWrittenByGpu(103 * kPage, 1);
   EXPECT_EQ(shared_.OnPhysicalWrite(100 * kPage, 1, false), Dropped(99 * kPage, 4 * kPage));
   EXPECT_EQ(shared_.OnPhysicalWrite(10 * kPage, 1, true), Dropped(10 * kPage, kPage));
   EXPECT_EQ(Request({{0, 192 * kPage}}), (Runs{{10, 1}, {99, 4}}));
 
+  EXPECT_EQ(Request({{0, 192 * kPage}}), Runs{});
   shared_.Reset();
   EXPECT_EQ(Request({{0, 192 * kPage}}), (Runs{{0, 98}, {99, 4}, {104, 88}}));
 }

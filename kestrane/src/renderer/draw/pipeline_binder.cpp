@@ -18,6 +18,8 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   bindings.Refresh();
   const Request request{&pipeline, fetch_mask, lod_bias, qor::graphics::AnisotropicOverrideFlag()};
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
+  // Found again only while the request, the fetch constants of its mask (both matched by KeptFor)
+  // and the bindings' generation are those that it was found with.
   if (kept && kept->set && kept->generation == bindings.generation()) {
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
@@ -43,7 +45,8 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   }
   if (std::exchange(last_set_, set) != set || changed) ++parts_.statistics.committed_draws;
   using Readings = std::span<DrawBindings::Reading>;
-  return {set, false, FindReadings(fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
+  return {set, false,
+          FindReadings(fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
 }
 
 PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {

@@ -17,7 +17,8 @@ class PipelineBinder {
   struct Result {
     gpu::BindingSet* set = nullptr;  // Null when none can be made.
     bool reused = false;             // The textures are those of the last draw.
-    // How the shaders are to read the textures of the mask's slots, lowest first.
+    // How the shaders are to read the textures of the mask's slots, lowest first; until the next
+    // Bind.
     std::span<const DrawBindings::Reading> readings;
   };
 
@@ -47,8 +48,9 @@ class PipelineBinder {
     Request request;
     Fetches fetches{};  // Of the mask's slots, lowest first; the rest are zero.
     uint32_t slot_count = 0;
-    // Found in this generation of the bindings. A set outlives the generation in which it was last
-    // used, and the entry is brought up to date in place.
+    // The bindings' generation in which `set`, `readings` and `record` were found. They count only
+    // in that one; in a later one the entry is found again and brought up to date in place. A set
+    // outlives the generation in which it was last used.
     uint64_t generation = 0;
     gpu::BindingSet* set = nullptr;
     std::array<DrawBindings::Reading, kMostSlots> readings{};
@@ -74,6 +76,7 @@ class PipelineBinder {
 
   DrawParts& parts_;
   std::vector<gpu::Object*> views_;  // Scratch.
+  // Scratch for the readings of a binding that is not kept.
   std::array<DrawBindings::Reading, qor::graphics::xenos::kTextureFetchConstantCount> readings_;
   const gpu::BindingSet* last_set_ = nullptr;
   std::array<Kept, kKeptCount> kept_{};
