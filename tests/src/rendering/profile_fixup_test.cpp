@@ -9,8 +9,8 @@ namespace {
 using Positions = std::vector<float>;
 
 struct Band {
-  float y;
-  float previous_y;
+  float cur_y;
+  float prev_y;
   float half_width;  // Around x = 100.
   bool matched = true;
 };
@@ -25,8 +25,8 @@ Positions PreviousPosition(const std::vector<Band>& bands, Positions current) {
       {0x2083CCDCA7046959, 1, current.data(), previous.data(), false}};
   std::vector<Positions> quads;
   for (const Band& band : bands) {
-    const float* now = quads.emplace_back(quad(band.y, band.half_width)).data();
-    float* before = quads.emplace_back(quad(band.previous_y, band.half_width)).data();
+    const float* now = quads.emplace_back(quad(band.cur_y, band.half_width)).data();
+    float* before = quads.emplace_back(quad(band.prev_y, band.half_width)).data();
     draws.push_back({0x73EFF373B3E69DBD, 4, now, before, band.matched});
   }
   GameProfile().fixup(draws);
