@@ -62,7 +62,7 @@ TextureLoader::TextureLoader(GuestMemory& guest_memory, gpu::Device& device, Rec
 
 void TextureLoader::CreatePipelines() {
   for (const LoadShader& shader : LoadShaders()) {
-    pipelines_[static_cast<size_t>(shader.kind)] = CreatePipeline(shader);
+    load_pipelines_[static_cast<size_t>(shader.kind)] = CreatePipeline(shader);
   }
 }
 
@@ -91,7 +91,7 @@ TextureLoader::LoadPipeline TextureLoader::CreatePipeline(const LoadShader& load
 }
 
 bool TextureLoader::Available(LoadKind kind) const {
-  return kind != LoadKind::kNone && pipelines_[static_cast<size_t>(kind)].pipeline;
+  return kind != LoadKind::kNone && load_pipelines_[static_cast<size_t>(kind)].pipeline;
 }
 
 bool TextureLoader::RecordLoad(const HostTexture& texture, qor::graphics::TextureParts parts,
@@ -108,7 +108,7 @@ bool TextureLoader::RecordLoad(const HostTexture& texture, qor::graphics::Textur
   ++loads_;
   bytes_loaded_ += plan.buffer_bytes;
   guest_memory_.TransitionBuffer();
-  queue_.Run(LoadOperation{pipelines_[static_cast<size_t>(format.load_kind)], load_buffer_,
+  queue_.Run(LoadOperation{load_pipelines_[static_cast<size_t>(format.load_kind)], load_buffer_,
                            texture.texture(), base, mips, std::move(plan)});
   return true;
 }

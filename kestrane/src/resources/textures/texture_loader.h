@@ -48,7 +48,7 @@ class TextureLoader {
   GuestMemory& guest_memory_;
   gpu::Device& device_;
   RecordQueue& queue_;
-  std::array<LoadPipeline, static_cast<size_t>(LoadKind::kNone)> pipelines_;
+  std::array<LoadPipeline, static_cast<size_t>(LoadKind::kNone)> load_pipelines_;
   gpu::Ref<gpu::Buffer> load_buffer_;  // Serves every load, and only grows.
   uint64_t loads_ = 0;
   uint64_t bytes_loaded_ = 0;
