@@ -29,12 +29,12 @@ std::vector<gpu::Slot> FindSlots(const Pipeline& pipeline, size_t stage,
 void FindTextureSlots(Pipeline& pipeline, size_t index) {
   Stage& stage = pipeline.stages[index];
   if (!stage.shader) return;
-  stage.texture_slots = FindSlots<qor::graphics::SpirvTextureBinding>(
+  stage.texture_indices = FindSlots<qor::graphics::SpirvTextureBinding>(
       pipeline, index, stage.shader->texture_binding_words());
-  stage.sampler_slots = FindSlots<qor::graphics::SpirvSamplerBinding>(
+  stage.sampler_indices = FindSlots<qor::graphics::SpirvSamplerBinding>(
       pipeline, index, stage.shader->sampler_binding_words());
-  stage.bound_textures.resize(stage.texture_slots.size());
-  stage.bound_samplers.resize(stage.sampler_slots.size());
+  stage.bound_textures.resize(stage.texture_indices.size());
+  stage.bound_samplers.resize(stage.sampler_indices.size());
 }
 
 gpu::Ref<gpu::BindingSet> CreateSetWithBuffers(const Pipeline& pipeline) {
@@ -64,7 +64,7 @@ class ReleasedTextures {
  public:
   void Note(const Pipeline& pipeline, const gpu::BindingSet& set) {
     for (const Stage& stage : pipeline.stages) {
-      for (const gpu::Slot slot : stage.texture_slots) {
+      for (const gpu::Slot slot : stage.texture_indices) {
         const gpu::TextureView* view = slot == gpu::kNoSlot ? nullptr : set.GetTexture(slot);
         if (view) textures_.try_emplace(&view->texture(), &view->texture());
       }
@@ -86,7 +86,7 @@ class ReleasedTextures {
 void UnbindTextures(Pipeline& pipeline) {
   for (Stage& stage : pipeline.stages) {
     std::ranges::fill(stage.bound_textures, nullptr);
-    for (const gpu::Slot slot : stage.texture_slots) pipeline.binding->Clear(slot);
+    for (const gpu::Slot slot : stage.texture_indices) pipeline.binding->Clear(slot);
   }
   pipeline.holds_textures = false;
 }
@@ -128,8 +128,8 @@ gpu::BindingSet* PipelineCache::BindingSet(Pipeline& pipeline, std::span<gpu::Ob
   if (!set) return nullptr;
   BindingSets::Views rest = views;
   for (const Stage& stage : pipeline.stages) {
-    binding_writes_ += SetViews<gpu::TextureView>(*set, stage.texture_slots, rest);
-    binding_writes_ += SetViews<gpu::Sampler>(*set, stage.sampler_slots, rest);
+    binding_writes_ += SetViews<gpu::TextureView>(*set, stage.texture_indices, rest);
+    binding_writes_ += SetViews<gpu::Sampler>(*set, stage.sampler_indices, rest);
   }
   pipeline.binding_sets.Add(views, set, frame);
   ++binding_set_count_;

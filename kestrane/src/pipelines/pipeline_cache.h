@@ -62,8 +62,8 @@ class PipelineCache {
     gpu::Ref<gpu::Buffer> float_constants;               // Dynamic; fill it before each draw.
 
     // From Ready, one for each of the shader's binding words. A slot may be gpu::kNoSlot.
-    std::vector<gpu::Slot> texture_slots;
-    std::vector<gpu::Slot> sampler_slots;
+    std::vector<gpu::Slot> texture_indices;
+    std::vector<gpu::Slot> sampler_indices;
     // What the draw path last put in those slots of the pipeline's own binding.
     std::vector<gpu::TextureView*> bound_textures;
     std::vector<gpu::Sampler*> bound_samplers;

@@ -119,8 +119,8 @@ class CachesTest : public test::GpuTest {
 
   std::vector<gpu::Object*> Views(const Pipeline& pipeline, gpu::Texture& texture) {
     const PipelineCache::Stage& stage = pipeline.stages[kPixelStage];
-    std::vector<gpu::Object*> views(stage.texture_slots.size(), texture.SampledView());
-    views.insert(views.end(), stage.sampler_slots.size(), sampler_.get());
+    std::vector<gpu::Object*> views(stage.texture_indices.size(), texture.SampledView());
+    views.insert(views.end(), stage.sampler_indices.size(), sampler_.get());
     return views;
   }
 
@@ -128,8 +128,8 @@ class CachesTest : public test::GpuTest {
     if (pipeline.binding_cache)
       return pipelines_.BindingSet(pipeline, Views(pipeline, texture), frame);
     const PipelineCache::Stage& stage = pipeline.stages[kPixelStage];
-    for (gpu::Slot slot : stage.texture_slots) pipeline.binding->Set(slot, texture.SampledView());
-    for (gpu::Slot slot : stage.sampler_slots) pipeline.binding->Set(slot, sampler_.get());
+    for (gpu::Slot slot : stage.texture_indices) pipeline.binding->Set(slot, texture.SampledView());
+    for (gpu::Slot slot : stage.sampler_indices) pipeline.binding->Set(slot, sampler_.get());
     pipeline.holds_textures = true;
     pipeline.last_drawn_frame = frame;
     return pipeline.binding.get();
@@ -253,7 +253,7 @@ TEST_F(CachesTest, TooManyTexturesGetALayoutOfTheirOwnAndOneWarning) {
   for (int i = 17; i > 0; --i) source += fmt::format("tfetch2D r1, r0.xy, tf{}\n", i);
   pixel_ = Guest(ShaderKind::kPixel, source + "mul oC0, r1, c3");
   Pipeline& pipeline = ReadyPipeline();
-  EXPECT_EQ(pipeline.stages[kPixelStage].texture_slots.size(), 34u);
+  EXPECT_EQ(pipeline.stages[kPixelStage].texture_indices.size(), 34u);
   EXPECT_EQ(Draw(pipeline), kTinted);
 
   PipelineKey key = Key();

@@ -83,8 +83,8 @@ PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
 gpu::BindingSet* PipelineBinder::FindCachedSet(const Request& request) {
   views_.clear();
   for (const PipelineCache::Stage& stage : request.pipeline->stages) {
-    for (size_t i = 0; i < stage.texture_slots.size(); ++i) views_.push_back(TextureOf(stage, i));
-    for (size_t i = 0; i < stage.sampler_slots.size(); ++i) {
+    for (size_t i = 0; i < stage.texture_indices.size(); ++i) views_.push_back(TextureOf(stage, i));
+    for (size_t i = 0; i < stage.sampler_indices.size(); ++i) {
       views_.push_back(SamplerOf(stage, i, request));
     }
   }
@@ -104,12 +104,12 @@ bool PipelineBinder::UpdateOwnSet(const Request& request) {
     ++writes;
   };
   for (PipelineCache::Stage& stage : pipeline.stages) {
-    for (size_t i = 0; i < stage.texture_slots.size(); ++i) {
-      update(stage.texture_slots[i], stage.bound_textures[i], TextureOf(stage, i));
+    for (size_t i = 0; i < stage.texture_indices.size(); ++i) {
+      update(stage.texture_indices[i], stage.bound_textures[i], TextureOf(stage, i));
       pipeline.holds_textures = true;
     }
-    for (size_t i = 0; i < stage.sampler_slots.size(); ++i) {
-      update(stage.sampler_slots[i], stage.bound_samplers[i], SamplerOf(stage, i, request));
+    for (size_t i = 0; i < stage.sampler_indices.size(); ++i) {
+      update(stage.sampler_indices[i], stage.bound_samplers[i], SamplerOf(stage, i, request));
     }
   }
   parts_.statistics.variables_set += writes;
@@ -117,14 +117,14 @@ bool PipelineBinder::UpdateOwnSet(const Request& request) {
 }
 
 gpu::TextureView* PipelineBinder::TextureOf(const PipelineCache::Stage& stage, size_t index) {
-  if (stage.texture_slots[index] == gpu::kNoSlot) return nullptr;
+  if (stage.texture_indices[index] == gpu::kNoSlot) return nullptr;
   return parts_.bindings.TextureView(
       DrawBindings::TextureBinding::Unpack(stage.shader->texture_binding_words()[index]));
 }
 
 gpu::Sampler* PipelineBinder::SamplerOf(const PipelineCache::Stage& stage, size_t index,
                                         const Request& request) {
-  if (stage.sampler_slots[index] == gpu::kNoSlot) return nullptr;
+  if (stage.sampler_indices[index] == gpu::kNoSlot) return nullptr;
   return parts_.bindings.Sampler(stage.shader->sampler_binding_words()[index], request.lod_bias,
                                  request.anisotropic_override);
 }

@@ -57,7 +57,7 @@ struct SpirvShaderTranslator::Module {
   spirv::ControlFlow flow{context};
   spirv::TextureBindings textures{context};
   std::unique_ptr<spirv::Stage> stage;
-  spv::Function* main = nullptr;
+  spv::Function* function_main = nullptr;
 };
 
 SpirvShaderTranslator::SpirvShaderTranslator(const TranslatorFeatureSet& features,
@@ -123,8 +123,8 @@ void SpirvShaderTranslator::StartTranslation() {
   module_->stage =
       is_pixel_shader ? spirv::MakePixelStage(context) : spirv::MakeVertexStage(context);
 
-  module_->main = context.builder.makeEntryPoint("main");
-  context.flags = context.LoadSystem(spirv::SystemConstant::kFlags);
+  module_->function_main = context.builder.makeEntryPoint("main");
+  context.main_system_flags = context.LoadSystem(spirv::SystemConstant::kFlags);
   if (!depth_only_) {
     spirv::DeclareGuestState(context);
     spirv::DeclareMemoryExportState(context);
@@ -144,7 +144,7 @@ std::vector<uint8_t> SpirvShaderTranslator::CompleteTranslation() {
   module_->stage->EmitEpilogue();
   context.builder.leaveFunction();
 
-  spv::Function& main = *module_->main;
+  spv::Function& main = *module_->function_main;
   const spv::ExecutionModel model = module_->stage->DeclareExecutionModes(main);
   DeclareFloatControls(context, main);
   spv::Instruction& entry_point = *context.builder.addEntryPoint(model, &main, "main");
@@ -159,7 +159,8 @@ std::vector<uint8_t> SpirvShaderTranslator::CompleteTranslation() {
 void SpirvShaderTranslator::PostTranslation() {
   auto* shader = dynamic_cast<SpirvShader*>(&current_shader());
   if (shader && current_translation().is_valid()) {
-    shader->StoreBindings(module_->textures.textures(), module_->textures.samplers());
+    shader->StoreBindings(module_->textures.texture_bindings(),
+                          module_->textures.sampler_bindings());
   }
 }
 

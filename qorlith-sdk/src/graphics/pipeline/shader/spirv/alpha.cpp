@@ -21,7 +21,7 @@ constexpr SampleThreshold kFourSamples[] = {{0.75f, 0}, {0.25f, 2}, {0.5f, 1}, {
 constexpr uint32_t kDitherWidth = 2;
 
 Value LoadAlpha(const Context& context) {
-  return context.exports.colors[0].At({3}).Load();
+  return context.exports.color_targets[0].At({3}).Load();
 }
 
 // The four dither levels divide the step between two thresholds.
@@ -48,7 +48,8 @@ Value PassesComparison(const Value& function, const Value& value, const Value& r
 }
 
 Value PassesAlphaTest(Context& context) {
-  const Value function = ExtractBits(context.flags, SystemFlag::kAlphaTestFunctionShift, 3);
+  const Value function =
+      ExtractBits(context.main_system_flags, SystemFlag::kAlphaTestFunctionShift, 3);
   const auto test = [&] {
     const Value alpha = LoadAlpha(context);
     const Value reference = context.LoadSystem(SystemConstant::kAlphaTestReference);

@@ -11,9 +11,9 @@ void EmitAlu(Context& context, const DecodedAlu& alu, uint8_t unsent_exports) {
   const Value vector = EmitVectorOperation(context, alu, unsent_exports);
   Value scalar = EmitScalarOperation(context, alu, unsent_exports);
   if (scalar) {
-    context.guest.previous_scalar.Store(scalar);
+    context.guest.var_previous_scalar.Store(scalar);
   } else if (UsedWriteMask(alu.scalar_result)) {
-    scalar = context.guest.previous_scalar.Load();
+    scalar = context.guest.var_previous_scalar.Load();
   }
   StoreResult(context, alu.vector_result, vector,
               MemExportStreamConstant(alu) != kNoStreamConstant);
@@ -34,15 +34,15 @@ Value GuestMin(const Value& a, const Value& b) {
 }
 
 void StoreAddressRegister(Context& context, const Value& index) {
-  context.guest.address_register.Store(ToInt(NClamp(Floor(index), -256.0f, 255.0f)));
+  context.guest.var_address_register.Store(ToInt(NClamp(Floor(index), -256.0f, 255.0f)));
 }
 
 void EmitPixelKill(Context& context, const Value& condition, uint8_t unsent_exports) {
   if (!context.is_pixel_shader) return;
   const auto kill = [&] {
     ExportToMemory(context, unsent_exports);
-    if (context.exports.kill_pixel) {
-      context.exports.kill_pixel.Store(true);
+    if (context.exports.var_kill_pixel) {
+      context.exports.var_kill_pixel.Store(true);
     } else {
       context.builder.createNoResultOp(spv::OpDemoteToHelperInvocationEXT);
     }

@@ -105,7 +105,7 @@ class ScalarOperation {
 
  private:
   bool IsOneValue() const { return a_.id() == b_.id(); }
-  Value Previous() const { return context_.guest.previous_scalar.Load(); }
+  Value Previous() const { return context_.guest.var_previous_scalar.Load(); }
   Value Max() const { return IsOneValue() ? a_ : GuestMax(a_, b_); }
 
   // B has the modifiers of A, even where it is another operand.
@@ -135,7 +135,7 @@ class ScalarOperation {
 
   // The result is 0 where the predicate is true.
   Value SetPredicate(const Value& predicate, const Operand& result_if_false) const {
-    context_.guest.predicate.Store(predicate);
+    context_.guest.var_predicate.Store(predicate);
     return Select(predicate, 0.0f, result_if_false);
   }
 
@@ -145,7 +145,7 @@ class ScalarOperation {
   }
 
   Value ClearPredicate() const {
-    context_.guest.predicate.Store(false);
+    context_.guest.var_predicate.Store(false);
     return Constant(context_.builder, kMaxFloat);
   }
 

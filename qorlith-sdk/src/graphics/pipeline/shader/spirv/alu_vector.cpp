@@ -151,8 +151,8 @@ class VectorOperation {
 
   // A counts how many levels deep the predicate has been false; 0 means that it is true.
   Value PushPredicate(Comparison compare) const {
-    context_.guest.predicate.Store(And(Equal(a_.GetModifiedOperandComponents(kMaskW), 0.0f),
-                                       compare(b_.GetModifiedOperandComponents(kMaskW), 0.0f)));
+    context_.guest.var_predicate.Store(And(Equal(a_.GetModifiedOperandComponents(kMaskW), 0.0f),
+                                           compare(b_.GetModifiedOperandComponents(kMaskW), 0.0f)));
     if (!used_) return {};
     const Value depth = a_.GetModifiedOperandComponents(kMaskX);
     return Select(And(Equal(depth, 0.0f), compare(b_.GetModifiedOperandComponents(kMaskX), 0.0f)),

@@ -49,19 +49,19 @@ Pointer Context::DeclareResource(spv::StorageClass storage, spv::Id type, const 
 }
 
 Value Context::LoadSystem(SystemConstant member) const {
-  return resources.system_constants.At({member}).Load();
+  return resources.uniform_system_constants.At({member}).Load();
 }
 
 Value Context::LoadSystem(SystemConstant member, uint32_t index) const {
-  return resources.system_constants.At({member, index}).Load();
+  return resources.uniform_system_constants.At({member, index}).Load();
 }
 
 Value Context::LoadSystemWord(SystemConstant member, uint32_t word) const {
-  return resources.system_constants.At({member, word / 4, word % 4}).Load();
+  return resources.uniform_system_constants.At({member, word / 4, word % 4}).Load();
 }
 
 Value Context::LoadFetchConstantWord(uint32_t word) const {
-  return resources.fetch_constants.At({0, word / 4, word % 4}).Load();
+  return resources.uniform_fetch_constants.At({0, word / 4, word % 4}).Load();
 }
 
 void Context::EnableDemotion() {

@@ -77,38 +77,38 @@ struct TranslationInputs {
 };
 
 struct ResourceVariables {
-  Pointer system_constants;
-  Pointer float_constants;
-  Pointer bool_loop_constants;
-  Pointer fetch_constants;
-  Pointer shared_memory;
+  Pointer uniform_system_constants;
+  Pointer uniform_float_constants;
+  Pointer uniform_bool_loop_constants;
+  Pointer uniform_fetch_constants;
+  Pointer buffer_shared_memory;
 };
 
 // The guest's registers, as variables of main.
 struct GuestState {
-  Pointer registers;
-  Pointer predicate;
-  Pointer address_register;
+  Pointer var_registers;
+  Pointer var_predicate;
+  Pointer var_address_register;
   // Four-deep stacks whose top is x.
-  Pointer loop_count;
-  Pointer loop_address;
-  Pointer previous_scalar;
-  Pointer vfetch_address;
-  Pointer tfetch_lod;
-  Pointer tfetch_gradients_h;
-  Pointer tfetch_gradients_v;
+  Pointer var_loop_count;
+  Pointer var_loop_address;
+  Pointer var_previous_scalar;
+  Pointer var_vfetch_address;
+  Pointer var_tfetch_lod;
+  Pointer var_tfetch_gradients_h;
+  Pointer var_tfetch_gradients_v;
 };
 
 // Where the guest's exports go; the stage provides these.
 struct ExportTargets {
   std::array<Pointer, kInterpolatorCount> interpolators;
   Pointer position;
-  Pointer point_size_edge_flag_kill_vertex;
-  std::array<Pointer, xenos::kColorTargetCount> colors;
-  Pointer colors_written;  // A mask, on the interlock path.
+  Pointer var_point_size_edge_flag_kill_vertex;
+  std::array<Pointer, xenos::kColorTargetCount> color_targets;
+  Pointer var_fsi_color_written;  // A mask, on the interlock path.
   Pointer depth;
   // Without demotion, a kill is noted here and carried out at the end, to keep derivatives valid.
-  Pointer kill_pixel;
+  Pointer var_kill_pixel;
 };
 
 struct MemoryExportState {
@@ -148,10 +148,10 @@ struct Context : TranslationInputs {
   // A word of an array of uvec4.
   Value LoadSystemWord(SystemConstant member, uint32_t word) const;
   Value LoadFetchConstantWord(uint32_t word) const;
-  Value HasFlag(uint32_t system_flags) const { return AnyBitSet(flags, system_flags); }
+  Value HasFlag(uint32_t system_flags) const { return AnyBitSet(main_system_flags, system_flags); }
   // 0, 1 or 2 for one, two or four samples.
   Value ExtractMsaaSamples() const {
-    return ExtractBits(flags, SystemFlag::kMsaaSamplesLog2Shift, 2);
+    return ExtractBits(main_system_flags, SystemFlag::kMsaaSamplesLog2Shift, 2);
   }
 
   void RequireForExport(const Value& condition) {
@@ -162,7 +162,7 @@ struct Context : TranslationInputs {
   SpirvBuilder builder;
   std::vector<spv::Id> entry_point_interface;
   ResourceVariables resources;
-  Value flags;  // XeSystemConstants::flags, loaded once.
+  Value main_system_flags;  // XeSystemConstants::flags, loaded once.
   GuestState guest;
   ExportTargets exports;
   MemoryExportState memexport;

@@ -99,33 +99,33 @@ void ControlFlow::BeginLoop(const DecodedLoopStart& loop) {
       Equal(count, 0), [&] { JumpTo(loop.skip_address); }, kRarelyTaken);
 
   const GuestState& guest = context_.guest;
-  Push(guest.loop_count, count);
-  Push(guest.loop_address,
+  Push(guest.var_loop_count, count);
+  Push(guest.var_loop_address,
        loop.is_repeat
-           ? guest.loop_address.At({0}).Load()
+           ? guest.var_loop_address.At({0}).Load()
            : Bitcast(Scalar::kInt, ExtractBits(constant, kLoopStartBit, kLoopFieldWidth)));
 }
 
 void ControlFlow::EndLoop(const DecodedLoopEnd& loop) {
   CloseOpenConditionals();
   const GuestState& guest = context_.guest;
-  const Pointer count = guest.loop_count.At({0});
+  const Pointer count = guest.var_loop_count.At({0});
   const Value remaining = count.Load() - 1;
   Value goes_on = NotEqual(remaining, 0);
   if (loop.is_predicated_break) {
-    const Value predicate = guest.predicate.Load();
+    const Value predicate = guest.var_predicate.Load();
     goes_on = And(goes_on, loop.predicate_condition ? Not(predicate) : predicate);
   }
   const auto iterate = [&] {
     const Value constant = Bitcast(Scalar::kInt, LoadLoopConstant(context_, loop.loop_constant));
-    const Pointer index = guest.loop_address.At({0});
+    const Pointer index = guest.var_loop_address.At({0});
     count.Store(remaining);
     index.Store(index.Load() + ExtractBits(constant, kLoopStepBit, kLoopFieldWidth));
     JumpTo(loop.body_address);
   };
   If(goes_on, iterate, kUsuallyTaken);
-  Pop(guest.loop_count);
-  Pop(guest.loop_address);
+  Pop(guest.var_loop_count);
+  Pop(guest.var_loop_address);
 }
 
 void ControlFlow::ProcessJump(const DecodedJump& jump) {
@@ -184,7 +184,7 @@ bool ControlFlow::IsExecGuardedBy(const Condition& condition) const {
 
 ControlFlow::OpenIf ControlFlow::BeginIf(const Condition& condition, SpirvBranchHint hint) {
   const Value tested = condition.kind == ExecKind::Predicate
-                           ? context_.guest.predicate.Load()
+                           ? context_.guest.var_predicate.Load()
                            : LoadBoolConstant(context_, condition.bool_index);
   spv::Block& body = builder_.NewBlock();
   spv::Block& merge = builder_.NewBlock();

@@ -3,7 +3,7 @@
 namespace qor::graphics::spirv {
 
 EdramPixel::EdramPixel(Context& context, const Pointer& edram, const Pointer& frag_coord)
-    : edram_(edram),
+    : buffer_edram_(edram),
       tile_width_(xenos::kEdramTileWidth * context.options.draw_resolution_scale_x),
       tile_words_(tile_width_ * xenos::kEdramTileHeight * context.options.draw_resolution_scale_y) {
   const uint32_t tile_height = tile_words_ / tile_width_;

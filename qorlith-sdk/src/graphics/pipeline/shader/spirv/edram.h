@@ -37,10 +37,10 @@ class EdramPixel {
   Value ColorAddress(const Value& base, const Value& is_64_bit) const;
   Value AddEdramSampleOffset(const Value& address, uint32_t sample,
                              const Value& is_64_bit = {}) const;
-  Pointer Word(const Value& address) const { return edram_.At({0, address}); }
+  Pointer Word(const Value& address) const { return buffer_edram_.At({0, address}); }
 
  private:
-  const Pointer edram_;
+  const Pointer buffer_edram_;
   const uint32_t tile_width_;
   const uint32_t tile_words_;
   Value depth_address_;

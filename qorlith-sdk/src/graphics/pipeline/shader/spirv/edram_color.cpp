@@ -203,7 +203,8 @@ void EmitEdramColorWrite(Context& context, const EdramPixel& pixel, const Value&
     If(Any(NotEqual(keep_mask, UINT32_MAX)),
        [&] { ColorWrite(context, pixel, coverage, target, keep_mask).Emit(); });
   };
-  If(AnyBitSet(context.exports.colors_written.Load(), 1u << target), write_unless_masked, kLikely);
+  If(AnyBitSet(context.exports.var_fsi_color_written.Load(), 1u << target), write_unless_masked,
+     kLikely);
 }
 
 }  // namespace qor::graphics::spirv

@@ -131,8 +131,8 @@ class DepthStencilTest {
     const Pointer stored = pixel_.DepthStencilWord(sample);
     const Value old = stored.Load();
     const Value depth = PackedSampleDepth(sample);
-    const Value depth_passes =
-        PassesComparison(context_.flags >> kDepthFunctionBit, depth, old >> kStencilWidth);
+    const Value depth_passes = PassesComparison(context_.main_system_flags >> kDepthFunctionBit,
+                                                depth, old >> kStencilWidth);
     const Values stencil = IfOr(
         context_.HasFlag(SystemFlag::kEdramStencilTest),
         [&] { return TestStencil(old, depth_passes); }, Values{Constant(builder_, true), old});

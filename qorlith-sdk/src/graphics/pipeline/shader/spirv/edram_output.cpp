@@ -54,13 +54,13 @@ class EdramOutput : public PixelOutput {
         inputs_(inputs),
         targets_(context.analysis.color_targets_written),
         timing_(ChooseTiming(context)),
-        edram_(DeclareEdram(context)) {
+        buffer_edram_(DeclareEdram(context)) {
     builder_.addExtension("SPV_EXT_fragment_shader_interlock");
     builder_.addCapability(spv::CapabilitySampleRateShading);
-    sample_mask_ = context.DeclareBuiltIn(spv::StorageClassInput,
-                                          builder_.ArrayType(context.TypeId(Scalar::kInt), 1),
-                                          "gl_SampleMaskIn", spv::BuiltInSampleMask);
-    context.Decorate(sample_mask_, spv::DecorationFlat);
+    input_sample_mask_ = context.DeclareBuiltIn(spv::StorageClassInput,
+                                                builder_.ArrayType(context.TypeId(Scalar::kInt), 1),
+                                                "gl_SampleMaskIn", spv::BuiltInSampleMask);
+    context.Decorate(input_sample_mask_, spv::DecorationFlat);
   }
 
   void EmitPrologue() override {
@@ -75,7 +75,7 @@ class EdramOutput : public PixelOutput {
     if (timing_ == DepthStencilTiming::kLate) InitializeInterlockCoverage();
     if (context_.analysis.kills_pixels) ApplyKill();
     if (TestsAlpha(context_)) {
-      const Value is_written = AnyBitSet(context_.exports.colors_written.Load(), 1);
+      const Value is_written = AnyBitSet(context_.exports.var_fsi_color_written.Load(), 1);
       coverage_ = IfOr(
           is_written, [&] { return CoverageAfterAlpha(); }, coverage_, kLikely);
     }
@@ -106,14 +106,15 @@ class EdramOutput : public PixelOutput {
       exports.depth = context_.DeclareLocal("xe_var_fragment_depth", 0.0f);
     }
     for (const uint32_t target : SetBits(targets_)) {
-      exports.colors[target] =
+      exports.color_targets[target] =
           context_.DeclareLocal(fmt::format("xe_var_fragment_data_{}", target), 0.0f, 4);
     }
-    if (targets_) exports.colors_written = context_.DeclareLocal("xe_var_fsi_color_written", 0u);
+    if (targets_)
+      exports.var_fsi_color_written = context_.DeclareLocal("xe_var_fsi_color_written", 0u);
   }
 
   void InitializeInterlockCoverage() {
-    const Value host_mask = Bitcast(Scalar::kUint, sample_mask_.At({0}).Load());
+    const Value host_mask = Bitcast(Scalar::kUint, input_sample_mask_.At({0}).Load());
     const std::span two_samples =
         context_.options.edram_msaa_2x_native ? kTwoHostSamples : kTwoOfFourHostSamples;
     Switch samples(context_.ExtractMsaaSamples());
@@ -124,7 +125,7 @@ class EdramOutput : public PixelOutput {
   }
 
   void TestDepthStencil() {
-    pixel_.emplace(context_, edram_, inputs_.frag_coord);
+    pixel_.emplace(context_, buffer_edram_, inputs_.frag_coord);
     builder_.createNoResultOp(spv::OpBeginInvocationInterlockEXT);
     const DepthStencilResult result =
         EmitInterlockDepthStencil(context_, inputs_, *pixel_, coverage_, timing_);
@@ -139,7 +140,7 @@ class EdramOutput : public PixelOutput {
           builder_.Append(spv::OpIsHelperInvocationEXT, builder_.TypeId(kBool)).getResultId();
       return Value(builder_, id, kBool);
     };
-    const Pointer& kill_pixel = context_.exports.kill_pixel;
+    const Pointer& kill_pixel = context_.exports.var_kill_pixel;
     coverage_ = Select(kill_pixel ? kill_pixel.Load() : is_helper(), 0, coverage_);
   }
 
@@ -173,8 +174,8 @@ class EdramOutput : public PixelOutput {
   const PixelBuiltIns inputs_;
   const uint32_t targets_;
   const DepthStencilTiming timing_;
-  const Pointer edram_;
-  Pointer sample_mask_;
+  const Pointer buffer_edram_;
+  Pointer input_sample_mask_;
 
   std::optional<EdramPixel> pixel_;
   Value coverage_;

@@ -228,8 +228,8 @@ void DeclareMemoryExportState(Context& context) {
 void ExportToMemory(Context& context, uint8_t unsent_exports) {
   if (!unsent_exports || !context.MayWriteMemory()) return;
   Value condition = context.memexport.condition;
-  if (context.exports.kill_pixel)
-    condition = And(condition, Not(context.exports.kill_pixel.Load()));
+  if (context.exports.var_kill_pixel)
+    condition = And(condition, Not(context.exports.var_kill_pixel.Load()));
   if (!condition) return ExportIfStreamIsValid(context, unsent_exports);
   If(condition, [&] { ExportIfStreamIsValid(context, unsent_exports); });
 }

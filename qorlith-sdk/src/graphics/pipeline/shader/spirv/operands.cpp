@@ -13,15 +13,15 @@ struct GuestVariable {
 };
 
 constexpr GuestVariable kGuestVariables[] = {
-    {&GuestState::predicate, "xe_var_predicate", {Scalar::kBool}},
-    {&GuestState::loop_count, "xe_var_loop_count", {Scalar::kUint, 4}},
-    {&GuestState::address_register, "xe_var_address_register", {Scalar::kInt}},
-    {&GuestState::loop_address, "xe_var_loop_address", {Scalar::kInt, 4}},
-    {&GuestState::previous_scalar, "xe_var_previous_scalar", {Scalar::kFloat}},
-    {&GuestState::vfetch_address, "xe_var_vfetch_address", {Scalar::kInt}},
-    {&GuestState::tfetch_lod, "xe_var_tfetch_lod", {Scalar::kFloat}},
-    {&GuestState::tfetch_gradients_h, "xe_var_tfetch_gradients_h", {Scalar::kFloat, 3}},
-    {&GuestState::tfetch_gradients_v, "xe_var_tfetch_gradients_v", {Scalar::kFloat, 3}},
+    {&GuestState::var_predicate, "xe_var_predicate", {Scalar::kBool}},
+    {&GuestState::var_loop_count, "xe_var_loop_count", {Scalar::kUint, 4}},
+    {&GuestState::var_address_register, "xe_var_address_register", {Scalar::kInt}},
+    {&GuestState::var_loop_address, "xe_var_loop_address", {Scalar::kInt, 4}},
+    {&GuestState::var_previous_scalar, "xe_var_previous_scalar", {Scalar::kFloat}},
+    {&GuestState::var_vfetch_address, "xe_var_vfetch_address", {Scalar::kInt}},
+    {&GuestState::var_tfetch_lod, "xe_var_tfetch_lod", {Scalar::kFloat}},
+    {&GuestState::var_tfetch_gradients_h, "xe_var_tfetch_gradients_h", {Scalar::kFloat, 3}},
+    {&GuestState::var_tfetch_gradients_v, "xe_var_tfetch_gradients_v", {Scalar::kFloat, 3}},
 };
 
 // A relative index comes from guest data, so it is kept inside the array.
@@ -29,15 +29,15 @@ Operand GetStorageAddressingIndex(Context& context, AddressingMode addressing, u
                                   uint32_t array_length) {
   if (addressing == AddressingMode::Absolute) return index;
   const Value base = addressing == AddressingMode::AddressRegister
-                         ? context.guest.address_register.Load()
-                         : context.guest.loop_address.At({0}).Load();
+                         ? context.guest.var_address_register.Load()
+                         : context.guest.var_loop_address.At({0}).Load();
   return Glsl(GLSLstd450SClamp, index != 0 ? base + index : base, 0, array_length - 1);
 }
 
 // Empty when the shader has no registers, which it can then name only relatively.
 Pointer RegisterAt(Context& context, AddressingMode addressing, uint32_t index) {
-  if (!context.guest.registers) return {};
-  return context.guest.registers.At(
+  if (!context.guest.var_registers) return {};
+  return context.guest.var_registers.At(
       {GetStorageAddressingIndex(context, addressing, index, context.register_count)});
 }
 
@@ -50,7 +50,7 @@ Value LoadOperandStorage(Context& context, const DecodedOperand& operand) {
   const Operand index =
       GetStorageAddressingIndex(context, operand.addressing,
                                 constants.PackedFloatIndex(operand.index), constants.float_count);
-  return context.resources.float_constants.At({0, index}).Load();
+  return context.resources.uniform_float_constants.At({0, index}).Load();
 }
 
 void SetBitIn(const Pointer& mask, uint32_t bit) {
@@ -67,15 +67,15 @@ Pointer OpenTarget(Context& context, const DecodedResult& result, bool is_export
     case ResultTarget::Position:
       return context.exports.position;
     case ResultTarget::PointSizeEdgeKill:
-      return context.exports.point_size_edge_flag_kill_vertex;
+      return context.exports.var_point_size_edge_flag_kill_vertex;
     case ResultTarget::ExportAddress:
       return is_export_address_setup ? context.memexport.address : Pointer();
     case ResultTarget::ExportData:
       SetBitIn(context.memexport.data_written, result.index);
       return context.memexport.data[result.index];
     case ResultTarget::Color:
-      SetBitIn(context.exports.colors_written, result.index);
-      return context.exports.colors[result.index];
+      SetBitIn(context.exports.var_fsi_color_written, result.index);
+      return context.exports.color_targets[result.index];
     case ResultTarget::Depth:
       return context.exports.depth;
     default:
@@ -137,7 +137,7 @@ void DeclareGuestState(Context& context) {
         context.DeclareLocal(variable.name, Operand(0).As(context.builder, variable.type));
   }
   if (context.register_count == 0) return;
-  context.guest.registers = context.DeclareLocalArray(
+  context.guest.var_registers = context.DeclareLocalArray(
       "xe_var_registers", context.TypeId(Scalar::kFloat, 4), context.register_count);
 }
 
@@ -147,7 +147,8 @@ void ResetGuestState(Context& context) {
 }
 
 void ClearRegisters(Context& context) {
-  for (uint32_t i = 0; i < context.register_count; ++i) context.guest.registers.At({i}).Store(0.0f);
+  for (uint32_t i = 0; i < context.register_count; ++i)
+    context.guest.var_registers.At({i}).Store(0.0f);
 }
 
 SourceOperand::SourceOperand(Context& context, const DecodedOperand& operand)

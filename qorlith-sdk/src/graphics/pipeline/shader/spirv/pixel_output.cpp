@@ -24,7 +24,7 @@ bool RoundsRasterizedDepth(const Context& context) {
 }
 
 Value LoadBiasedColor(const Context& context, uint32_t target) {
-  return context.exports.colors[target].Load() *
+  return context.exports.color_targets[target].Load() *
          context.LoadSystem(SystemConstant::kColorExpBias, target);
 }
 

@@ -36,13 +36,13 @@ class PixelStage : public Stage {
       if (context_.features.demote_to_helper_invocation) {
         context_.EnableDemotion();
       } else {
-        context_.exports.kill_pixel = context_.DeclareLocal("xe_var_kill_pixel", false);
+        context_.exports.var_kill_pixel = context_.DeclareLocal("xe_var_kill_pixel", false);
       }
     }
     output_->EmitPrologue();
     if (context_.analysis.ExportsMemory()) ExportOncePerGuestPixel();
     for (uint32_t i = 0; i < context_.register_count; ++i) {
-      context_.guest.registers.At({i}).Store(InitialRegister(i));
+      context_.guest.var_registers.At({i}).Store(InitialRegister(i));
     }
   }
 
@@ -74,7 +74,7 @@ class PixelStage : public Stage {
       }
     }
     if (generates_parameters_ && modification_.param_gen_point) {
-      point_coordinates_ = declare(2, "xe_in_point_coordinates");
+      input_point_coordinates_ = declare(2, "xe_in_point_coordinates");
     }
   }
 
@@ -144,8 +144,8 @@ class PixelStage : public Stage {
   Value GenerateParameters() const {
     const Value position = GuestPixelPosition();
     if (modification_.param_gen_point) {
-      return Compose(
-          {position[0], WithSign(position[1], kSignBit), Saturate(point_coordinates_.Load())});
+      return Compose({position[0], WithSign(position[1], kSignBit),
+                      Saturate(input_point_coordinates_.Load())});
     }
     const Value is_back_face = And(context_.HasFlag(SystemFlag::kParamGenBackFaceSign),
                                    Not(built_ins_.front_facing.Load()));
@@ -158,7 +158,7 @@ class PixelStage : public Stage {
   const PixelModification& modification_;
   const bool generates_parameters_;
   std::array<Pointer, kInterpolatorCount> interpolators_;
-  Pointer point_coordinates_;
+  Pointer input_point_coordinates_;
   PixelBuiltIns built_ins_;
   std::unique_ptr<PixelOutput> output_;
 };

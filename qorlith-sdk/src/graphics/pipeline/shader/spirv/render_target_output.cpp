@@ -27,7 +27,7 @@ class RenderTargetOutput : public PixelOutput {
                                        fmt::format("xe_out_fragment_data_{}", target));
       context.Decorate(color, spv::DecorationLocation, static_cast<int>(target));
       context.Decorate(color, spv::DecorationInvariant);
-      exports_.colors[target] = color;
+      exports_.color_targets[target] = color;
     }
     if (context.analysis.writes_depth || RoundsDepth(context)) {
       exports_.depth =
@@ -36,21 +36,21 @@ class RenderTargetOutput : public PixelOutput {
     }
     if (TestsAlpha(context) && context.features.sample_rate_shading) {
       builder_.addCapability(spv::CapabilitySampleRateShading);
-      sample_mask_ = context.DeclareBuiltIn(spv::StorageClassOutput,
-                                            builder_.ArrayType(context.TypeId(Scalar::kInt), 1),
-                                            "gl_SampleMask", spv::BuiltInSampleMask);
+      output_sample_mask_ = context.DeclareBuiltIn(
+          spv::StorageClassOutput, builder_.ArrayType(context.TypeId(Scalar::kInt), 1),
+          "gl_SampleMask", spv::BuiltInSampleMask);
     }
   }
 
   void EmitPrologue() override {
-    for (const uint32_t target : SetBits(targets_)) exports_.colors[target].Store(0.0f);
+    for (const uint32_t target : SetBits(targets_)) exports_.color_targets[target].Store(0.0f);
     if (exports_.depth) exports_.depth.Store(0.0f);
   }
 
   void EmitEpilogue() override {
-    if (exports_.kill_pixel) KillIf(exports_.kill_pixel.Load());
+    if (exports_.var_kill_pixel) KillIf(exports_.var_kill_pixel.Load());
     if (TestsAlpha(context_)) KillIf(Not(PassesAlphaTest(context_)));
-    if (sample_mask_) OutputSampleMask();
+    if (output_sample_mask_) OutputSampleMask();
     for (const uint32_t target : SetBits(targets_)) OutputColor(target);
     if (RoundsDepth(context_)) OutputRoundedDepth();
   }
@@ -72,7 +72,7 @@ class RenderTargetOutput : public PixelOutput {
   }
 
   void OutputSampleMask() const {
-    const Pointer mask = sample_mask_.At({0});
+    const Pointer mask = output_sample_mask_.At({0});
     mask.Store(kAllSamples);
     const Value dither = context_.LoadSystem(SystemConstant::kAlphaToMask);
     If(NotEqual(dither, 0), [&] {
@@ -89,7 +89,7 @@ class RenderTargetOutput : public PixelOutput {
     const auto encode = [&] {
       return Compose({LinearToPwlGamma(color.First(3), false), color[3]});
     };
-    exports_.colors[target].Store(IfOr(is_gamma, encode, color));
+    exports_.color_targets[target].Store(IfOr(is_gamma, encode, color));
   }
 
   Rounding DepthRounding() const {
@@ -117,7 +117,7 @@ class RenderTargetOutput : public PixelOutput {
   ExportTargets& exports_;
   const PixelBuiltIns inputs_;
   const uint32_t targets_;
-  Pointer sample_mask_;
+  Pointer output_sample_mask_;
 };
 
 }  // namespace

@@ -155,7 +155,7 @@ Values SwitchOverBindings(Context& context, const Value& address, auto access, V
   Switch bindings(address >> std::countr_zero(words_per_binding));
   for (uint32_t binding = 0; binding < BindingCount(context); ++binding) {
     bindings.Case({binding}, [&] {
-      return access(context.resources.shared_memory.At({binding, 0, inner}));
+      return access(context.resources.buffer_shared_memory.At({binding, 0, inner}));
     });
   }
   return bindings.End(std::move(unmatched));
@@ -170,24 +170,24 @@ void DeclareResources(Context& context) {
     system_members =
         system_members.first(static_cast<size_t>(SystemConstant::kTextureResolutionScale));
   }
-  resources.system_constants =
+  resources.uniform_system_constants =
       DeclareUniformBlock(context, "XeSystemConstants", "xe_uniform_system_constants",
                           system_members, kSystemConstantsSlot);
   if (context.depth_only) return;
 
   if (const uint32_t count = context.analysis.constants.float_count) {
     const BlockMember members[] = {{"float_constants", 0, kFloat4, count}};
-    resources.float_constants = DeclareUniformBlock(
+    resources.uniform_float_constants = DeclareUniformBlock(
         context, "XeFloatConstants", "xe_uniform_float_constants", members,
         context.is_pixel_shader ? kPixelFloatConstantsSlot : kVertexFloatConstantsSlot);
   }
-  resources.bool_loop_constants =
+  resources.uniform_bool_loop_constants =
       DeclareUniformBlock(context, "XeBoolLoopConstants", "xe_uniform_bool_loop_constants",
                           kBoolLoopMembers, kBoolLoopConstantsSlot);
-  resources.fetch_constants =
+  resources.uniform_fetch_constants =
       DeclareUniformBlock(context, "XeFetchConstants", "xe_uniform_fetch_constants", kFetchMembers,
                           kFetchConstantsSlot);
-  resources.shared_memory = DeclareSharedMemory(context);
+  resources.buffer_shared_memory = DeclareSharedMemory(context);
 }
 
 Pointer DeclareEdram(Context& context) {
@@ -199,16 +199,18 @@ Pointer DeclareEdram(Context& context) {
 Value LoadBoolConstant(const Context& context, uint32_t index) {
   const uint32_t word = index / 32;
   const Pointer bits =
-      context.resources.bool_loop_constants.At({kBoolConstants, word / 4, word % 4});
+      context.resources.uniform_bool_loop_constants.At({kBoolConstants, word / 4, word % 4});
   return AnyBitSet(bits.Load(), 1u << (index % 32));
 }
 
 Value LoadLoopConstant(const Context& context, uint32_t index) {
-  return context.resources.bool_loop_constants.At({kLoopConstants, index / 4, index % 4}).Load();
+  return context.resources.uniform_bool_loop_constants.At({kLoopConstants, index / 4, index % 4})
+      .Load();
 }
 
 Value LoadSharedMemoryDword(Context& context, const Value& address) {
-  if (BindingCount(context) == 1) return context.resources.shared_memory.At({0, address}).Load();
+  if (BindingCount(context) == 1)
+    return context.resources.buffer_shared_memory.At({0, address}).Load();
   return SwitchOverBindings(context, address, [](const Pointer& word) { return word.Load(); },
                             {Constant(context.builder, 0u)})[0];
 }
@@ -226,7 +228,8 @@ void StoreSharedMemoryDword(Context& context, const Value& value, const Value& a
     atomic(spv::OpAtomicAnd, word, ~mask);
     atomic(spv::OpAtomicOr, word, value & mask);
   };
-  if (BindingCount(context) == 1) return store(context.resources.shared_memory.At({0, address}));
+  if (BindingCount(context) == 1)
+    return store(context.resources.buffer_shared_memory.At({0, address}));
   SwitchOverBindings(context, address, store, {});
 }
 

@@ -6,10 +6,10 @@
 namespace qor::graphics::spirv {
 
 spv::Id TextureBindings::LoadImage(const SpirvTextureBinding& binding) {
-  const size_t position = std::ranges::find(textures_, binding) - textures_.begin();
-  if (position == textures_.size()) {
+  const size_t position = std::ranges::find(texture_bindings_, binding) - texture_bindings_.begin();
+  if (position == texture_bindings_.size()) {
     texture_variables_.push_back(DeclareImage(binding));
-    textures_.push_back(binding);
+    texture_bindings_.push_back(binding);
   }
   return context_.builder.createLoad(texture_variables_[position].id(), spv::NoPrecision);
 }
@@ -18,17 +18,17 @@ spv::Id TextureBindings::LoadSampler(SpirvSamplerBinding binding) {
   if (binding.aniso_filter != AnisoFilter::kUseFetchConstant) {
     binding.aniso_filter = std::min(binding.aniso_filter, AnisoFilter::kMax16To1);
   }
-  const size_t position = std::ranges::find(samplers_, binding) - samplers_.begin();
-  if (position == samplers_.size()) {
+  const size_t position = std::ranges::find(sampler_bindings_, binding) - sampler_bindings_.begin();
+  if (position == sampler_bindings_.size()) {
     sampler_variables_.push_back(
         Declare(context_.builder.makeSamplerType(), binding.VariableName()));
-    samplers_.push_back(binding);
+    sampler_bindings_.push_back(binding);
   }
   return context_.builder.createLoad(sampler_variables_[position].id(), spv::NoPrecision);
 }
 
 void TextureBindings::AssignSamplerBindings() {
-  int binding = static_cast<int>(textures_.size());
+  int binding = static_cast<int>(texture_bindings_.size());
   for (const Pointer& sampler : sampler_variables_) {
     context_.Decorate(sampler, spv::DecorationBinding, binding++);
   }
@@ -47,7 +47,7 @@ Pointer TextureBindings::DeclareImage(const SpirvTextureBinding& binding) {
       context_.TypeId(Scalar::kFloat), dim, /*depth=*/false, /*arrayed=*/dim == spv::Dim2D,
       /*ms=*/false, /*sampled=*/1, spv::ImageFormatUnknown);
   const Pointer variable = Declare(type, binding.VariableName());
-  context_.Decorate(variable, spv::DecorationBinding, static_cast<int>(textures_.size()));
+  context_.Decorate(variable, spv::DecorationBinding, static_cast<int>(texture_bindings_.size()));
   return variable;
 }
 

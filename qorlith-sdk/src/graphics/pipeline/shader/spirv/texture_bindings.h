@@ -20,17 +20,17 @@ class TextureBindings {
   // Samplers are bound after the images, whose number is known only at the end.
   void AssignSamplerBindings();
 
-  const std::vector<SpirvTextureBinding>& textures() const { return textures_; }
-  const std::vector<SpirvSamplerBinding>& samplers() const { return samplers_; }
+  const std::vector<SpirvTextureBinding>& texture_bindings() const { return texture_bindings_; }
+  const std::vector<SpirvSamplerBinding>& sampler_bindings() const { return sampler_bindings_; }
 
  private:
   Pointer Declare(spv::Id type, const std::string& name);
   Pointer DeclareImage(const SpirvTextureBinding& binding);
 
   Context& context_;
-  std::vector<SpirvTextureBinding> textures_;
+  std::vector<SpirvTextureBinding> texture_bindings_;
   std::vector<Pointer> texture_variables_;
-  std::vector<SpirvSamplerBinding> samplers_;
+  std::vector<SpirvSamplerBinding> sampler_bindings_;
   std::vector<Pointer> sampler_variables_;
 };
 

@@ -134,7 +134,7 @@ class TextureAccess {
   Value LodBias() const {
     Value bias =
         ToFloat(ExtractBits(SignedWord(kFilterWord), kLodBiasBit, kLodBiasWidth)) * kLodBiasUnit;
-    if (fetch_.use_register_lod) bias = bias + context_.guest.tfetch_lod.Load();
+    if (fetch_.use_register_lod) bias = bias + context_.guest.var_tfetch_lod.Load();
     return fetch_.lod_bias != 0.0f ? bias + fetch_.lod_bias : bias;
   }
 
@@ -156,8 +156,8 @@ class TextureAccess {
     const Value bias = LodBias();
     if (!has_derivatives_) return {.lod = bias};
     const Value scale = Glsl(GLSLstd450Exp2, NClamp(bias, -kLodBiasLimit, kLodBiasLimit));
-    const Value x = Gradient(context_.guest.tfetch_gradients_h, Ddx, scale);
-    const Value y = Gradient(context_.guest.tfetch_gradients_v, Ddy, scale);
+    const Value x = Gradient(context_.guest.var_tfetch_gradients_h, Ddx, scale);
+    const Value y = Gradient(context_.guest.var_tfetch_gradients_v, Ddy, scale);
     if (!IsCube()) return {.gradient_x = x, .gradient_y = y};
 
     // A face is two units wide.
@@ -330,10 +330,10 @@ void SetFetchState(Context& context, const DecodedTextureFetch& fetch) {
   const SourceOperand source(context, fetch.operands[0]);
   const GuestState& guest = context.guest;
   if (fetch.opcode == FetchOpcode::kSetLod) {
-    return guest.tfetch_lod.Store(source.GetModifiedOperandComponents(kMaskX));
+    return guest.var_tfetch_lod.Store(source.GetModifiedOperandComponents(kMaskX));
   }
   const bool is_horizontal = fetch.opcode == FetchOpcode::kSetGradientH;
-  (is_horizontal ? guest.tfetch_gradients_h : guest.tfetch_gradients_v)
+  (is_horizontal ? guest.var_tfetch_gradients_h : guest.var_tfetch_gradients_v)
       .Store(source.GetModifiedOperandComponents(kMaskX | kMaskY | kMaskZ));
 }
 

@@ -70,7 +70,7 @@ Value ComputeElementAddress(Context& context, const DecodedVertexFetch& fetch) {
     const Value index = ToInt(Floor(fetch.is_index_rounded ? real_index + 0.5f : real_index));
     address = address + (fetch.stride > 1 ? index * fetch.stride : index);
   }
-  context.guest.vfetch_address.Store(address);
+  context.guest.var_vfetch_address.Store(address);
   return address;
 }
 
@@ -145,7 +145,7 @@ void EmitVertexFetch(Context& context, const DecodedVertexFetch& fetch) {
   const uint32_t components = layout == std::end(kFormats) ? 0 : used & layout->ComponentMask();
   if (!components) return StoreResult(context, fetch.result, {});
 
-  if (!address) address = context.guest.vfetch_address.Load();
+  if (!address) address = context.guest.var_vfetch_address.Load();
   const Value words =
       LoadWords(context, fetch, address, layout->VertexFormatNeededWords(components));
   Value value = Decode(fetch, *layout, components, words);

@@ -26,17 +26,18 @@ VertexInputs::VertexInputs(Context& context)
                                   built_in);
   };
   if (kind_ == kExportCompute) {
-    index_ = input(Scalar::kUint, 3, "gl_GlobalInvocationID", spv::BuiltInGlobalInvocationId);
+    input_vertex_index_ =
+        input(Scalar::kUint, 3, "gl_GlobalInvocationID", spv::BuiltInGlobalInvocationId);
   } else if (IsTessellated(kind_)) {
     input(Scalar::kInt, 1, "gl_PrimitiveID", spv::BuiltInPrimitiveId);
-    tess_coord_ = input(Scalar::kFloat, 3, "gl_TessCoord", spv::BuiltInTessCoord);
-    control_point_indices_ =
+    input_tess_coord_ = input(Scalar::kFloat, 3, "gl_TessCoord", spv::BuiltInTessCoord);
+    input_patch_control_point_indices_ =
         context.DeclareStageVariable(spv::StorageClassInput, context.TypeId(Scalar::kFloat, 4),
                                      "xe_in_patch_control_point_indices");
-    context.Decorate(control_point_indices_, spv::DecorationLocation, 0);
-    context.Decorate(control_point_indices_, spv::DecorationPatch);
+    context.Decorate(input_patch_control_point_indices_, spv::DecorationLocation, 0);
+    context.Decorate(input_patch_control_point_indices_, spv::DecorationPatch);
   } else {
-    index_ = input(Scalar::kInt, 1, "gl_VertexIndex", spv::BuiltInVertexIndex);
+    input_vertex_index_ = input(Scalar::kInt, 1, "gl_VertexIndex", spv::BuiltInVertexIndex);
   }
 }
 
@@ -65,8 +66,8 @@ Value VertexInputs::QuadCorner() const {
 
 void VertexInputs::FillPatchRegisters() {
   if (kind_ == kLinePatch1 || kind_ == kLinePatch2) return;
-  const Value coordinates = tess_coord_.Load();
-  const Value indices = control_point_indices_.Load();
+  const Value coordinates = input_tess_coord_.Load();
+  const Value indices = input_patch_control_point_indices_.Load();
   if (kind_ == kQuadPatchWhole) return Store(0, Compose({indices[0], coordinates.First(2)}));
   if (kind_ == kQuadPatchPoints) {
     Store(0, Compose({coordinates.First(2), indices[0]}));
@@ -79,7 +80,7 @@ void VertexInputs::FillPatchRegisters() {
 
 void VertexInputs::FillComputeRegisters() {
   // The dispatch is a box of invocations, whose last row runs past the vertices.
-  const Value id = index_.Load();
+  const Value id = input_vertex_index_.Load();
   const Value linear_id =
       id[0] + id[1] * kMaxDispatchSize + id[2] * (kMaxDispatchSize * kMaxDispatchSize);
   const Value is_vertex =
@@ -132,7 +133,7 @@ void VertexInputs::FillComputePatchRegisters(const Value& invocation, const Valu
 }
 
 Value VertexInputs::HostIndex() const {
-  return Bitcast(Scalar::kUint, index_.Load());
+  return Bitcast(Scalar::kUint, input_vertex_index_.Load());
 }
 
 Value VertexInputs::CloseLineLoop(const Value& index) const {
@@ -174,7 +175,7 @@ Value VertexInputs::IndexValue(const Value& guest_index) const {
 // From x on, if the shader has that register.
 void VertexInputs::Store(uint32_t register_index, const Value& components) const {
   if (register_index >= context_.register_count) return;
-  context_.guest.registers.At({register_index})
+  context_.guest.var_registers.At({register_index})
       .Store(Compose({components, Constant(context_.builder, 0.0f, 4 - components.size())}));
 }
 

@@ -33,9 +33,9 @@ class VertexInputs {
 
   Context& context_;
   const HostVertexKind kind_;
-  Pointer index_;  // The vertex index or the compute invocation.
-  Pointer tess_coord_;
-  Pointer control_point_indices_;
+  Pointer input_vertex_index_;  // The vertex index or the compute invocation.
+  Pointer input_tess_coord_;
+  Pointer input_patch_control_point_indices_;
 };
 
 }  // namespace qor::graphics::spirv

@@ -55,7 +55,7 @@ class VertexStage : public Stage {
     ExportTargets& exports = context_.exports;
     if (per_vertex_) exports.position = per_vertex_.At({0});
     if (context_.analysis.WritesPointSize() || context_.analysis.WritesVertexKill()) {
-      exports.point_size_edge_flag_kill_vertex =
+      exports.var_point_size_edge_flag_kill_vertex =
           context_.DeclareLocal("xe_var_point_size_edge_flag_kill_vertex",
                                 ConstantVector(builder_, kInitialPointSizeEdgeKill));
     }
@@ -73,7 +73,7 @@ class VertexStage : public Stage {
   void EmitProgramEnd(ControlFlow& flow) override {
     if (kind_ != kRectangleQuads) return;
     CompleteVertexPosition();
-    const Value vertex = rectangle_vertex_.Load();
+    const Value vertex = var_rectangle_guest_vertex_index_.Load();
     for (const auto& [output, saved] : rectangle_outputs_) saved.At({vertex}).Store(output.Load());
     If(NotEqual(vertex, kRectangleVertexCount - 1), [&] {
       PrepareRectangleVertex(vertex + 1);
@@ -119,7 +119,7 @@ class VertexStage : public Stage {
     }
     if (!modification_.output_point_size) return;
     if (kind_ == kPointQuads) {
-      point_coordinates_ = declare(2, "xe_out_point_coordinates");
+      output_point_coordinates_ = declare(2, "xe_out_point_coordinates");
     } else {
       point_size_ = declare(1, "xe_out_point_size");
     }
@@ -204,7 +204,8 @@ class VertexStage : public Stage {
   Value ApplyVertexKill(const Value& w) const {
     Value is_killed = Constant(builder_, false);
     if (context_.analysis.WritesVertexKill()) {
-      const Pointer kill = context_.exports.point_size_edge_flag_kill_vertex.At({kKillComponent});
+      const Pointer kill =
+          context_.exports.var_point_size_edge_flag_kill_vertex.At({kKillComponent});
       is_killed = AnyBitSet(Bitcast(Scalar::kUint, kill.Load()), kMagnitudeBits);
     }
     if (modification_.vertex_kill_cull_distance) {
@@ -218,13 +219,13 @@ class VertexStage : public Stage {
 
   Value WrittenPointSize() const {
     if (!context_.analysis.WritesPointSize()) return Constant(builder_, kNoPointSize);
-    return context_.exports.point_size_edge_flag_kill_vertex.At({kPointSizeComponent}).Load();
+    return context_.exports.var_point_size_edge_flag_kill_vertex.At({kPointSizeComponent}).Load();
   }
 
   Value ExpandPoint(const Value& center, const Value& w) {
     const Value corner = inputs_.QuadCorner();
     const Value is_positive = Compose({AnyBitSet(corner, 0b10), AnyBitSet(corner, 0b01)});
-    if (point_coordinates_) point_coordinates_.Store(Select(is_positive, 1.0f, 0.0f));
+    if (output_point_coordinates_) output_point_coordinates_.Store(Select(is_positive, 1.0f, 0.0f));
 
     Value diameter = context_.LoadSystem(SystemConstant::kPointConstantDiameter);
     if (context_.analysis.WritesPointSize()) {
@@ -247,7 +248,8 @@ class VertexStage : public Stage {
   // --- Rectangles ---
 
   void DeclareRectangleState() {
-    rectangle_vertex_ = context_.DeclareLocal("xe_var_rectangle_guest_vertex_index", 0u);
+    var_rectangle_guest_vertex_index_ =
+        context_.DeclareLocal("xe_var_rectangle_guest_vertex_index", 0u);
     const auto save = [&](const Pointer& output, const std::string& name) {
       const spv::Id type = builder_.getDerefTypeId(output.id());
       rectangle_outputs_.push_back(
@@ -266,10 +268,10 @@ class VertexStage : public Stage {
   }
 
   void PrepareRectangleVertex(const Value& vertex) {
-    rectangle_vertex_.Store(vertex);
+    var_rectangle_guest_vertex_index_.Store(vertex);
     ResetGuestState(context_);
     ClearInterpolators();
-    if (const Pointer& misc = context_.exports.point_size_edge_flag_kill_vertex) {
+    if (const Pointer& misc = context_.exports.var_point_size_edge_flag_kill_vertex) {
       misc.Store(ConstantVector(builder_, kInitialPointSizeEdgeKill));
     }
     ExportToMemory(context_, context_.analysis.memexport_em_before_end);
@@ -313,13 +315,13 @@ class VertexStage : public Stage {
   const uint32_t plane_count_;
   VertexInputs inputs_;
 
-  Pointer point_coordinates_;
+  Pointer output_point_coordinates_;
   Pointer point_size_;
   Pointer per_vertex_;
   DistanceArray clip_;
   DistanceArray cull_;
 
-  Pointer rectangle_vertex_;
+  Pointer var_rectangle_guest_vertex_index_;
   std::vector<RectangleOutput> rectangle_outputs_;  // The position comes first.
 };
 
