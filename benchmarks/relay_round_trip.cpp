@@ -58,7 +58,7 @@ double PlainUdp() {
                                [&] { post(far, near, take(far)); }, [&] { return take(near); });
 }
 
-double IdleShare(const platform::Process& process) {
+double IdleShare(const platform::ChildProcess& process) {
   const auto used = [&] {
     const std::string times = test::ReadFile(fmt::format("/proc/{}/schedstat", process.id()));
     return std::chrono::nanoseconds(*common::ParseInteger<int64_t>(common::Split(times, ' ')[0]));

@@ -29,7 +29,7 @@ constexpr int kStartFailed = 1;
 
 struct Outcome {
   int exit_code = 0;
-  std::optional<platform::Process> new_launcher = {};  // After an update.
+  std::optional<platform::ChildProcess> new_launcher = {};  // After an update.
 };
 
 Outcome FailWith(const std::string& message) {
@@ -51,8 +51,8 @@ bool LoadLauncherFonts() {
   return LoadFonts(names);
 }
 
-std::optional<platform::Process> StartNewLauncher(const App& app) {
-  auto process = platform::Process::Start(
+std::optional<platform::ChildProcess> StartNewLauncher(const App& app) {
+  auto process = platform::ChildProcess::Start(
       {.program = app.game_folder / platform::ProgramFileName(common::kLauncherProgram),
        .arguments = ArgumentsAfterUpdate(app.arguments),
        .working_folder = app.game_folder});

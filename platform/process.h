@@ -20,19 +20,19 @@ struct ProcessOptions {
   Path program;                        // Never searched for, and never given to a shell.
   std::vector<std::string> arguments;  // Without the program's own name.
   Path working_folder;                 // Empty: ours.
-  // The child ends when its Process is destroyed or this program ends, however that happens.
+  // The child ends when its ChildProcess is destroyed or this program ends, however that happens.
   bool dies_with_parent = true;
   bool hidden = false;  // Windows: no console, and the first window stays hidden.
 };
 
 // A child process, used by one thread at a time. Any thread may start one, and may then end.
-class Process {
+class ChildProcess {
  public:
-  static Result<Process> Start(const ProcessOptions& options);
+  static Result<ChildProcess> Start(const ProcessOptions& options);
 
-  Process(Process&&) noexcept;
-  Process& operator=(Process&&) noexcept;
-  ~Process();
+  ChildProcess(ChildProcess&&) noexcept;
+  ChildProcess& operator=(ChildProcess&&) noexcept;
+  ~ChildProcess();
 
   uint32_t id() const;
 
@@ -44,7 +44,7 @@ class Process {
 
  private:
   struct State;
-  explicit Process(std::unique_ptr<State> state);
+  explicit ChildProcess(std::unique_ptr<State> state);
 
   std::unique_ptr<State> state_;
 };

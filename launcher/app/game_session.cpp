@@ -30,7 +30,7 @@ std::optional<std::string> GameSession::Start(const platform::Path& folder,
     return texts.Format(Text::kProgramNotFoundFormat, name, common::kLauncherProgram);
   }
 
-  auto process = platform::Process::Start(
+  auto process = platform::ChildProcess::Start(
       {.program = program, .arguments = arguments, .working_folder = folder});
   if (!process) {
     return fmt::format("CreateProcess: {} ({})", process.error().value(),

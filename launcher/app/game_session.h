@@ -36,7 +36,7 @@ class GameSession {
 
  private:
   SDL_Window* const window_;
-  std::optional<platform::Process> game_;
+  std::optional<platform::ChildProcess> game_;
   std::chrono::steady_clock::time_point start_time_;
   bool hidden_ = false;
 };

@@ -156,12 +156,12 @@ bool GameInput::GameInputInstallerPresent() const {
 
 void GameInput::InstallGameInputRedist() {
   if (installer_ || !GameInputInstallerPresent()) return;
-  auto process =
-      platform::Process::Start({.program = package_installer_,
-                                .arguments = {"/i", platform::Utf8FromPath(folder_ / kPackageFile),
-                                              "/passive", "/norestart"},
-                                .working_folder = {},
-                                .dies_with_parent = false});
+  auto process = platform::ChildProcess::Start(
+      {.program = package_installer_,
+       .arguments = {"/i", platform::Utf8FromPath(folder_ / kPackageFile), "/passive",
+                     "/norestart"},
+       .working_folder = {},
+       .dies_with_parent = false});
   if (!process) return LogLine("GameInput's installer did not start ({})", process.error().value());
   installer_ = *std::move(process);
   LogLine("GameInput's installer started");

@@ -54,7 +54,7 @@ class GameInput {
   bool probed_ = false;
   bool reloaded_ = false;
   std::optional<size_t> logged_instrument_count_;
-  std::optional<platform::Process> installer_;
+  std::optional<platform::ChildProcess> installer_;
 
   // Each needs those above it.
   platform::Library library_;

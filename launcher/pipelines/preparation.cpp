@@ -159,7 +159,7 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
   arguments.push_back(std::string(kPrepareOption) + platform::Utf8FromPath(progress.path()));
   LogLine("pipelines: compiling them first: {}", CommandLineText(program, arguments));
 
-  auto game = platform::Process::Start(
+  auto game = platform::ChildProcess::Start(
       {.program = program, .arguments = arguments, .working_folder = game_folder, .hidden = true});
   if (!game) return {State::kFailed, fmt::format("CreateProcess {}", game.error().value())};
 

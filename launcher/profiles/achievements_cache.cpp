@@ -24,7 +24,7 @@ std::vector<uint8_t> ReadDashboardThumbnail(const platform::Path& installation) 
 }  // namespace
 
 bool WriteAchievementsCache(const platform::Path& installation, std::chrono::seconds time_limit) {
-  auto game = platform::Process::Start({
+  auto game = platform::ChildProcess::Start({
       .program = installation / platform::ProgramFileName(common::kGameProgram),
       .arguments = {"--achievements_cache_only=true"},
       .working_folder = installation,

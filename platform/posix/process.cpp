@@ -69,7 +69,7 @@ Result<pid_t> Spawn(const ProcessOptions& options) {
   return child;
 }
 
-// What a Process shares with the thread that waits for its child.
+// What a ChildProcess shares with the thread that waits for its child.
 struct Child {
   // Publishes the exit before the id is given up, so that Kill can never hit a stranger.
   void AwaitExit() {
@@ -89,7 +89,7 @@ struct Child {
 
 }  // namespace
 
-struct Process::State {
+struct ChildProcess::State {
   ~State() {
     if (dies_with_parent) {
       SendKill();
@@ -110,7 +110,7 @@ struct Process::State {
   bool dies_with_parent = true;
 };
 
-Result<Process> Process::Start(const ProcessOptions& options) {
+Result<ChildProcess> ChildProcess::Start(const ProcessOptions& options) {
   auto state = std::make_unique<State>();
   state->dies_with_parent = options.dies_with_parent;
 
@@ -124,33 +124,33 @@ Result<Process> Process::Start(const ProcessOptions& options) {
         if (id) child->AwaitExit();
       });
   if (const std::error_code error = outcome.get()) return error;
-  return Process(std::move(state));
+  return ChildProcess(std::move(state));
 }
 
-Process::Process(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Process::Process(Process&&) noexcept = default;
-Process& Process::operator=(Process&&) noexcept = default;
-Process::~Process() = default;
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
 
-uint32_t Process::id() const {
+uint32_t ChildProcess::id() const {
   return state_->child->id;
 }
 
-std::optional<uint32_t> Process::WaitFor(std::chrono::milliseconds timeout) {
+std::optional<uint32_t> ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
   Child& child = *state_->child;
   std::unique_lock lock(child.mutex);
   child.exited.wait_for(lock, timeout, [&] { return child.exit_code.has_value(); });
   return child.exit_code;
 }
 
-uint32_t Process::Wait() {
+uint32_t ChildProcess::Wait() {
   Child& child = *state_->child;
   std::unique_lock lock(child.mutex);
   child.exited.wait(lock, [&] { return child.exit_code.has_value(); });
   return *child.exit_code;
 }
 
-void Process::Kill() {
+void ChildProcess::Kill() {
   state_->SendKill();
   Wait();
 }

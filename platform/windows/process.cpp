@@ -41,7 +41,7 @@ UniqueHandle MakeKillOnCloseJob() {
 
 }  // namespace
 
-struct Process::State {
+struct ChildProcess::State {
   std::optional<uint32_t> Wait(DWORD milliseconds) const {
     if (WaitForSingleObject(process.get(), milliseconds) != WAIT_OBJECT_0) return std::nullopt;
     DWORD exit_code = 0;
@@ -54,7 +54,7 @@ struct Process::State {
   uint32_t id = 0;
 };
 
-Result<Process> Process::Start(const ProcessOptions& options) {
+Result<ChildProcess> ChildProcess::Start(const ProcessOptions& options) {
   const std::wstring program = LongPath(options.program);
   std::wstring command_line = L'"' + program + L'"';
   for (const std::string& argument : options.arguments) {
@@ -92,27 +92,27 @@ Result<Process> Process::Start(const ProcessOptions& options) {
     if (state->job) AssignProcessToJobObject(state->job.get(), started.hProcess);
   }
   ResumeThread(main_thread.get());
-  return Process(std::move(state));
+  return ChildProcess(std::move(state));
 }
 
-Process::Process(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Process::Process(Process&&) noexcept = default;
-Process& Process::operator=(Process&&) noexcept = default;
-Process::~Process() = default;
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
 
-uint32_t Process::id() const {
+uint32_t ChildProcess::id() const {
   return state_->id;
 }
 
-std::optional<uint32_t> Process::WaitFor(std::chrono::milliseconds timeout) {
+std::optional<uint32_t> ChildProcess::WaitFor(std::chrono::milliseconds timeout) {
   return state_->Wait(static_cast<DWORD>(std::clamp<int64_t>(timeout.count(), 0, INFINITE - 1)));
 }
 
-uint32_t Process::Wait() {
+uint32_t ChildProcess::Wait() {
   return state_->Wait(INFINITE).value_or(kKilledExitCode);
 }
 
-void Process::Kill() {
+void ChildProcess::Kill() {
   TerminateProcess(state_->process.get(), kKilledExitCode);
   Wait();
 }

@@ -67,10 +67,10 @@ struct Crash {
          "=" + argument}};
     // Under Wine, starting a process while others start now and then fails with "Internal
     // error"; it succeeds when tried again.
-    auto started = platform::Process::Start(child_options);
+    auto started = platform::ChildProcess::Start(child_options);
     for (int tries = 1; !started && tries < kStartTries; ++tries) {
       std::this_thread::sleep_for(kStartRetryPause);
-      started = platform::Process::Start(child_options);
+      started = platform::ChildProcess::Start(child_options);
     }
     if (!started) throw std::runtime_error(platform::ErrorMessage(started.error()));
     child.emplace(std::move(*started));
@@ -78,7 +78,7 @@ struct Crash {
 
   uint64_t step;
   TempFolder folder;
-  std::optional<platform::Process> child;
+  std::optional<platform::ChildProcess> child;
 };
 
 // Processes start slowly under Wine: a few run at once.

@@ -15,9 +15,9 @@ using namespace std::chrono_literals;
 
 class ProcessTest : public testing::Test {
  protected:
-  Result<Process> StartChild(std::vector<std::string> arguments) {
-    return Process::Start({ExecutableFolder() / ProgramFileName("platform_test_child"),
-                           std::move(arguments), folder_.path()});
+  Result<ChildProcess> StartChild(std::vector<std::string> arguments) {
+    return ChildProcess::Start({ExecutableFolder() / ProgramFileName("platform_test_child"),
+                                std::move(arguments), folder_.path()});
   }
 
   uint64_t Beats() { return Stat(folder_ / "beats.txt").value_or({}).size; }
@@ -52,7 +52,7 @@ TEST_F(ProcessTest, ArgumentsArriveUnchangedAndTheExitCodeComesBack) {
 }
 
 TEST_F(ProcessTest, AMissingProgramIsAnError) {
-  EXPECT_TRUE(IsMissing(Process::Start({folder_ / ProgramFileName("nothing")}).error()));
+  EXPECT_TRUE(IsMissing(ChildProcess::Start({folder_ / ProgramFileName("nothing")}).error()));
 }
 
 TEST_F(ProcessTest, AChildDiesWithItsKilledParent) {

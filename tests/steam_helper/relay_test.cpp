@@ -194,7 +194,7 @@ TEST_F(RelayTest, AJoinOutlivesTheCreationThatItAbandoned) {
 }
 
 TEST_F(RelayTest, EndsWithItsParent) {
-  auto parent = platform::Process::Start(
+  auto parent = platform::ChildProcess::Start(
       {platform::ExecutableFolder() / platform::ProgramFileName("platform_test_child"),
        {"beat"},
        folder_.path()});

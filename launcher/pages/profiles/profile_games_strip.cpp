@@ -38,10 +38,10 @@ void DrawGameIcon(const App& app, const ProfileGame& game, const ImRect& rect) {
 void StartProfileGame(App& app, const ProfileGame& game) {
   if (game.this_game) {
     app.request = AppRequest::kPlay;
-  } else if (platform::Process::Start({.program = game.entry.launcher,
-                                       .arguments = {},
-                                       .working_folder = game.entry.launcher.parent_path(),
-                                       .dies_with_parent = false})) {
+  } else if (platform::ChildProcess::Start({.program = game.entry.launcher,
+                                            .arguments = {},
+                                            .working_folder = game.entry.launcher.parent_path(),
+                                            .dies_with_parent = false})) {
     app.request = AppRequest::kClose;
   } else {
     ShowErrorBox(app.texts.Format(Text::kOtherLauncherFailedFormat, game.entry.name));

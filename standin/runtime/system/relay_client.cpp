@@ -65,7 +65,7 @@ std::unique_ptr<RelayClient> RelayClient::StartIfWanted(uint32_t title_id) {
 
   // The relay watches us itself, so that it can leave its lobby even if we end without a word.
   const uint64_t token = NewToken();
-  auto relay = platform::Process::Start(
+  auto relay = platform::ChildProcess::Start(
       {.program = platform::ExecutableFolder() / platform::ProgramFileName(common::kRelayProgram),
        .arguments = {"--port", std::to_string(socket->port()), "--token",
                      fmt::format("{:x}", token), "--parent",
@@ -79,8 +79,8 @@ std::unique_ptr<RelayClient> RelayClient::StartIfWanted(uint32_t title_id) {
   return std::make_unique<RelayClient>(std::move(*socket), std::move(*relay), token, title_id);
 }
 
-RelayClient::RelayClient(platform::LoopbackSocket socket, platform::Process relay, uint64_t token,
-                         uint32_t title_id)
+RelayClient::RelayClient(platform::LoopbackSocket socket, platform::ChildProcess relay,
+                         uint64_t token, uint32_t title_id)
     : socket_(std::move(socket)),
       relay_(std::move(relay)),
       token_(token),

@@ -16,7 +16,7 @@ class RelayClient {
   // Null unless `online_play` and `online_steam` are on and the relay starts.
   static std::unique_ptr<RelayClient> StartIfWanted(uint32_t title_id);
 
-  RelayClient(platform::LoopbackSocket socket, platform::Process relay, uint64_t token,
+  RelayClient(platform::LoopbackSocket socket, platform::ChildProcess relay, uint64_t token,
               uint32_t title_id);
 
  private:
@@ -25,7 +25,7 @@ class RelayClient {
   void SendAway();
 
   platform::LoopbackSocket socket_;
-  platform::Process relay_;
+  platform::ChildProcess relay_;
   const uint64_t token_;
   const uint32_t title_id_;
   uint16_t relay_port_ = 0;  // Known from its first beacon.

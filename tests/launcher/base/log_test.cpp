@@ -19,10 +19,10 @@ using testing::HasSubstr;
 
 class LogTest : public testing::Test {
  protected:
-  platform::Process Start(const std::string& act) {
+  platform::ChildProcess Start(const std::string& act) {
     // Wine would otherwise keep a crashed child for its debugger.
     platform::SetEnvironment("WINEDLLOVERRIDES", "winedbg.exe=d");
-    return *platform::Process::Start(
+    return *platform::ChildProcess::Start(
         {.program = platform::ExecutableFolder() / platform::ProgramFileName("log_child"),
          .arguments = {platform::Utf8FromPath(folder_.path()), act}});
   }
@@ -92,7 +92,7 @@ TEST_F(LogTest, ACrashLeavesALineAndADumpAndStillEndsTheProcess) {
 }
 
 TEST_F(LogTest, TheWatchdogDumpsALoopThatStopsBeating) {
-  const platform::Process child = Start("stall");
+  const platform::ChildProcess child = Start("stall");
   ASSERT_TRUE(test::Eventually([&] { return Log().ends_with("written\n"); }));
 
   EXPECT_THAT(

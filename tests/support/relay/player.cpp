@@ -88,7 +88,7 @@ void Player::Start(std::vector<std::string> arguments) {
   const std::string name = platform::ProgramFileName(common::kRelayProgram);
   Copy(BinFolder() / name, folder() / name);
   arguments.insert(arguments.end(), {"--port", std::to_string(port()), "--token", "1f"});
-  auto started = platform::Process::Start({folder() / name, std::move(arguments)});
+  auto started = platform::ChildProcess::Start({folder() / name, std::move(arguments)});
   if (!started) throw std::system_error(started.error());
   relay_ = std::move(*started);
 }

@@ -60,14 +60,14 @@ class Player : public GameSocket {
   // Starts, says hello, and waits for a lobby of the player's own.
   void GoOnline(uint32_t protocol = 1);
 
-  platform::Process& relay() { return *relay_; }
+  platform::ChildProcess& relay() { return *relay_; }
   const platform::Path& folder() const { return folder_.path(); }
   // A file that steers the double.
   platform::Path Control(std::string_view name) const { return folder_ / "steam" / name; }
 
  private:
   TempFolder folder_;
-  std::optional<platform::Process> relay_;
+  std::optional<platform::ChildProcess> relay_;
 };
 
 }  // namespace test
