@@ -105,7 +105,7 @@ void ShowGamesSection(test::HeadlessLauncher& launcher) {
 }
 
 void ShowSecondGame(test::HeadlessLauncher& launcher) {
-  launcher.app().Find<launcher::Profiles>()->selected_game = 1;
+  launcher.app().Find<launcher::Profiles>()->selected_profile_game = 1;
   launcher.app().SetPage(PageId::kProfileGame, true);
 }
 

@@ -19,19 +19,19 @@ void PlaytimeCounter::TickPlaytime(Time now) {
 }
 
 void PlaytimeCounter::StopPlaytime(Time now) {
-  WriteIfAtLeast(session_written_ ? seconds(1) : kShortestSession, now);
+  WriteIfAtLeast(playtime_counted_ ? seconds(1) : kShortestSession, now);
 }
 
 void PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
-  const auto span = std::chrono::floor<seconds>(now - written_until_);
+  const auto span = std::chrono::floor<seconds>(now - playtime_mark_);
   if (span < shortest) return;
   const int64_t end = platform::UnixNow();
-  if (!profile_store::WritePlaytime(folder_, common::kTitleId, end - span.count(), end,
-                                    !session_written_)) {
+  if (!profile_store::WritePlaytime(playtime_folder_, common::kTitleId, end - span.count(), end,
+                                    !playtime_counted_)) {
     return;
   }
-  session_written_ = true;
-  written_until_ += span;  // The fraction of a second counts towards the next span.
+  playtime_counted_ = true;
+  playtime_mark_ += span;  // The fraction of a second counts towards the next span.
 }
 
 }  // namespace launcher

@@ -24,11 +24,11 @@ void DlcModel::Regroup() {
 }
 
 void DlcModel::StartDlcLibraryReading() {
-  library_task_.Start([folder = app_.game_folder] { return ReadDlcLibrary(folder); },
-                      [this](auto library) {
-                        if (!Failed(library.error(), "reading the folder"))
-                          TakeLibrary(std::move(*library));
-                      });
+  dlc_library_task_.Start([folder = app_.game_folder] { return ReadDlcLibrary(folder); },
+                          [this](auto library) {
+                            if (!Failed(library.error(), "reading the folder"))
+                              TakeLibrary(std::move(*library));
+                          });
 }
 
 void DlcModel::TakeLibrary(DlcLibrary library) {
@@ -46,12 +46,13 @@ void DlcModel::TakeLibrary(DlcLibrary library) {
 }
 
 void DlcModel::StartInstalledDlcReading() {
-  installed_task_.Start([folder = app_.game_folder] { return ListInstalledDlc(folder); },
-                        [this](auto installed) {
-                          if (Failed(installed.error(), "listing the installed packages")) return;
-                          installed_ = std::move(*installed);
-                          Regroup();
-                        });
+  installed_dlc_task_.Start([folder = app_.game_folder] { return ListInstalledDlc(folder); },
+                            [this](auto installed) {
+                              if (Failed(installed.error(), "listing the installed packages"))
+                                return;
+                              installed_ = std::move(*installed);
+                              Regroup();
+                            });
 }
 
 void DlcModel::SetDlcFolder(const std::string& utf8_path) {
@@ -89,7 +90,7 @@ void DlcModel::FreeCopies() {
   LogLine("DLC: deleting {} extracted copies ({}), confirmed", copies_.count,
           FormatSize(copies_.bytes, app_.texts[Text::kDecimalSign]));
   freed_.reset();
-  free_task_.Start(
+  freed_dlc_task_.Start(
       [folder = app_.game_folder, library = library_] { return FreeDlcCopies(folder, library); },
       [this](FreedDlc freed) {
         freed_ = freed;

@@ -30,9 +30,9 @@ class DlcModel {
   // What the last freeing of copies did.
   const std::optional<FreedDlc>& freed() const { return freed_; }
 
-  bool IsReadingLibrary() const { return library_task_.IsPending(); }
-  bool IsListingInstalled() const { return installed_task_.IsPending(); }
-  bool IsFreeing() const { return free_task_.IsPending(); }
+  bool IsReadingLibrary() const { return dlc_library_task_.IsPending(); }
+  bool IsListingInstalled() const { return installed_dlc_task_.IsPending(); }
+  bool IsFreeing() const { return freed_dlc_task_.IsPending(); }
 
   // Each of these may replace the groups, now or when its task ends.
   void ReadBoth();
@@ -56,11 +56,11 @@ class DlcModel {
   Copies copies_;
   std::optional<FreedDlc> freed_;
 
-  Task<platform::Result<DlcLibrary>> library_task_{app_.tasks, "the DLC folder's reading",
-                                                   BusyReason::kDlc};
-  Task<platform::Result<std::vector<InstalledDlc>>> installed_task_{
+  Task<platform::Result<DlcLibrary>> dlc_library_task_{app_.tasks, "the DLC folder's reading",
+                                                       BusyReason::kDlc};
+  Task<platform::Result<std::vector<InstalledDlc>>> installed_dlc_task_{
       app_.tasks, "the installed DLC's listing", BusyReason::kDlc};
-  Task<FreedDlc> free_task_{app_.tasks, "the DLC copies' removal", BusyReason::kDlc};
+  Task<FreedDlc> freed_dlc_task_{app_.tasks, "the DLC copies' removal", BusyReason::kDlc};
 };
 
 }  // namespace launcher

@@ -2,7 +2,7 @@
 
 // A small menu against an anchor with two actions on the highway folder: open it in the system's
 // file manager, or choose another through the system's folder dialog. The dialog answers on its own
-// schedule; Draw hands its answer to ApplyFolderChoice.
+// schedule; Draw hands its answer to TakeHighwayFolderChoice.
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -29,7 +29,7 @@ class HighwayFolderMenu {
   void ChooseHighwayFolder();
   // A folder from the dialog becomes the highway folder; a chosen picture goes with the old one,
   // but Random stays. The same folder again changes nothing. True when the options changed.
-  bool ApplyFolderChoice(const std::string& chosen);
+  bool TakeHighwayFolderChoice(const std::string& chosen);
   // Where the menu lies in this frame.
   ImRect MenuRect() const;
 

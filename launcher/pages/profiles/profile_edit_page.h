@@ -10,8 +10,8 @@ class ProfileEditPage final : public Feature {
   ProfileEditPage(App& app, Profiles& profiles);
 
   // Both open the page, unless the store is read-only.
-  void EditCurrentProfile();
-  void EditNewProfile();
+  void OpenProfileEdit();
+  void OpenNewProfile();
 
  private:
   void Draw(const ImRect& page);
@@ -21,13 +21,13 @@ class ProfileEditPage final : public Feature {
   void DrawFields(const ImRect& panel, const Texture& photo);
   void DrawButtons(const ImRect& row);
   void DrawDeleteButton(const ImRect& row);
-  bool editing() const { return !profile_id_.empty(); }
+  bool editing() const { return !edit_profile_id_.empty(); }
 
   Profiles& profiles_;
   ProfileForm form_;
-  std::string profile_id_;  // Empty for a new profile.
-  PageId return_page_ = PageId::kProfiles;
-  bool delete_armed_ = false;
+  std::string edit_profile_id_;  // Empty for a new profile.
+  PageId edit_return_page_ = PageId::kProfiles;
+  bool edit_delete_armed_ = false;
 };
 
 }  // namespace launcher

@@ -65,7 +65,7 @@ void ProfileGamePage::Draw(const ImRect& page) {
   app_.footer.SetHints({{GlyphAction::kConfirm, texts[Text::kHintPin]},
                         {GlyphAction::kX, texts[Text::kHintFilter]},
                         {GlyphAction::kBack, texts[Text::kMyGames]}});
-  const ProfileGame& game = profiles_.games()[profiles_.selected_game];
+  const ProfileGame& game = profiles_.games()[profiles_.selected_profile_game];
   const ImRect area = Grown(page, -kPageSideMargin, 0);
   DrawHeading(area, game);
   if (game.title_achievements)

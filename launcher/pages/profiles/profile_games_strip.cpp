@@ -63,7 +63,7 @@ void DrawButtons(App& app, Profiles& profiles, size_t index, ImVec2 right_middle
   if (is_default) app.focus.page_first_item = ImGui::GetID("##see");
   if (GlyphButton("##see", at, kPlainButton, see, game.title_achievements.has_value()).pressed ||
       (is_default && EnterPressedWithoutRing())) {
-    profiles.selected_game = index;
+    profiles.selected_profile_game = index;
     app.SetPage(PageId::kProfileGame, ActivatedWithoutMouse());
   }
 }
@@ -127,7 +127,7 @@ void DrawRowContent(const App& app, const ProfileGame& game, const ImRect& row) 
 
 }  // namespace
 
-void DrawProfileGames(App& app, Profiles& profiles, const ImRect& area) {
+void ProfileGamesSection(App& app, Profiles& profiles, const ImRect& area) {
   if (profiles.games().empty()) {
     DrawWrappedText(pen::kBody.style, area.Min, area.GetWidth(), kBodyLineSpacing, pen::kBody.color,
                     app.texts[Text::kGamesAppearHint]);

@@ -177,7 +177,7 @@ void DrawShowcaseLink(App& app, Profiles& profiles, ImVec2 top_right) {
                                        (kColumnTitle.Height() - kLink.Height()) / 2);
   ImGui::BeginDisabled(profiles.games().empty());
   if (LinkButton("##showcase_change", at, label, kLink.style.size)) {
-    profiles.selected_game = 0;  // This launcher's game comes first.
+    profiles.selected_profile_game = 0;  // This launcher's game comes first.
     app.SetPage(PageId::kProfileGame, ActivatedWithoutMouse());
   }
   ImGui::EndDisabled();

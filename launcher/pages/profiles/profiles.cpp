@@ -37,7 +37,7 @@ void Profiles::OpenProfileStore() {
   if (store_.read_only) {
     app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
   } else if (current()) {
-    RecordThisGame();
+    RegisterGame();
     CheckSavesMigration();
   } else {
     picker_mode_ = PickerMode::kFirstProfile;
@@ -97,7 +97,7 @@ bool Profiles::Create(ProfileForm& form) {
   const bool complete = WriteForm(*current(), form);
   if (complete) picker_mode_ = PickerMode::kNone;
   // It is the current profile by now, also when its photo or motto could not be written.
-  RecordThisGame();
+  RegisterGame();
   OnCurrentChanged();
   return complete;
 }
@@ -137,7 +137,7 @@ bool Profiles::Delete(ProfileForm& form) {
   return true;
 }
 
-void Profiles::SwitchProfile(const std::string& id) {
+void Profiles::UseProfile(const std::string& id) {
   if (store_.read_only || id == store_.current) return;
   const std::string previous = std::exchange(store_.current, id);
   if (!store_.WriteStoreFile(kLauncherFileVersion)) {
@@ -214,7 +214,7 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
   LoadProfileGames();
 }
 
-void Profiles::RecordThisGame() {
+void Profiles::RegisterGame() {
   profile_store::GameEntry entry;
   entry.title_id = common::kTitleId;
   entry.name = common::kGameName;
@@ -240,13 +240,13 @@ void Profiles::OnAchievementsRead() {
 
 void Profiles::LoadProfileGames() {
   if (!current()) return;
-  reading_.Start(std::bind_front(ReadProfileGames, store_, app_.texts.language()),
-                 [this](ProfileGamesRead read) { TakeGames(std::move(read)); });
+  profile_games_task_.Start(std::bind_front(ReadProfileGames, store_, app_.texts.language()),
+                            [this](ProfileGamesRead read) { TakeGames(std::move(read)); });
 }
 
 void Profiles::TakeGames(ProfileGamesRead read) {
   read_ = std::move(read);
-  if (selected_game >= games().size()) selected_game = 0;
+  if (selected_profile_game >= games().size()) selected_profile_game = 0;
   auto* play = app_.Find<PlayFeature>();
   if (!play || games().empty() || !games()[0].this_game) return;
   play->content.last_played = games()[0].playtime.last;

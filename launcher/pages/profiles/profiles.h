@@ -39,7 +39,7 @@ class Profiles final : public Feature {
   bool Save(ProfileForm& form);
   bool Delete(ProfileForm& form);
 
-  void SwitchProfile(const std::string& id);
+  void UseProfile(const std::string& id);
   bool IsPinned(ShowcaseKey key) const;
   void TogglePin(ShowcaseKey key);
   void MigrateSaves(profile_store::MigrationKeep keep);
@@ -55,11 +55,11 @@ class Profiles final : public Feature {
   // Where the pages are; each sets these for the next.
   std::string selected_id;
   Section section = Section::kSummary;
-  size_t selected_game = 0;
+  size_t selected_profile_game = 0;
 
  private:
   void OpenProfileStore();
-  void RecordThisGame();
+  void RegisterGame();
   void OnAchievementsRead();
   void OnCurrentChanged();
   void CheckSavesMigration();
@@ -78,7 +78,8 @@ class Profiles final : public Feature {
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;
-  Task<ProfileGamesRead> reading_{app_.tasks, "the profile's games", BusyReason::kProfileGames};
+  Task<ProfileGamesRead> profile_games_task_{app_.tasks, "the profile's games",
+                                             BusyReason::kProfileGames};
 };
 
 }  // namespace launcher
