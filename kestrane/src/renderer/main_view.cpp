@@ -78,8 +78,8 @@ void MainView::FillInputs(DrawInputs& inputs) const {
       settings.camera_vote ||
       (settings.views_from_draws &&
        (settings.mip_bias != 0 || settings.ao_on || settings.scene_scale_on));
-  inputs.object_motion = settings.object_motion;
-  inputs.keep_vertex_constants |= inputs.motion_capture || inputs.object_motion;
+  inputs.object_motion_on = settings.object_motion;
+  inputs.keep_vertex_constants |= inputs.motion_capture || inputs.object_motion_on;
   inputs.mip_bias = ViewFeatures() ? settings.mip_bias : 0;
 }
 
@@ -116,20 +116,20 @@ void MainView::BeforeDraw(const DrawTargets& targets) {
 
 void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
   DrawViewReport& report = core_.draw_path->view_report();
-  if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.depth_write) {
+  if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.draw_depth_write) {
     ao_copy_stale_ = true;
   }
   if (report.jittered_late) NoteLateJitter(report);
   const bool started = std::exchange(report.view_started, false);
   if (core_.settings.views_from_draws && started) {
     if (second_frame_ && !done_) {
-      ++(report.depth_write ? statistics_.second_frame_starts_writing
-                            : statistics_.second_frame_starts_testing);
+      ++(report.draw_depth_write ? statistics_.second_frame_starts_writing
+                                 : statistics_.second_frame_starts_testing);
     }
     StartView();
   } else {
     if (second_frame_ && !in_view_ && !done_ && IsOutput(core_.settings, targets[0]) &&
-        targets[kDepthSurface] && report.has_matrix) {
+        targets[kDepthSurface] && report.draw_has_matrix) {
       CountSecondFrameDraw(report);
     }
     if (!ViewFeatures()) return;
@@ -145,8 +145,8 @@ void MainView::CountSecondFrameDraw(const DrawViewReport& report) {
   QOR_LOG_INFO(
       "[kestrane] a second frame's 3D draw into the scene before its view (D159, not "
       "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
-      initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
-      report.depth_write);
+      initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.draw_depth_test,
+      report.draw_depth_write);
 }
 
 void MainView::NoteLateJitter(const DrawViewReport& report) {
@@ -158,7 +158,7 @@ void MainView::NoteLateJitter(const DrawViewReport& report) {
   QOR_LOG_INFO(
       "[kestrane] the first draw of primitive {:#x} given the view's jitter after the upscale "
       "point (D161): {} vertices, depth write {}",
-      primitive, initiator >> kIndexCountShift, report.depth_write);
+      primitive, initiator >> kIndexCountShift, report.draw_depth_write);
 }
 
 void MainView::StartView() {
