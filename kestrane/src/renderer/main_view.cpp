@@ -464,32 +464,32 @@ void MainView::KeepFrameGenerationInputs(const DrawViewReport& report) {
 }
 
 // Without the 2D layer's motion, frame generation tells the HUD from the scene by this copy.
-void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
+void MainView::CopyHudless(const Command& command, ResolvedTexture& copied) {
   if (!core_.settings.frame_generation || core_.profile.overlay_motion || !command.scene_resolve ||
       command.dest_slice != 0 || !copied.texture || !copied.plain_view ||
       !core_.settings.IsOutputSize(copied.guest.width, copied.guest.height)) {
     return;
   }
   const gpu::Texture& scene = *copied.texture;
-  gpu::Ref<gpu::Texture>& hud_less = core_.hudless_scene;
-  if (!hud_less || hud_less->width() != scene.width() || hud_less->height() != scene.height() ||
-      hud_less->format() != scene.format()) {
-    hud_less = core_.device->render_device().CreateTexture(
+  gpu::Ref<gpu::Texture>& hudless = core_.hudless_scene;
+  if (!hudless || hudless->width() != scene.width() || hudless->height() != scene.height() ||
+      hudless->format() != scene.format()) {
+    hudless = core_.device->render_device().CreateTexture(
         {.name = "Kestrane HUD-less scene",
          .format = scene.format(),
          .width = scene.width(),
          .height = scene.height(),
          .usage = gpu::Usage::kSampled | gpu::Usage::kColorTarget});
-    if (!hud_less) return;
+    if (!hudless) return;
   }
   const gpu::Rect whole = WholeOf({scene.width(), scene.height()});
-  core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hud_less->TargetView(), whole);
+  core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hudless->TargetView(), whole);
   core_.hudless_captured = true;
 }
 
 void MainView::AfterSceneCopy(const Command& command, ResolvedTexture& copied,
                               bool aa_by_scaling) {
-  CopyHudLess(command, copied);
+  CopyHudless(command, copied);
   if (aa_by_scaling) scene_aa_done_ = true;
   if (core_.scene_antialiasing.mode() == Antialiasing::kOff || aa_by_scaling ||
       !command.scene_resolve || command.dest_slice != 0 || !copied.texture ||
