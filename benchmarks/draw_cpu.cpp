@@ -90,7 +90,8 @@ std::vector<Command> RecordViewFrame(test::DrawRig& rig) {
 
 void SetMotion(test::DrawRig& rig, bool on) {
   kestrane::DrawInputs& inputs = rig.inputs;
-  inputs.jitter = inputs.object_motion = inputs.motion_capture = inputs.keep_vertex_constants = on;
+  inputs.jitter = inputs.object_motion_on = inputs.motion_capture = inputs.keep_vertex_constants =
+      on;
   inputs.jitter_offset = {0.25f, -0.125f};
 }
 

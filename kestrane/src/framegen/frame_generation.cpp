@@ -46,7 +46,7 @@ void FrameGeneration::Prepare(gpu::Context& context, const Inputs& inputs, uint3
   }
 }
 
-bool FrameGeneration::Generate(gpu::Context& context, gpu::Texture* picture, gpu::Texture* hud_less,
+bool FrameGeneration::Generate(gpu::Context& context, gpu::Texture* picture, gpu::Texture* hudless,
                                const gpu::Rect& rect) {
   const bool prepared = std::exchange(prepared_, false);
   if (!picture || !library_.has_context() || !prepared ||
@@ -65,7 +65,7 @@ bool FrameGeneration::Generate(gpu::Context& context, gpu::Texture* picture, gpu
   const bool reset = prepare_reset_ || !last_generated_;
   last_generated_ = library_.RecordGenerate(context, {.frame_id = frame_id_,
                                                       .picture = picture,
-                                                      .hud_less = hud_less,
+                                                      .hudless = hudless,
                                                       .output = generated_.get(),
                                                       .rect = rect,
                                                       .reset = reset});

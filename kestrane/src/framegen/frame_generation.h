@@ -46,7 +46,7 @@ class FrameGeneration {
   // Generates the frame between the last one and `picture` (this frame's, at the display size)
   // into generated_view(). True when that is to be shown: never for a frame that was not
   // prepared, nor for the first one of a history.
-  [[nodiscard]] bool Generate(gpu::Context& context, gpu::Texture* picture, gpu::Texture* hud_less,
+  [[nodiscard]] bool Generate(gpu::Context& context, gpu::Texture* picture, gpu::Texture* hudless,
                               const gpu::Rect& rect);
   // After both frames were presented, whether or not one was generated.
   void Presented();

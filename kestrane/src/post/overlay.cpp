@@ -30,7 +30,7 @@ gpu::Ref<gpu::Shader> MakeShader(gpu::Device& device, gpu::ShaderStage stage, st
 }
 
 // Every pixel that the draw's scissor touches.
-gpu::Rect ScissorOf(const OverlayList::Draw& draw, const OverlayList& list,
+gpu::Rect ScissorOf(const OverlayList::ListDraw& draw, const OverlayList& list,
                     const gpu::Rect& whole) {
   if (!draw.scissor) return whole;
   const auto edge = [](float position, int32_t size) {
@@ -133,7 +133,7 @@ void Overlay::Render(gpu::Context& context, gpu::TextureView& target, const Over
   context.SetVertexBuffer(vertex_buffer_.get());
   context.SetIndexBuffer(index_buffer_.get(), 0, gpu::IndexType::kUint16);
 
-  for (const OverlayList::Draw& draw : list.draws) {
+  for (const OverlayList::ListDraw& draw : list.draws) {
     OverlayTexture& texture = draw.texture ? *draw.texture : default_texture_;
     const gpu::Rect scissor = ScissorOf(draw, list, whole);
     if (scissor.empty() || !EnsureTexture(texture)) continue;

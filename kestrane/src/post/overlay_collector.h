@@ -31,7 +31,7 @@ struct OverlayList {
     float left, top, right, bottom;
   };
 
-  struct Draw {
+  struct ListDraw {
     uint32_t first_index = 0;
     uint32_t count = 0;
     int32_t base_vertex = 0;
@@ -44,7 +44,7 @@ struct OverlayList {
   float height = 0;
   std::vector<qor::ui::ImmediateVertex> vertices;
   std::vector<uint16_t> indices;
-  std::vector<Draw> draws;
+  std::vector<ListDraw> draws;
 };
 
 class OverlayCollector final : public qor::ui::ImmediateDrawer {

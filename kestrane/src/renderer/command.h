@@ -124,7 +124,7 @@ struct Command {
   std::optional<ClearColor> clear_color;
   std::optional<GuestRect> clear_rect;
   float z = 0;
-  uint8_t stencil = 0;
+  uint8_t depth_clear_stencil = 0;
 
   // Resolve and EndTiling. Present and ReadBack name their texture here too.
   std::optional<FetchWords> dest_texture;
@@ -158,7 +158,7 @@ struct Command {
 inline void Command::Reset() {
   kind = CommandKind::kNone;
   view_mark = scene_resolve = false;
-  flag = stencil = 0;
+  flag = depth_clear_stencil = 0;
   writes.clear();
   vertex_program = pixel_program = nullptr;
   inline_range_count = 0;

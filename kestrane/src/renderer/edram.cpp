@@ -158,7 +158,7 @@ void Edram::ClearDepthSurface(const Command& command) {
   std::optional<float> depth;
   std::optional<uint8_t> stencil;
   if (command.call_flags & clear_flags::kDepth) depth = command.z;
-  if (command.call_flags & clear_flags::kStencil) stencil = command.stencil;
+  if (command.call_flags & clear_flags::kStencil) stencil = command.depth_clear_stencil;
   ClearDepthTarget(*target, ClearArea(command, *target), depth, stencil);
 
   RenderTarget* other = OtherCopyOfShadowMap(surface, *target);

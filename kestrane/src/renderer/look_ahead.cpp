@@ -8,7 +8,7 @@ namespace kestrane::renderer {
 
 void LookAhead::UploadComingDraws() {
   const uint64_t next = ring_.executing_index() + 1;
-  if (limit_ == 0 || next < WindowEnd() || !ring_.Peek(1)) return;
+  if (upload_ahead_limit_ == 0 || next < WindowEnd() || !ring_.Peek(1)) return;
 
   const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUploads});
   CopyGeometryRegisters();
@@ -16,7 +16,7 @@ void LookAhead::UploadComingDraws() {
   prepared_.clear();
   window_start_ = next;
   uint32_t draws = 0;
-  while (draws < limit_) {
+  while (draws < upload_ahead_limit_) {
     const Command* command = ring_.Peek(prepared_.size() + 1);
     if (!command || command->kind == CommandKind::kPresent ||
         command->kind == CommandKind::kFrameEnd) {

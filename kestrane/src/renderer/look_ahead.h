@@ -15,7 +15,7 @@ class LookAhead {
   LookAhead(Core& core, const CommandRing& ring) : core_(core), ring_(ring) {}
 
   // The most draws to take at once; at first none.
-  void SetLimit(uint32_t draws) { limit_ = draws; }
+  void SetLimit(uint32_t draws) { upload_ahead_limit_ = draws; }
 
   // The draw path calls this in the middle of a draw.
   void UploadComingDraws();
@@ -30,7 +30,7 @@ class LookAhead {
 
   Core& core_;
   const CommandRing& ring_;
-  uint32_t limit_ = 0;
+  uint32_t upload_ahead_limit_ = 0;
 
   // The window is the commands last looked at.
   uint64_t window_start_ = 0;

@@ -78,8 +78,8 @@ void MainView::FillInputs(DrawInputs& inputs) const {
       settings.camera_vote ||
       (settings.views_from_draws &&
        (settings.mip_bias != 0 || settings.ao_on || settings.scene_scale_on));
-  inputs.object_motion = settings.object_motion;
-  inputs.keep_vertex_constants |= inputs.motion_capture || inputs.object_motion;
+  inputs.object_motion_on = settings.object_motion;
+  inputs.keep_vertex_constants |= inputs.motion_capture || inputs.object_motion_on;
   inputs.mip_bias = ViewFeatures() ? settings.mip_bias : 0;
 }
 
@@ -116,20 +116,20 @@ void MainView::BeforeDraw(const DrawTargets& targets) {
 
 void MainView::AfterDraw(const Command& command, const DrawTargets& targets) {
   DrawViewReport& report = core_.draw_path->view_report();
-  if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.depth_write) {
+  if (ao_copied_ && in_view_ && targets[0] == color_target_ && report.draw_depth_write) {
     ao_copy_stale_ = true;
   }
   if (report.jittered_late) NoteLateJitter(report);
   const bool started = std::exchange(report.view_started, false);
   if (core_.settings.views_from_draws && started) {
     if (second_frame_ && !done_) {
-      ++(report.depth_write ? statistics_.second_frame_starts_writing
-                            : statistics_.second_frame_starts_testing);
+      ++(report.draw_depth_write ? statistics_.second_frame_starts_writing
+                                 : statistics_.second_frame_starts_testing);
     }
     StartView();
   } else {
     if (second_frame_ && !in_view_ && !done_ && IsOutput(core_.settings, targets[0]) &&
-        targets[kDepthSurface] && report.has_matrix) {
+        targets[kDepthSurface] && report.draw_has_matrix) {
       CountSecondFrameDraw(report);
     }
     if (!ViewFeatures()) return;
@@ -145,8 +145,8 @@ void MainView::CountSecondFrameDraw(const DrawViewReport& report) {
   QOR_LOG_INFO(
       "[kestrane] a second frame's 3D draw into the scene before its view (D159, not "
       "jittered): primitive {:#x}, {} vertices, depth test {}, depth write {}",
-      initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.depth_test,
-      report.depth_write);
+      initiator & kPrimitiveTypeMask, initiator >> kIndexCountShift, report.draw_depth_test,
+      report.draw_depth_write);
 }
 
 void MainView::NoteLateJitter(const DrawViewReport& report) {
@@ -158,7 +158,7 @@ void MainView::NoteLateJitter(const DrawViewReport& report) {
   QOR_LOG_INFO(
       "[kestrane] the first draw of primitive {:#x} given the view's jitter after the upscale "
       "point (D161): {} vertices, depth write {}",
-      primitive, initiator >> kIndexCountShift, report.depth_write);
+      primitive, initiator >> kIndexCountShift, report.draw_depth_write);
 }
 
 void MainView::StartView() {
@@ -464,32 +464,32 @@ void MainView::KeepFrameGenerationInputs(const DrawViewReport& report) {
 }
 
 // Without the 2D layer's motion, frame generation tells the HUD from the scene by this copy.
-void MainView::CopyHudLess(const Command& command, ResolvedTexture& copied) {
+void MainView::CopyHudless(const Command& command, ResolvedTexture& copied) {
   if (!core_.settings.frame_generation || core_.profile.overlay_motion || !command.scene_resolve ||
       command.dest_slice != 0 || !copied.texture || !copied.plain_view ||
       !core_.settings.IsOutputSize(copied.guest.width, copied.guest.height)) {
     return;
   }
   const gpu::Texture& scene = *copied.texture;
-  gpu::Ref<gpu::Texture>& hud_less = core_.hudless_scene;
-  if (!hud_less || hud_less->width() != scene.width() || hud_less->height() != scene.height() ||
-      hud_less->format() != scene.format()) {
-    hud_less = core_.device->render_device().CreateTexture(
+  gpu::Ref<gpu::Texture>& hudless = core_.hudless_scene;
+  if (!hudless || hudless->width() != scene.width() || hudless->height() != scene.height() ||
+      hudless->format() != scene.format()) {
+    hudless = core_.device->render_device().CreateTexture(
         {.name = "Kestrane HUD-less scene",
          .format = scene.format(),
          .width = scene.width(),
          .height = scene.height(),
          .usage = gpu::Usage::kSampled | gpu::Usage::kColorTarget});
-    if (!hud_less) return;
+    if (!hudless) return;
   }
   const gpu::Rect whole = WholeOf({scene.width(), scene.height()});
-  core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hud_less->TargetView(), whole);
+  core_.Blit(copied.plain_view, Blitter::Kind::kColor, whole, hudless->TargetView(), whole);
   core_.hudless_captured = true;
 }
 
 void MainView::AfterSceneCopy(const Command& command, ResolvedTexture& copied,
                               bool aa_by_scaling) {
-  CopyHudLess(command, copied);
+  CopyHudless(command, copied);
   if (aa_by_scaling) scene_aa_done_ = true;
   if (core_.scene_antialiasing.mode() == Antialiasing::kOff || aa_by_scaling ||
       !command.scene_resolve || command.dest_slice != 0 || !copied.texture ||

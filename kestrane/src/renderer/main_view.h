@@ -123,7 +123,7 @@ class MainView {
   void CopyUpReducedTargets(const RenderTarget* written);
   void CountApplication();
   void KeepFrameGenerationInputs(const DrawViewReport& report);
-  void CopyHudLess(const Command& command, ResolvedTexture& copied);
+  void CopyHudless(const Command& command, ResolvedTexture& copied);
   void Antialias(const Command& command, ResolvedTexture& copied);
   // Tells the EDRAM rules whether output-size surfaces get their reduced targets now.
   void UpdateReduced();

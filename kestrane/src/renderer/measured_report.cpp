@@ -64,13 +64,13 @@ void MeasuredReport::LogMeasured(ReportLog log, const ReportWindow& window) {
       Per(mirror.cpu_invalidated_pages, frames), Per(mirror.watch_calls, frames),
       Per(mirror.pages_made_valid, frames), Megabytes(mirror.highest_requested_address));
 
-  all_frames_.Add(window, usage);
-  if (2 * window.pacing.main_activity_frames > frames) main_activity_.Add(window, usage);
+  summary_all_.Add(window, usage);
+  if (2 * window.pacing.main_activity_frames > frames) summary_main_.Add(window, usage);
 }
 
 void MeasuredReport::LogSummaries(ReportLog log, const FramePacing::Run& run) const {
-  main_activity_.Log(log, "the game's main activity", run.main_activity);
-  all_frames_.Log(log, "all frames", run.all_frames);
+  summary_main_.Log(log, "the game's main activity", run.main_activity);
+  summary_all_.Log(log, "all frames", run.all_frames);
 }
 
 void MeasuredReport::Summary::Add(const ReportWindow& window, const Usage& usage) {

@@ -58,8 +58,8 @@ class MeasuredReport {
 
   Core& core_;
   std::optional<Sample> sample_;
-  Summary all_frames_;
-  Summary main_activity_;  // Of the windows that were mostly spent in it.
+  Summary summary_all_;
+  Summary summary_main_;  // Of the windows that were mostly spent in it.
 };
 
 }  // namespace kestrane::renderer

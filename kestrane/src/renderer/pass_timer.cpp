@@ -83,7 +83,7 @@ void PassTimer::SwitchTo(uint32_t pass) {
   if (!enabled() || pass == current_pass_) return;
   Frame& frame = frames_[current_frame_];
   // The last timestamp is kept for the end of the frame.
-  if (frame.ended_passes.size() < kTimestampCount - 1) {
+  if (frame.pass_ids.size() < kTimestampCount - 1) {
     WriteTimestamp();
   } else {
     frame.overflow = true;
@@ -94,8 +94,8 @@ void PassTimer::SwitchTo(uint32_t pass) {
 void PassTimer::WriteTimestamp() {
   Frame& frame = frames_[current_frame_];
   queue_->Flush();
-  queue_->context().EndQuery(*frame.queries[frame.ended_passes.size()]);
-  frame.ended_passes.push_back(current_pass_);
+  queue_->context().EndQuery(*frame.queries[frame.pass_ids.size()]);
+  frame.pass_ids.push_back(current_pass_);
 }
 
 void PassTimer::CloseFrame(double cpu_ms, double interval_ms) {
@@ -114,7 +114,7 @@ void PassTimer::EndFrame() {
   } else {
     last_end_.reset();
   }
-  frame.ended_passes.clear();
+  frame.pass_ids.clear();
   frame.overflow = frame.heavy = false;
   current_pass_ = Register({.kind = PassKind::kFrameStart});
   WriteTimestamp();
@@ -122,8 +122,8 @@ void PassTimer::EndFrame() {
 
 bool PassTimer::ReadTimestamps(const Frame& frame) {
   timestamps_.clear();
-  if (frame.ended_passes.size() < 2) return false;
-  for (size_t index = 0; index < frame.ended_passes.size(); ++index) {
+  if (frame.pass_ids.size() < 2) return false;
+  for (size_t index = 0; index < frame.pass_ids.size(); ++index) {
     const std::optional<uint64_t> timestamp = frame.queries[index]->Result();
     if (!timestamp) {
       ++frames_late_;
@@ -136,7 +136,7 @@ bool PassTimer::ReadTimestamps(const Frame& frame) {
 
 void PassTimer::AddUp(const Frame& frame) {
   for (size_t index = 1; index < timestamps_.size(); ++index) {
-    Pass& pass = passes_[frame.ended_passes[index]];
+    Pass& pass = passes_[frame.pass_ids[index]];
     pass.gpu_ms += MillisecondsBetween(timestamps_[index - 1], timestamps_[index]);
     ++pass.intervals;
   }

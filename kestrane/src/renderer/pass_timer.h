@@ -108,7 +108,7 @@ class PassTimer {
 
   struct Frame {
     std::vector<gpu::Ref<gpu::Query>> queries;
-    std::vector<uint32_t> ended_passes;  // One for each timestamp written.
+    std::vector<uint32_t> pass_ids;  // One for each timestamp written.
     bool overflow = false;
     bool heavy = false;
     double cpu_ms = 0;

@@ -105,18 +105,18 @@ void Presenter::PresentWithGeneratedFrame(const FrontBuffer& picture) {
   const gpu::Rect placed = DrawFrontBuffer(core_, picture, *game_frame_->TargetView());
   // The capture belongs to this frame alone, whether or not it is drawn.
   const bool captured = std::exchange(core_.hudless_captured, false);
-  const bool hud_less = captured && picture.view && core_.hudless_scene &&
-                        EnsureFrameImage(*core_.device, hud_less_frame_);
-  if (hud_less) {
+  const bool hudless = captured && picture.view && core_.hudless_scene &&
+                       EnsureFrameImage(*core_.device, hudless_frame_);
+  if (hudless) {
     DrawFrontBuffer(core_,
                     {gpu::Ref(core_.hudless_scene->SampledView()), picture.format, picture.swizzle},
-                    *hud_less_frame_->TargetView());
+                    *hudless_frame_->TargetView());
   }
   pacing_.NoteGameFrame(Clock::now());
 
   FrameGeneration& generation = core_.frame_generation;
   if (generation.Generate(core_.device->context(), game_frame_.get(),
-                          hud_less ? hud_less_frame_.get() : nullptr, placed)) {
+                          hudless ? hudless_frame_.get() : nullptr, placed)) {
     ShowFrameImage(*generation.generated_view());
   }
   ShowFrameImage(*game_frame_->SampledView());

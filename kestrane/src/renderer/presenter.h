@@ -83,7 +83,7 @@ class Presenter {
 
   // With frame generation: the game's frame, and the same without its HUD.
   gpu::Ref<gpu::Texture> game_frame_;
-  gpu::Ref<gpu::Texture> hud_less_frame_;
+  gpu::Ref<gpu::Texture> hudless_frame_;
   const OverlayMotion::Callback fixup_;
 
   std::atomic<bool> drain_active_ = false;

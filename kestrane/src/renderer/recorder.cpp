@@ -252,7 +252,7 @@ void Recorder::RecordClear(const PPCContext& context, qor::GuestView guest) {
   command.clear_rect = ReadWords<GuestRect>(guest, arguments[clear_argument::kRect]);
   command.clear_color = ReadWords<ClearColor>(guest, arguments[clear_argument::kColor]);
   command.z = static_cast<float>(context.f1.f64);
-  command.stencil = static_cast<uint8_t>(arguments[clear_argument::kStencil]);
+  command.depth_clear_stencil = static_cast<uint8_t>(arguments[clear_argument::kStencil]);
   for (uint32_t slot = 0; slot < command.surfaces.size(); ++slot) {
     const uint32_t selectors =
         slot == kDepthSurface ? clear_flags::kDepth | clear_flags::kStencil : 1u << slot;
@@ -338,7 +338,7 @@ void Recorder::DescribeCopy(Command& command, const StateTracker::Call& call, qo
       (!profile_.scene_resolve_caller || profile_.scene_resolve_caller == pending_.caller_site);
   for (const auto [index, value] : call.packets->writes) {
     if (index == reg::RB_COPY_DEST_INFO && value != 0) command.copy_dest_info = value;
-    if (index == reg::RB_DEPTH_CLEAR) command.stencil = static_cast<uint8_t>(value);
+    if (index == reg::RB_DEPTH_CLEAR) command.depth_clear_stencil = static_cast<uint8_t>(value);
   }
   if (command.call_flags & resolve_flags::kClearColor) {
     command.clear_color = ReadWords<ClearColor>(guest, clear_color);

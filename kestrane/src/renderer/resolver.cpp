@@ -117,7 +117,7 @@ bool Resolver::Copy(const Command& command, Source& source, bool aa_by_scaling) 
     if (auto* packed = dest->PackedLevelView(core_.device->render_device(), command.dest_slice)) {
       core_.Blit(target.shader_view, Kind::kDepthStencilPacked, host.source, packed, host.dest,
                  {.stencil = target.stencil_view, .float24_depth = target.float_depth});
-      dest->packed_valid = true;
+      dest->has_packed_copy = true;
     }
   }
 
@@ -214,7 +214,7 @@ void Resolver::ClearAfterCopy(const Command& command, const Source& source) {
           : edram_.TargetFor(edram_.WithTiledArea(command.surfaces[kDepthSurface]),
                              TargetUse::kLookUp);
   if (depth && depth->is_depth) {
-    edram_.ClearDepthTarget(*depth, source.area, command.z, command.stencil);
+    edram_.ClearDepthTarget(*depth, source.area, command.z, command.depth_clear_stencil);
   }
 }
 

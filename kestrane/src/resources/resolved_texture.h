@@ -66,7 +66,7 @@ struct ResolvedTexture {
   // A depth resolve's words as RGBA8, for games that sample them so. The texture binding asks for
   // the copy, and the next resolve fills it.
   bool read_as_packed = false;
-  bool packed_valid = false;
+  bool has_packed_copy = false;
   gpu::Ref<gpu::Texture> packed;
   gpu::TextureView* packed_shader_view = nullptr;
 };

@@ -177,7 +177,7 @@ struct FrameGenerationConfigureDesc {
   void* generation_callback_context;
   bool generation_enabled;
   bool allow_async_work;
-  Resource hud_less_color;
+  Resource hudless_color;
   uint32_t flags;
   bool only_present_generated;
   Rectangle generation_rect;

@@ -112,7 +112,7 @@ bool FrameGenerationLibrary::RecordGenerate(gpu::Context& context, const Generat
       .header = {ffx::description::kFrameGenerationConfigure, nullptr},
       .generation_enabled = true,
       .allow_async_work = false,
-      .hud_less_color = generate.hud_less ? ReadOnly(*generate.hud_less) : ffx::Resource{},
+      .hudless_color = generate.hudless ? ReadOnly(*generate.hudless) : ffx::Resource{},
       .flags = ffx::kFrameGenerationNoSwapChainNotify,
       .only_present_generated = false,
       .generation_rect = ToRectangle(generate.rect),
@@ -120,7 +120,7 @@ bool FrameGenerationLibrary::RecordGenerate(gpu::Context& context, const Generat
   library_.Configure(configure.header);
 
   context.Transition(*generate.picture, gpu::ResourceState::kRead);
-  if (generate.hud_less) context.Transition(*generate.hud_less, gpu::ResourceState::kRead);
+  if (generate.hudless) context.Transition(*generate.hudless, gpu::ResourceState::kRead);
   context.Transition(*generate.output, gpu::ResourceState::kStorage);
   void* const commands = context.NativeCommandBuffer();
   if (!commands) return false;

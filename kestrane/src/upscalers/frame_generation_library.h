@@ -36,7 +36,7 @@ class FrameGenerationLibrary {
   struct Generate {
     uint64_t frame_id = 0;
     gpu::Texture* picture = nullptr;   // At the context's display size.
-    gpu::Texture* hud_less = nullptr;  // May be null.
+    gpu::Texture* hudless = nullptr;   // May be null.
     gpu::Texture* output = nullptr;    // RGBA8_UNORM at the picture's size, with Usage::kStorage.
     gpu::Rect rect{};                  // The part of the picture to generate.
     bool reset = false;

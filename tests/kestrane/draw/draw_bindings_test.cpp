@@ -127,7 +127,7 @@ TEST_F(BindingsTest, ADepthResolveIsReadAsDepthOrAsPackedWords) {
   EXPECT_EQ(path().TakeBoundResolveAddress(), 0u);
 
   context().ClearColor(depth.PackedLevelView(render_device(), 0), {0, 0, 1, 1});
-  depth.packed_valid = true;
+  depth.has_packed_copy = true;
   path().ForgetBoundState();
   for (int draw = 0; draw < 2; ++draw) {
     EXPECT_EQ(DrawnColor(), kBlue);

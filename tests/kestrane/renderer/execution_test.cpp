@@ -171,8 +171,9 @@ TEST(Edram, DepthRestoredFromItsResolveComesBackExactly) {
     read_as(xenos::TextureFormat::k_8_8_8_8);
     device.DrawUP(d3d::Primitive::kTriangleList, kCover);
   }
-  EXPECT_TRUE(
-      game.core().resolved_textures.Find(device.FetchConstant(saved).BaseAddress())->packed_valid);
+  EXPECT_TRUE(game.core()
+                  .resolved_textures.Find(device.FetchConstant(saved).BaseAddress())
+                  ->has_packed_copy);
   device.SetTargets({}, depth);
   const Picture restored = game.Read(ResolveDepth(game, 80, 16));
   EXPECT_NEAR(DepthAt(restored, 9, 8), 0.25, 1e-6);

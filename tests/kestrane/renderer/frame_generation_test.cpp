@@ -145,7 +145,7 @@ class FrameGenerationTest : protected GameWindow, public testing::Test {
     return *find();
   }
   // The image that the library was last given as the scene without the HUD.
-  void* HudLessImage() const { return Given().frame_generation_configure.hud_less_color.image; }
+  void* HudlessImage() const { return Given().frame_generation_configure.hudless_color.image; }
 
   // The last frame's motion at a pixel of the 1920x1080 view, x then y.
   std::array<float, 2> MotionAt(uint32_t x, uint32_t y) {
@@ -233,7 +233,7 @@ TEST_F(FrameGenerationTest, AHudQuadMovedTenUnitsHasTheMotionOfFifteenPixels) {
   ASSERT_TRUE(generated);
   EXPECT_EQ(TexelAt(generated->texture(), x, y), kWhite);
   EXPECT_EQ(TexelAt(generated->texture(), 960, 900), kBlue);
-  EXPECT_EQ(HudLessImage(), nullptr);
+  EXPECT_EQ(HudlessImage(), nullptr);
 }
 
 // The profile's correction of the 2D layer's motion, which here keeps the HUD where it was.
@@ -276,24 +276,24 @@ kestrane::Profile WithoutOverlayMotion() {
   return profile;
 }
 
-class HudLessTest : public FrameGenerationTest {
+class HudlessTest : public FrameGenerationTest {
  protected:
-  HudLessTest() : FrameGenerationTest(WithoutOverlayMotion()) {}
+  HudlessTest() : FrameGenerationTest(WithoutOverlayMotion()) {}
 };
 
-TEST_F(HudLessTest, WithoutTheLayersMotionTheSceneBeforeTheHudGoesToTheLibrary) {
+TEST_F(HudlessTest, WithoutTheLayersMotionTheSceneBeforeTheHudGoesToTheLibrary) {
   StartHistory();
   EXPECT_EQ(PresentFrame(10), 2u);
   kestrane::renderer::Core& core = game_.core();
   ASSERT_TRUE(core.hudless_scene);
   EXPECT_EQ(TexelAt(*core.hudless_scene, HudX(10), HudY()), kBlue);
-  EXPECT_NE(HudLessImage(), nullptr);
+  EXPECT_NE(HudlessImage(), nullptr);
   EXPECT_EQ(core.overlay_motion.TakeStatistics().recorded, 0u);
   // Without the layer's motion the HUD moves with the scene, which stood still.
   EXPECT_NEAR(MotionAt(HudX(10), HudY())[0], 0, 0.01);
 }
 
-TEST_F(HudLessTest, ACaptureIsForgottenWhenTheFrontBufferHasNoPicture) {
+TEST_F(HudlessTest, ACaptureIsForgottenWhenTheFrontBufferHasNoPicture) {
   StartHistory();
   // The scene is copied, but the game presents a texture that no resolve wrote.
   DrawFrame(10);

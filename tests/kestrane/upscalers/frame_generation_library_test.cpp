@@ -92,12 +92,12 @@ TEST_F(FrameGenerationLibraryTest, AGenerationIsConfiguredAndWritesTheOutput) {
   ASSERT_TRUE(library_.CreateContext(2, 2, 2, 2));
   const std::vector<uint32_t> texels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF123456};
   const auto picture = MakeTexture<uint32_t>(Format::kRgba8Unorm, 2, texels);
-  const auto hud_less = MakeTarget(Format::kBgra8Unorm, 2, 2);
+  const auto hudless = MakeTarget(Format::kBgra8Unorm, 2, 2);
   const auto output = MakeOutput(Format::kRgba8Unorm, 2, 2);
   state_->calls.clear();
   ASSERT_TRUE(library_.RecordGenerate(context(), {.frame_id = 4,
                                                   .picture = picture.get(),
-                                                  .hud_less = hud_less.get(),
+                                                  .hudless = hudless.get(),
                                                   .output = output.get(),
                                                   .rect = {0, 1, 2, 1},
                                                   .reset = true}));
@@ -110,8 +110,8 @@ TEST_F(FrameGenerationLibraryTest, AGenerationIsConfiguredAndWritesTheOutput) {
   EXPECT_EQ(configure.generation_callback, nullptr);
   EXPECT_TRUE(configure.generation_enabled);
   EXPECT_FALSE(configure.allow_async_work);
-  EXPECT_EQ(configure.hud_less_color.image, hud_less->native_image());
-  EXPECT_EQ(configure.hud_less_color.description.format, ffx::surface_format::kBgra8Unorm);
+  EXPECT_EQ(configure.hudless_color.image, hudless->native_image());
+  EXPECT_EQ(configure.hudless_color.description.format, ffx::surface_format::kBgra8Unorm);
   EXPECT_EQ(configure.flags, 0x8u);
   EXPECT_FALSE(configure.only_present_generated);
   EXPECT_EQ(configure.generation_rect.top, 1);
@@ -136,7 +136,7 @@ TEST_F(FrameGenerationLibraryTest, AGenerationIsConfiguredAndWritesTheOutput) {
   // Without a HUD-less picture the configuration names none.
   ASSERT_TRUE(
       library_.RecordGenerate(context(), {.picture = picture.get(), .output = output.get()}));
-  EXPECT_EQ(state_->frame_generation_configure.hud_less_color.image, nullptr);
+  EXPECT_EQ(state_->frame_generation_configure.hudless_color.image, nullptr);
 }
 
 TEST_F(FrameGenerationLibraryTest, RefusalsAreReportedEachTimeAndLoggedOnceInTheProcess) {

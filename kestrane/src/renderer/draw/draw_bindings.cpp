@@ -144,7 +144,7 @@ DrawBindings::View DrawBindings::FindView(TextureBinding binding, const FetchCon
 DrawBindings::View DrawBindings::PackedView(ResolvedTexture& depth) const {
   // Resolves make the copy only from now on.
   depth.read_as_packed = true;
-  if (!depth.packed_valid) return {packed_placeholder_.get(), kPlaceholder};
+  if (!depth.has_packed_copy) return {packed_placeholder_.get(), kPlaceholder};
   return {
       .view = depth.packed_shader_view, .source = kResolved, .packed_source = depth.guest.address};
 }

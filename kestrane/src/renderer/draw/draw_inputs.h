@@ -45,7 +45,7 @@ struct DrawInputs {
   // Depth-tested draws outside the jittered view that hold a view matrix get the jitter too.
   bool jitter_after_upscale = false;
   // Jittered draws that moved since the last frame are kept for the upscaler's motion pass.
-  bool object_motion = false;
+  bool object_motion_on = false;
   // Jittered draws matched with the last frame's vote for the camera's motion.
   bool motion_capture = false;
 };
@@ -53,9 +53,9 @@ struct DrawInputs {
 // What a draw answered of DrawInputs' questions. Persists on the draw path until the next draw;
 // the view's camera and perspective persist until they are found again.
 struct DrawViewReport {
-  bool depth_test = false;
-  bool depth_write = false;
-  bool has_matrix = false;  // The camera search found a matrix in this draw.
+  bool draw_depth_test = false;
+  bool draw_depth_write = false;
+  bool draw_has_matrix = false;  // The camera search found a matrix in this draw.
   bool view_started = false;
   bool jittered = false;       // Through DrawInputs::jitter, or as `jittered_late`.
   bool jittered_late = false;  // Through DrawInputs::jitter_after_upscale.
@@ -69,7 +69,8 @@ struct DrawViewReport {
 
   // Before each draw: one that is not recorded, waiting for its pipeline or failing, answers none.
   void ForgetDraw() {
-    depth_test = depth_write = has_matrix = view_started = jittered = jittered_late = false;
+    draw_depth_test = draw_depth_write = draw_has_matrix = view_started = jittered = jittered_late =
+        false;
   }
 };
 

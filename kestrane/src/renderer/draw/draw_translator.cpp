@@ -613,8 +613,8 @@ bool DrawTranslator::Record(PendingDraw& draw) {
 void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport) {
   const DrawInputs& inputs = draw.inputs;
   const bool depth_test = draw.key.depth_enable != 0, depth_write = draw.key.depth_write != 0;
-  view_.depth_test = depth_test;
-  view_.depth_write = depth_write;
+  view_.draw_depth_test = depth_test;
+  view_.draw_depth_write = depth_write;
   if (!inputs.detect_view_start && !inputs.ao_capture && !inputs.jitter &&
       !inputs.jitter_after_upscale) {
     return;
@@ -633,8 +633,8 @@ void DrawTranslator::AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport&
   bool detecting = inputs.detect_view_start;
   const bool qualifies = depth_write || (depth_test && inputs.second_frame);
   if (detecting && !jitter && has_constants && (qualifies || inputs.second_frame)) {
-    view_.has_matrix = CameraVote::FindMatrix(values, numbers, first, layout);
-    if (view_.has_matrix && qualifies) {
+    view_.draw_has_matrix = CameraVote::FindMatrix(values, numbers, first, layout);
+    if (view_.draw_has_matrix && qualifies) {
       jitter = inputs.resume;
       detecting = false;
       view_.view_started = true;
@@ -670,8 +670,9 @@ void DrawTranslator::FollowMotion(const PendingDraw& draw, const HostDraw& host)
   const DrawInputs& inputs = draw.inputs;
   const std::span<const FloatConstant> values = vertex_constants_.values;
   const std::span<const uint8_t> numbers = vertex_constants_.registers;
-  if (!view_.jittered || view_.jittered_late || !(inputs.object_motion || inputs.motion_capture) ||
-      draw.key.depth_write == 0 || values.empty()) {
+  if (!view_.jittered || view_.jittered_late ||
+      !(inputs.object_motion_on || inputs.motion_capture) || draw.key.depth_write == 0 ||
+      values.empty()) {
     return;
   }
   uint32_t vertex_base = 0;
@@ -698,7 +699,7 @@ void DrawTranslator::FollowMotion(const PendingDraw& draw, const HostDraw& host)
     reprojection = vote.Add(CameraVote::LoadMatrix(values, first, layout),
                             CameraVote::LoadMatrix({previous, values.size()}, first, layout));
   }
-  if (!moved || !inputs.object_motion ||
+  if (!moved || !inputs.object_motion_on ||
       !draw.vertex_shader->analysis().texture_bindings.empty()) {
     return;
   }

@@ -12,7 +12,7 @@
 namespace kestrane {
 
 size_t PipelineCacheFile::Open(gpu::Device& device, const platform::Path& path) {
-  path_ = path;
+  cache_path_ = path;
   std::vector<uint8_t> blob;
   if (auto bytes = platform::ReadFileBytes(path)) blob = std::move(*bytes);
   cache_ = device.CreatePipelineCache(blob);
@@ -47,7 +47,7 @@ bool PipelineCacheFile::Write(uint32_t new_pipelines) const {
   const auto start = Timing::Clock::now();
   const std::vector<uint8_t> blob = cache_->GetData();
   if (blob.empty()) return false;
-  if (const std::error_code error = common::ReplaceFile(path_, blob)) return false;
+  if (const std::error_code error = common::ReplaceFile(cache_path_, blob)) return false;
   QOR_LOG_INFO(
       "[kestrane] pipeline cache saved: {} KB, {} new pipelines, in {:.0f} ms on its own thread",
       blob.size() >> 10, new_pipelines, Timing::MillisecondsSince(start));

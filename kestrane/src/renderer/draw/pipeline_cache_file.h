@@ -39,7 +39,7 @@ class PipelineCacheFile {
   bool Write(uint32_t new_pipelines) const;
 
   gpu::Ref<gpu::PipelineCache> cache_;
-  platform::Path path_;
+  platform::Path cache_path_;
   uint32_t new_pipelines_ = 0;  // Since the last save.
   uint64_t quiet_frames_ = 0;
   uint64_t frames_since_save_ = kFramesBetweenSaves;
