@@ -102,7 +102,7 @@ class Addition {
   bool FillFromZip();
   bool FillFromFolder();
   void PutInPlace();
-  bool Fail(std::string message);
+  bool FailModPackAdd(std::string message);
   void Finish(int32_t status) { result_.status = status; }
 
   Path mods_;
@@ -163,7 +163,7 @@ void TakeManifest(const KeyValues& manifest, ModPackAdd& result) {
 
 bool Addition::ReadZipManifest() {
   std::string error;
-  if (!archive_.Open(source_, error)) return Fail(error);
+  if (!archive_.Open(source_, error)) return FailModPackAdd(error);
   const auto pack = FindZipPack(archive_);
   if (!pack) {
     Finish(ModPackAdd::kNotAModPack);
@@ -171,7 +171,7 @@ bool Addition::ReadZipManifest() {
   }
   zip_pack_ = *pack;
   std::vector<uint8_t> bytes;
-  if (!archive_.Extract(*zip_pack_.manifest, bytes, error)) return Fail(error);
+  if (!archive_.Extract(*zip_pack_.manifest, bytes, error)) return FailModPackAdd(error);
   TakeManifest(ParseKeyValueText(common::WithoutByteOrderMark(common::AsText(bytes))), result_);
   return true;
 }
@@ -204,7 +204,7 @@ bool Addition::CheckZipNames() {
   zip_entries_ = PackEntries(archive_, zip_pack_.prefix);
   for (const ZipEntry* entry : zip_entries_) {
     if (!IsSafeRelativePath(std::string_view(entry->name).substr(zip_pack_.prefix.size()))) {
-      return Fail("a name in the archive Windows cannot take: " + CleanName(entry->name));
+      return FailModPackAdd("a name in the archive Windows cannot take: " + CleanName(entry->name));
     }
     bytes_needed_ += entry->uncompressed_size;
   }
@@ -237,21 +237,22 @@ bool Addition::CheckTarget() {
 bool Addition::PrepareStaging() {
   // A pack unpacked into the game's folder holds the Mods folder: copying it would copy itself.
   if (!is_zip_ && LiesWithin(mods_, pack_folder_)) {
-    return Fail("the folder holds the Mods folder itself: " + platform::Utf8FromPath(pack_folder_));
+    return FailModPackAdd("the folder holds the Mods folder itself: " +
+                          platform::Utf8FromPath(pack_folder_));
   }
   const Path staging = mods_ / platform::PathFromUtf8(".adding " + result_.id);
   (void)platform::CreateFolders(mods_);
   (void)platform::RemoveTree(staging);
   const auto left = platform::Stat(staging, platform::Links::kDoNotFollow);
   if (left || !platform::IsMissing(left.error())) {
-    return Fail("a folder an earlier addition left could not be deleted: " +
-                platform::Utf8FromPath(staging));
+    return FailModPackAdd("a folder an earlier addition left could not be deleted: " +
+                          platform::Utf8FromPath(staging));
   }
   if (is_zip_) {
     const auto free = platform::FreeDiskSpace(mods_);
     if (free && *free < bytes_needed_) {
-      return Fail(fmt::format("not enough free space: {} MB needed, {} MB free",
-                              bytes_needed_ / kMegabyte, *free / kMegabyte));
+      return FailModPackAdd(fmt::format("not enough free space: {} MB needed, {} MB free",
+                                        bytes_needed_ / kMegabyte, *free / kMegabyte));
     }
   }
   staging_ = staging;
@@ -264,16 +265,17 @@ bool Addition::FillFromZip() {
   std::vector<uint8_t> bytes;
   for (const ZipEntry* entry : zip_entries_) {
     std::string error;
-    if (!archive_.Extract(*entry, bytes, error)) return Fail(error);
+    if (!archive_.Extract(*entry, bytes, error)) return FailModPackAdd(error);
     const Path file = PackPath(staging_, entry->name.substr(zip_pack_.prefix.size()));
     (void)platform::CreateFolders(file.parent_path());
     auto out = platform::File::Open(file, platform::File::Mode::kCreate);
     if (!out || out->Write(bytes) || out->Close()) {
-      return Fail("cannot write " + platform::Utf8FromPath(file));
+      return FailModPackAdd("cannot write " + platform::Utf8FromPath(file));
     }
   }
   // One flush for the whole tree before the rename makes it the pack.
-  if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::Utf8FromPath(staging_));
+  if (platform::SyncTree(staging_))
+    return FailModPackAdd("cannot write " + platform::Utf8FromPath(staging_));
   return true;
 }
 
@@ -283,8 +285,9 @@ bool Addition::FillFromFolder() {
       pack_folder_, staging_,
       std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
       error);
-  if (error) return Fail(platform::ErrorMessage(error));
-  if (platform::SyncTree(staging_)) return Fail("cannot write " + platform::Utf8FromPath(staging_));
+  if (error) return FailModPackAdd(platform::ErrorMessage(error));
+  if (platform::SyncTree(staging_))
+    return FailModPackAdd("cannot write " + platform::Utf8FromPath(staging_));
   return true;
 }
 
@@ -292,7 +295,7 @@ void Addition::PutInPlace() {
   const std::string target = platform::Utf8FromPath(target_);
   if (!replacing_) {
     if (const auto error = platform::Rename(staging_, target_)) {
-      Fail(fmt::format("cannot write {} ({})", target, error.value()));
+      FailModPackAdd(fmt::format("cannot write {} ({})", target, error.value()));
       return;
     }
     return Finish(ModPackAdd::kAdded);
@@ -300,15 +303,15 @@ void Addition::PutInPlace() {
   const Path aside = mods_ / platform::PathFromUtf8(std::string(kReplacedPrefix) + result_.id);
   (void)platform::RemoveTree(aside);
   if (const auto error = platform::Rename(target_, aside)) {
-    Fail(fmt::format("cannot replace {} ({})", target, error.value()));
+    FailModPackAdd(fmt::format("cannot replace {} ({})", target, error.value()));
     return;
   }
   if (const auto error = platform::Rename(staging_, target_)) {
     if (platform::Rename(aside, target_)) {
-      Fail(fmt::format("cannot write {} ({}); the pack installed before lies in {}", target,
-                       error.value(), platform::Utf8FromPath(aside)));
+      FailModPackAdd(fmt::format("cannot write {} ({}); the pack installed before lies in {}",
+                                 target, error.value(), platform::Utf8FromPath(aside)));
     } else {
-      Fail(fmt::format("cannot write {} ({})", target, error.value()));
+      FailModPackAdd(fmt::format("cannot write {} ({})", target, error.value()));
     }
     return;
   }
@@ -316,7 +319,7 @@ void Addition::PutInPlace() {
   Finish(ModPackAdd::kReplaced);
 }
 
-bool Addition::Fail(std::string message) {
+bool Addition::FailModPackAdd(std::string message) {
   if (!staging_.empty()) (void)platform::RemoveTree(std::exchange(staging_, {}));
   result_.status = ModPackAdd::kFailed;
   result_.message = std::move(message);
