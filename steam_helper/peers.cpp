@@ -22,9 +22,9 @@ uint64_t ParseXuid(std::string_view text) {
 }  // namespace
 
 void Peers::Poll(Time now) {
-  if (now < next_scan_at_ && now < early_scan_at_.value_or(Time::max())) return;
+  if (now < next_scan_at_ && now < scan_at_.value_or(Time::max())) return;
   next_scan_at_ = now + kScanEvery;
-  early_scan_at_.reset();
+  scan_at_.reset();
   ScanPeers(/*force=*/false, now);
 }
 
@@ -89,7 +89,7 @@ void Peers::AnnounceTo(uint64_t user, Time now) {
 }
 
 void Peers::OnPresenceChanged(Time now) {
-  if (!early_scan_at_) early_scan_at_ = now + kGatherPresenceChangesFor;
+  if (!scan_at_) scan_at_ = now + kGatherPresenceChangesFor;
 }
 
 void Peers::OnAnnounce(uint64_t sender, Reader message, Time now) {
@@ -106,7 +106,7 @@ void Peers::OnAnnounce(uint64_t sender, Reader message, Time now) {
     link_.SendLog(LogLevel::kInformation,
                   fmt::format("Steam user {} (\"{}\") is in this game", sender, info.persona));
   }
-  if (entry->second.info != info) early_scan_at_ = now;
+  if (entry->second.info != info) scan_at_ = now;
   entry->second = {std::move(info), now + kForgetSilentPeerAfter};
 }
 

@@ -72,7 +72,7 @@ class Peers {
   std::map<uint64_t, HeardPeer> heard_peers_;
   std::map<uint64_t, AnnounceState> announce_state_;
   Time next_scan_at_{};
-  std::optional<Time> early_scan_at_;
+  std::optional<Time> scan_at_;  // An early scan asked for, and when it is due.
 };
 
 }  // namespace qor::system::online::steam_helper

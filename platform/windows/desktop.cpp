@@ -86,7 +86,7 @@ void OpenWithShell(const Path& path) {
 }
 
 void OpenUrl(const std::string& address) {
-  ShellOpen(Widen(address));
+  ShellOpen(WideFromUtf8(address));
 }
 
 Path SystemFontsFolder() {
@@ -97,7 +97,7 @@ Path SystemFontsFolder() {
 }
 
 std::string ToUpperUnicode(std::string_view text) {
-  std::wstring wide = Widen(text);
+  std::wstring wide = WideFromUtf8(text);
   CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
   return Utf8FromWide(wide);
 }

@@ -48,7 +48,7 @@ DWORD Milliseconds(std::chrono::milliseconds limit) {
 }
 
 Internet OpenSession(const HttpCall& call) {
-  const std::wstring agent = Widen(call.user_agent);
+  const std::wstring agent = WideFromUtf8(call.user_agent);
   if (call.direct) {
     return Internet(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                 WINHTTP_NO_PROXY_BYPASS, 0));
@@ -91,7 +91,7 @@ HttpAnswer ReadAnswer(HINTERNET request, const HttpCall& call) {
     answer.content_length = Number(Utf8FromWide(*length));
   }
   for (const std::string& name : call.wanted_headers) {
-    const std::wstring wide = Widen(name);
+    const std::wstring wide = WideFromUtf8(name);
     const auto value = QueryText(request, WINHTTP_QUERY_CUSTOM, wide.c_str());
     answer.headers.push_back(value ? std::optional(Utf8FromWide(*value)) : std::nullopt);
   }
@@ -100,7 +100,7 @@ HttpAnswer ReadAnswer(HINTERNET request, const HttpCall& call) {
 
 std::string Fetch(const HttpCall& call, const std::function<bool(const HttpAnswer&)>& on_answer,
                   const HttpBodySink& on_body) {
-  const std::wstring url = Widen(call.url);
+  const std::wstring url = WideFromUtf8(call.url);
   wchar_t host[256];
   wchar_t path[2048];
   URL_COMPONENTS parts{.dwStructSize = sizeof parts,
@@ -123,7 +123,7 @@ std::string Fetch(const HttpCall& call, const std::function<bool(const HttpAnswe
                      Milliseconds(call.stall_limit));
   const Internet connection(WinHttpConnect(session.get(), host, parts.nPort, 0));
   if (!connection) return LastErrorText();
-  const std::wstring method = Widen(call.method);
+  const std::wstring method = WideFromUtf8(call.method);
   const DWORD secure = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
   const Internet request(WinHttpOpenRequest(connection.get(), method.c_str(), object.c_str(),
                                             nullptr, WINHTTP_NO_REFERER,
@@ -136,7 +136,7 @@ std::string Fetch(const HttpCall& call, const std::function<bool(const HttpAnswe
   }
 
   std::wstring headers;
-  for (const std::string& header : call.headers) headers += Widen(header) + L"\r\n";
+  for (const std::string& header : call.headers) headers += WideFromUtf8(header) + L"\r\n";
   void* body = const_cast<char*>(call.body.data());
   const auto body_size = static_cast<DWORD>(call.body.size());
   if (!WinHttpSendRequest(request.get(),

@@ -24,7 +24,7 @@ Library Library::Load(const Path& file, std::string* error) {
 }
 
 Library Library::LoadFromSystem(const std::string& file_name, std::string* error) {
-  return Library(Open(Widen(file_name), LOAD_LIBRARY_SEARCH_SYSTEM32, error));
+  return Library(Open(WideFromUtf8(file_name), LOAD_LIBRARY_SEARCH_SYSTEM32, error));
 }
 
 Library::~Library() {

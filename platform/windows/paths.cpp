@@ -4,7 +4,7 @@
 
 namespace platform {
 
-std::wstring Widen(std::string_view utf8) {
+std::wstring WideFromUtf8(std::string_view utf8) {
   // No byte becomes more than one UTF-16 unit.
   std::wstring wide(utf8.size(), L'\0');
   wide.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8.size(), wide.data(), wide.size()));
@@ -33,7 +33,7 @@ std::wstring LongPath(const Path& path) {
 }
 
 Path PathFromUtf8(std::string_view text) {
-  return Path(Widen(text));
+  return Path(WideFromUtf8(text));
 }
 
 std::string Utf8FromPath(const Path& path) {

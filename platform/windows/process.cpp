@@ -58,7 +58,7 @@ Result<ChildProcess> ChildProcess::Start(const ProcessOptions& options) {
   const std::wstring program = LongPath(options.program);
   std::wstring command_line = L'"' + program + L'"';
   for (const std::string& argument : options.arguments) {
-    command_line += L' ' + Quoted(Widen(argument));
+    command_line += L' ' + Quoted(WideFromUtf8(argument));
   }
 
   // Suspended, so that it cannot start children of its own before it is in the job.
@@ -142,7 +142,7 @@ std::vector<std::string> CommandLineArguments() {
 }
 
 std::optional<std::string> GetEnvironment(const std::string& name) {
-  const std::wstring wide_name = Widen(name);
+  const std::wstring wide_name = WideFromUtf8(name);
   std::wstring value(GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0), L'\0');
   if (value.empty()) return std::nullopt;
   value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), value.size()));
@@ -150,8 +150,8 @@ std::optional<std::string> GetEnvironment(const std::string& name) {
 }
 
 void SetEnvironment(const std::string& name, const std::optional<std::string>& value) {
-  const std::wstring wide_name = Widen(name);
-  const std::wstring wide_value = Widen(value.value_or(""));
+  const std::wstring wide_name = WideFromUtf8(name);
+  const std::wstring wide_value = WideFromUtf8(value.value_or(""));
   // The C library keeps a copy of its own, and cannot tell an empty value from none.
   _wputenv_s(wide_name.c_str(), wide_value.c_str());
   SetEnvironmentVariableW(wide_name.c_str(), value ? wide_value.c_str() : nullptr);

@@ -25,7 +25,7 @@ UniqueHandle MakeTimer() {
 void SetThreadName(const std::string& name) {
   const Library kernel = Library::LoadFromSystem("kernel32.dll");
   if (const auto describe = kernel.Find<HRESULT(HANDLE, PCWSTR)>("SetThreadDescription")) {
-    describe(GetCurrentThread(), Widen(name).c_str());
+    describe(GetCurrentThread(), WideFromUtf8(name).c_str());
   }
 }
 

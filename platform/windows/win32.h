@@ -18,7 +18,7 @@
 
 namespace platform {
 
-std::wstring Widen(std::string_view utf8);
+std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view utf16);
 
 // The form of a path that the file functions accept at any length.
