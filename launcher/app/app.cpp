@@ -53,7 +53,7 @@ App::App(LauncherOptions loaded_options, std::vector<std::string> launcher_argum
   busy.While(BusyReason::kAnimation, IsAnimating);
   busy.While(BusyReason::kPageFocus, [this] { return focus.IsPending() && !install_flow; });
   busy.While(BusyReason::kGame, [this] { return game_running; });
-  busy.While(BusyReason::kCompilingShaders, [this] { return compiling_pipelines; });
+  busy.While(BusyReason::kCompilingShaders, [this] { return compiling_shaders; });
 }
 
 App::~App() {
@@ -153,7 +153,7 @@ void App::OpenPagesOnce() {
 }
 
 std::optional<Screen> App::ShownScreen() const {
-  if (compiling_pipelines) return Screen::kPipelines;
+  if (compiling_shaders) return Screen::kPipelines;
   if (install_flow) return Screen::kInstall;
   return std::nullopt;
 }

@@ -118,7 +118,7 @@ class App {
 
   AppRequest request = AppRequest::kNone;
   bool install_flow;               // Screen::kInstall is shown.
-  bool compiling_pipelines = false;  // Screen::kPipelines is shown.
+  bool compiling_shaders = false;  // Screen::kPipelines is shown.
   bool game_running = false;
   uint32_t last_exit_code = 0;
   Notice notice;

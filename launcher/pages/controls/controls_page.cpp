@@ -84,7 +84,7 @@ void ControlsPage::Poll() {
 }
 
 bool ControlsPage::ShowsMicrophone() const {
-  const bool pages_shown = !app_.game_running && !app_.compiling_pipelines && !app_.install_flow;
+  const bool pages_shown = !app_.game_running && !app_.compiling_shaders && !app_.install_flow;
   return pages_shown && app_.page() == PageId::kControls && chosen_.kind == Kind::kMicrophone;
 }
 

@@ -51,18 +51,18 @@ PipelinesFeature::PipelinesFeature(App& app) : Feature(app) {
 }
 
 bool PipelinesFeature::PostponePlay(const std::vector<std::string>& game_arguments) {
-  if (app_.compiling_pipelines) return true;
+  if (app_.compiling_shaders) return true;
   if (std::exchange(play_without_pipeline_check_, false)) return false;
   if (!app_.options.kestrane || !PipelinesStampCheck(app_.game_folder)) return false;
   preparation_.Start(app_.game_folder, game_arguments);
-  app_.compiling_pipelines = true;
+  app_.compiling_shaders = true;
   focus_given_ = false;
   return true;
 }
 
 bool PipelinesFeature::HandOver() {
   if (preparation_.Status().state == State::kRunning) return false;
-  app_.compiling_pipelines = false;
+  app_.compiling_shaders = false;
   play_without_pipeline_check_ = true;
   preparation_.Acknowledge();
   app_.request = AppRequest::kPlay;

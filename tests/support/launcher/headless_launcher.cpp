@@ -137,7 +137,7 @@ bool HeadlessLauncher::FramesUntil(const std::function<bool()>& condition) {
 void HeadlessLauncher::Settle() {
   const auto settled = [this] {
     return !app_->tasks.AnyPending() && !launcher::HasFocusRequest() && !launcher::IsAnimating() &&
-           (app_->install_flow || app_->compiling_pipelines || !app_->focus.IsPending());
+           (app_->install_flow || app_->compiling_shaders || !app_->focus.IsPending());
   };
   if (!FramesUntil(settled)) {
     throw std::runtime_error("still busy with " + app_->busy.DescribeBusy());
