@@ -1,8 +1,8 @@
 // Work that runs off the UI thread and ends in one result. A Task is a member of a Feature:
 //
-//   Task<DlcLibrary> reading_{app_.tasks, "the DLC folder's reading", BusyReason::kDlc};
-//   reading_.Start([folder] { return ReadLibrary(folder); },
-//                  [this](DlcLibrary library) { library_ = std::move(library); });
+//   Task<DlcLibrary> dlc_library_task_{app_.tasks, "the DLC folder's reading", BusyReason::kDlc};
+//   dlc_library_task_.Start([folder] { return ReadDlcLibrary(folder); },
+//                           [this](DlcLibrary library) { library_ = std::move(library); });
 //
 // The App polls it before every frame, stays busy while it is pending, and waits for it when
 // closing. The work gets copies of what it needs, and never touches the App.
