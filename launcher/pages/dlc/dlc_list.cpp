@@ -51,7 +51,7 @@ void DlcList::Draw(const ImRect& column, ImGuiID way_out) {
 
   const ImRect area({column.Min.x, DrawHeading(column, total)}, column.Max);
   if (total == 0) {
-    dlc_list_focus_ = 0;
+    focus_ = 0;
     DrawEmpty(area);
   } else {
     DrawGroups(area, total, way_out);
@@ -109,9 +109,8 @@ void DlcList::DrawGroups(const ImRect& area, size_t total, ImGuiID way_out) {
 
   focusable_.clear();
   for (const DlcPageGroup& group : model_.groups()) {
-    const auto chosen = dlc_group_open_.find(group.key);
-    const bool open =
-        chosen != dlc_group_open_.end() ? chosen->second : total <= kMostRowsShownOpen;
+    const auto chosen = group_open_.find(group.key);
+    const bool open = chosen != group_open_.end() ? chosen->second : total <= kMostRowsShownOpen;
     ImGuiID id = ImHashData(&group.key, sizeof group.key, ImGui::GetID("##group"));
     next_rect(Scaled(kHeaderHeight));
     focusable_.push_back({id, id});
@@ -138,10 +137,10 @@ void DlcList::Navigate(ImGuiID way_out) {
   };
   app_.focus.NavigateList(focusable_);
   if (!is_listed(ImGui::GetFocusID())) {
-    if (!is_listed(dlc_list_focus_)) dlc_list_focus_ = focusable_.front().main;
+    if (!is_listed(focus_)) focus_ = focusable_.front().main;
     return;
   }
-  dlc_list_focus_ = ImGui::GetFocusID();
+  focus_ = ImGui::GetFocusID();
   app_.focus.page_back_item = way_out;
   if (PendingNavigationMove() == ImGuiDir_Left) {
     ImGui::NavMoveRequestCancel();
@@ -157,7 +156,7 @@ void DlcList::DrawGroupHeader(ImGuiID id, const ImRect& rect, const DlcPageGroup
                               bool open) {
   const Texts& texts = app_.texts;
   const ItemState item = ListRowBehavior(id, rect, /*enabled=*/true);
-  if (item.pressed) dlc_group_open_[group.key] = !open;
+  if (item.pressed) group_open_[group.key] = !open;
   if (item.focused) {
     hints_ = {
         {GlyphAction::kConfirm, texts[Text::kHintOpenOrClose]},
@@ -218,7 +217,7 @@ void DlcList::DrawRow(ImGuiID id, const ImRect& rect, const DlcPageGroup& group,
 
 float DlcList::DrawRemoveButton(ImVec2 right_middle, const DlcPageRow& row, bool action_pressed) {
   const std::string& name = model_.installed()[row.index].folder_name;
-  const bool armed = name == dlc_remove_armed_;
+  const bool armed = name == remove_armed_;
   const char* label = app_.texts[armed ? Text::kRemoveConfirm : Text::kRemove];
   const ImVec2 pos =
       right_middle - ImVec2(ButtonWidth(kRowDeleteButton, label), Scaled(kRowDeleteButton.height / 2));
@@ -226,8 +225,8 @@ float DlcList::DrawRemoveButton(ImVec2 right_middle, const DlcPageRow& row, bool
   ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
   const bool pressed = Button("##remove", pos, kRowDeleteButton, label) || action_pressed;
   ImGui::PopItemFlag();
-  if (pressed && armed) change_ = [this] { model_.Remove(std::exchange(dlc_remove_armed_, {})); };
-  if (pressed && !armed) dlc_remove_armed_ = name;
+  if (pressed && armed) change_ = [this] { model_.Remove(std::exchange(remove_armed_, {})); };
+  if (pressed && !armed) remove_armed_ = name;
   return pos.x;
 }
 

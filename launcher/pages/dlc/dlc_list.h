@@ -23,7 +23,7 @@ class DlcList {
   void Draw(const ImRect& column, ImGuiID way_out);
 
   // The row that last had the focus, or else the first; 0 when there is none.
-  ImGuiID dlc_list_focus() const { return dlc_list_focus_; }
+  ImGuiID focus() const { return focus_; }
 
  private:
   // Returns where the rows begin.
@@ -41,9 +41,9 @@ class DlcList {
 
   App& app_;
   DlcModel& model_;
-  std::map<uint64_t, bool> dlc_group_open_;  // Of those that the player has opened or folded.
-  std::string dlc_remove_armed_;             // The package whose Remove has been pressed once.
-  ImGuiID dlc_list_focus_ = 0;
+  std::map<uint64_t, bool> group_open_;  // Of those that the player has opened or folded.
+  std::string remove_armed_;             // The package whose Remove has been pressed once.
+  ImGuiID focus_ = 0;
 
   // Of this frame.
   std::vector<ListRow> focusable_;

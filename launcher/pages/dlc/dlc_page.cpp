@@ -67,8 +67,8 @@ DlcPage::DlcPage(App& app) : Feature(app) {
 
 // The game's list is kept up to date whether or not the page is ever opened.
 void DlcPage::Poll() {
-  if (!std::exchange(dlc_readings_started_, true)) model_.ReadBoth();
-  if (const auto chosen = dlc_dialog_.Take()) model_.SetDlcFolder(*chosen);
+  if (!std::exchange(readings_started_, true)) model_.ReadBoth();
+  if (const auto chosen = dialog_.Take()) model_.SetDlcFolder(*chosen);
 }
 
 void DlcPage::OnFileDropped(const std::string& path) {
@@ -90,10 +90,10 @@ void DlcPage::Draw(const ImRect& area) {
 
   // From the left column, the list regains the row that it last had.
   const ImGuiID focused = ImGui::GetFocusID();
-  if (PendingNavigationMove() == ImGuiDir_Right && list_.dlc_list_focus() != 0 &&
+  if (PendingNavigationMove() == ImGuiDir_Right && list_.focus() != 0 &&
       (focused == ImGui::GetID(kOpenLink) || focused == ImGui::GetID(kRemoveCopiesButton))) {
     ImGui::NavMoveRequestCancel();
-    RequestFocus(list_.dlc_list_focus(), true);
+    RequestFocus(list_.focus(), true);
   }
   if (!AnyPopupOpen() && ActionPressed(GlyphAction::kY)) ShowInfo();
 }
@@ -190,7 +190,7 @@ void DlcPage::DrawButtons(ImVec2 pos) {
                           .height = 48};
   const char* label = app_.texts[HasFolder() ? Text::kChangeDlcFolder : Text::kChooseFolder];
   if (Button(kChooseButton, pos, style, label, !model_.IsReadingLibrary()))
-    dlc_dialog_.ChooseFolder(app_.window);
+    dialog_.ChooseFolder(app_.window);
   app_.focus.page_first_item = ImGui::GetID(kChooseButton);
 
   const ImVec2 link =

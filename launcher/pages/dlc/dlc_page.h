@@ -37,8 +37,8 @@ class DlcPage : public Feature {
 
   DlcModel model_{app_};
   DlcList list_{app_, model_};
-  FileDialog dlc_dialog_;
-  bool dlc_readings_started_ = false;
+  FileDialog dialog_;
+  bool readings_started_ = false;
 };
 
 }  // namespace launcher
