@@ -16,7 +16,7 @@ constexpr float kSmallButtonDrop = 6;
 
 ProfileEditPage::ProfileEditPage(App& app, Profiles& profiles) : Feature(app), profiles_(profiles) {
   app.AttachPage(PageId::kProfileEdit, {.draw = [this](const ImRect& page) { Draw(page); },
-                                        .back = [this] { app_.SetPage(edit_return_page_, true); }});
+                                        .back = [this] { app_.SetPage(return_page_, true); }});
 }
 
 void ProfileEditPage::OpenProfileEdit() {
@@ -35,9 +35,9 @@ void ProfileEditPage::OpenNewProfile() {
 
 void ProfileEditPage::Open(std::string profile_id) {
   if (profiles_.store().read_only) return;
-  edit_profile_id_ = std::move(profile_id);
-  edit_return_page_ = app_.page() == PageId::kProfile ? PageId::kProfile : PageId::kProfiles;
-  edit_delete_armed_ = false;
+  profile_id_ = std::move(profile_id);
+  return_page_ = app_.page() == PageId::kProfile ? PageId::kProfile : PageId::kProfiles;
+  delete_armed_ = false;
   app_.SetPage(PageId::kProfileEdit, true);
 }
 
@@ -46,7 +46,7 @@ void ProfileEditPage::Draw(const ImRect& page) {
   if (profiles_.store().read_only || (editing() && !current)) {
     return app_.SetPage(current ? PageId::kProfiles : PageId::kPlay, false);
   }
-  if (editing() && current->id != edit_profile_id_) return OpenProfileEdit();
+  if (editing() && current->id != profile_id_) return OpenProfileEdit();
 
   const Texture& photo =
       editing() && !form_.photo_texture ? profiles_.AvatarTexture(*current) : form_.photo_texture;
@@ -115,14 +115,14 @@ void ProfileEditPage::DrawButtons(const ImRect& row) {
       GlyphButton("##save_profile", row.Min, kSaveButton, save, form_.HasName()).pressed ||
       (form_.HasName() && EnterPressedWithoutRing());
   if (pressed && (editing() ? profiles_.Save(form_) : profiles_.Create(form_))) {
-    Leave(editing() ? edit_return_page_ : PageId::kProfiles);
+    Leave(editing() ? return_page_ : PageId::kProfiles);
   }
   float x = row.Min.x + GlyphButtonWidth(kSaveButton, save) + Scaled(kGap);
   if (!form_.HasName())
     x += pen::kDetail.DrawMiddle({x, row.GetCenter().y}, texts[Text::kNameRequired]) + Scaled(kGap);
   if (!editing()) x = row.Max.x - ButtonWidth(kCancelButton, cancel);
   if (Button("##cancel_profile", {x, row.Min.y + Scaled(kSmallButtonDrop)}, kCancelButton, cancel))
-    Leave(edit_return_page_);
+    Leave(return_page_);
   if (editing()) DrawDeleteButton(row);
 }
 
@@ -130,11 +130,11 @@ void ProfileEditPage::DrawDeleteButton(const ImRect& row) {
   const bool allowed = profiles_.store().profiles.size() > 1;
   const ButtonStyle style{.kind = allowed ? ButtonKind::kDanger : ButtonKind::kInert};
   const char* label =
-      app_.texts[edit_delete_armed_ ? Text::kDeleteProfileConfirm : Text::kDeleteProfile];
+      app_.texts[delete_armed_ ? Text::kDeleteProfileConfirm : Text::kDeleteProfile];
   const ImVec2 corner = row.GetTR() + Scaled(0, kSmallButtonDrop);
   if (Button("##delete_profile", corner - ImVec2(ButtonWidth(style, label), 0), style, label,
              allowed)) {
-    const bool confirmed = std::exchange(edit_delete_armed_, !edit_delete_armed_);
+    const bool confirmed = std::exchange(delete_armed_, !delete_armed_);
     if (confirmed && profiles_.Delete(form_)) Leave(PageId::kProfiles);
   }
   if (allowed) return;

@@ -21,13 +21,13 @@ class ProfileEditPage final : public Feature {
   void DrawFields(const ImRect& panel, const Texture& photo);
   void DrawButtons(const ImRect& row);
   void DrawDeleteButton(const ImRect& row);
-  bool editing() const { return !edit_profile_id_.empty(); }
+  bool editing() const { return !profile_id_.empty(); }
 
   Profiles& profiles_;
   ProfileForm form_;
-  std::string edit_profile_id_;  // Empty for a new profile.
-  PageId edit_return_page_ = PageId::kProfiles;
-  bool edit_delete_armed_ = false;
+  std::string profile_id_;  // Empty for a new profile.
+  PageId return_page_ = PageId::kProfiles;
+  bool delete_armed_ = false;
 };
 
 }  // namespace launcher
