@@ -33,8 +33,8 @@ std::string Localized(const std::map<std::string, std::string>& texts, const std
 
 ModPacksPage::ModPacksPage(App& app)
     : Feature(app),
-      mod_packs_task_(app.tasks, "the Mods folder's reading", BusyReason::kModPacks),
-      mod_pack_add_task_(app.tasks, "a mod pack's addition", BusyReason::kModPacks) {
+      read_task_(app.tasks, "the Mods folder's reading", BusyReason::kModPacks),
+      add_task_(app.tasks, "a mod pack's addition", BusyReason::kModPacks) {
   if (auto* settings = app.Find<SettingsPage>()) {
     settings->AttachContent(PageId::kModsPacks,
                             [this](const ImRect& area) { ModPacksCategory(area); });
@@ -48,7 +48,7 @@ bool ModPacksPage::IsPreparing() const {
 }
 
 void ModPacksPage::Poll() {
-  if (const auto chosen = mod_pack_dialog_.Take()) AddModPack(*chosen, false);
+  if (const auto chosen = dialog_.Take()) AddModPack(*chosen, false);
   WatchPreparation();
 }
 
@@ -86,15 +86,15 @@ std::string ModPacksPage::Description(const ModPack& pack) const {
 }
 
 void ModPacksPage::SetMessage(std::string text, bool is_error) {
-  mod_packs_message_ = std::move(text);
-  mod_packs_message_is_error_ = is_error;
+  message_ = std::move(text);
+  message_is_error_ = is_error;
 }
 
 void ModPacksPage::StartModPacksReading() {
-  mod_packs_reading_started_ = true;
+  reading_started_ = true;
   // Never beside an addition: a reading between its two renames would drop the pack's line.
-  if (mod_packs_task_.IsPending() || IsAdding()) {
-    mod_packs_reread_ = true;
+  if (read_task_.IsPending() || IsAdding()) {
+    reread_ = true;
     return;
   }
   const platform::Path folder = ModsFolder(app_.game_folder);
@@ -104,7 +104,7 @@ void ModPacksPage::StartModPacksReading() {
     return;
   }
   const platform::Path game_data = GameDataRoot(app_.game_folder, app_.arguments);
-  mod_packs_task_.Start(
+  read_task_.Start(
       [folder, game_data]() -> std::optional<ModPacks> {
         try {
           return ReadModPacks(folder, game_data);
@@ -132,17 +132,17 @@ void ModPacksPage::TakeList(std::optional<ModPacks> list) {
   }
   // An addition asked for meanwhile goes first, and its own reading comes after it.
   if (deferred_add_) {
-    mod_packs_reread_ = false;
+    reread_ = false;
     return StartAddition(*std::exchange(deferred_add_, std::nullopt));
   }
-  if (std::exchange(mod_packs_reread_, false)) return StartModPacksReading();
+  if (std::exchange(reread_, false)) return StartModPacksReading();
   if (!switch_on_after_reading_.empty()) {
     const std::string folder = std::exchange(switch_on_after_reading_, {});
     const auto pack = std::ranges::find(packs_->packs, folder, &ModPack::folder);
     if (pack != packs_->packs.end() && pack->state == ModPackState::kReady) {
-      const std::string message = mod_packs_message_;
+      const std::string message = message_;
       SwitchModPack(pack - packs_->packs.begin(), true);
-      if (mod_packs_message_.empty()) SetMessage(message, false);
+      if (message_.empty()) SetMessage(message, false);
     }
   }
 }
@@ -150,11 +150,11 @@ void ModPacksPage::TakeList(std::optional<ModPacks> list) {
 void ModPacksPage::AddModPack(const std::string& path, bool replace) {
   if (IsAdding()) return;
   if (IsPreparing()) return SetMessage(app_.texts[Text::kModPreparationBusy], true);
-  mod_packs_message_.clear();
-  mod_pack_adding_ = path;
+  message_.clear();
+  adding_path_ = path;
   LogLine("mod packs: adding {}{}", path, replace ? ", replacing the one installed" : "");
   const Addition request{path, replace};
-  if (mod_packs_task_.IsPending()) {
+  if (read_task_.IsPending()) {
     deferred_add_ = request;
   } else {
     StartAddition(request);
@@ -164,7 +164,7 @@ void ModPacksPage::AddModPack(const std::string& path, bool replace) {
 void ModPacksPage::StartAddition(const Addition& request) {
   const platform::Path mods = ModsFolder(app_.game_folder);
   const platform::Path source = platform::PathFromUtf8(request.path);
-  mod_pack_add_task_.Start(
+  add_task_.Start(
       [mods, source, replace = request.replace] { return AddModPackTask(mods, source, replace); },
       [this, request](ModPackAdd result) { TakeAddition(request, std::move(result)); });
 }
@@ -211,7 +211,7 @@ void ModPacksPage::TakeAddition(const Addition& request, ModPackAdd result) {
 
 void ModPacksPage::SwitchModPack(size_t index, bool on) {
   if (!packs_ || index >= packs_->packs.size() || IsReading() || IsAdding()) return;
-  mod_packs_message_.clear();
+  message_.clear();
   ModPack& pack = packs_->packs[index];
   if (on && pack.state == ModPackState::kNeedsPreparing) {
     if (IsPreparing()) return SetMessage(app_.texts[Text::kModPreparationBusy], true);

@@ -60,8 +60,8 @@ bool IsSwitchable(const ModPack& pack) {
 }  // namespace
 
 void ModPacksPage::ModPacksCategory(const ImRect& area) {
-  mod_packs_focus_kind_ = 0;
-  if (!mod_packs_reading_started_) StartModPacksReading();
+  focus_kind_ = 0;
+  if (!reading_started_) StartModPacksReading();
   switch_request_.reset();
   delete_request_.reset();
   cancel_request_ = false;
@@ -85,12 +85,11 @@ void ModPacksPage::ModPacksCategory(const ImRect& area) {
   if (!AnyPopupOpen() && ActionPressed(GlyphAction::kY)) ShowInfo();
   const Texts& texts = app_.texts;
   std::vector<FooterHint> hints;
-  if (mod_packs_focus_kind_ == 1) {
+  if (focus_kind_ == 1) {
     hints = {{GlyphAction::kConfirm, texts[Text::kHintTurnOnOrOff]},
              {GlyphAction::kX, texts[Text::kDeleteMod]}};
   } else {
-    hints = {{GlyphAction::kConfirm,
-              texts[mod_packs_focus_kind_ == 2 ? Text::kCancel : Text::kHintSelect]}};
+    hints = {{GlyphAction::kConfirm, texts[focus_kind_ == 2 ? Text::kCancel : Text::kHintSelect]}};
   }
   hints.push_back({GlyphAction::kY, texts[Text::kMoreInfo]});
   hints.push_back({GlyphAction::kBack, texts[Text::kHintBack]});
@@ -133,7 +132,7 @@ void ModPacksPage::DrawHeader(const ImRect& panel) {
   const ImVec2 add(link.x - Scaled(22) - ButtonWidth(add_style, add_label),
                    middle - Scaled(add_style.height / 2));
   if (Button(kAddButton, add, add_style, add_label, !IsPreparing() && !IsAdding())) {
-    mod_pack_dialog_.ChooseFile(app_.window, "Mod (.zip, mod.toml)", "zip;toml");
+    dialog_.ChooseFile(app_.window, "Mod (.zip, mod.toml)", "zip;toml");
   }
   app_.focus.page_first_item = ImGui::GetID(kAddButton);
 
@@ -144,21 +143,20 @@ void ModPacksPage::DrawHeader(const ImRect& panel) {
   DrawText(kFolderText, pos, color::kText,
            ElideMiddle(kFolderText, platform::Utf8FromPath(ModsFolder(app_.game_folder)), width));
   pos.y += TextLineHeight(kFolderText) + Scaled(2);
-  const ImU32 status_color = IsAdding() || mod_packs_message_.empty()
+  const ImU32 status_color = IsAdding() || message_.empty()
                                  ? color::kTextMuted
-                                 : (mod_packs_message_is_error_ ? color::kRed : color::kGreen);
+                                 : (message_is_error_ ? color::kRed : color::kGreen);
   DrawText(kStatusText, pos, status_color, ElideText(kStatusText, StatusLine(), width));
 }
 
 std::string ModPacksPage::StatusLine() const {
   const Texts& texts = app_.texts;
   if (IsAdding()) {
-    const size_t slash = mod_pack_adding_.find_last_of("/\\");
-    return texts.Format(Text::kAddingModFormat, slash == std::string::npos
-                                                    ? mod_pack_adding_
-                                                    : mod_pack_adding_.substr(slash + 1));
+    const size_t slash = adding_path_.find_last_of("/\\");
+    return texts.Format(Text::kAddingModFormat,
+                        slash == std::string::npos ? adding_path_ : adding_path_.substr(slash + 1));
   }
-  if (!mod_packs_message_.empty()) return mod_packs_message_;
+  if (!message_.empty()) return message_;
   if (!packs_) return texts[Text::kReadingModsFolder];
   const size_t count = packs_->packs.size(), on = packs_->CountOn();
   if (count == 0) return texts[Text::kModsFolderEmpty];
@@ -223,7 +221,7 @@ void ModPacksPage::DrawRow(const ImRect& rect, size_t index, const std::vector<i
   const ImRect top(rect.Min, {rect.Max.x, rect.Min.y + Scaled(kRowHeight)});
 
   const ItemState item = ListRowBehavior(ImGui::GetID("##pack"), rect, interactive);
-  if (item.focused) mod_packs_focus_kind_ = preparing_row ? 2 : 1;
+  if (item.focused) focus_kind_ = preparing_row ? 2 : 1;
   if (item.pressed) {
     if (preparing_row) {
       cancel_request_ = true;

@@ -38,10 +38,10 @@ class ModPacksPage : public Feature {
   void CancelPreparation();
 
   const std::optional<ModPacks>& packs() const { return packs_; }
-  const std::string& mod_packs_message() const { return mod_packs_message_; }
-  bool mod_packs_message_is_error() const { return mod_packs_message_is_error_; }
-  bool IsReading() const { return mod_packs_task_.IsPending(); }
-  bool IsAdding() const { return mod_pack_add_task_.IsPending() || deferred_add_.has_value(); }
+  const std::string& message() const { return message_; }
+  bool message_is_error() const { return message_is_error_; }
+  bool IsReading() const { return read_task_.IsPending(); }
+  bool IsAdding() const { return add_task_.IsPending() || deferred_add_.has_value(); }
   bool IsPreparing() const;
   const ModPackPreparation& preparation() const { return preparation_; }
 
@@ -81,32 +81,32 @@ class ModPacksPage : public Feature {
                                               const ModPackPreparationStatus& status) const;
   void ShowInfo() const;
 
-  Task<std::optional<ModPacks>> mod_packs_task_;
-  Task<ModPackAdd> mod_pack_add_task_;
+  Task<std::optional<ModPacks>> read_task_;
+  Task<ModPackAdd> add_task_;
   ModPackPreparation preparation_;
-  FileDialog mod_pack_dialog_;
+  FileDialog dialog_;
 
   std::optional<ModPacks> packs_;
   // For each pack, another that is on and replaces one of its files, or -1. Worked out again only
   // when the list or a switch changes, since packs may hold thousands of files.
   std::vector<int> partners_;
   bool partners_stale_ = true;
-  bool mod_packs_reading_started_ = false;
-  bool mod_packs_reread_ = false;
+  bool reading_started_ = false;
+  bool reread_ = false;
   std::optional<Addition> deferred_add_;
-  std::string mod_pack_adding_;
+  std::string adding_path_;
   // The pack whose preparation runs, and, once it succeeded, the one to switch on after the
   // next reading.
   std::string prepared_pack_;
   std::string switch_on_after_reading_;
-  std::string mod_packs_message_;
-  bool mod_packs_message_is_error_ = false;
+  std::string message_;
+  bool message_is_error_ = false;
 
   // Set while drawing, acted on after the rows.
   std::optional<std::pair<size_t, bool>> switch_request_;
   std::optional<size_t> delete_request_;
   bool cancel_request_ = false;
-  int mod_packs_focus_kind_ = 0;  // 0 nothing of the list, 1 a pack, 2 the preparing pack.
+  int focus_kind_ = 0;  // 0 nothing of the list, 1 a pack, 2 the preparing pack.
 };
 
 }  // namespace launcher

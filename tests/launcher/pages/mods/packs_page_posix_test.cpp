@@ -33,7 +33,7 @@ TEST_F(PacksPageTest, AnAdditionNeverRunsBesideAReading) {
   launcher_.Settle();
   EXPECT_FALSE(page_->IsReading() || page_->IsAdding());
   EXPECT_TRUE(platform::Exists(mods_ / "new" / "mod.toml"));
-  EXPECT_EQ(page_->mod_packs_message(), "new added: switch it on to use it.");
+  EXPECT_EQ(page_->message(), "new added: switch it on to use it.");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ TEST_F(PacksPageTest, ASwitchThatCannotBeWrittenIsPutBackAndSaidSo) {
   ASSERT_FALSE(platform::CreateFolders(mods_ / "enabled.txt.tmp"));
   page_->SwitchModPack(1, true);  // "ready", after "patched".
   EXPECT_FALSE(page_->packs()->packs[1].is_on);
-  EXPECT_TRUE(page_->mod_packs_message_is_error());
-  EXPECT_EQ(page_->mod_packs_message(), launcher_.app().texts[Text::kModListNotWritten]);
+  EXPECT_TRUE(page_->message_is_error());
+  EXPECT_EQ(page_->message(), launcher_.app().texts[Text::kModListNotWritten]);
 }
 
 TEST_F(PacksPageTest, APackThatIsNotAPatchCannotBePreparedAndOthersWaitForNothing) {
@@ -34,7 +34,7 @@ TEST_F(PacksPageTest, AnAdditionAskedForDuringAReadingWaitsForIt) {
   launcher_.Settle();
   EXPECT_FALSE(page_->IsReading() || page_->IsAdding());
   ASSERT_EQ(page_->packs()->packs.size(), 3u);
-  EXPECT_EQ(page_->mod_packs_message(), "new added: switch it on to use it.");
+  EXPECT_EQ(page_->message(), "new added: switch it on to use it.");
 }
 
 TEST_F(PacksPageTest, AReadingThatEndedStillHoldsSwitchesUntilItsListIsTaken) {
@@ -67,7 +67,7 @@ TEST_F(PacksPageTest, TheSameIdAsksWithBothVersionsAndThenReplacesKeepingTheSwit
 
   confirm->action();
   launcher_.Settle();
-  EXPECT_EQ(page_->mod_packs_message(), "ready replaced by its version 2.0.");
+  EXPECT_EQ(page_->message(), "ready replaced by its version 2.0.");
   EXPECT_EQ(test::ReadFile(mods_ / "ready" / "files" / "a"), "a");
   EXPECT_FALSE(platform::Exists(mods_ / ".replaced ready"));
   EXPECT_TRUE(page_->packs()->packs[1].is_on);
