@@ -30,8 +30,7 @@ gpu::Ref<gpu::Shader> MakeShader(gpu::Device& device, gpu::ShaderStage stage, st
 }
 
 // Every pixel that the draw's scissor touches.
-gpu::Rect ScissorOf(const OverlayList::ListDraw& draw, const OverlayList& list,
-                    const gpu::Rect& whole) {
+gpu::Rect ScissorOf(const OverlayListDraw& draw, const OverlayList& list, const gpu::Rect& whole) {
   if (!draw.scissor) return whole;
   const auto edge = [](float position, int32_t size) {
     return std::isfinite(position) ? static_cast<int32_t>(std::clamp<float>(position, 0, size)) : 0;
@@ -133,7 +132,7 @@ void Overlay::Render(gpu::Context& context, gpu::TextureView& target, const Over
   context.SetVertexBuffer(vertex_buffer_.get());
   context.SetIndexBuffer(index_buffer_.get(), 0, gpu::IndexType::kUint16);
 
-  for (const OverlayList::ListDraw& draw : list.draws) {
+  for (const OverlayListDraw& draw : list.draws) {
     OverlayTexture& texture = draw.texture ? *draw.texture : default_texture_;
     const gpu::Rect scissor = ScissorOf(draw, list, whole);
     if (scissor.empty() || !EnsureTexture(texture)) continue;

@@ -58,7 +58,7 @@ void OverlayCollector::AddDraw(const ImmediateDraw& draw) {
   const auto* handle = dynamic_cast<const TextureHandle*>(draw.texture);
   if (draw.texture && !handle) return;
 
-  OverlayList::ListDraw& added = building_.draws.emplace_back();
+  OverlayListDraw& added = building_.draws.emplace_back();
   added.first_index = batch_index_base_ + draw.index_offset;
   added.count = draw.count;
   added.base_vertex = static_cast<int32_t>(batch_vertex_base_) + draw.base_vertex;

@@ -26,25 +26,25 @@ struct OverlayTexture {
   gpu::Ref<gpu::BindingSet> bindings{};
 };
 
-struct OverlayList {
+struct OverlayListDraw {
   struct Scissor {
     float left, top, right, bottom;
   };
 
-  struct ListDraw {
-    uint32_t first_index = 0;
-    uint32_t count = 0;
-    int32_t base_vertex = 0;
-    std::shared_ptr<OverlayTexture> texture;  // Null is opaque white.
-    std::optional<Scissor> scissor;
-  };
+  uint32_t first_index = 0;
+  uint32_t count = 0;
+  int32_t base_vertex = 0;
+  std::shared_ptr<OverlayTexture> texture;  // Null is opaque white.
+  std::optional<Scissor> scissor;
+};
 
+struct OverlayList {
   // Of the coordinate space, which spans the whole target.
   float width = 0;
   float height = 0;
   std::vector<qor::ui::ImmediateVertex> vertices;
   std::vector<uint16_t> indices;
-  std::vector<ListDraw> draws;
+  std::vector<OverlayListDraw> draws;
 };
 
 class OverlayCollector final : public qor::ui::ImmediateDrawer {
