@@ -19,19 +19,19 @@ void PlaytimeCounter::TickPlaytime(Time now) {
 }
 
 void PlaytimeCounter::StopPlaytime(Time now) {
-  WriteIfAtLeast(playtime_counted_ ? seconds(1) : kShortestSession, now);
+  WriteIfAtLeast(counted_ ? seconds(1) : kShortestSession, now);
 }
 
 void PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
-  const auto span = std::chrono::floor<seconds>(now - playtime_mark_);
+  const auto span = std::chrono::floor<seconds>(now - mark_);
   if (span < shortest) return;
   const int64_t end = platform::UnixNow();
-  if (!profile_store::WritePlaytime(playtime_folder_, common::kTitleId, end - span.count(), end,
-                                    !playtime_counted_)) {
+  if (!profile_store::WritePlaytime(folder_, common::kTitleId, end - span.count(), end,
+                                    !counted_)) {
     return;
   }
-  playtime_counted_ = true;
-  playtime_mark_ += span;  // The fraction of a second counts towards the next span.
+  counted_ = true;
+  mark_ += span;  // The fraction of a second counts towards the next span.
 }
 
 }  // namespace launcher

@@ -14,7 +14,7 @@ class PlaytimeCounter {
   using Time = std::chrono::nanoseconds;
 
   PlaytimeCounter(platform::Path profile_folder, Time now)
-      : playtime_folder_(std::move(profile_folder)), playtime_mark_(now) {}
+      : folder_(std::move(profile_folder)), mark_(now) {}
 
   void TickPlaytime(Time now);
   // A run of under ten seconds leaves no trace.
@@ -23,9 +23,9 @@ class PlaytimeCounter {
  private:
   void WriteIfAtLeast(std::chrono::seconds shortest, Time now);
 
-  platform::Path playtime_folder_;
-  Time playtime_mark_;
-  bool playtime_counted_ = false;
+  platform::Path folder_;
+  Time mark_;             // The run's time up to here has been written.
+  bool counted_ = false;  // The run has been written at least once.
 };
 
 }  // namespace launcher
