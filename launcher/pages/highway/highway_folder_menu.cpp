@@ -58,7 +58,7 @@ ImRect HighwayFolderMenu::MenuRect() const {
 }
 
 void HighwayFolderMenu::Draw() {
-  if (const auto chosen = dialog_.Take()) TakeHighwayFolderChoice(*chosen);
+  TakeHighwayFolderChoice();
   if (!open_) return;
   if (!shown_) ImGui::OpenPopup(kPopupId);
   const ImRect rect = MenuRect();
@@ -125,7 +125,11 @@ void HighwayFolderMenu::ChooseHighwayFolder() {
   dialog_.ChooseFolder(app_.window, folder);
 }
 
-bool HighwayFolderMenu::TakeHighwayFolderChoice(const std::string& chosen) {
+void HighwayFolderMenu::TakeHighwayFolderChoice() {
+  if (const auto chosen = dialog_.Take()) ApplyFolderChoice(*chosen);
+}
+
+bool HighwayFolderMenu::ApplyFolderChoice(const std::string& chosen) {
   LauncherOptions& options = app_.options;
   if (chosen.empty() || chosen == options.highway_folder) return false;
   options.highway_folder = chosen;

@@ -2,7 +2,7 @@
 
 // A small menu against an anchor with two actions on the highway folder: open it in the system's
 // file manager, or choose another through the system's folder dialog. The dialog answers on its own
-// schedule; Draw hands its answer to TakeHighwayFolderChoice.
+// schedule; each Draw looks for it with TakeHighwayFolderChoice.
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -29,11 +29,13 @@ class HighwayFolderMenu {
   void ChooseHighwayFolder();
   // A folder from the dialog becomes the highway folder; a chosen picture goes with the old one,
   // but Random stays. The same folder again changes nothing. True when the options changed.
-  bool TakeHighwayFolderChoice(const std::string& chosen);
+  bool ApplyFolderChoice(const std::string& chosen);
   // Where the menu lies in this frame.
   ImRect MenuRect() const;
 
  private:
+  // Takes the dialog's answer, once it has one, to ApplyFolderChoice.
+  void TakeHighwayFolderChoice();
   void Close();
   void OpenFolder();
   bool DrawItem(int index, const ImRect& rect, bool first_frame);

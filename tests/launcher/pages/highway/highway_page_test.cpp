@@ -149,17 +149,17 @@ TEST_F(HighwayPageTest, ChoosingAFolderKeepsRandomButNotANamedPicture) {
   HighwayFolderMenu& menu = highway_.folder_menu();
   app_.options.highway_folder = "one";
   app_.options.highway_picture = "<random>";
-  EXPECT_TRUE(menu.TakeHighwayFolderChoice("two"));
+  EXPECT_TRUE(menu.ApplyFolderChoice("two"));
   EXPECT_EQ(app_.options.highway_folder, "two");
   EXPECT_EQ(app_.options.highway_picture, "<random>");
   app_.options.highway_picture = "a.png";
   // The same folder again, or none, leaves the options file as it is.
   test::WriteFile(app_.options.path, "untouched");
-  EXPECT_FALSE(menu.TakeHighwayFolderChoice("two"));
-  EXPECT_FALSE(menu.TakeHighwayFolderChoice(""));
+  EXPECT_FALSE(menu.ApplyFolderChoice("two"));
+  EXPECT_FALSE(menu.ApplyFolderChoice(""));
   EXPECT_EQ(test::ReadFile(app_.options.path), "untouched");
   EXPECT_EQ(app_.options.highway_picture, "a.png");
-  EXPECT_TRUE(menu.TakeHighwayFolderChoice("three"));
+  EXPECT_TRUE(menu.ApplyFolderChoice("three"));
   EXPECT_TRUE(app_.options.highway_picture.empty());
   EXPECT_NE(test::ReadFile(app_.options.path), "untouched");
 }
