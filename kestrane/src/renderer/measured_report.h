@@ -58,8 +58,8 @@ class MeasuredReport {
 
   Core& core_;
   std::optional<Sample> sample_;
-  Summary summary_all_;
-  Summary summary_main_;  // Of the windows that were mostly spent in it.
+  Summary summary_all_;   // Of every report window of the run.
+  Summary summary_main_;  // Of the windows mostly spent in the game's main activity.
 };
 
 }  // namespace kestrane::renderer
