@@ -10,7 +10,7 @@ namespace {
 namespace reg = qor::graphics::reg;
 
 constexpr uint32_t kSceneResolveSite = 0x8251F04C;
-constexpr std::string_view kShaderFiles[] = {"DATA/FXFILES/MaterialLibrary.bin.xen"};
+constexpr std::string_view kShaderArchives[] = {"DATA/FXFILES/MaterialLibrary.bin.xen"};
 
 kestrane::Profile BuildGameProfile(std::string_view title) {
   return {
@@ -61,7 +61,7 @@ kestrane::Profile BuildGameProfile(std::string_view title) {
       .reduced_screen_copies = true,
       .ao_radius = 0.5f,
       .title_id = common::kTitleId,
-      .shader_files = kShaderFiles,
+      .shader_archives = kShaderArchives,
   };
 }
 

@@ -136,11 +136,10 @@ struct Profile {
 
   uint32_t title_id = 0;
   // Files with the game's shader containers, relative to the game data folder.
-  std::span<const std::string_view> shader_files{};
-  // An optional reader of the game's archives, which gives the sink further containers after the
-  // shader files.
-  void (*read_shader_archives)(const std::filesystem::path& game_data, const ShaderSink& sink,
-                               const Profile& profile) = nullptr;
+  std::span<const std::string_view> shader_archives{};
+  // An optional source of further containers, asked after the archives.
+  void (*extra_shaders)(const std::filesystem::path& game_data, const ShaderSink& sink,
+                        const Profile& profile) = nullptr;
 };
 
 // Whether the state tracker can work with `layout`. If not, warns in the name of `who`.

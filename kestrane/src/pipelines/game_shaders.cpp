@@ -87,7 +87,7 @@ std::optional<std::vector<uint8_t>> DecompressChunks(std::span<const uint8_t> by
 }
 
 bool GameShaders::Load(const platform::Path& game_data, const Profile& profile) {
-  for (const std::string_view name : profile.shader_files) {
+  for (const std::string_view name : profile.shader_archives) {
     // The disc's names and the game's may differ in letter case, as they may on the console.
     const auto found = common::FindGameFile(game_data, name);
     const platform::Path path = found ? *found : game_data / platform::PathFromUtf8(name);
@@ -108,10 +108,10 @@ bool GameShaders::Load(const platform::Path& game_data, const Profile& profile) 
     QOR_LOG_INFO("[kestrane] pipeline list: {} shader containers in {}", Scan(*bytes), text);
   }
 
-  if (profile.read_shader_archives) {
+  if (profile.extra_shaders) {
     const size_t known = programs_.size();
     uint64_t buffers = 0, total_bytes = 0, containers = 0;
-    profile.read_shader_archives(
+    profile.extra_shaders(
         game_data,
         [&](std::span<const uint8_t> buffer) {
           ++buffers;

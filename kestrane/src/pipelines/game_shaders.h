@@ -26,8 +26,7 @@ struct GameProgram {
 
 class GameShaders {
  public:
-  // The profile's shader files, then what its archive reader gives. True when any program was
-  // found.
+  // The profile's archives, then what its extra source gives. True when any program was found.
   bool Load(const platform::Path& game_data, const Profile& profile);
   // Adds the new programs of the containers in `bytes`; returns how many containers it saw.
   uint64_t Scan(std::span<const uint8_t> bytes);

@@ -13,7 +13,7 @@ int MakeList(const Profile& profile, const platform::Path& game_data) {
   const std::vector<platform::Path> inputs = SplitInputs(QOR_FLAG(kestrane_pipeline_list_inputs));
   const platform::Path output = platform::PathFromUtf8(QOR_FLAG(kestrane_make_pipeline_list));
   if (inputs.empty() || profile.title_id == 0 ||
-      (profile.shader_files.empty() && !profile.read_shader_archives)) {
+      (profile.shader_archives.empty() && !profile.extra_shaders)) {
     QOR_LOG_ERROR(
         "[kestrane] make_pipeline_list: no inputs, or the profile names no title, no shader files "
         "and no archive reader");

@@ -19,7 +19,7 @@ ProfileEditPage::ProfileEditPage(App& app, Profiles& profiles) : Feature(app), p
                                         .back = [this] { app_.SetPage(return_page_, true); }});
 }
 
-void ProfileEditPage::OpenProfileEdit() {
+void ProfileEditPage::EditCurrentProfile() {
   const StoredProfile* profile = profiles_.current();
   if (!profile) return;
   form_ = {profile->name, profile->motto, std::string(KnownAvatar(profile->avatar)),
@@ -27,7 +27,7 @@ void ProfileEditPage::OpenProfileEdit() {
   Open(profile->id);
 }
 
-void ProfileEditPage::OpenNewProfile() {
+void ProfileEditPage::EditNewProfile() {
   form_ = {.avatar = "skull",
            .color = static_cast<int>(profiles_.store().profiles.size()) % kProfileColorCount};
   Open({});
@@ -46,7 +46,7 @@ void ProfileEditPage::Draw(const ImRect& page) {
   if (profiles_.store().read_only || (editing() && !current)) {
     return app_.SetPage(current ? PageId::kProfiles : PageId::kPlay, false);
   }
-  if (editing() && current->id != profile_id_) return OpenProfileEdit();
+  if (editing() && current->id != profile_id_) return EditCurrentProfile();
 
   const Texture& photo =
       editing() && !form_.photo_texture ? profiles_.AvatarTexture(*current) : form_.photo_texture;

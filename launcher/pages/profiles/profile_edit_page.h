@@ -10,8 +10,8 @@ class ProfileEditPage final : public Feature {
   ProfileEditPage(App& app, Profiles& profiles);
 
   // Both open the page, unless the store is read-only.
-  void OpenProfileEdit();
-  void OpenNewProfile();
+  void EditCurrentProfile();
+  void EditNewProfile();
 
  private:
   void Draw(const ImRect& page);

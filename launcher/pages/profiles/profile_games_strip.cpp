@@ -127,7 +127,7 @@ void DrawRowContent(const App& app, const ProfileGame& game, const ImRect& row) 
 
 }  // namespace
 
-void ProfileGamesSection(App& app, Profiles& profiles, const ImRect& area) {
+void DrawProfileGames(App& app, Profiles& profiles, const ImRect& area) {
   if (profiles.games().empty()) {
     DrawWrappedText(pen::kBody.style, area.Min, area.GetWidth(), kBodyLineSpacing, pen::kBody.color,
                     app.texts[Text::kGamesAppearHint]);

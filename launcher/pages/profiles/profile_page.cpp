@@ -26,7 +26,7 @@ void ProfilePage::Draw(const ImRect& page) {
   if (GlyphButton("##profile_edit", button, kOutlinedButton, edit, !profiles_.store().read_only)
           .pressed ||
       PageActionPressed(GlyphAction::kX)) {
-    editor_.OpenProfileEdit();
+    editor_.EditCurrentProfile();
   }
   DrawIdentity(area.Min, DrawSectionTabs(button + Scaled(-40, 22)) - Scaled(24));
 
@@ -34,7 +34,7 @@ void ProfilePage::Draw(const ImRect& page) {
                                    {GlyphAction::kBack, app_.texts[Text::kHintBack]}};
   if (profiles_.section == Section::kGames) {
     hints.insert(hints.begin(), {GlyphAction::kConfirm, app_.texts[Text::kHintSelect]});
-    ProfileGamesSection(app_, profiles_, {area.Min + Scaled(0, 160), area.Max - Scaled(0, 20)});
+    DrawProfileGames(app_, profiles_, {area.Min + Scaled(0, 160), area.Max - Scaled(0, 20)});
   } else {
     ProfileSummary(app_, profiles_, {area.Min + Scaled(0, 142), area.Max - Scaled(0, 28)});
   }

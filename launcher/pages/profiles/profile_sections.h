@@ -8,7 +8,7 @@ namespace launcher {
 // Totals, this week's play time, the latest unlocks and the showcase.
 void ProfileSummary(App& app, Profiles& profiles, const ImRect& area);
 // A row for each game of the store.
-void ProfileGamesSection(App& app, Profiles& profiles, const ImRect& area);
+void DrawProfileGames(App& app, Profiles& profiles, const ImRect& area);
 
 inline constexpr GlyphButtonStyle kOutlinedButton{
     .kind = ButtonKind::kSecondary, .glyph = GlyphAction::kX, .height = 44, .padding = 20};

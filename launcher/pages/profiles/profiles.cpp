@@ -37,7 +37,7 @@ void Profiles::OpenProfileStore() {
   if (store_.read_only) {
     app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
   } else if (current()) {
-    RegisterGame();
+    RecordThisGame();
     CheckSavesMigration();
   } else {
     picker_mode_ = PickerMode::kFirstProfile;
@@ -97,7 +97,7 @@ bool Profiles::Create(ProfileForm& form) {
   const bool complete = WriteForm(*current(), form);
   if (complete) picker_mode_ = PickerMode::kNone;
   // It is the current profile by now, also when its photo or motto could not be written.
-  RegisterGame();
+  RecordThisGame();
   OnCurrentChanged();
   return complete;
 }
@@ -137,7 +137,7 @@ bool Profiles::Delete(ProfileForm& form) {
   return true;
 }
 
-void Profiles::UseProfile(const std::string& id) {
+void Profiles::SwitchProfile(const std::string& id) {
   if (store_.read_only || id == store_.current) return;
   const std::string previous = std::exchange(store_.current, id);
   if (!store_.WriteStoreFile(kLauncherFileVersion)) {
@@ -214,7 +214,7 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
   LoadProfileGames();
 }
 
-void Profiles::RegisterGame() {
+void Profiles::RecordThisGame() {
   profile_store::GameEntry entry;
   entry.title_id = common::kTitleId;
   entry.name = common::kGameName;

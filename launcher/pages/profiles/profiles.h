@@ -39,7 +39,7 @@ class Profiles final : public Feature {
   bool Save(ProfileForm& form);
   bool Delete(ProfileForm& form);
 
-  void UseProfile(const std::string& id);
+  void SwitchProfile(const std::string& id);
   bool IsPinned(ShowcaseKey key) const;
   void TogglePin(ShowcaseKey key);
   void MigrateSaves(profile_store::MigrationKeep keep);
@@ -59,7 +59,7 @@ class Profiles final : public Feature {
 
  private:
   void OpenProfileStore();
-  void RegisterGame();
+  void RecordThisGame();
   void OnAchievementsRead();
   void OnCurrentChanged();
   void CheckSavesMigration();

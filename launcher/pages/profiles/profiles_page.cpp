@@ -127,7 +127,7 @@ void ProfilesPage::DrawCreateCard(const ImRect& rect) {
       DrawAfterMark(pen::kNote, line, GlyphWidth(GlyphAction::kY, kGlyphSize) + Scaled(8),
                     app_.texts[Text::kNewPlayer]);
   DrawGlyph(GlyphAction::kY, SquareAt(glyph, kGlyphSize).Min, kGlyphSize);
-  if (item.pressed || PageActionPressed(GlyphAction::kY)) editor_.OpenNewProfile();
+  if (item.pressed || PageActionPressed(GlyphAction::kY)) editor_.EditNewProfile();
 }
 
 void ProfilesPage::DrawButtons(ImVec2 at) {
@@ -145,11 +145,11 @@ void ProfilesPage::DrawButtons(ImVec2 at) {
   at += ImVec2(GlyphButtonWidth(kMainButton, label), 0) + Scaled(24, 6);
   const ItemState edit = GlyphButton("##edit", at, kOutlinedButton, texts[Text::kEditProfile],
                                      !profiles_.store().read_only);
-  if (edit.pressed || PageActionPressed(GlyphAction::kX)) editor_.OpenProfileEdit();
+  if (edit.pressed || PageActionPressed(GlyphAction::kX)) editor_.EditCurrentProfile();
 }
 
 void ProfilesPage::Choose(const StoredProfile& profile) {
-  if (&profile != profiles_.current()) return profiles_.UseProfile(profile.id);
+  if (&profile != profiles_.current()) return profiles_.SwitchProfile(profile.id);
   profiles_.section = Profiles::Section::kSummary;
   app_.SetPage(PageId::kProfile, ActivatedWithoutMouse());
 }

@@ -113,7 +113,7 @@ TEST(GameShadersTest, ADamagedChunkedFileIsNotScanned) {
     test::WriteFile(game / "DATA/shaders.bin", file);
     constexpr std::string_view kArchives[] = {"DATA/shaders.bin"};
     GameShaders shaders;
-    EXPECT_FALSE(shaders.Load(game.path(), {.shader_files = kArchives}));
+    EXPECT_FALSE(shaders.Load(game.path(), {.shader_archives = kArchives}));
     EXPECT_EQ(log.Count("could not be decompressed"), 1) << log.Text();
   }
 }
@@ -126,7 +126,7 @@ TEST(GameShadersTest, LoadReadsRawAndChunkedFilesAndReportsMissingOnes) {
   constexpr std::string_view kArchives[] = {"raw.bin", "missing.bin", "chunked.bin", "empty.bin"};
   const test::CapturedLog log;
   GameShaders shaders;
-  ASSERT_TRUE(shaders.Load(game.path(), {.shader_files = kArchives}));
+  ASSERT_TRUE(shaders.Load(game.path(), {.shader_archives = kArchives}));
   ASSERT_EQ(shaders.programs().size(), 2u);
   EXPECT_EQ(shaders.programs()[0].type, ShaderKind::kVertex);
   EXPECT_EQ(shaders.programs()[1].type, ShaderKind::kPixel);

@@ -74,7 +74,7 @@ TEST_F(ProfilesTest, AnUnwritableStoreFileNeitherDuplicatesNorSwitches) {
   ProfileForm form{.name = "Bo"};
   EXPECT_FALSE(profiles.Create(form));
   EXPECT_FALSE(profiles.Create(form));
-  profiles.UseProfile(profiles.store().profiles.back().id);
+  profiles.SwitchProfile(profiles.store().profiles.back().id);
   EXPECT_EQ(profiles.store().current, ana);
 
   ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
