@@ -251,6 +251,12 @@ class SystemTest(unittest.TestCase):
         self.addCleanup(program.dispose)
         return program
 
+    def assert_ends_well(self, program):
+        """Waits for the program to end with exit code 0; if it does not, shows what it printed and
+        the installation's logs."""
+        code = program.wait()
+        self.assertEqual(code, 0, f"{program.output()}\n{self.log()}")
+
     def make_unchangeable(self, path):
         """Lets no program delete, replace or write `path` until the case ends. It takes root: the
         file system's immutable flag holds for every user."""

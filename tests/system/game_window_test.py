@@ -46,7 +46,7 @@ class GameWindowTest(SystemTest):
         window = self.play()
         window.wait_for_picture(covered(TOAST), "game_toast")
         window.close()
-        self.assertEqual(self.game.wait(), 0)
+        self.assert_ends_well(self.game)
         self.assertIn("Window closing, shutting down...", self.log())
         self.assertIn("Title terminated; hard-exiting process.", self.log())
 
@@ -89,7 +89,7 @@ class GameWindowTest(SystemTest):
             window.press("Escape")
             window.wait_for_picture(covered(PROMPT), "game_quit_prompt")
             window.press(answer)
-        self.assertEqual(self.game.wait(), 0)
+        self.assert_ends_well(self.game)
         self.assertIn("Window closing", self.log())
 
 

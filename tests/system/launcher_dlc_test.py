@@ -68,7 +68,7 @@ class DlcTest(LauncherTest):
         self.wait_for_launcher_log("3 packages", count=2)
         self.close_launcher()
 
-        self.assertEqual(self.start(GAME, "--sample_frames=1").wait(), 0)
+        self.assert_ends_well(self.start(GAME, "--sample_frames=1"))
         for name in ("Ballads", "Encore Pack"):
             self.assertIn(f'Content package "{name}" mounted from', self.log())
         self.assertNotIn("Maps", self.log())

@@ -98,7 +98,7 @@ class ModPacksTest(LauncherTest):
         self.assertEqual([path.name for path in self.mods.glob(".*")], [])
 
         # The game takes the hand-written order.
-        self.assertEqual(self.start(GAME, "--sample_frames=1").wait(), 0)
+        self.assert_ends_well(self.start(GAME, "--sample_frames=1"))
         self.assertIn("[sample] data version: Alpha2's version", self.log())
 
     def test_switching_a_pack_rewrites_the_list_in_load_order(self):
@@ -109,7 +109,7 @@ class ModPacksTest(LauncherTest):
         self.wait_for_launcher_log("mod pack alpha: off")
         self.close_launcher()
         self.assertEqual((self.mods / "enabled.txt").read_text(), ENABLED_HEADER + "Alpha2\nBeta\n")
-        self.assertEqual(self.start(GAME, "--sample_frames=1").wait(), 0)
+        self.assert_ends_well(self.start(GAME, "--sample_frames=1"))
         self.assertIn("[sample] data version: Beta's version", self.log())
 
     def test_a_patch_pack_is_prepared_as_it_is_switched_on(self):

@@ -141,7 +141,7 @@ class RealGameTest(LauncherTest):
         self.wait_for_launcher_log("the game exited (code 0x00000000)", games)
 
     def run_game(self, *arguments):
-        self.assertEqual(self.start(GAME, *arguments).wait(), 0)
+        self.assert_ends_well(self.start(GAME, *arguments))
 
     def test_the_games_own_stamp_holds_until_the_game_or_the_driver_changes(self):
         # A pipeline list made from a run, and the pipelines prepared with it.

@@ -89,7 +89,7 @@ class ProfilesTest(LauncherTest):
         window.press("e")
         self.wait_for_pixel(SECOND_GAME_ICON, DEFAULT_TILE, "profile_games")
         window.click(*SECOND_GAME_BUTTON)
-        self.assertEqual(self.launcher.wait(), 0)
+        self.assert_ends_well(self.launcher)
         (other.parent / "show").touch()
         self.desktop.window("^Scripted game$")
         (other.parent / "exit").write_text("0")

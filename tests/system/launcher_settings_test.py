@@ -58,7 +58,7 @@ class SettingsTest(LauncherTest):
         self.assertIn("# Halvorn Launcher options", self.options())
         self.wait_for_option(device)
 
-        self.assertEqual(self.start(GAME, "--achievements_cache_only=true").wait(), 0)
+        self.assert_ends_well(self.start(GAME, "--achievements_cache_only=true"))
         self.assertRegex(self.log(), r"\[options\] monitor=1 .* anisotropic=2 .* language=4 ")
 
 

@@ -65,7 +65,7 @@ class FrameTest(ShellTest):
         window.press("Escape")
         window.wait_for_picture(asks_a_question, "launcher_quit")
         window.press("Right", "Return")
-        self.assertEqual(self.launcher.wait(), 0)
+        self.assert_ends_well(self.launcher)
         self.assertNotIn("Play: starting", self.log(LAUNCHER_LOG))
 
     def test_full_screen_is_saved_at_once(self):

@@ -186,7 +186,7 @@ class UpdatesTest(LauncherTest):
                                      "updated_launcher")
         # The old launcher waits for the new one, and ends with it.
         self.window.close()
-        self.assertEqual(self.launcher.wait(), 0)
+        self.assert_ends_well(self.launcher)
         wait_until(lambda: not self.desktop.find_window(f"^{LAUNCHER}$"), "the new launcher to end")
 
     def test_a_failed_update_says_why_and_leaves_the_programs(self):

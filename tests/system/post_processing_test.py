@@ -47,7 +47,7 @@ class PostProcessingTest(SystemTest):
             self.wait_for_log(then_log, seconds=300)
         image = window.wait_for_picture(condition, name)
         window.close()
-        self.assertEqual(game.wait(), 0)
+        self.assert_ends_well(game)
         self.assertNotRegex(self.log() + game.output(), LOGGED_ERRORS)
         return image
 

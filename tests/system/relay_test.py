@@ -25,7 +25,7 @@ class RelayTest(SystemTest):
         game = self.start(GAME, "--online_play=true", "--online_steam=true")
         self.wait_for_log("[online] qorsteam: created lobby 701")
         self.desktop.window("^Corvandel: Ostrevan$").close()
-        self.assertEqual(game.wait(), 0)
+        self.assert_ends_well(game)
         for line in ("Steam is ready", "qorsteam ended with code 0"):
             self.assertIn(f"[online] {line}", self.log())
         self.assertEqual(list((self.folder / "lobbies" / "701" / "members").iterdir()), [])

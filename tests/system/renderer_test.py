@@ -31,7 +31,7 @@ class RendererTest(SystemTest):
 
     def close(self, window):
         window.close()
-        self.assertEqual(self.game.wait(), 0)
+        self.assert_ends_well(self.game)
         self.assert_no_complaints()
 
     def assert_no_complaints(self):

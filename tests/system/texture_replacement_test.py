@@ -26,7 +26,7 @@ class TextureReplacementTest(SystemTest):
 
     def close(self, window):
         window.close()
-        self.assertEqual(self.game.wait(), 0)
+        self.assert_ends_well(self.game)
 
     def test_dumped_textures_can_be_replaced_by_their_names(self):
         self.install_game_files()
