@@ -71,7 +71,10 @@ void VulkanContext::SetTargets(const Targets& targets) {
     target_views_ = std::move(views);
     target_area_ = area.value_or(Rect{});
   }
-  SetViewportAndScissor(target_area_);
+  // The whole of the targets, with depths from 0 to 1.
+  viewport_ = {static_cast<float>(target_area_.x), static_cast<float>(target_area_.y),
+               static_cast<float>(target_area_.width), static_cast<float>(target_area_.height)};
+  scissor_ = target_area_;
 }
 
 void VulkanContext::SetPipeline(Pipeline* pipeline) {
