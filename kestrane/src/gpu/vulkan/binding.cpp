@@ -203,7 +203,8 @@ void VulkanSet::Store(Slot slot, Holds holds, Object* object, uint64_t offset, u
   entry = {object, offset, size};
   changed_ = true;
   prepared.reset();
-  if (holds == Holds::kBuffer) FindDynamicSources();
+  // By the slot's kind: a null of any kind empties a constants slot too.
+  if (resource.kind == ResourceKind::kConstants) FindDynamicSources();
 }
 
 void VulkanSet::FindDynamicSources() {
