@@ -116,8 +116,9 @@ class DrawTranslator {
   bool BlendsByAlpha(const PendingDraw& draw) const;
   PipelineCache::Pipeline* LookUpPipeline(const PendingDraw& draw);
   void CountWait(const PendingDraw& draw);
-  // True when the texture constants were last filled in from these; else it notes them.
-  bool SameTextureReadings(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask);
+  // Keeps these as what the texture constants are filled in from; true when they differ from the
+  // last kept, so that the constants must be filled in again.
+  bool NoteTextureReadings(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask);
   void UploadFetchConstants(const PipelineCache::Pipeline& pipeline);
   void UploadFloatConstants(const PipelineCache::Stage& stage);
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
