@@ -29,7 +29,13 @@ struct Targets {
   std::array<TextureView*, kMaxColorTargets> colors{};
   TextureView* depth = nullptr;
 
-  bool operator==(const Targets&) const = default;
+  // Pointer by pointer: every draw compares them, and the array's own comparison calls memcmp.
+  bool operator==(const Targets& other) const {
+    for (size_t i = 0; i < colors.size(); ++i) {
+      if (colors[i] != other.colors[i]) return false;
+    }
+    return depth == other.depth;
+  }
 };
 
 // In pixels from the target's top left corner.

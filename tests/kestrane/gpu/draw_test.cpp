@@ -115,6 +115,27 @@ TEST_P(DrawTest, EachDrawKeepsTheConstantsAndTheTextureThatItWasMadeWith) {
   EXPECT_THAT(Read<float>(*target), ElementsAre(0, 11, 22, 33));
 }
 
+// The pipeline reads nothing of the shared layout's constants, so the emptied slot is bound as it
+// is.
+TEST_P(DrawTest, AnEmptiedConstantsSlotTakesNoOffsetFromTheBufferThatItHeld) {
+  const Ref<Texture> target = BindFloatTarget(1);
+  GraphicsPipelineDesc plain = FullScreen("color = vec4(1);", kFloatTarget);
+  plain.options.layout =
+      &render_device()
+           .CreateGraphicsPipeline(FullScreen("color = vec4(value);", kFloatTarget, kValueBlock))
+           ->layout();
+  const Ref<BindingSet> set = DrawingTest::Use(plain);
+  const Ref<Buffer> constants = render_device().CreateConstantBuffer("values", 16);
+  // Far into the heap, beyond the end of what fills an empty slot.
+  for (int i = 0; i < 64; ++i) context().Write(*constants, 1.0f);
+  set->Set("Values", constants.get());
+  context().Draw(3);
+  set->Set("Values", static_cast<TextureView*>(nullptr));
+  context().Draw(3);
+  context().Flush();
+  EXPECT_THAT(Read<float>(*target), ElementsAre(1));
+}
+
 // A submission starts a command buffer that must be told the same dynamic state again.
 TEST_P(DrawTest, ADrawAfterASubmissionKeepsTheScissorOfTheDrawBefore) {
   const Ref<Texture> target = BindFloatTarget(3);

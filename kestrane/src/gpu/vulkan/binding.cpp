@@ -169,6 +169,10 @@ void VulkanLayout::ReturnDescriptors(VkDescriptorSet descriptors) {
   if (descriptors) descriptors_.Return(descriptors);
 }
 
+VulkanSet::VulkanSet(VulkanLayout& layout) : layout_(&layout), entries_(layout.resources_.size()) {
+  FindDynamicSources();
+}
+
 VulkanSet::~VulkanSet() {
   layout_->ReturnDescriptors(descriptors_);
 }
@@ -199,6 +203,17 @@ void VulkanSet::Store(Slot slot, Holds holds, Object* object, uint64_t offset, u
   entry = {object, offset, size};
   changed_ = true;
   prepared.reset();
+  // By the slot's kind: a null of any kind empties a constants slot too.
+  if (resource.kind == ResourceKind::kConstants) FindDynamicSources();
+}
+
+void VulkanSet::FindDynamicSources() {
+  dynamic_count_ = 0;
+  for (const auto [slot, descriptors] : layout_->dynamic_slots_) {
+    const auto* buffer = static_cast<const VulkanBuffer*>(entries_[slot].object.get());
+    const uint32_t* source = buffer ? &buffer->heap_offset : &kNoHeapOffset;
+    for (uint32_t i = 0; i < descriptors; ++i) dynamic_sources_[dynamic_count_++] = source;
+  }
 }
 
 void VulkanSet::Set(Slot slot, TextureView* view) {
@@ -227,12 +242,10 @@ TextureView* VulkanSet::GetTexture(Slot slot) const {
 }
 
 VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
-  uint32_t count = dynamic.count;
-  for (const auto [slot, descriptors] : layout_->dynamic_slots_) {
-    const uint32_t heap_offset = HeapOffset(slot);
-    for (uint32_t i = 0; i < descriptors; ++i) dynamic.offsets[count++] = heap_offset;
-  }
-  dynamic.count = count;
+  // The entries hold the buffers, so the sources live as long as they are listed.
+  uint32_t* const offsets = dynamic.offsets + dynamic.count;
+  for (uint32_t i = 0; i < dynamic_count_; ++i) offsets[i] = *dynamic_sources_[i];
+  dynamic.count += dynamic_count_;
   for (const Slot slot : layout_->moving_slots_) {
     const uint32_t heap_offset = HeapOffset(slot);
     if (std::exchange(entries_[slot].written_heap_offset, heap_offset) != heap_offset) {

@@ -1,6 +1,7 @@
 // A layout is one descriptor set layout whose binding numbers are its slots.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,7 +95,7 @@ class VulkanSet final : public BindingSet {
     uint32_t written_heap_offset = 0;
   };
 
-  explicit VulkanSet(VulkanLayout& layout) : layout_(&layout), entries_(layout.resources_.size()) {}
+  explicit VulkanSet(VulkanLayout& layout);
   ~VulkanSet() override;
 
   BindingLayout& layout() const override { return *layout_; }
@@ -130,9 +131,16 @@ class VulkanSet final : public BindingSet {
   // Where the buffer of a constants slot now is in the dynamic heap.
   uint32_t HeapOffset(Slot slot) const;
   VkDescriptorImageInfo DescribeImage(Slot slot) const;
+  // After a change of the entry of a constants slot with dynamic offsets.
+  void FindDynamicSources();
 
   Ref<VulkanLayout> layout_;
   std::vector<Entry> entries_;
+  // Where each dynamic offset is read at a draw, in order: the heap offset of the buffer that the
+  // entry holds, or kNoHeapOffset for an empty slot.
+  static constexpr uint32_t kNoHeapOffset = 0;
+  std::array<const uint32_t*, kMaxDynamicOffsets> dynamic_sources_{};
+  uint32_t dynamic_count_ = 0;
   VkDescriptorSet descriptors_ = VK_NULL_HANDLE;
   bool changed_ = true;
 };

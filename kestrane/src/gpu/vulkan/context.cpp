@@ -50,28 +50,33 @@ VulkanContext::VulkanContext(const CorePtr& core, uint64_t dynamic_heap_size)
     : core_(core), vk_(core->vk), stream_(core), staging_(core), heap_(core, dynamic_heap_size) {}
 
 void VulkanContext::SetTargets(const Targets& targets) {
-  if (targets != targets_) {
-    EndPass();
-    targets_ = targets;
-    ++target_changes_;
-    target_formats_ = {};
-    std::optional<Rect> area;
-    decltype(target_views_) views;
-    for (uint32_t i = 0; i < views.size(); ++i) {
-      const bool is_depth = i == kMaxColorTargets;
-      TextureView* view = is_depth ? targets.depth : targets.colors[i];
-      if (!view) continue;
-      views[i] = view;
-      (is_depth ? target_formats_.depth : target_formats_.colors[i]) = view->format();
-      target_formats_.samples = static_cast<uint16_t>(view->texture().desc().samples);
-      const Rect whole = {0, 0, static_cast<int32_t>(view->width()),
-                          static_cast<int32_t>(view->height())};
-      area = Intersection(area.value_or(whole), whole);
-    }
-    target_views_ = std::move(views);
-    target_area_ = area.value_or(Rect{});
+  if (targets != targets_) ChangeTargets(targets);
+  // The whole of the targets, with depths from 0 to 1.
+  viewport_ = {static_cast<float>(target_area_.x), static_cast<float>(target_area_.y),
+               static_cast<float>(target_area_.width), static_cast<float>(target_area_.height)};
+  scissor_ = target_area_;
+}
+
+void VulkanContext::ChangeTargets(const Targets& targets) {
+  EndPass();
+  targets_ = targets;
+  ++target_changes_;
+  target_formats_ = {};
+  std::optional<Rect> area;
+  decltype(target_views_) views;
+  for (uint32_t i = 0; i < views.size(); ++i) {
+    const bool is_depth = i == kMaxColorTargets;
+    TextureView* view = is_depth ? targets.depth : targets.colors[i];
+    if (!view) continue;
+    views[i] = view;
+    (is_depth ? target_formats_.depth : target_formats_.colors[i]) = view->format();
+    target_formats_.samples = static_cast<uint16_t>(view->texture().desc().samples);
+    const Rect whole = {0, 0, static_cast<int32_t>(view->width()),
+                        static_cast<int32_t>(view->height())};
+    area = Intersection(area.value_or(whole), whole);
   }
-  SetViewportAndScissor(target_area_);
+  target_views_ = std::move(views);
+  target_area_ = area.value_or(Rect{});
 }
 
 void VulkanContext::SetPipeline(Pipeline* pipeline) {

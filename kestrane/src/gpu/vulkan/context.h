@@ -113,6 +113,8 @@ class VulkanContext final : public Context {
 
   VkCommandBuffer commands() const { return stream_.commands(); }
   void Submit(VkSemaphore signal);
+  // Ends the pass, and takes the targets' formats and their common area.
+  void ChangeTargets(const Targets& targets);
 
   // A barrier ends the pass. Two reads need none between them; anything else does.
   template <typename Resource>

@@ -5,24 +5,28 @@ namespace {
 
 constexpr size_t kConstantAlignment = 16;
 
+void Draw(gpu::Context& context, const HostDraw& draw) {
+  context.SetTargets(draw.targets);
+  context.SetPipeline(draw.pipeline);
+  context.SetBindings(draw.bindings);
+  context.SetViewport(draw.viewport);
+  context.SetScissor(draw.scissor);
+  context.SetStencilReference(draw.stencil_reference);
+  context.SetBlendConstants(draw.blend_constants);
+  if (draw.indices.buffer) {
+    context.SetIndexBuffer(draw.indices.buffer, draw.indices.offset, draw.index_type);
+    context.DrawIndexed(draw.count);
+  } else {
+    context.Draw(draw.count);
+  }
+}
+
 }  // namespace
 
 void RecordDraw(RecordQueue& queue, const HostDraw& draw) {
-  queue.Run([draw](gpu::Context& context) {
-    context.SetTargets(draw.targets);
-    context.SetPipeline(draw.pipeline);
-    context.SetBindings(draw.bindings);
-    context.SetViewport(draw.viewport);
-    context.SetScissor(draw.scissor);
-    context.SetStencilReference(draw.stencil_reference);
-    context.SetBlendConstants(draw.blend_constants);
-    if (draw.indices.buffer) {
-      context.SetIndexBuffer(draw.indices.buffer, draw.indices.offset, draw.index_type);
-      context.DrawIndexed(draw.count);
-    } else {
-      context.Draw(draw.count);
-    }
-  });
+  // Only a recorded draw needs a copy.
+  if (!queue.Recording()) return Draw(queue.context(), draw);
+  queue.Run([draw](gpu::Context& context) { Draw(context, draw); });
 }
 
 BufferWrite::BufferWrite(RecordQueue& queue, gpu::Buffer& buffer)

@@ -33,6 +33,8 @@ class DrawBindings {
     uint8_t signs = 0;
     bool resolution_scaled = false;
     bool packed_depth = false;  // A depth resolve, read as four bytes.
+
+    bool operator==(const Reading&) const = default;
   };
 
   DrawBindings(const qor::graphics::RegisterFile& registers, gpu::Device& device,

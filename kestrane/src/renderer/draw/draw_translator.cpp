@@ -520,10 +520,21 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   const PipelineBinder::Result result = binder_.Bind(*draw.pipeline, draw.fetch_mask, lod_bias);
   if (!result.set) return Fail();
   draw.bindings = result.set;
-  if (!result.reused) {
+  if (!result.reused && NoteTextureReadings(result.readings, draw.fetch_mask)) {
     FillTextureConstants(result.readings, draw.fetch_mask, parts_.render_scale, system_constants_);
     system_constants_filled_ = true;
   }
+  return true;
+}
+
+bool DrawTranslator::NoteTextureReadings(std::span<const DrawBindings::Reading> readings,
+                                         uint32_t fetch_mask) {
+  if (filled_mask_ == fetch_mask &&
+      std::ranges::equal(readings, std::span(filled_readings_).first(readings.size()))) {
+    return false;
+  }
+  filled_mask_ = fetch_mask;
+  std::ranges::copy(readings, filled_readings_.begin());
   return true;
 }
 

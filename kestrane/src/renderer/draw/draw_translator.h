@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/pipelines/draw_state.h"
@@ -97,6 +98,8 @@ class DrawTranslator {
   // AreaInputs has changed.
   bool FindViewportAndScissor(PendingDraw& draw);
   void RequestGuestMemory(PendingDraw& draw);
+  // The texture constants are filled in again only when the readings of the textures or their
+  // slots differ from those last filled in.
   bool BindTextures(PendingDraw& draw);
   // The system constants are filled in again only when a register of kSystemConstantRegisters or
   // an input of SystemInputs has changed, and the bool and loop constants are compared with those
@@ -113,6 +116,9 @@ class DrawTranslator {
   bool BlendsByAlpha(const PendingDraw& draw) const;
   PipelineCache::Pipeline* LookUpPipeline(const PendingDraw& draw);
   void CountWait(const PendingDraw& draw);
+  // Keeps these as what the texture constants are filled in from; true when they differ from the
+  // last kept, so that the constants must be filled in again.
+  bool NoteTextureReadings(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask);
   void UploadFetchConstants(const PipelineCache::Pipeline& pipeline);
   void UploadFloatConstants(const PipelineCache::Stage& stage);
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
@@ -247,6 +253,10 @@ class DrawTranslator {
   RegisterSnapshot<kSystemConstantRegisters.size()> system_registers_{kSystemConstantRegisters};
   SystemInputs system_inputs_;
   XeSystemConstants system_constants_{};
+  // What the texture constants among them were last filled in from; at first none.
+  std::optional<uint32_t> filled_mask_;
+  std::array<DrawBindings::Reading, qor::graphics::xenos::kTextureFetchConstantCount>
+      filled_readings_{};
   // Since the blocks were last uploaded: the system constants were filled in, a bool or loop
   // constant was written.
   bool system_constants_filled_ = true;
