@@ -33,6 +33,8 @@ void SharedMemory::SetRequestObserver(RequestObserver observer, void* context) {
 
 bool SharedMemory::RequestRange(uint32_t start, uint32_t length) {
   const MemoryRange range{start, length};
+  // Mostly the vertices of the draw before. A known range was in bounds when it became known.
+  if (!request_observer_ && KnownCurrent(range)) return true;
   return RequestRanges({&range, 1});
 }
 

@@ -1,11 +1,6 @@
 #include "kestrane/src/renderer/draw/device_operations.h"
 
 namespace kestrane {
-namespace {
-
-constexpr size_t kConstantAlignment = 16;
-
-}  // namespace
 
 void RecordDraw(RecordQueue& queue, const HostDraw& draw) {
   queue.Run([draw](gpu::Context& context) {
@@ -25,15 +20,7 @@ void RecordDraw(RecordQueue& queue, const HostDraw& draw) {
   });
 }
 
-BufferWrite::BufferWrite(RecordQueue& queue, gpu::Buffer& buffer)
-    : queue_(queue),
-      buffer_(buffer),
-      recorded_(queue.Recording()),
-      data_(recorded_ ? queue.Allocate(buffer.size(), kConstantAlignment)
-                      : queue.context().Map(buffer)) {}
-
-void BufferWrite::End() {
-  if (!recorded_) return;
+void BufferWrite::RecordCopy() {
   queue_.Run([&buffer = buffer_, data = data_](gpu::Context& context) {
     std::memcpy(context.Map(buffer), data, buffer.size());
   });

@@ -246,6 +246,7 @@ bool DrawTranslator::ProcessPrimitive(PendingDraw& draw) {
       }
       return Fail();
     }
+    if (*primitive != last_primitive_) ++primitive_version_;
     last_primitive_ = *primitive;
     if (registers_.Get<reg::DrawInitiator>().source == xenos::SourceSelect::kAutomatic) {
       automatic_primitive_frame_ = frame;
@@ -520,15 +521,17 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   const PipelineBinder::Result result = binder_.Bind(*draw.pipeline, draw.fetch_mask, lod_bias);
   if (!result.set) return Fail();
   draw.bindings = result.set;
-  if (!result.reused) {
-    FillTextureConstants(result.readings, draw.fetch_mask, parts_.render_scale, system_constants_);
+  // A new binding mostly reads its textures as the last did, and then the block need not be
+  // compared again.
+  if (!result.reused && FillTextureConstants(result.readings, draw.fetch_mask, parts_.render_scale,
+                                             system_constants_)) {
     system_constants_filled_ = true;
   }
   return true;
 }
 
 void DrawTranslator::UploadConstants(PendingDraw& draw) {
-  const SystemInputs inputs{.primitive = draw.primitive,
+  const SystemInputs inputs{.primitive_version = primitive_version_,
                             .area_version = draw.area->version,
                             .target_scale = draw.targets.first->scale,
                             .polygonal = draw.state.polygonal,
@@ -537,7 +540,7 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   if (system_registers_.Take(registers_) || inputs != system_inputs_) {
     system_inputs_ = inputs;
     FillSystemConstants({.registers = registers_,
-                         .primitive = inputs.primitive,
+                         .primitive = draw.primitive,
                          .viewport = draw.area->viewport,
                          .polygonal = inputs.polygonal,
                          .blended_by_alpha = inputs.blended_by_alpha,

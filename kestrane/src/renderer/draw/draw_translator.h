@@ -142,6 +142,7 @@ class DrawTranslator {
   RegisterSnapshot<qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters.size()>
       primitive_registers_{qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters};
   qor::graphics::ProcessedDraw last_primitive_;
+  uint32_t primitive_version_ = 0;  // Counts the changes of last_primitive_.
   // The frame of the last draw, if its indices were automatic.
   std::optional<uint64_t> automatic_primitive_frame_;
 
@@ -233,7 +234,7 @@ class DrawTranslator {
   // What the last draw's system constants came from besides the registers of
   // kSystemConstantRegisters and the textures.
   struct SystemInputs {
-    qor::graphics::ProcessedDraw primitive;
+    uint32_t primitive_version = 0;
     uint32_t area_version = 0;
     Scale target_scale;
     bool polygonal = false;
@@ -247,7 +248,7 @@ class DrawTranslator {
   RegisterSnapshot<kSystemConstantRegisters.size()> system_registers_{kSystemConstantRegisters};
   SystemInputs system_inputs_;
   XeSystemConstants system_constants_{};
-  // Since the blocks were last uploaded: the system constants were filled in, a bool or loop
+  // Since the blocks were last uploaded: the system constants may have changed, a bool or loop
   // constant was written.
   bool system_constants_filled_ = true;
   bool bool_loop_written_ = true;
