@@ -29,12 +29,12 @@ struct TextureFields {
   constexpr uint32_t Shift(uint32_t slot) const { return slot % per_word * bits; }
   constexpr uint32_t Mask(uint32_t slot) const { return ((1u << bits) - 1) << Shift(slot); }
 
-  // Returns whether the word changed.
-  bool Set(std::span<uint32_t> words, uint32_t slot, uint32_t value) const {
+  // Returns the bits that changed.
+  uint32_t Set(std::span<uint32_t> words, uint32_t slot, uint32_t value) const {
     uint32_t& word = words[Word(slot)];
     const uint32_t before = word;
     word = (before & ~Mask(slot)) | value << Shift(slot);
-    return word != before;
+    return word ^ before;
   }
 };
 
@@ -156,7 +156,7 @@ bool FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint3
                           Scale render_scale, XeSystemConstants& constants) {
   const bool scaled = render_scale != Scale{};
   uint32_t resolution_scaled = 0;
-  bool changed = false;
+  uint32_t changed = 0;
   size_t next = 0;
   ForEachSetBit(fetch_mask, [&](uint32_t slot) {
     const DrawBindings::Reading& reading = readings[next++];
@@ -165,8 +165,8 @@ bool FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint3
     if (scaled && reading.resolution_scaled) resolution_scaled |= 1u << slot;
   });
   changed |=
-      std::exchange(constants.textures_resolution_scaled, resolution_scaled) != resolution_scaled;
-  return changed;
+      std::exchange(constants.textures_resolution_scaled, resolution_scaled) ^ resolution_scaled;
+  return changed != 0;
 }
 
 uint32_t RelevantBits(uint32_t dword, uint32_t fetch_mask) {
