@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -553,15 +554,18 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   if (system_block_.Upload(&system_constants_, std::exchange(system_constants_filled_, false))) {
     last_specialized_ = nullptr;
   }
-  for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
+  vertex_constants_.Clear();
+  const GuestShader* copied = nullptr;
+  if (draw.inputs.keep_vertex_constants) {
+    float_constants_.Copy(*draw.vertex_shader, vertex_constants_);
+    copied = draw.vertex_shader;
+  }
+  for (const PipelineCache::Stage& stage : draw.pipeline->stages) {
+    UploadFloatConstants(stage, copied);
+  }
   bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
                           std::exchange(bool_loop_written_, false));
   UploadFetchConstants(*draw.pipeline);
-
-  vertex_constants_.Clear();
-  if (draw.inputs.keep_vertex_constants) {
-    float_constants_.Copy(*draw.vertex_shader, vertex_constants_);
-  }
 }
 
 // Only the slots that the shaders read: a few words of many, and the memory is slow to write.
@@ -575,10 +579,17 @@ void DrawTranslator::UploadFetchConstants(const PipelineCache::Pipeline& pipelin
   write.End();
 }
 
-void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage) {
+void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,
+                                          const GuestShader* copied) {
   if (!stage.shader || stage.shader->analysis().constants.float_count == 0) return;
   BufferWrite write(parts_.device.record_queue(), *stage.float_constants);
-  float_constants_.Pack(*stage.shader, static_cast<FloatConstant*>(write.data()));
+  auto* const packed = static_cast<FloatConstant*>(write.data());
+  if (stage.shader == copied) {
+    const std::vector<FloatConstant>& values = vertex_constants_.values;
+    std::memcpy(packed, values.data(), values.size() * sizeof(FloatConstant));
+  } else {
+    float_constants_.Pack(*stage.shader, packed);
+  }
   write.End();
 }
 

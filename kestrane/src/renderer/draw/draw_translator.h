@@ -114,7 +114,8 @@ class DrawTranslator {
   PipelineCache::Pipeline* LookUpPipeline(const PendingDraw& draw);
   void CountWait(const PendingDraw& draw);
   void UploadFetchConstants(const PipelineCache::Pipeline& pipeline);
-  void UploadFloatConstants(const PipelineCache::Stage& stage);
+  // `copied` is the shader whose packed constants vertex_constants_ holds, if any.
+  void UploadFloatConstants(const PipelineCache::Stage& stage, const GuestShader* copied);
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
   // Both return false.
   bool Fail();
