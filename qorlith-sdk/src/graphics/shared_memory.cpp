@@ -33,7 +33,11 @@ void SharedMemory::SetRequestObserver(RequestObserver observer, void* context) {
 
 bool SharedMemory::RequestRange(uint32_t start, uint32_t length) {
   const MemoryRange range{start, length};
-  return RequestRanges({&range, 1});
+  if (request_observer_) return RequestRanges({&range, 1});
+  // Mostly the vertices of the draw before. A known range was in bounds when it became known.
+  if (KnownCurrent(range)) return true;
+  if (length != 0 && !range.InPhysicalMemory()) return false;
+  return RequestUnknown({&range, 1});
 }
 
 bool SharedMemory::RequestRanges(std::span<const MemoryRange> ranges) {
@@ -46,6 +50,10 @@ bool SharedMemory::RequestRanges(std::span<const MemoryRange> ranges) {
   if (!in_bounds) return false;
   // A range that AllValid found current stays so, without the lock, until any page is invalidated.
   if (ranges.size() == 1 && KnownCurrent(ranges[0])) return true;
+  return RequestUnknown(ranges);
+}
+
+bool SharedMemory::RequestUnknown(std::span<const MemoryRange> ranges) {
   if (AllValid(ranges)) {
     if (ranges.size() == 1) {
       known_.ranges[known_.next] = ranges[0];

@@ -81,6 +81,8 @@ class SharedMemory {
   void WatchRange(uint32_t start, uint32_t length, bool written_by_gpu);
 
  private:
+  // The rest of a request that is in bounds and not known to be current.
+  bool RequestUnknown(std::span<const MemoryRange> ranges);
   bool AllValid(std::span<const MemoryRange> ranges) const;
   // Whether AllValid found the range current with no invalidation since; without the lock.
   bool KnownCurrent(MemoryRange range);

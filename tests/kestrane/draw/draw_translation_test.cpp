@@ -54,6 +54,21 @@ TEST_F(DrawTest, DrawsEveryPrimitiveTypeWithAndWithoutIndices) {
   }
 }
 
+// An expanded rectangle's vertex shader loads the indices itself, from an address that no listed
+// register of the system constants holds.
+TEST_F(DrawTest, AnExpandedDrawReadsTheIndicesOfItsOwnBuffer) {
+  game().SetVertices(game().CreateVertexBuffer(
+      std::vector<Point>{{-1, 1}, {0, 1}, {-1, 0}, {0, 0}, {1, 0}, {0, -1}}));
+  const d3d::IndexBuffer top_left = game().CreateIndexBuffer(std::vector<uint16_t>{0, 1, 2});
+  const d3d::IndexBuffer bottom_right = game().CreateIndexBuffer(std::vector<uint16_t>{3, 4, 5});
+  for (const auto& [indices, picture] :
+       {std::pair(top_left, "RR.. RR.. .... ...."), {bottom_right, ".... .... ..RR ..RR"}}) {
+    game().SetIndices(indices);
+    game().DrawIndexed(Primitive::kRectangleList, 3);
+    EXPECT_EQ(TakePicture(), picture);
+  }
+}
+
 TEST_F(DrawTest, CountsWhyADrawWasNotMade) {
   const auto outcome = [&](auto draw) {
     draw();

@@ -3,8 +3,6 @@
 namespace kestrane {
 namespace {
 
-constexpr size_t kConstantAlignment = 16;
-
 void Draw(gpu::Context& context, const HostDraw& draw) {
   context.SetTargets(draw.targets);
   context.SetPipeline(draw.pipeline);
@@ -29,15 +27,7 @@ void RecordDraw(RecordQueue& queue, const HostDraw& draw) {
   queue.Run([draw](gpu::Context& context) { Draw(context, draw); });
 }
 
-BufferWrite::BufferWrite(RecordQueue& queue, gpu::Buffer& buffer)
-    : queue_(queue),
-      buffer_(buffer),
-      recorded_(queue.Recording()),
-      data_(recorded_ ? queue.Allocate(buffer.size(), kConstantAlignment)
-                      : queue.context().Map(buffer)) {}
-
-void BufferWrite::End() {
-  if (!recorded_) return;
+void BufferWrite::RecordCopy() {
   queue_.Run([&buffer = buffer_, data = data_](gpu::Context& context) {
     std::memcpy(context.Map(buffer), data, buffer.size());
   });

@@ -37,12 +37,24 @@ void SetVariable(RecordQueue& queue, gpu::BindingSet& set, gpu::Slot slot, Objec
 // End before anything else uses the queue.
 class BufferWrite {
  public:
-  BufferWrite(RecordQueue& queue, gpu::Buffer& buffer);
+  // In the header: every draw makes a few.
+  BufferWrite(RecordQueue& queue, gpu::Buffer& buffer)
+      : queue_(queue),
+        buffer_(buffer),
+        recorded_(queue.Recording()),
+        data_(recorded_ ? queue.Allocate(buffer.size(), kAlignment) : queue.context().Map(buffer)) {
+  }
 
   void* data() const { return data_; }
-  void End();
+  void End() {
+    if (recorded_) RecordCopy();
+  }
 
  private:
+  static constexpr size_t kAlignment = 16;  // Of constants.
+
+  void RecordCopy();
+
   RecordQueue& queue_;
   gpu::Buffer& buffer_;
   const bool recorded_;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -246,6 +247,7 @@ bool DrawTranslator::ProcessPrimitive(PendingDraw& draw) {
       }
       return Fail();
     }
+    if (*primitive != last_primitive_) ++primitive_version_;
     last_primitive_ = *primitive;
     if (registers_.Get<reg::DrawInitiator>().source == xenos::SourceSelect::kAutomatic) {
       automatic_primitive_frame_ = frame;
@@ -520,8 +522,11 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   const PipelineBinder::Result result = binder_.Bind(*draw.pipeline, draw.fetch_mask, lod_bias);
   if (!result.set) return Fail();
   draw.bindings = result.set;
-  if (!result.reused && NoteTextureReadings(result.readings, draw.fetch_mask)) {
-    FillTextureConstants(result.readings, draw.fetch_mask, parts_.render_scale, system_constants_);
+  // A new binding mostly reads its textures as the last did, and then neither the texture
+  // constants nor the block need be looked at again.
+  if (!result.reused && NoteTextureReadings(result.readings, draw.fetch_mask) &&
+      FillTextureConstants(result.readings, draw.fetch_mask, parts_.render_scale,
+                           system_constants_)) {
     system_constants_filled_ = true;
   }
   return true;
@@ -539,7 +544,7 @@ bool DrawTranslator::NoteTextureReadings(std::span<const DrawBindings::Reading> 
 }
 
 void DrawTranslator::UploadConstants(PendingDraw& draw) {
-  const SystemInputs inputs{.primitive = draw.primitive,
+  const SystemInputs inputs{.primitive_version = primitive_version_,
                             .area_version = draw.area->version,
                             .target_scale = draw.targets.first->scale,
                             .polygonal = draw.state.polygonal,
@@ -548,7 +553,7 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   if (system_registers_.Take(registers_) || inputs != system_inputs_) {
     system_inputs_ = inputs;
     FillSystemConstants({.registers = registers_,
-                         .primitive = inputs.primitive,
+                         .primitive = draw.primitive,
                          .viewport = draw.area->viewport,
                          .polygonal = inputs.polygonal,
                          .blended_by_alpha = inputs.blended_by_alpha,
@@ -561,15 +566,18 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   if (system_block_.Upload(&system_constants_, std::exchange(system_constants_filled_, false))) {
     last_specialized_ = nullptr;
   }
-  for (const PipelineCache::Stage& stage : draw.pipeline->stages) UploadFloatConstants(stage);
+  vertex_constants_.Clear();
+  const GuestShader* copied = nullptr;
+  if (draw.inputs.keep_vertex_constants) {
+    float_constants_.Copy(*draw.vertex_shader, vertex_constants_);
+    copied = draw.vertex_shader;
+  }
+  for (const PipelineCache::Stage& stage : draw.pipeline->stages) {
+    UploadFloatConstants(stage, copied);
+  }
   bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
                           std::exchange(bool_loop_written_, false));
   UploadFetchConstants(*draw.pipeline);
-
-  vertex_constants_.Clear();
-  if (draw.inputs.keep_vertex_constants) {
-    float_constants_.Copy(*draw.vertex_shader, vertex_constants_);
-  }
 }
 
 // Only the slots that the shaders read: a few words of many, and the memory is slow to write.
@@ -583,10 +591,17 @@ void DrawTranslator::UploadFetchConstants(const PipelineCache::Pipeline& pipelin
   write.End();
 }
 
-void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage) {
+void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,
+                                          const GuestShader* copied) {
   if (!stage.shader || stage.shader->analysis().constants.float_count == 0) return;
   BufferWrite write(parts_.device.record_queue(), *stage.float_constants);
-  float_constants_.Pack(*stage.shader, static_cast<FloatConstant*>(write.data()));
+  auto* const packed = static_cast<FloatConstant*>(write.data());
+  if (stage.shader == copied) {
+    const std::vector<FloatConstant>& values = vertex_constants_.values;
+    std::memcpy(packed, values.data(), values.size() * sizeof(FloatConstant));
+  } else {
+    float_constants_.Pack(*stage.shader, packed);
+  }
   write.End();
 }
 

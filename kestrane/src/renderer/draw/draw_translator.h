@@ -120,7 +120,8 @@ class DrawTranslator {
   // last kept, so that the constants must be filled in again.
   bool NoteTextureReadings(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask);
   void UploadFetchConstants(const PipelineCache::Pipeline& pipeline);
-  void UploadFloatConstants(const PipelineCache::Stage& stage);
+  // `copied` is the shader whose packed constants vertex_constants_ holds, if any.
+  void UploadFloatConstants(const PipelineCache::Stage& stage, const GuestShader* copied);
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
   // Both return false.
   bool Fail();
@@ -148,6 +149,7 @@ class DrawTranslator {
   RegisterSnapshot<qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters.size()>
       primitive_registers_{qor::graphics::PrimitiveProcessor::kAutomaticIndexRegisters};
   qor::graphics::ProcessedDraw last_primitive_;
+  uint32_t primitive_version_ = 0;  // Counts the changes of last_primitive_.
   // The frame of the last draw, if its indices were automatic.
   std::optional<uint64_t> automatic_primitive_frame_;
 
@@ -239,7 +241,7 @@ class DrawTranslator {
   // What the last draw's system constants came from besides the registers of
   // kSystemConstantRegisters and the textures.
   struct SystemInputs {
-    qor::graphics::ProcessedDraw primitive;
+    uint32_t primitive_version = 0;
     uint32_t area_version = 0;
     Scale target_scale;
     bool polygonal = false;
@@ -257,7 +259,7 @@ class DrawTranslator {
   std::optional<uint32_t> filled_mask_;
   std::array<DrawBindings::Reading, qor::graphics::xenos::kTextureFetchConstantCount>
       filled_readings_{};
-  // Since the blocks were last uploaded: the system constants were filled in, a bool or loop
+  // Since the blocks were last uploaded: the system constants may have changed, a bool or loop
   // constant was written.
   bool system_constants_filled_ = true;
   bool bool_loop_written_ = true;

@@ -89,7 +89,9 @@ void FloatConstants::Pack(const Shader& shader, FloatConstant* packed) {
     }
   };
   apply_first(texture_sizes_);
-  if (cvars::kestrane_texel_offset_constants()) apply_first(texel_offsets_);
+  if (!texel_offsets_.empty() && cvars::kestrane_texel_offset_constants()) {
+    apply_first(texel_offsets_);
+  }
 }
 
 void FloatConstants::Copy(const Shader& vertex_shader, VertexConstants& copy) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <utility>
 
 #include "kestrane/src/renderer/draw/draw_rules.h"
 #include "kestrane/src/renderer/draw/set_bits.h"
@@ -28,8 +29,12 @@ struct TextureFields {
   constexpr uint32_t Shift(uint32_t slot) const { return slot % per_word * bits; }
   constexpr uint32_t Mask(uint32_t slot) const { return ((1u << bits) - 1) << Shift(slot); }
 
-  void Set(std::span<uint32_t> words, uint32_t slot, uint32_t value) const {
-    words[Word(slot)] = (words[Word(slot)] & ~Mask(slot)) | value << Shift(slot);
+  // Returns the bits that changed.
+  uint32_t Set(std::span<uint32_t> words, uint32_t slot, uint32_t value) const {
+    uint32_t& word = words[Word(slot)];
+    const uint32_t before = word;
+    word = (before & ~Mask(slot)) | value << Shift(slot);
+    return word ^ before;
   }
 };
 
@@ -147,17 +152,21 @@ void FillSystemConstants(const SystemConstantInputs& inputs, XeSystemConstants& 
   FillTargetFormats(inputs.registers, constants);
 }
 
-void FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
+bool FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
                           Scale render_scale, XeSystemConstants& constants) {
   const bool scaled = render_scale != Scale{};
-  constants.textures_resolution_scaled = 0;
+  uint32_t resolution_scaled = 0;
+  uint32_t changed = 0;
   size_t next = 0;
   ForEachSetBit(fetch_mask, [&](uint32_t slot) {
     const DrawBindings::Reading& reading = readings[next++];
-    kSigns.Set(constants.texture_swizzled_signs, slot, reading.signs);
-    kSwizzles.Set(constants.texture_swizzles, slot, reading.swizzle);
-    if (scaled && reading.resolution_scaled) constants.textures_resolution_scaled |= 1u << slot;
+    changed |= kSigns.Set(constants.texture_swizzled_signs, slot, reading.signs);
+    changed |= kSwizzles.Set(constants.texture_swizzles, slot, reading.swizzle);
+    if (scaled && reading.resolution_scaled) resolution_scaled |= 1u << slot;
   });
+  changed |=
+      std::exchange(constants.textures_resolution_scaled, resolution_scaled) ^ resolution_scaled;
+  return changed != 0;
 }
 
 uint32_t RelevantBits(uint32_t dword, uint32_t fetch_mask) {

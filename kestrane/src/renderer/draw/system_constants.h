@@ -42,7 +42,8 @@ inline constexpr std::array<uint32_t, 18> kSystemConstantRegisters = {
     qor::graphics::reg::RB_COLOR3_INFO,         qor::graphics::reg::RB_DEPTH_INFO};
 
 // Those three, for the fetch constants of the mask, from the readings of its slots, lowest first.
-void FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
+// Returns whether they changed.
+bool FillTextureConstants(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask,
                           Scale render_scale, XeSystemConstants& constants);
 
 // The bits of the block's `dword` that can matter to a shader with the textures of the mask.

@@ -133,14 +133,23 @@ void TextureCache::RequestTextures(uint32_t used_fetch_mask) {
 
 bool TextureCache::UpdateBinding(uint32_t slot) {
   const xenos::TextureFetchConstant fetch = registers_.TextureFetch(slot);
-  const Binding old = std::exchange(bindings_[slot], {});
   Remembered& remembered = remembered_[HashOf(fetch) % kRememberedCount];
   const uint32_t options = CvarCacheGeneration();
+  Binding& binding = bindings_[slot];
   if (remembered.epoch != binding_epoch_ || remembered.options != options ||
       remembered.fetch != fetch) {
+    // The slot holds nothing while the binding is made.
+    const Binding old = std::exchange(binding, {});
     remembered = {fetch, binding_epoch_, options, MakeBinding(fetch, old)};
+    binding = remembered.binding;
+    return Differs(binding, old);
   }
-  const Binding& binding = bindings_[slot] = remembered.binding;
+  const bool changed = Differs(remembered.binding, binding);
+  binding = remembered.binding;
+  return changed;
+}
+
+bool TextureCache::Differs(const Binding& binding, const Binding& old) {
   if (!binding.key.valid) return old.key.valid;
   return binding.key != old.key ||
          HasUnsigned(binding.swizzled_signs) != HasUnsigned(old.swizzled_signs) ||

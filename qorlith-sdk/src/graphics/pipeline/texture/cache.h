@@ -117,6 +117,8 @@ class TextureCache {
   // Both give what changed: the mask of the slots, and whether the slot did.
   uint32_t ResetBindingsQuietly();
   bool UpdateBinding(uint32_t slot);
+  // Whether shaders must see `binding` in place of `old`.
+  static bool Differs(const Binding& binding, const Binding& old);
   Binding MakeBinding(const xenos::TextureFetchConstant& fetch, const Binding& old);
 
   Texture* FindOrCreate(TextureKey key);
