@@ -159,6 +159,16 @@ TEST_F(BindingsTest, PacksTheConstantsThatAShaderReads) {
             (std::vector<FloatConstant>{{0.5f, -0.5f, 0.5f, 0.5f}}));
 }
 
+// A kept copy of the vertex constants is also what the vertex shader gets.
+TEST_F(BindingsTest, KeptVertexConstantsReachTheShaderAsTheyChange) {
+  UsePixelShader("mov oC0, r0");  // The colour that the vertex shader makes from c200.
+  rig_->inputs.keep_vertex_constants = true;
+  game().SetVertexConstants(200, {0, 0, 1, 0});
+  EXPECT_EQ(DrawnColor(), kRed);
+  game().SetVertexConstants(200, {0, 0, 0, 1});
+  EXPECT_EQ(DrawnColor(), kGreen);
+}
+
 TEST_F(BindingsTest, UploadsBoolConstantsWhenTheyChangeAndInEveryFrame) {
   UsePixelShader("mov r0, c0; cexec b128; mov r0, c1; exec; mov oC0, r0");
   game().SetPixelConstants(1, {0, 1, 0, 1});

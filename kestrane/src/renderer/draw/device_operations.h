@@ -42,8 +42,8 @@ class BufferWrite {
       : queue_(queue),
         buffer_(buffer),
         recorded_(queue.Recording()),
-        data_(recorded_ ? queue.Allocate(buffer.size(), kAlignment) : queue.context().Map(buffer)) {
-  }
+        data_(recorded_ ? queue.Allocate(buffer.size(), kConstantAlignment)
+                        : queue.context().Map(buffer)) {}
 
   void* data() const { return data_; }
   void End() {
@@ -51,7 +51,7 @@ class BufferWrite {
   }
 
  private:
-  static constexpr size_t kAlignment = 16;  // Of constants.
+  static constexpr size_t kConstantAlignment = 16;
 
   void RecordCopy();
 

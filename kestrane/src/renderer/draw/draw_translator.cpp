@@ -597,6 +597,7 @@ void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,
   BufferWrite write(parts_.device.record_queue(), *stage.float_constants);
   auto* const packed = static_cast<FloatConstant*>(write.data());
   if (stage.shader == copied) {
+    // The copy was packed for this very stage, corrections included.
     const std::vector<FloatConstant>& values = vertex_constants_.values;
     std::memcpy(packed, values.data(), values.size() * sizeof(FloatConstant));
   } else {

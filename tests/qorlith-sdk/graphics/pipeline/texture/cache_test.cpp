@@ -118,6 +118,11 @@ TEST_F(TextureCacheTest, SamplingDetailsShareATextureButSignsMayNot) {
   EXPECT_FALSE(binding.texture->key().signed_separate);
   EXPECT_TRUE(binding.signed_texture->key().signed_separate);
   EXPECT_FALSE(Use({.format = k_10_11_11, .signs = xenos::kAllSigned}));
+
+  // Found again among the bindings made before, it changes the slot as much.
+  cache_->changed_slots = 0;
+  EXPECT_EQ(Use({.format = k_16_16_FLOAT}), texture);
+  EXPECT_EQ(cache_->changed_slots, 1u);
 }
 
 TEST_F(TextureCacheTest, ATextureBeyondTheHostsLimitsStartsAtLevel1) {
