@@ -48,6 +48,20 @@ class CameraVote {
   void Reset();
 
  private:
+  // An inversion, kept by the bits of the matrix inverted. A slot never written holds the zero
+  // matrix, which does not invert: it is a true entry too.
+  struct Inversion {
+    Matrix matrix{};
+    Matrix inverse{};
+    bool invertible = false;
+  };
+  // Enough for the draws of a view that carry a matrix; a collision only costs an inversion.
+  static constexpr size_t kInversionSlots = 4096;
+
+  // InvertMatrix, answered from the inversions of earlier draws where it can: in a view whose
+  // camera has not moved, each draw carries the matrix it carried in the view before.
+  bool Invert(const Matrix& matrix, Matrix& inverse);
+
   std::vector<Candidate> candidates_;
   uint32_t counted_ = 0;
   bool has_last_ = false;
@@ -56,6 +70,7 @@ class CameraVote {
   int32_t last_candidate_ = -1;
   bool result_valid_ = false;
   Matrix result_{};
+  std::vector<Inversion> inversions_;  // kInversionSlots, from the first addition on.
 };
 
 // False when the matrix is singular: a pivot at or below 1e-12 of its largest element.
