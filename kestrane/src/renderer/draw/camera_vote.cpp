@@ -178,16 +178,24 @@ bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) cons
 }
 
 bool CameraVote::Invert(const Matrix& matrix, Matrix& inverse) {
-  if (inversions_.empty()) inversions_.resize(kInversionSlots);
+  if (inversions_.empty()) inversions_.resize(kInversionSets * kInversionWays);
   const uint64_t hash = XXH3_64bits(matrix.data(), sizeof(Matrix));
-  Inversion& slot = inversions_[hash & (kInversionSlots - 1)];
-  // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
-  if (std::memcmp(slot.matrix.data(), matrix.data(), sizeof(Matrix)) != 0) {
-    slot.matrix = matrix;
-    slot.invertible = InvertMatrix(matrix, slot.inverse);
+  Inversion* const set = &inversions_[(hash & (kInversionSets - 1)) * kInversionWays];
+  Inversion* slot = nullptr;
+  Inversion* oldest = set;
+  for (Inversion* way = set; way != set + kInversionWays && !slot; ++way) {
+    // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
+    if (std::memcmp(way->matrix.data(), matrix.data(), sizeof(Matrix)) == 0) slot = way;
+    if (way->used < oldest->used) oldest = way;
   }
-  if (slot.invertible) inverse = slot.inverse;
-  return slot.invertible;
+  if (!slot) {
+    slot = oldest;
+    slot->matrix = matrix;
+    slot->invertible = InvertMatrix(matrix, slot->inverse);
+  }
+  slot->used = ++inversions_asked_;
+  if (slot->invertible) inverse = slot->inverse;
+  return slot->invertible;
 }
 
 void CameraVote::Reset() {
