@@ -53,8 +53,7 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   ++statistics_.matched_keys;
   BuildRanges(registers);
 
-  const FloatConstant* result = nullptr;
-  float best = std::numeric_limits<float>::infinity();
+  // An identical draw wins over any distance, so look for one before measuring any.
   for (const IndexEntry& entry : run) {
     const Draw& draw = last.draws[entry.draw];
     if (draw.count != count) continue;
@@ -63,11 +62,18 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
       previous = candidate;
       return nullptr;
     }
+  }
+  const FloatConstant* result = nullptr;
+  float best = std::numeric_limits<float>::infinity();
+  for (const IndexEntry& entry : run) {
+    const Draw& draw = last.draws[entry.draw];
+    if (draw.count != count) continue;
+    const FloatConstant* candidate = last.values.data() + draw.first;
     if (run.size() == 1) {
       result = candidate;
       break;
     }
-    const float distance = Distance(candidate, current);
+    const float distance = Distance(candidate, current, best);
     if (distance < best) {
       best = distance;
       result = candidate;
@@ -93,13 +99,14 @@ void ObjectMotion::CountRegisters(std::span<const FloatConstant> values,
 
 void ObjectMotion::BuildRanges(std::span<const uint8_t> registers) {
   ranges_.clear();
-  for (uint32_t j = 0; j < registers.size(); ++j) {
-    if (shared_[registers[j]]) continue;
-    if (!ranges_.empty() && ranges_.back().end == j) {
-      ranges_.back().end = j + 1;
-    } else {
-      ranges_.push_back({j, j + 1});
-    }
+  const std::bitset<kRegisterCount>& shared = shared_;
+  const auto count = static_cast<uint32_t>(registers.size());
+  for (uint32_t j = 0; j < count;) {
+    while (j < count && shared[registers[j]]) ++j;
+    if (j == count) break;
+    const uint32_t first = j;
+    while (j < count && !shared[registers[j]]) ++j;
+    ranges_.push_back({first, j});
   }
 }
 
@@ -108,11 +115,14 @@ bool ObjectMotion::EqualInRanges(const FloatConstant* a, const FloatConstant* b)
                              [&](const Range& range) { return SameBits(a, b, range.first, range.end); });
 }
 
-float ObjectMotion::Distance(const FloatConstant* a, const FloatConstant* b) const {
+float ObjectMotion::Distance(const FloatConstant* a, const FloatConstant* b, float bound) const {
+  // Every term is at least 0, so the sum never falls: once it reaches the bound (or is NaN), the
+  // candidate cannot be strictly closer, and the rest need not be added.
   float sum = 0;
   for (const Range& range : ranges_) {
     for (uint32_t i = range.first; i < range.end; ++i) {
       for (size_t c = 0; c < 4; ++c) sum += std::min(std::abs(a[i][c] - b[i][c]), kLargestDifference);
+      if (!(sum < bound)) return sum;
     }
   }
   return sum;

@@ -75,7 +75,8 @@ class ObjectMotion {
   void CountRegisters(std::span<const FloatConstant> values, std::span<const uint8_t> registers);
   void BuildRanges(std::span<const uint8_t> registers);
   bool EqualInRanges(const FloatConstant* a, const FloatConstant* b) const;
-  float Distance(const FloatConstant* a, const FloatConstant* b) const;
+  // The sum stops once it reaches `bound`, which it then does not undercut.
+  float Distance(const FloatConstant* a, const FloatConstant* b, float bound) const;
 
   std::array<Frame, 2> frames_;
   uint32_t current_ = 0;

@@ -34,6 +34,23 @@ std::vector<FloatConstant> Rows(const Matrix& m) {
   return values;
 }
 
+// previous × inverse(current), divided by its w, as the vote defines it.
+Matrix Reprojection(const Matrix& current, const Matrix& previous) {
+  Matrix inverse;
+  EXPECT_TRUE(InvertMatrix(current, inverse));
+  Matrix r{};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      for (int k = 0; k < 4; ++k) r[i * 4 + j] += previous[i * 4 + k] * inverse[k * 4 + j];
+    }
+  }
+  if (std::abs(r[15]) > 1e-9) {
+    const double w = r[15];
+    for (double& value : r) value /= w;
+  }
+  return r;
+}
+
 TEST(CameraVoteTest, FindsAPerspectiveMatrixInConsecutiveRegistersAndLoadsIt) {
   const Matrix projection = Projection(1, 100);
   std::vector<FloatConstant> values = {{1, 2, 3, 4}};
@@ -89,15 +106,7 @@ TEST(CameraVoteTest, TheCameraMotionWinsOverAMovingObject) {
   EXPECT_EQ(counted, 4u);
 
   // The winner carries this frame's clip space to the last one's: by the camera's motion.
-  Matrix inverse;
-  ASSERT_TRUE(InvertMatrix(now, inverse));
-  Matrix expected{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      for (int k = 0; k < 4; ++k) expected[i * 4 + j] += last[i * 4 + k] * inverse[k * 4 + j];
-    }
-  }
-  EXPECT_TRUE(MatricesAgree(winner, expected, 1280, 720, 0.01));
+  EXPECT_TRUE(MatricesAgree(winner, Reprojection(now, last), 1280, 720, 0.01));
   EXPECT_GT(MaxReprojectionShift(winner, Matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                                  1280, 720),
             10);
@@ -125,6 +134,35 @@ TEST(CameraVoteTest, RepeatsAndSingularMatricesTakeTheShortcut) {
   ASSERT_TRUE(vote.Winner(winner, votes, counted));
   EXPECT_EQ(votes, 2u);
   EXPECT_EQ(counted, 2u);
+}
+
+TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
+  // More matrices than the vote keeps inversions of, so that some must share a place.
+  constexpr int kMatrices = 5000;
+  const Matrix m = Projection(1, 100);
+  Matrix negative_zero = m;
+  negative_zero[1] = -0.0;
+  const Matrix singular = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+  CameraVote vote;
+  for (int view = 0; view < 2; ++view) {
+    for (int i = 0; i < kMatrices; ++i) {
+      const Matrix current = Translated(m, i * 0.25), previous = Translated(m, i * 0.25 + 1);
+      const Matrix* result = vote.Add(current, previous);
+      ASSERT_NE(result, nullptr);
+      ASSERT_EQ(*result, Reprojection(current, previous)) << view << " " << i;
+      EXPECT_EQ(vote.Add(singular, m), nullptr);
+    }
+    for (const Matrix& current : {m, negative_zero, m}) {
+      const Matrix* result = vote.Add(current, Translated(m, 3));
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(*result, Reprojection(current, Translated(m, 3)));
+    }
+    Matrix winner{};
+    uint32_t votes = 0, counted = 0;
+    vote.Winner(winner, votes, counted);
+    EXPECT_EQ(counted, kMatrices + 3u);
+    vote.Reset();
+  }
 }
 
 TEST(CameraVoteTest, ASeventeenthCandidateIsCountedButOpensNothing) {

@@ -71,6 +71,28 @@ TEST(ObjectMotionTest, OfSeveralDrawsOfOneKeyTheClosestIsTheCounterpart) {
   EXPECT_EQ(statistics.matched_draws, 2u);
 }
 
+TEST(ObjectMotionTest, AnIdenticalDrawWinsOverACloserEarlierOneAndTheWholeSumDecides) {
+  ObjectMotion motion;
+  const Values still = {{1, 1, 1, 1}, {2, 2, 2, 2}};
+  Draw(motion, 1, {{1, 1, 1, 1.5f}, {2, 2, 2, 2}});
+  Draw(motion, 1, still);
+  // Off by 3, then by 2 + 0.5, then by 2.6: the second is closest, not in its first register.
+  Draw(motion, 2, {{0, 0, 0, 3}, {0, 0, 0, 0}});
+  Draw(motion, 2, {{0, 0, 2, 0}, {0, 0.5f, 0, 0}});
+  Draw(motion, 2, {{0, 0, 0, 0}, {2.6f, 0, 0, 0}});
+  motion.EndFrame();
+
+  const Match same = Draw(motion, 1, still);
+  EXPECT_EQ(same.moved, nullptr);
+  ASSERT_NE(same.previous, nullptr);
+  EXPECT_EQ(same.previous[0], still[0]);
+
+  const Match closest = Draw(motion, 2, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+  ASSERT_NE(closest.moved, nullptr);
+  EXPECT_EQ(closest.moved[0], (FloatConstant{0, 0, 2, 0}));
+  EXPECT_EQ(motion.TakeStatistics().matched_draws, 1u);
+}
+
 TEST(ObjectMotionTest, RegistersMostDrawsShareWithOneValueAreLeftOutOfTheComparison) {
   const test::CapturedLog log;
   ObjectMotion motion;

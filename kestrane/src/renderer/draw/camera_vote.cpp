@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <xxhash.h>
 
 namespace kestrane {
 namespace {
@@ -137,7 +140,7 @@ const Matrix* CameraVote::Add(const Matrix& current, const Matrix& previous) {
   last_candidate_ = -1;
 
   Matrix inverse;
-  if (!InvertMatrix(current, inverse)) return nullptr;
+  if (!Invert(current, inverse)) return nullptr;
   Matrix reprojection = Multiply(previous, inverse);
   if (std::abs(reprojection[15]) > kLeastW) {
     const double w = reprojection[15];
@@ -172,6 +175,27 @@ bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) cons
   for (size_t i = 0; i < matrix.size(); ++i) matrix[i] = best->sum[i] / best->votes;
   votes = best->votes;
   return true;
+}
+
+bool CameraVote::Invert(const Matrix& matrix, Matrix& inverse) {
+  if (inversions_.empty()) inversions_.resize(kInversionSets * kInversionWays);
+  const uint64_t hash = XXH3_64bits(matrix.data(), sizeof(Matrix));
+  Inversion* const set = &inversions_[(hash & (kInversionSets - 1)) * kInversionWays];
+  Inversion* slot = nullptr;
+  Inversion* oldest = set;
+  for (Inversion* way = set; way != set + kInversionWays && !slot; ++way) {
+    // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
+    if (std::memcmp(way->matrix.data(), matrix.data(), sizeof(Matrix)) == 0) slot = way;
+    if (way->used < oldest->used) oldest = way;
+  }
+  if (!slot) {
+    slot = oldest;
+    slot->matrix = matrix;
+    slot->invertible = InvertMatrix(matrix, slot->inverse);
+  }
+  slot->used = ++inversions_asked_;
+  if (slot->invertible) inverse = slot->inverse;
+  return slot->invertible;
 }
 
 void CameraVote::Reset() {

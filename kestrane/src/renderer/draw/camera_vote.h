@@ -48,6 +48,23 @@ class CameraVote {
   void Reset();
 
  private:
+  // An inversion, kept by the bits of the matrix inverted. A slot never written holds the zero
+  // matrix, which does not invert: it is a true entry too.
+  struct Inversion {
+    Matrix matrix{};
+    Matrix inverse{};
+    bool invertible = false;
+    uint64_t used = 0;  // When it was last asked for, in inversions asked for.
+  };
+  // A few slots to a hash, the one asked for longest ago given up first, and enough of them for
+  // the draws of a view that carry a matrix. A matrix that finds no room is only inverted again.
+  static constexpr size_t kInversionWays = 4;
+  static constexpr size_t kInversionSets = 1024;
+
+  // InvertMatrix, answered from the inversions of earlier draws where it can: in a view whose
+  // camera has not moved, each draw carries the matrix it carried in the view before.
+  bool Invert(const Matrix& matrix, Matrix& inverse);
+
   std::vector<Candidate> candidates_;
   uint32_t counted_ = 0;
   bool has_last_ = false;
@@ -56,6 +73,8 @@ class CameraVote {
   int32_t last_candidate_ = -1;
   bool result_valid_ = false;
   Matrix result_{};
+  std::vector<Inversion> inversions_;  // kInversionSets sets of kInversionWays, once used.
+  uint64_t inversions_asked_ = 0;
 };
 
 // False when the matrix is singular: a pivot at or below 1e-12 of its largest element.
