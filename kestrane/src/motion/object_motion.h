@@ -75,7 +75,8 @@ class ObjectMotion {
   void CountRegisters(std::span<const FloatConstant> values, std::span<const uint8_t> registers);
   void BuildRanges(std::span<const uint8_t> registers);
   bool EqualInRanges(const FloatConstant* a, const FloatConstant* b) const;
-  // The sum stops once it reaches `bound`, which it then does not undercut.
+  // Stops adding once the sum reaches `bound` or is NaN; such a result tells only that the whole
+  // sum is not below `bound`.
   float Distance(const FloatConstant* a, const FloatConstant* b, float bound) const;
 
   std::array<Frame, 2> frames_;

@@ -57,7 +57,8 @@ class CameraVote {
     uint64_t used = 0;  // When it was last asked for, in inversions asked for.
   };
   // A few slots to a hash, the one asked for longest ago given up first, and enough of them for
-  // the draws of a view that carry a matrix. A matrix that finds no room is only inverted again.
+  // the draws of a view that carry a matrix (about 1 MB in all). An inversion given up costs only
+  // a new inversion when its matrix comes back.
   static constexpr size_t kInversionWays = 4;
   static constexpr size_t kInversionSets = 1024;
 
