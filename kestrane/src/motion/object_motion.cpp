@@ -14,7 +14,8 @@
 namespace kestrane {
 namespace {
 
-// A component's difference counts at most this much, so that one huge value cannot hide the rest.
+// A component's difference counts at most this much, so that an infinite one leaves the sum finite.
+// In single precision the rest then no longer counts: two candidates that both reach it tie.
 constexpr float kLargestDifference = 1e30f;
 constexpr uint32_t kLoggedSharedChanges = 8;
 
