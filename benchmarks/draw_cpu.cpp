@@ -39,7 +39,7 @@ constexpr int kWarmUpFrames = 3;
 // The moving objects, one for each mesh of the main view.
 constexpr size_t kObjects = 250;
 constexpr size_t kCopies = kDraws / kObjects;
-// As many as a measurement replays, so that no moving object's matrix comes back in one.
+// As many as a measurement replays at the least, so that no moving object's matrix comes back soon.
 constexpr int kViewFrames = kWarmUpFrames + kFrames;
 
 using Constants = std::array<float, kConstants * 4>;
@@ -157,12 +157,19 @@ void SetMotion(test::DrawRig& rig, bool on) {
 }
 
 // The best of some frames that each repeat the commands of one of `frames`, in turn. The camera
-// vote starts again with each frame, as at the end of a view.
+// vote starts again with each frame, as at the end of a view. Warming up goes on until no frame has
+// allocated for a while: the shader cache's threads may finish the motion shader late, and the
+// first frame that keeps motion draws makes room for them.
 double RendererSeconds(kestrane::Device& device, test::DrawRig& rig,
                        std::span<const std::vector<Command>> frames, size_t repeats) {
+  constexpr std::chrono::milliseconds kSettled{500};
+  constexpr int kMostWarmUpFrames = 400;
   double best = 1e9;
-  for (int frame = -kWarmUpFrames; frame < kFrames; ++frame) {
-    const std::vector<Command>& commands = frames[(frame + kWarmUpFrames) % frames.size()];
+  size_t replayed = 0;
+  int warm_up_frames = 0;
+  auto last_allocation = std::chrono::steady_clock::now();
+  for (int measured = 0; measured < kFrames;) {
+    const std::vector<Command>& commands = frames[replayed++ % frames.size()];
     const size_t allocations = benchmarks::Allocations();
     const double seconds = CpuSeconds([&] {
       for (size_t i = 0; i < repeats; ++i) {
@@ -175,9 +182,16 @@ double RendererSeconds(kestrane::Device& device, test::DrawRig& rig,
     rig.path().camera_vote().Reset();
     device.context().WaitIdle();
     device.render_device().WaitForCompilation();
-    if (frame < 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (allocated) last_allocation = now;
+    if (warm_up_frames < kWarmUpFrames ||
+        (now - last_allocation < kSettled && warm_up_frames < kMostWarmUpFrames)) {
+      ++warm_up_frames;
+      continue;
+    }
     Require(!allocated, "drawing allocates nothing once it is warm");
     best = std::min(best, seconds);
+    ++measured;
   }
   return best;
 }
