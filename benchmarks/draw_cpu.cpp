@@ -2,14 +2,18 @@
 // constants: applying their register writes, translating and recording them. The baseline records
 // the same draws with Vulkan calls alone, from descriptor sets that are ready.
 //
-// draw_cpu_motion: a frame of the main 3D view with an upscaler's motion vectors, whose draws of
-// 250 objects are each matched with the last frame's, against the same frame without them.
+// draw_cpu_motion: a frame of the main 3D view with an upscaler's motion vectors, against the same
+// frame without them. Its 2,000 draws each carry a perspective matrix; 250 of them are objects
+// that move from frame to frame, so each is matched with the last frame's by distance, voted
+// against the still camera and kept for a motion draw.
 
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <span>
 
 #include "benchmarks/allocations.h"
 #include "benchmarks/harness.h"
@@ -31,7 +35,12 @@ constexpr size_t kDraws = 2000;
 constexpr size_t kTextures = 8;
 constexpr size_t kConstants = 16;
 constexpr int kFrames = 12;
+constexpr int kWarmUpFrames = 3;
+// The moving objects, one for each mesh of the main view.
 constexpr size_t kObjects = 250;
+constexpr size_t kCopies = kDraws / kObjects;
+// As many as a measurement replays at the least, so that no moving object's matrix comes back soon.
+constexpr int kViewFrames = kWarmUpFrames + kFrames;
 
 using Constants = std::array<float, kConstants * 4>;
 
@@ -65,27 +74,79 @@ std::vector<Command> RecordGameFrame(test::DrawRig& rig) {
   return commands;
 }
 
-// The main view's draws: depth-tested, jittered, each object's vertices of its own, so that object
-// motion tells them apart.
-std::vector<Command> RecordViewFrame(test::DrawRig& rig) {
-  d3d::Device& game = rig.d3d();
-  std::vector<d3d::VertexBuffer> objects;
-  for (size_t i = 0; i < kObjects; ++i) {
-    objects.push_back(game.CreateVertexBuffer(std::array<float, 3>{}));
+// Where the main view's frame puts a draw: a still camera looks along +z, with a perspective for a
+// square view. Each object's mesh stands in kCopies places, one behind the other; one of them moves
+// on a circle of its own phase, a turn in kViewFrames frames, and the rest stand still.
+struct Placement {
+  size_t mesh = 0;
+  size_t copy = 0;
+};
+
+bool Moves(const Placement& placement) {
+  return placement.copy == placement.mesh % kCopies;
+}
+
+// Rows of the world-view-projection matrix in c0 to c3, then constants of the draw's own.
+Constants ViewConstants(const Placement& placement, size_t draw, int frame) {
+  constexpr float kFocal = 1.7320508f;  // 60 degrees across.
+  constexpr float kNear = 1, kFar = 100;
+  constexpr float kDepthScale = kFar / (kFar - kNear);
+  constexpr size_t kColumns = 25, kRows = kObjects / kColumns;
+  constexpr float kSpacing = 2, kFirstDepth = 20, kCopyDepth = 10;
+  constexpr float kRadius = 0.5f;
+  constexpr float kTurn = 6.2831853f;
+  const auto centred = [](size_t i, size_t count) {
+    return (static_cast<float>(i) - static_cast<float>(count - 1) / 2) * kSpacing;
+  };
+  float x = centred(placement.mesh % kColumns, kColumns);
+  float y = centred(placement.mesh / kColumns, kRows);
+  const float z = kFirstDepth + kCopyDepth * static_cast<float>(placement.copy);
+  if (Moves(placement)) {
+    const float angle =
+        kTurn * static_cast<float>(frame) / kViewFrames + static_cast<float>(placement.mesh);
+    x += kRadius * std::cos(angle);
+    y += kRadius * std::sin(angle);
   }
+  // The perspective times a translation to (x, y, z).
+  const std::array<float, 16> matrix = {kFocal, 0,      0,           kFocal * x,                 //
+                                        0,      kFocal, 0,           kFocal * y,                 //
+                                        0,      0,      kDepthScale, kDepthScale * (z - kNear),  //
+                                        0,      0,      1,           z};
+  Constants constants;
+  constants.fill(static_cast<float>(draw));
+  std::ranges::copy(matrix, constants.begin());
+  return constants;
+}
+
+// The main view's draws: depth-tested, jittered, each mesh's vertices of its own, so that its key
+// tells it apart; its copies are told apart by their constants.
+std::vector<Command> RecordViewFrame(test::DrawRig& rig, std::span<const d3d::VertexBuffer> meshes,
+                                     int frame) {
+  d3d::Device& game = rig.d3d();
   game.Set(d3d::kDepthTest);
   std::vector<Command> commands;
   rig.on_draw = [&](Command& command) { commands.push_back(command); };
-  Constants constants;
   for (size_t draw = 0; draw < kDraws; ++draw) {
-    constants.fill(static_cast<float>(draw));
-    game.SetVertices(objects[draw % kObjects]);
-    game.SetVertexConstants(0, constants);
+    const Placement placement = {.mesh = draw % kObjects, .copy = draw / kObjects};
+    game.SetVertices(meshes[placement.mesh]);
+    game.SetVertexConstants(0, ViewConstants(placement, draw, frame));
     game.Draw(d3d::Primitive::kTriangleList, 3);
   }
   rig.on_draw = nullptr;
   game.Set(d3d::kNoDepthTest);
   return commands;
+}
+
+std::vector<std::vector<Command>> RecordViewFrames(test::DrawRig& rig) {
+  std::vector<d3d::VertexBuffer> meshes;
+  for (size_t i = 0; i < kObjects; ++i) {
+    meshes.push_back(rig.d3d().CreateVertexBuffer(std::array<float, 3>{}));
+  }
+  std::vector<std::vector<Command>> frames;
+  for (int frame = 0; frame < kViewFrames; ++frame) {
+    frames.push_back(RecordViewFrame(rig, meshes, frame));
+  }
+  return frames;
 }
 
 void SetMotion(test::DrawRig& rig, bool on) {
@@ -95,12 +156,20 @@ void SetMotion(test::DrawRig& rig, bool on) {
   inputs.jitter_offset = {0.25f, -0.125f};
 }
 
-// The best of some frames that each repeat the commands.
+// The best of some frames that each repeat the commands of one of `frames`, in turn. The camera
+// vote starts again with each frame, as at the end of a view. Warming up goes on until no frame has
+// allocated for a while: the shader cache's threads may finish the motion shader late, and the
+// first frame that keeps motion draws makes room for them.
 double RendererSeconds(kestrane::Device& device, test::DrawRig& rig,
-                       const std::vector<Command>& commands, size_t repeats) {
-  constexpr int kWarmUpFrames = 3;
+                       std::span<const std::vector<Command>> frames, size_t repeats) {
+  constexpr std::chrono::milliseconds kSettled{500};
+  constexpr int kMostWarmUpFrames = 400;
   double best = 1e9;
-  for (int frame = -kWarmUpFrames; frame < kFrames; ++frame) {
+  size_t replayed = 0;
+  int warm_up_frames = 0;
+  auto last_allocation = std::chrono::steady_clock::now();
+  for (int measured = 0; measured < kFrames;) {
+    const std::vector<Command>& commands = frames[replayed++ % frames.size()];
     const size_t allocations = benchmarks::Allocations();
     const double seconds = CpuSeconds([&] {
       for (size_t i = 0; i < repeats; ++i) {
@@ -110,11 +179,19 @@ double RendererSeconds(kestrane::Device& device, test::DrawRig& rig,
     const bool allocated = benchmarks::Allocations() != allocations;
     Require(rig.path().TakeStatistics().drawn == repeats * commands.size(), "every draw is made");
     rig.EndFrame();
+    rig.path().camera_vote().Reset();
     device.context().WaitIdle();
     device.render_device().WaitForCompilation();
-    if (frame < 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (allocated) last_allocation = now;
+    if (warm_up_frames < kWarmUpFrames ||
+        (now - last_allocation < kSettled && warm_up_frames < kMostWarmUpFrames)) {
+      ++warm_up_frames;
+      continue;
+    }
     Require(!allocated, "drawing allocates nothing once it is warm");
     best = std::min(best, seconds);
+    ++measured;
   }
   return best;
 }
@@ -227,16 +304,17 @@ int main() {
           "a device with dynamic rendering");
   test::DrawRig rig(device, {});
   const std::vector<Command> commands = RecordGameFrame(rig);
-  const double ours = RendererSeconds(device, rig, commands, 1);
+  const double ours = RendererSeconds(device, rig, {&commands, 1}, 1);
 
   RawFrame raw(device.render_device(), *rig.targets[0]->target_view);
   double baseline = 1e9;
   for (int frame = 0; frame < kFrames; ++frame) baseline = std::min(baseline, raw.Seconds());
 
   benchmarks::Report("draw_cpu", ours, baseline, 4.0);
-  benchmarks::Report("draw_cpu_20000", RendererSeconds(device, rig, commands, 10), ours, 11.0);
+  benchmarks::Report("draw_cpu_20000", RendererSeconds(device, rig, {&commands, 1}, 10), ours,
+                     11.0);
 
-  const std::vector<Command> view = RecordViewFrame(rig);
+  const std::vector<std::vector<Command>> view = RecordViewFrames(rig);
   const double without_motion = RendererSeconds(device, rig, view, 1);
   SetMotion(rig, true);
   const double with_motion = RendererSeconds(device, rig, view, 1);
