@@ -99,6 +99,10 @@ void ObjectMotion::CountRegisters(std::span<const FloatConstant> values,
 }
 
 void ObjectMotion::BuildRanges(std::span<const uint8_t> registers) {
+  // The draws of one shader read one list of registers, and draws come in runs of a shader.
+  if (ranges_current_ && std::ranges::equal(registers, ranges_registers_)) return;
+  ranges_current_ = true;
+  ranges_registers_.assign(registers.begin(), registers.end());
   ranges_.clear();
   const std::bitset<kRegisterCount>& shared = shared_;
   const auto count = static_cast<uint32_t>(registers.size());
@@ -152,6 +156,7 @@ void ObjectMotion::EndFrame() {
         QOR_LOG_INFO("[kestrane] object motion: the registers the main view shares:{}", list);
       }
       shared_ = shared;
+      ranges_current_ = false;
     }
   }
   use_counts_.fill(0);

@@ -82,6 +82,8 @@ class ObjectMotion {
   std::array<Frame, 2> frames_;
   uint32_t current_ = 0;
   std::vector<Range> ranges_;
+  std::vector<uint8_t> ranges_registers_;  // The list that `ranges_` were built from.
+  bool ranges_current_ = false;            // ... and the shared registers have not changed since.
   std::bitset<kRegisterCount> shared_;
   std::array<FloatConstant, kRegisterCount> first_values_{};
   std::array<uint32_t, kRegisterCount> use_counts_{};

@@ -150,6 +150,13 @@ TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
       const Matrix* result = vote.Add(current, previous);
       ASSERT_NE(result, nullptr);
       ASSERT_EQ(*result, Reprojection(current, previous)) << view << " " << i;
+      // A matrix carried again unchanged: its reprojection to itself is near the identity, with
+      // rounding of its own.
+      Matrix same;
+      for (int k = 0; k < 16; ++k) same[k] = std::sin(i * 16.0 + k) + (k % 5 == 0 ? 3 : 0);
+      const Matrix* still = vote.Add(same, same);
+      ASSERT_NE(still, nullptr);
+      ASSERT_EQ(*still, Reprojection(same, same)) << view << " " << i;
       EXPECT_EQ(vote.Add(singular, m), nullptr);
     }
     for (const Matrix& current : {m, negative_zero, m}) {
@@ -160,7 +167,7 @@ TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
     Matrix winner{};
     uint32_t votes = 0, counted = 0;
     vote.Winner(winner, votes, counted);
-    EXPECT_EQ(counted, kMatrices + 3u);
+    EXPECT_EQ(counted, 2 * kMatrices + 3u);
     vote.Reset();
   }
 }
@@ -176,6 +183,31 @@ TEST(CameraVoteTest, ASeventeenthCandidateIsCountedButOpensNothing) {
   ASSERT_TRUE(vote.Winner(winner, votes, counted));
   EXPECT_EQ(votes, 1u);
   EXPECT_EQ(counted, CameraVote::kMostCandidates + 1);
+}
+
+TEST(CameraVoteTest, InvertsWithRowSwapsAndRefusesSingularMatrices) {
+  const Matrix diagonal = {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, -8, 0, 0, 0, 0, 0.5};
+  Matrix inverse;
+  ASSERT_TRUE(InvertMatrix(diagonal, inverse));
+  EXPECT_EQ(inverse, (Matrix{0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, -0.125, 0, 0, 0, 0, 2}));
+
+  // Each needs rows swapped: a zero or a smaller value on the diagonal.
+  for (const Matrix& m :
+       {Matrix{0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0},
+        Matrix{1, 2, 3, 4, 5, 6, 7, 9, -2, 0, 4, 1, 3, -1, 0, 2}, Projection(1, 100)}) {
+    ASSERT_TRUE(InvertMatrix(m, inverse));
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        double product = 0;
+        for (int k = 0; k < 4; ++k) product += m[i * 4 + k] * inverse[k * 4 + j];
+        EXPECT_NEAR(product, i == j ? 1 : 0, 1e-12) << i << " " << j;
+      }
+    }
+  }
+
+  // Rank three, and a pivot far below the largest element.
+  EXPECT_FALSE(InvertMatrix({1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 0, 0, 0, 1, 0}, inverse));
+  EXPECT_FALSE(InvertMatrix({1e13, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1e-1}, inverse));
 }
 
 TEST(CameraVoteTest, PointsBehindTheCameraDoNotCount) {

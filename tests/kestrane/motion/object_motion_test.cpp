@@ -127,6 +127,25 @@ TEST(ObjectMotionTest, RegistersMostDrawsShareWithOneValueAreLeftOutOfTheCompari
   EXPECT_EQ(motion.shared_registers().count(), 0u);
 }
 
+TEST(ObjectMotionTest, ANewSetOfSharedRegistersChangesTheComparisonOfTheSameList) {
+  ObjectMotion motion;
+  const std::vector<uint8_t> registers = {0, 1};
+  const FloatConstant* previous = nullptr;
+  motion.MatchDraw(1, Values{{1, 1, 1, 1}, {7, 7, 7, 7}}, registers, previous);
+  motion.EndFrame();
+  // Compared over both registers; then c0, alike in every draw, comes to be shared.
+  EXPECT_EQ(motion.MatchDraw(1, Values{{1, 1, 1, 1}, {7, 7, 7, 7}}, registers, previous), nullptr);
+  for (uint64_t key : {2, 3}) {
+    motion.MatchDraw(key, Values{{1, 1, 1, 1}}, std::vector<uint8_t>{0}, previous);
+  }
+  motion.EndFrame();
+  ASSERT_TRUE(motion.shared_registers()[0]);
+
+  // Now only c0 differs, and it is left out: the object did not move.
+  EXPECT_EQ(motion.MatchDraw(1, Values{{2, 2, 2, 2}, {7, 7, 7, 7}}, registers, previous), nullptr);
+  EXPECT_NE(previous, nullptr);
+}
+
 TEST(ObjectMotionTest, SameRangesSkipsTheMatrix) {
   ObjectMotion motion;
   const Values before = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}, {3, 3, 3, 3}};

@@ -43,29 +43,44 @@ bool IsPerspective(const Matrix& m) {
 }
 
 Matrix Multiply(const Matrix& a, const Matrix& b) {
+  // Each element adds its four products in the order of k, whichever loop is innermost; with j
+  // innermost, a row of the product is worked out at once.
   Matrix product{};
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      for (int k = 0; k < 4; ++k) product[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+    for (int k = 0; k < 4; ++k) {
+      for (int j = 0; j < 4; ++j) product[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
     }
   }
   return product;
 }
 
-double LargestMagnitude(const Matrix& a, const Matrix& b) {
+// NaNs are left out: std::max keeps its first argument when the second is NaN.
+double LargestMagnitude(const Matrix& m) {
   double largest = 0;
-  for (size_t i = 0; i < a.size(); ++i) largest = std::max({largest, std::abs(a[i]), std::abs(b[i])});
+  for (const double value : m) largest = std::max(largest, std::abs(value));
   return largest;
 }
 
-bool Matches(const Matrix& reference, const Matrix& m) {
-  const double largest = LargestMagnitude(reference, m);
+// Whether `m` is within a relative tolerance of `reference`; the largest magnitudes of the two
+// are given, as a vote compares one reprojection with many candidates.
+bool Matches(const Matrix& reference, double reference_largest, const Matrix& m, double m_largest) {
+  const double largest = std::max(reference_largest, m_largest);
   if (largest == 0) return true;
   const double tolerance = kRelativeTolerance * largest;
   for (size_t i = 0; i < m.size(); ++i) {
     if (!(std::abs(reference[i] - m[i]) <= tolerance)) return false;
   }
   return true;
+}
+
+// previous × inverse(current), divided by its w when that is not about 0.
+Matrix Reprojection(const Matrix& previous, const Matrix& inverse) {
+  Matrix reprojection = Multiply(previous, inverse);
+  if (std::abs(reprojection[15]) > kLeastW) {
+    const double w = reprojection[15];
+    for (double& value : reprojection) value /= w;
+  }
+  return reprojection;
 }
 
 void AddTo(Matrix& sum, const Matrix& m) {
@@ -139,26 +154,29 @@ const Matrix* CameraVote::Add(const Matrix& current, const Matrix& previous) {
   result_valid_ = false;
   last_candidate_ = -1;
 
-  Matrix inverse;
-  if (!Invert(current, inverse)) return nullptr;
-  Matrix reprojection = Multiply(previous, inverse);
-  if (std::abs(reprojection[15]) > kLeastW) {
-    const double w = reprojection[15];
-    for (double& value : reprojection) value /= w;
+  Inversion& inversion = FindInversion(current);
+  if (!inversion.invertible) return nullptr;
+  // By bits, as the inversions are kept.
+  if (std::memcmp(previous.data(), current.data(), sizeof(Matrix)) != 0) {
+    result_ = Reprojection(previous, inversion.inverse);
+  } else {
+    if (!inversion.has_still) inversion.still = Reprojection(previous, inversion.inverse);
+    inversion.has_still = true;
+    result_ = inversion.still;
   }
   ++counted_;
   result_valid_ = true;
-  result_ = reprojection;
 
+  const double largest = LargestMagnitude(result_);
   for (size_t i = 0; i < candidates_.size(); ++i) {
-    if (!Matches(candidates_[i].reference, result_)) continue;
+    if (!Matches(candidates_[i].reference, candidates_[i].largest, result_, largest)) continue;
     ++candidates_[i].votes;
     AddTo(candidates_[i].sum, result_);
     last_candidate_ = static_cast<int32_t>(i);
     return &result_;
   }
   if (candidates_.size() < kMostCandidates) {
-    candidates_.push_back({result_, result_, 1});
+    candidates_.push_back({result_, result_, 1, largest});
     last_candidate_ = static_cast<int32_t>(candidates_.size() - 1);
   }
   return &result_;
@@ -177,25 +195,33 @@ bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) cons
   return true;
 }
 
-bool CameraVote::Invert(const Matrix& matrix, Matrix& inverse) {
-  if (inversions_.empty()) inversions_.resize(kInversionSets * kInversionWays);
+CameraVote::Inversion& CameraVote::FindInversion(const Matrix& matrix) {
+  if (inversions_.empty()) {
+    inversions_.resize(kInversionSets * kInversionWays);
+    inversion_hashes_.assign(inversions_.size(), XXH3_64bits(Matrix{}.data(), sizeof(Matrix)));
+    inversion_used_.assign(inversions_.size(), 0);
+  }
   const uint64_t hash = XXH3_64bits(matrix.data(), sizeof(Matrix));
-  Inversion* const set = &inversions_[(hash & (kInversionSets - 1)) * kInversionWays];
-  Inversion* slot = nullptr;
-  Inversion* oldest = set;
-  for (Inversion* way = set; way != set + kInversionWays && !slot; ++way) {
+  const size_t first = (hash & (kInversionSets - 1)) * kInversionWays;
+  size_t found = first, oldest = first;
+  bool hit = false;
+  for (size_t way = first; way != first + kInversionWays && !hit; ++way) {
     // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
-    if (std::memcmp(way->matrix.data(), matrix.data(), sizeof(Matrix)) == 0) slot = way;
-    if (way->used < oldest->used) oldest = way;
+    hit = inversion_hashes_[way] == hash &&
+          std::memcmp(inversions_[way].matrix.data(), matrix.data(), sizeof(Matrix)) == 0;
+    if (hit) found = way;
+    if (inversion_used_[way] < inversion_used_[oldest]) oldest = way;
   }
-  if (!slot) {
-    slot = oldest;
-    slot->matrix = matrix;
-    slot->invertible = InvertMatrix(matrix, slot->inverse);
+  if (!hit) {
+    found = oldest;
+    Inversion& slot = inversions_[found];
+    inversion_hashes_[found] = hash;
+    slot.matrix = matrix;
+    slot.invertible = InvertMatrix(matrix, slot.inverse);
+    slot.has_still = false;
   }
-  slot->used = ++inversions_asked_;
-  if (slot->invertible) inverse = slot->inverse;
-  return slot->invertible;
+  inversion_used_[found] = ++inversions_asked_;
+  return inversions_[found];
 }
 
 void CameraVote::Reset() {
@@ -223,12 +249,13 @@ bool InvertMatrix(const Matrix& matrix, Matrix& inverse) {
     }
     if (!(std::abs(rows[pivot][column]) > kSingular * largest)) return false;
     std::swap(rows[pivot], rows[column]);
+    // The left half's columns up to this one are read no more, so only the rest is worked out.
     const double scale = rows[column][column];
-    for (double& value : rows[column]) value /= scale;
+    for (int c = column + 1; c < 8; ++c) rows[column][c] /= scale;
     for (int r = 0; r < 4; ++r) {
       if (r == column) continue;
       const double factor = rows[r][column];
-      for (int c = 0; c < 8; ++c) rows[r][c] -= factor * rows[column][c];
+      for (int c = column + 1; c < 8; ++c) rows[r][c] -= factor * rows[column][c];
     }
   }
   for (int r = 0; r < 4; ++r) {

@@ -28,6 +28,7 @@ class CameraVote {
     Matrix reference;  // The reprojection that opened it.
     Matrix sum;        // Of every reprojection voted for it.
     uint32_t votes = 0;
+    double largest = 0;  // The largest magnitude in `reference`, NaNs left out.
   };
 
   static constexpr size_t kMostCandidates = 16;
@@ -49,22 +50,26 @@ class CameraVote {
 
  private:
   // An inversion, kept by the bits of the matrix inverted. A slot never written holds the zero
-  // matrix, which does not invert: it is a true entry too.
+  // matrix, which does not invert: it is a true entry too. A draw that stands still, with the
+  // camera, carries the same matrix in both frames; its reprojection is kept with the inversion.
   struct Inversion {
     Matrix matrix{};
     Matrix inverse{};
+    Matrix still{};  // The reprojection from `matrix` to itself, once asked for.
     bool invertible = false;
-    uint64_t used = 0;  // When it was last asked for, in inversions asked for.
+    bool has_still = false;
   };
   // A few slots to a hash, the one asked for longest ago given up first, and enough of them for
-  // the draws of a view that carry a matrix (about 1 MB in all). An inversion given up costs only
-  // a new inversion when its matrix comes back.
-  static constexpr size_t kInversionWays = 4;
-  static constexpr size_t kInversionSets = 1024;
+  // the draws of a view that carry a matrix (about 1.6 MB in all). The hashes and ages of a set
+  // lie apart from the slots, so that finding a slot reads little more than that slot. An
+  // inversion given up costs only a new inversion when its matrix comes back.
+  static constexpr size_t kInversionWays = 8;
+  static constexpr size_t kInversionSets = 512;
 
-  // InvertMatrix, answered from the inversions of earlier draws where it can: in a view whose
-  // camera has not moved, each draw carries the matrix it carried in the view before.
-  bool Invert(const Matrix& matrix, Matrix& inverse);
+  // The slot that holds the inversion of `matrix`, made from the inversions of earlier draws
+  // where it can: in a view whose camera has not moved, each draw carries the matrix it carried
+  // in the view before.
+  Inversion& FindInversion(const Matrix& matrix);
 
   std::vector<Candidate> candidates_;
   uint32_t counted_ = 0;
@@ -74,7 +79,11 @@ class CameraVote {
   int32_t last_candidate_ = -1;
   bool result_valid_ = false;
   Matrix result_{};
-  std::vector<Inversion> inversions_;  // kInversionSets sets of kInversionWays, once used.
+  // kInversionSets sets of kInversionWays, once used; a slot's hash and when it was last asked
+  // for, in inversions asked for, at the same position.
+  std::vector<Inversion> inversions_;
+  std::vector<uint64_t> inversion_hashes_;
+  std::vector<uint64_t> inversion_used_;
   uint64_t inversions_asked_ = 0;
 };
 
