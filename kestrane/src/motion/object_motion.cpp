@@ -56,9 +56,8 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
 
   // An identical draw wins over any distance, so look for one before measuring any.
   for (const IndexEntry& entry : run) {
-    const Draw& draw = last.draws[entry.draw];
-    if (draw.count != count) continue;
-    const FloatConstant* candidate = last.values.data() + draw.first;
+    if (entry.count != count) continue;
+    const FloatConstant* candidate = last.ordered.data() + entry.first;
     if (EqualInRanges(candidate, current)) {
       previous = candidate;
       return nullptr;
@@ -67,9 +66,8 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   const FloatConstant* result = nullptr;
   float best = std::numeric_limits<float>::infinity();
   for (const IndexEntry& entry : run) {
-    const Draw& draw = last.draws[entry.draw];
-    if (draw.count != count) continue;
-    const FloatConstant* candidate = last.values.data() + draw.first;
+    if (entry.count != count) continue;
+    const FloatConstant* candidate = last.ordered.data() + entry.first;
     if (run.size() == 1) {
       result = candidate;
       break;
@@ -165,15 +163,26 @@ void ObjectMotion::EndFrame() {
 
   Frame& frame = frames_[current_];
   frame.index.clear();
-  for (uint32_t i = 0; i < frame.draws.size(); ++i) frame.index.push_back({frame.draws[i].key, i});
+  for (uint32_t i = 0; i < frame.draws.size(); ++i) {
+    frame.index.push_back({.key = frame.draws[i].key, .draw = i});
+  }
   std::ranges::sort(frame.index, [](const IndexEntry& a, const IndexEntry& b) {
     return std::pair(a.key, a.draw) < std::pair(b.key, b.draw);
   });
+  frame.ordered.clear();
+  for (IndexEntry& entry : frame.index) {
+    const Draw& draw = frame.draws[entry.draw];
+    entry.first = static_cast<uint32_t>(frame.ordered.size());
+    entry.count = draw.count;
+    const auto values = frame.values.begin() + draw.first;
+    frame.ordered.insert(frame.ordered.end(), values, values + draw.count);
+  }
   current_ ^= 1;
   Frame& next = frames_[current_];
   next.draws.clear();
   next.values.clear();
   next.index.clear();
+  next.ordered.clear();
 }
 
 }  // namespace kestrane

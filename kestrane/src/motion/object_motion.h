@@ -58,14 +58,20 @@ class ObjectMotion {
     uint32_t first = 0;  // In the frame's values.
     uint32_t count = 0;
   };
+  // A draw of the frame before, as the draws of this frame look it up.
   struct IndexEntry {
     uint64_t key = 0;
     uint32_t draw = 0;
+    uint32_t first = 0;  // In the frame's ordered values.
+    uint32_t count = 0;
   };
   struct Frame {
     std::vector<Draw> draws;
     std::vector<FloatConstant> values;
-    std::vector<IndexEntry> index;  // By key, then by draw; filled at the frame's end.
+    // Filled at the frame's end: the draws by key, then by draw, and their values in that order,
+    // so that the draws of one key lie together.
+    std::vector<IndexEntry> index;
+    std::vector<FloatConstant> ordered;
   };
   struct Range {
     uint32_t first = 0;

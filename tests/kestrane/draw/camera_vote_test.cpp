@@ -137,15 +137,16 @@ TEST(CameraVoteTest, RepeatsAndSingularMatricesTakeTheShortcut) {
 }
 
 TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
-  // More matrices than the vote keeps inversions of, so that some must share a place.
+  // More matrices than a view keeps inversions of; the third view draws them one place earlier.
   constexpr int kMatrices = 5000;
   const Matrix m = Projection(1, 100);
   Matrix negative_zero = m;
   negative_zero[1] = -0.0;
   const Matrix singular = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
   CameraVote vote;
-  for (int view = 0; view < 2; ++view) {
-    for (int i = 0; i < kMatrices; ++i) {
+  for (int view = 0; view < 3; ++view) {
+    const int start = view == 2 ? 1 : 0;
+    for (int i = start; i < kMatrices; ++i) {
       const Matrix current = Translated(m, i * 0.25), previous = Translated(m, i * 0.25 + 1);
       const Matrix* result = vote.Add(current, previous);
       ASSERT_NE(result, nullptr);
@@ -167,7 +168,7 @@ TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
     Matrix winner{};
     uint32_t votes = 0, counted = 0;
     vote.Winner(winner, votes, counted);
-    EXPECT_EQ(counted, 2 * kMatrices + 3u);
+    EXPECT_EQ(counted, 2 * (kMatrices - start) + 3u);
     vote.Reset();
   }
 }

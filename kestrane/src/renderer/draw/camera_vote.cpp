@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <xxhash.h>
-
 namespace kestrane {
 namespace {
 
@@ -154,7 +152,7 @@ const Matrix* CameraVote::Add(const Matrix& current, const Matrix& previous) {
   result_valid_ = false;
   last_candidate_ = -1;
 
-  Inversion& inversion = FindInversion(current);
+  Inversion& inversion = NextInversion(current);
   if (!inversion.invertible) return nullptr;
   // By bits, as the inversions are kept.
   if (std::memcmp(previous.data(), current.data(), sizeof(Matrix)) != 0) {
@@ -195,36 +193,26 @@ bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) cons
   return true;
 }
 
-CameraVote::Inversion& CameraVote::FindInversion(const Matrix& matrix) {
-  if (inversions_.empty()) {
-    inversions_.resize(kInversionSets * kInversionWays);
-    inversion_hashes_.assign(inversions_.size(), XXH3_64bits(Matrix{}.data(), sizeof(Matrix)));
-    inversion_used_.assign(inversions_.size(), 0);
-  }
-  const uint64_t hash = XXH3_64bits(matrix.data(), sizeof(Matrix));
-  const size_t first = (hash & (kInversionSets - 1)) * kInversionWays;
-  size_t found = first, oldest = first;
-  bool hit = false;
-  for (size_t way = first; way != first + kInversionWays && !hit; ++way) {
+CameraVote::Inversion& CameraVote::NextInversion(const Matrix& matrix) {
+  const size_t place = inversions_.size();
+  Inversion* inversion = &unkept_;
+  if (place < kMostKeptInversions) {
     // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
-    hit = inversion_hashes_[way] == hash &&
-          std::memcmp(inversions_[way].matrix.data(), matrix.data(), sizeof(Matrix)) == 0;
-    if (hit) found = way;
-    if (inversion_used_[way] < inversion_used_[oldest]) oldest = way;
+    if (place < last_inversions_.size() &&
+        std::memcmp(last_inversions_[place].matrix.data(), matrix.data(), sizeof(Matrix)) == 0) {
+      return inversions_.emplace_back(last_inversions_[place]);
+    }
+    inversion = &inversions_.emplace_back();
   }
-  if (!hit) {
-    found = oldest;
-    Inversion& slot = inversions_[found];
-    inversion_hashes_[found] = hash;
-    slot.matrix = matrix;
-    slot.invertible = InvertMatrix(matrix, slot.inverse);
-    slot.has_still = false;
-  }
-  inversion_used_[found] = ++inversions_asked_;
-  return inversions_[found];
+  inversion->matrix = matrix;
+  inversion->invertible = InvertMatrix(matrix, inversion->inverse);
+  inversion->has_still = false;
+  return *inversion;
 }
 
 void CameraVote::Reset() {
+  std::swap(inversions_, last_inversions_);
+  inversions_.clear();
   candidates_.clear();
   counted_ = 0;
   has_last_ = false;

@@ -49,8 +49,7 @@ class CameraVote {
   void Reset();
 
  private:
-  // An inversion, kept by the bits of the matrix inverted. A slot never written holds the zero
-  // matrix, which does not invert: it is a true entry too. A draw that stands still, with the
+  // An inversion, kept by the bits of the matrix inverted. A draw that stands still, with the
   // camera, carries the same matrix in both frames; its reprojection is kept with the inversion.
   struct Inversion {
     Matrix matrix{};
@@ -59,17 +58,14 @@ class CameraVote {
     bool invertible = false;
     bool has_still = false;
   };
-  // A few slots to a hash, the one asked for longest ago given up first, and enough of them for
-  // the draws of a view that carry a matrix (about 1.6 MB in all). The hashes and ages of a set
-  // lie apart from the slots, so that finding a slot reads little more than that slot. An
-  // inversion given up costs only a new inversion when its matrix comes back.
-  static constexpr size_t kInversionWays = 8;
-  static constexpr size_t kInversionSets = 512;
+  // As many inversions as a view keeps (about 1.6 MB); the draws after them invert anew.
+  static constexpr size_t kMostKeptInversions = 4096;
 
-  // The slot that holds the inversion of `matrix`, made from the inversions of earlier draws
-  // where it can: in a view whose camera has not moved, each draw carries the matrix it carried
-  // in the view before.
-  Inversion& FindInversion(const Matrix& matrix);
+  // The inversion of the matrix of this view's next Add that is not a repeat. A view whose camera
+  // has not moved draws what the view before drew, in the same order, so each such Add is
+  // answered by the inversion at its place in the view before when that is of the same matrix.
+  // Read in order, the kept inversions come to the processor ahead of their use.
+  Inversion& NextInversion(const Matrix& matrix);
 
   std::vector<Candidate> candidates_;
   uint32_t counted_ = 0;
@@ -79,12 +75,10 @@ class CameraVote {
   int32_t last_candidate_ = -1;
   bool result_valid_ = false;
   Matrix result_{};
-  // kInversionSets sets of kInversionWays, once used; a slot's hash and when it was last asked
-  // for, in inversions asked for, at the same position.
+  // This view's inversions and those of the view before, in the order of their Adds.
   std::vector<Inversion> inversions_;
-  std::vector<uint64_t> inversion_hashes_;
-  std::vector<uint64_t> inversion_used_;
-  uint64_t inversions_asked_ = 0;
+  std::vector<Inversion> last_inversions_;
+  Inversion unkept_;  // An inversion beyond those a view keeps.
 };
 
 // False when the matrix is singular: a pivot at or below 1e-12 of its largest element.
