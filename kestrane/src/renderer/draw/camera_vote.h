@@ -58,7 +58,8 @@ class CameraVote {
     bool invertible = false;
     bool has_still = false;
   };
-  // As many inversions as a view keeps (about 1.6 MB); the draws after them invert anew.
+  // As many inversions as a view keeps (about 1.6 MB, and the view before keeps as many); the
+  // draws after them invert anew.
   static constexpr size_t kMostKeptInversions = 4096;
 
   // The inversion of the matrix of this view's next Add that is not a repeat. A view whose camera
