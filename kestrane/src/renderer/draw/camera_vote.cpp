@@ -154,7 +154,8 @@ const Matrix* CameraVote::Add(const Matrix& current, const Matrix& previous) {
 
   Inversion& inversion = NextInversion(current);
   if (!inversion.invertible) return nullptr;
-  // By bits, as the inversions are kept.
+  // A draw that stands still carries the very same matrix in both frames: compared by bits, as
+  // the kept inversions are.
   if (std::memcmp(previous.data(), current.data(), sizeof(Matrix)) != 0) {
     result_ = Reprojection(previous, inversion.inverse);
   } else {
