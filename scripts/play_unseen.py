@@ -3,7 +3,7 @@
 import sys
 import time
 
-from system import BUILD, GAME, SystemTest
+from system import BUILD, GAME, SystemTest, run_alone
 
 SECONDS = 5
 
@@ -26,11 +26,5 @@ class Player(SystemTest):
         self.assertEqual(game.wait(), 0)
 
 
-Player.setUpClass()
-try:
-    result = Player().run()
-finally:
-    Player.doClassCleanups()
-for _, trouble in result.errors + result.failures:
-    sys.exit(trouble)
+run_alone(Player)
 print(f"The screenshot is in {BUILD / 'screenshots' / 'sample_title.png'}")

@@ -5,6 +5,7 @@
 #include "qor/filesystem.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/session_service.h"
+#include "src/game_image.h"
 #include "src/hooks/keyboard.h"
 #include "src/hooks/menu_bars.h"
 #include "src/hooks/widescreen.h"
@@ -15,6 +16,9 @@
 #include "src/startup/runtime_config.h"
 
 namespace halvorn {
+
+constexpr qor::PPCImageInfo kGameImage = GameImageWith(qor_guest_function_table);
+
 namespace {
 
 std::unique_ptr<qor::ui::WindowedApp> CreateHalvornApp(qor::ui::WindowedAppContext& context) {
@@ -28,7 +32,7 @@ qor::ui::WindowedApp::Factory GetAppFactory() {
 }
 
 HalvornApp::HalvornApp(qor::ui::WindowedAppContext& context)
-    : QorApp(context, "halvorn", qor::TranslatedImage()) {}
+    : QorApp(context, "halvorn", kGameImage) {}
 
 bool HalvornApp::SetupEnvironment() {
   const std::filesystem::path folder = qor::filesystem::GetExecutableFolder();

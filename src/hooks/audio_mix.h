@@ -4,7 +4,10 @@
 
 #include "qor/ppc/context.h"
 
+// The guest function table names them, with the same linkage as every other override.
+extern "C" {
 // In place of the audio callback, 0x82228A38.
 PPCFunc FmodMixOnAudioWorker;
 // In place of the mix step, 0x82280600.
 PPCFunc FmodMixStepOverride;
+}

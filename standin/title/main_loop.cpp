@@ -24,6 +24,9 @@ QOR_DEFINE_STRING(sample_scene, "stage", "Sample title", "The scene that the sam
     .lifecycle(qor::cvar::Lifecycle::kStartup);
 QOR_DEFINE_INT32(sample_frames, 0, "Sample title",
                  "The title ends after this many frames; 0 = never");
+QOR_DEFINE_INT32(sample_still_ms, -1, "Sample title",
+                 "Every frame shows the scene this many milliseconds in, so that the picture "
+                 "stands still; -1 = as time passes");
 
 // What the title's data say of their version: the disc's, or a mod pack's in its place.
 void LogDataVersion() {
@@ -68,7 +71,9 @@ void Main(PPCContext& context, uint8_t* base) {
   for (const Clock::time_point start = Clock::now(); !IsOver(frame); ++frame.index) {
     const uint64_t next_vblank = timing.vblanks() + 1;
     const uint16_t held_before = frame.gamepad.buttons;
-    frame.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int still_ms = QOR_FLAG(sample_still_ms);
+    frame.seconds = still_ms >= 0 ? still_ms / 1000.0
+                                  : std::chrono::duration<double>(Clock::now() - start).count();
     frame.gamepad = engine.BeginFrame();
     frame.pressed = frame.gamepad.buttons & ~held_before;
     scene->Draw(frame);

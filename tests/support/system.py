@@ -273,6 +273,17 @@ class SystemTest(unittest.TestCase):
                    lambda: f"{text!r} in the log:\n{self.log(files)}", seconds)
 
 
+def run_alone(case):
+    """Runs the one case of a script's SystemTest class, `runTest`; exits with its failure."""
+    case.setUpClass()
+    try:
+        result = case().run()
+    finally:
+        case.doClassCleanups()
+    for _, trouble in result.errors + result.failures:
+        sys.exit(trouble)
+
+
 def main():
     only = os.environ.get("HALVORN_ONLY")
     unittest.main(argv=sys.argv + (["-k", only] if only else []))

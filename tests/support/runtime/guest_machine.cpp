@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "standin/title/image_layout.h"
+#include "src/game_image.h"
 
 namespace test {
 
@@ -12,7 +12,7 @@ GuestMachine::GuestMachine(std::span<const qor::GuestFunctionEntry> functions,
     : functions_(functions.begin(), functions.end()), runtime_(std::move(roots)) {
   std::ranges::sort(functions_, {}, &qor::GuestFunctionEntry::guest_address);
   functions_.emplace_back();
-  if (qor::Failed(runtime_.Setup(sample::ImageWith(functions_.data()), std::move(config)))) {
+  if (qor::Failed(runtime_.Setup(halvorn::GameImageWith(functions_.data()), std::move(config)))) {
     throw std::runtime_error("the runtime could not be set up");
   }
   context_ = runtime_.dispatcher()->CreateContext();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "qor/ppc/context.h"
@@ -18,6 +19,7 @@ struct GuestFunctionEntry {
   uint64_t guest_address = 0;
   PPCFunc* function = nullptr;
 };
+static_assert(sizeof(GuestFunctionEntry) == 16 && offsetof(GuestFunctionEntry, function) == 8);
 
 struct PPCImageInfo {
   uint32_t code_base = 0;
@@ -30,10 +32,13 @@ struct PPCImageInfo {
   // When set, called once the runtime is set up.
   void (*kernel_state_callback)(system::KernelState*) = nullptr;
   std::array<uint8_t, 8> runtime_switches = {};
+  std::array<uint8_t, 8> reserved = {};
 };
-
-// Defined by the translated game that the program is linked with, not by the runtime.
-const PPCImageInfo& TranslatedImage();
+static_assert(offsetof(PPCImageInfo, function_table) == 16 &&
+              offsetof(PPCImageInfo, guest_crt_heap) == 24 &&
+              offsetof(PPCImageInfo, kernel_state_callback) == 32 &&
+              offsetof(PPCImageInfo, runtime_switches) == 40 &&
+              offsetof(PPCImageInfo, reserved) == 48 && sizeof(PPCImageInfo) == 56);
 
 namespace runtime {
 
@@ -42,3 +47,7 @@ PPCFunc* ResolveIndirectFunction(uint32_t guest_address);
 
 }  // namespace runtime
 }  // namespace qor
+
+// The guest function table of the translated game, which the recompiler generates beside the
+// functions. The program's image description points at it.
+extern "C" const qor::GuestFunctionEntry qor_guest_function_table[];

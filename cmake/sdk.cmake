@@ -1,0 +1,44 @@
+# The SDK taken from outside the tree: HALVORN_SDK_DIR holds the runtime, its GPU plug-in and the
+# translated game, laid out as the stand-ins install themselves (see docs/architecture.md):
+#   include/        the runtime's headers; include/imgui/ the ImGui headers of the copy it exports
+#   bin/            what the programs load: the runtime (a DLL on Windows) and the GPU plug-in
+#   lib/            what they link: the runtime's import library (Windows) and the game's library
+# Each target declared here stands where the tree's own build would define it.
+
+if(NOT IS_DIRECTORY ${HALVORN_SDK_DIR}/include/qor)
+  message(FATAL_ERROR "HALVORN_SDK_DIR (${HALVORN_SDK_DIR}) holds no runtime headers in include/qor")
+endif()
+
+# A shared library is named "name.dll" on Windows (halvorn_shared_library) and "libname.so" here.
+if(WIN32)
+  set(_sdk_runtime_file ${HALVORN_SDK_DIR}/bin/qorruntime.dll)
+  set(_sdk_plugin_file ${HALVORN_SDK_DIR}/bin/qorgpu-xenos.dll)
+else()
+  set(_sdk_runtime_file ${HALVORN_SDK_DIR}/bin/libqorruntime.so)
+  set(_sdk_plugin_file ${HALVORN_SDK_DIR}/bin/libqorgpu-xenos.so)
+endif()
+
+# Its users compile against the ImGui that it exports, and the runtime's headers use fmt.
+add_library(qorruntime SHARED IMPORTED GLOBAL)
+set_target_properties(qorruntime PROPERTIES
+  IMPORTED_LOCATION ${_sdk_runtime_file}
+  INTERFACE_INCLUDE_DIRECTORIES "${HALVORN_SDK_DIR}/include;${HALVORN_SDK_DIR}/include/imgui"
+  INTERFACE_COMPILE_DEFINITIONS IMGUI_DEFINE_MATH_OPERATORS
+  INTERFACE_LINK_LIBRARIES deps::fmt)
+if(WIN32)
+  set_target_properties(qorruntime PROPERTIES
+    IMPORTED_IMPLIB ${HALVORN_SDK_DIR}/lib/libqorruntime.dll.a)
+endif()
+
+# The game calls the hooks and overrides by name, so the program names it before the libraries
+# that define them (src/CMakeLists.txt).
+add_library(${HALVORN_GAME_LIBRARY} STATIC IMPORTED GLOBAL)
+set_target_properties(${HALVORN_GAME_LIBRARY} PROPERTIES
+  IMPORTED_LOCATION ${HALVORN_SDK_DIR}/lib/lib${HALVORN_GAME_LIBRARY}.a)
+
+foreach(file ${_sdk_runtime_file} ${_sdk_plugin_file})
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "The SDK lacks ${file}")
+  endif()
+  ship(${file})
+endforeach()
