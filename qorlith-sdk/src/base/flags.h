@@ -1,0 +1,4 @@
+// Declaring the program's flags.
+#pragma once
+
+#include "qor/cvar.h"
