@@ -4,7 +4,7 @@
 
 #include "platform/com_apartment.h"
 #include "platform/process.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/logging_setup.h"
 
 namespace qor::ui {
