@@ -14,7 +14,7 @@
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/gpu/instance.h"
 #include "kestrane/src/resources/guest_memory.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 namespace {
 

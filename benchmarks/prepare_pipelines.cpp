@@ -250,7 +250,7 @@ int main() {
   UseCores(8);
   // The driver's own cache would make every run but the first a warm one.
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  cvars::FLAGS_kestrane_storage_().Set(true);
+  cvars::FLAGS_kestrane_storage_() = true;
   const double ours = PrepareSeconds();
   const double baseline = RawVulkanSeconds();
   benchmarks::Report("prepare_pipelines", ours, baseline, 0.5);

@@ -14,7 +14,7 @@
 #include "kestrane/src/resources/guest_memory.h"
 #include "kestrane/src/resources/resolved_textures.h"
 #include "kestrane/src/resources/textures/guest_textures.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "tests/support/texture_fetch.h"
 
 namespace {

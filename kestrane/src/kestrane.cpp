@@ -6,7 +6,7 @@
 #include "kestrane/src/capture/call_recorder.h"
 #include "kestrane/src/renderer/renderer.h"
 #include "platform/process.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 extern "C" PPCFunc sub_82228A38;  // The audio callback.
 extern "C" PPCFunc sub_82280600;  // The mix step.

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/clock.h"
 #include "src/hooks/frame_rate.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/intro.h"
 #include "src/hooks/script_data.h"
 

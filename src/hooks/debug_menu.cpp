@@ -5,8 +5,8 @@
 #include <mutex>
 #include <set>
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/mods.h"
 #include "src/hooks/script_data.h"
 #include "src/hooks/script_globals.h"

@@ -1,7 +1,7 @@
 #include "src/hooks/fence_stamps.h"
 
 #include "common/unordered_writes.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/system/kernel_state.h"
 
 namespace {

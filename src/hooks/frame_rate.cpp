@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "src/hooks/clock.h"
 
 namespace halvorn {

@@ -4,8 +4,8 @@
 #include <array>
 #include <mutex>
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/clock.h"
 #include "src/hooks/shared_state.h"

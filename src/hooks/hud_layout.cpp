@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/highway_model.h"
 #include "src/hooks/script_data.h"
 #include "src/hooks/script_globals.h"

@@ -1,8 +1,8 @@
 #include "src/hooks/intro.h"
 
 #include "common/strings.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/script_data.h"
 #include "src/hooks/shared_state.h"
 

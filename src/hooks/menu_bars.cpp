@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "src/hooks/widescreen.h"
 
 namespace halvorn {

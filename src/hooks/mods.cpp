@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/highway_model.h"
 #include "src/hooks/hud_layout.h"
 #include "src/hooks/instrument_sounds.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/shared_state.h"
 

@@ -1,8 +1,8 @@
 #include "src/hooks/players.h"
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/input/input_system.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ppc/guest_view.h"
 #include "src/hooks/widescreen.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ui/prompts.h"
 #include "src/hooks/players.h"
 

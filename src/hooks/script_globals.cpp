@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/script_path.h"
 
 namespace halvorn::script {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace halvorn::script {
 namespace {

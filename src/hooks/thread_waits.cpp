@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/threads.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/system/kernel_state.h"
 #include "qor/thread.h"
 #include "src/hooks/clock.h"

@@ -1,7 +1,7 @@
 #include "src/hooks/timer.h"
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "src/hooks/shared_state.h"
 
 namespace {

@@ -15,17 +15,17 @@ Path FindGameDataRoot(const Path& installation) {
 
 void ResolveUserDataRoots(const Path& installation, Path& user_data_root, Path& cache_root) {
   const Path folder = installation / "userdata";
-  if (!QOR_FLAG(user_data_root).empty() || !common::CanWriteIn(folder, ".write_test")) return;
+  if (!FLAGS_user_data_root_storage_().empty() || !common::CanWriteIn(folder, ".write_test")) return;
   user_data_root = folder;
-  if (QOR_FLAG(cache_root).empty()) cache_root = folder / "cache";
+  if (FLAGS_cache_root_storage_().empty()) cache_root = folder / "cache";
 }
 
 void ResolveProfileRoot(const Path& user_data_root) {
-  if (!QOR_FLAG(profile_root).empty()) return;
+  if (!FLAGS_profile_root_storage_().empty()) return;
   const auto profile = profile_store::InstallationProfile(user_data_root);
   if (!profile) return;
-  FLAGS_profile_root_storage_().Set(platform::Utf8FromPath(profile->folder));
-  if (QOR_FLAG(profile_name).empty()) FLAGS_profile_name_storage_().Set(profile->name);
+  FLAGS_profile_root_storage_() = platform::Utf8FromPath(profile->folder);
+  if (FLAGS_profile_name_storage_().empty()) FLAGS_profile_name_storage_() = profile->name;
 }
 
 }  // namespace halvorn

@@ -3,7 +3,7 @@
 #include "common/crc32.h"
 #include "common/game_files.h"
 #include "common/identity.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/message_box.h"
 
 namespace halvorn {

@@ -4,8 +4,8 @@
 
 #include "platform/files.h"
 #include "platform/library.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace halvorn {
 namespace {

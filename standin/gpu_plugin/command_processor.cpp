@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "common/byte_order.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qorlith-sdk/src/graphics/registers.h"
 
 namespace qor::gpu {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 #include "qor/ui/window.h"
 
 namespace qor::gpu {

@@ -1,6 +1,6 @@
 #include "standin/title/engine.h"
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/hook_site.h"

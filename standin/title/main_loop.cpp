@@ -6,9 +6,9 @@
 
 #include "common/strings.h"
 #include "platform/files.h"
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 #include "qor/runtime.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/scene.h"
 #include "standin/title/sound.h"

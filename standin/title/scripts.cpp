@@ -1,6 +1,6 @@
 #include "standin/title/scripts.h"
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/title/guest_frame.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/script_globals.h"

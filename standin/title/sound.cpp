@@ -3,7 +3,7 @@
 #include <array>
 #include <atomic>
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "src/hooks/audio_mix.h"

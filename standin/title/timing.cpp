@@ -1,6 +1,6 @@
 #include "standin/title/timing.h"
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
 #include "standin/title/hook_site.h"

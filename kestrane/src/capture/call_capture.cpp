@@ -10,7 +10,7 @@
 #include "kestrane/src/capture/state_tracker.h"
 #include "kestrane/src/capture/trace.h"
 #include "platform/threads.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 QOR_DEFINE_BOOL(kestrane_lean_setters, true, "Kestrane",
                 "With the renderer alone, a state setter's packets are read only if it wrote some. "

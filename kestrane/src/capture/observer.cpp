@@ -10,9 +10,9 @@
 
 #include "kestrane/src/capture/verify_report.h"
 #include "kestrane/src/capture/verify_window.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/graphics/graphics_system.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ui/key_binds.h"
 
 QOR_DEFINE_BOOL(kestrane_verify, false, "Kestrane",

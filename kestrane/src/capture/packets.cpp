@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "kestrane/src/capture/register_ranges.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/memory/memory.h"
 #include "qor/system/kernel_state.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 

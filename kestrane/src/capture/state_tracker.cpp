@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/memory/memory.h"
 
 namespace kestrane {

@@ -14,8 +14,8 @@
 #include "kestrane/src/capture/call_site.h"
 #include "kestrane/src/capture/trace_text.h"
 #include "platform/threads.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ui/key_binds.h"
 
 QOR_DEFINE_BOOL(kestrane_trace, false, "Kestrane",

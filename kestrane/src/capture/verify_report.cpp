@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::observer {
 namespace {

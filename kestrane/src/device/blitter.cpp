@@ -7,7 +7,7 @@
 #include "kestrane/src/device/blit_shaders.h"
 #include "kestrane/src/gpu/format.h"
 #include "kestrane/src/spirv/glsl.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -9,7 +9,7 @@
 #include "common/file_stamp.h"
 #include "kestrane/src/device/descriptions.h"
 #include "kestrane/src/device/options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

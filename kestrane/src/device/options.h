@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 namespace kestrane::cvars {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kestrane/src/spirv/glsl.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "common/byte_order.h"
 #include "kestrane/src/pipelines/pipeline_storage.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -8,7 +8,7 @@
 #include <bit>
 
 #include "kestrane/src/device/options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

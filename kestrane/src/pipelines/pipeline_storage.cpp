@@ -10,7 +10,7 @@
 #include "common/byte_reader.h"
 #include "common/replace_file.h"
 #include "platform/files.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

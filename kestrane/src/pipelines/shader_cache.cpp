@@ -7,7 +7,7 @@
 
 #include "kestrane/src/device/options.h"
 #include "kestrane/src/pipelines/pipeline_storage.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -12,7 +12,7 @@
 #include "kestrane/src/spirv/names.h"
 #include "kestrane/src/spirv/specialization.h"
 #include "platform/threads.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

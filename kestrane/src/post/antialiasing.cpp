@@ -9,7 +9,7 @@
 
 #include "kestrane/src/post/post_shaders.h"
 #include "kestrane/src/spirv/glsl.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "qor/graphics/graphics_system.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

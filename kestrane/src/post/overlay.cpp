@@ -8,7 +8,7 @@
 
 #include "kestrane/src/post/overlay_shaders.h"
 #include "kestrane/src/spirv/glsl.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "qor/ui/imgui_drawer.h"

@@ -10,7 +10,7 @@
 #include "common/byte_order.h"
 #include "kestrane/src/capture/program_cache.h"
 #include "kestrane/src/device/options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/system/kernel_state.h"
 
 namespace kestrane::renderer {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "kestrane/src/device/options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 
 namespace kestrane::renderer {

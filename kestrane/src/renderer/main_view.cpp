@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::renderer {
 namespace {

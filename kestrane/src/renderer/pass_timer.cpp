@@ -11,7 +11,7 @@
 #include "kestrane/src/device/options.h"
 #include "kestrane/src/gpu/format.h"
 #include "kestrane/src/renderer/tick_clock.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::renderer {
 namespace {

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "kestrane/src/device/options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::renderer {
 namespace {

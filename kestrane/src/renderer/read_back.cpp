@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kestrane/src/renderer/guest_texture.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/texture_tiling.h"
 
 namespace kestrane::renderer {

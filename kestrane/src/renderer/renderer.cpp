@@ -5,8 +5,8 @@
 
 #include "kestrane/src/device/options.h"
 #include "kestrane/src/renderer/post_processing.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/ui/window.h"
 
 namespace kestrane::renderer {

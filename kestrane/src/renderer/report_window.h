@@ -9,7 +9,7 @@
 
 #include "kestrane/src/renderer/command_ring.h"
 #include "kestrane/src/renderer/core.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::renderer {
 

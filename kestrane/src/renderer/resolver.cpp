@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "kestrane/src/renderer/rectangles.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::renderer {
 namespace {

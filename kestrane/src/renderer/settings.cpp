@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kestrane/src/device/options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane::renderer {
 namespace {

@@ -8,8 +8,8 @@
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/resources/map_ahead.h"
 #include "kestrane/src/resources/memory_check_pool.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 

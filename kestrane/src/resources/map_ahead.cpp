@@ -6,7 +6,7 @@
 
 #include "platform/threads.h"
 #include "platform/virtual_memory.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -1,6 +1,6 @@
 #include "kestrane/src/resources/page_copy.h"
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 

@@ -5,7 +5,7 @@
 #include "kestrane/src/device/record_queue.h"
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/resources/guest_memory.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 
 namespace kestrane {

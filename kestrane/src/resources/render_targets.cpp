@@ -4,7 +4,7 @@
 #include <ranges>
 
 #include "kestrane/src/gpu/device.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/registers.h"
 
 namespace kestrane {

@@ -7,7 +7,7 @@
 
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/resources/guest_memory.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -1,8 +1,8 @@
 // Making the pipeline list that ships beside the game program, from the storage files of runs.
 #include "kestrane/src/pipelines/list_making.h"
 #include "kestrane/src/tools/tool_modes.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 
 QOR_DECLARE_STRING(kestrane_make_pipeline_list);
 QOR_DECLARE_STRING(kestrane_pipeline_list_inputs);

@@ -20,7 +20,7 @@
 #include "kestrane/src/tools/preparation_files.h"
 #include "kestrane/src/tools/tool_modes.h"
 #include "platform/files.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 QOR_DECLARE_STRING(kestrane_prepare_pipelines);
 

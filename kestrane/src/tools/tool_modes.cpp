@@ -4,7 +4,7 @@
 
 #include "common/strings.h"
 #include "kestrane/src/kestrane.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 QOR_DEFINE_STRING(kestrane_prepare_pipelines, "", "Kestrane",
                   "Compile every known pipeline for this GPU and quit without starting the game, "

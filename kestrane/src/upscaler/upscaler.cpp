@@ -12,7 +12,7 @@
 #include "kestrane/src/renderer/draw/camera_vote.h"
 #include "kestrane/src/spirv/glsl.h"
 #include "kestrane/src/upscaler/upscaler_shaders.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/paths.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 namespace qor::graphics {
 namespace {

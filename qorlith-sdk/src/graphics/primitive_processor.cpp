@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 #include "qorlith-sdk/src/graphics/report_request.h"

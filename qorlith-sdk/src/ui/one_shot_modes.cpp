@@ -2,7 +2,7 @@
 
 #include "qor/filesystem.h"
 #include "qor/kernel/kernel.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/system/achievement_manager.h"
 #include "qor/system/content_manager.h"
 #include "qor/system/kernel_state.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/runtime.h"
 
 namespace qor {

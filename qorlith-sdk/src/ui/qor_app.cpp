@@ -58,11 +58,11 @@ bool QorApp::SetupEnvironment() {
 
 PathConfig QorApp::PathsFromFlags() const {
   PathConfig paths;
-  paths.game_data_root = to_path(QOR_FLAG(game_data_root));
-  paths.user_data_root = to_path(QOR_FLAG(user_data_root));
-  paths.update_data_root = to_path(QOR_FLAG(update_data_root));
-  paths.cache_root = to_path(QOR_FLAG(cache_root));
-  paths.metadata_root = to_path(QOR_FLAG(metadata_root));
+  paths.game_data_root = to_path(FLAGS_game_data_root_storage_());
+  paths.user_data_root = to_path(FLAGS_user_data_root_storage_());
+  paths.update_data_root = to_path(FLAGS_update_data_root_storage_());
+  paths.cache_root = to_path(FLAGS_cache_root_storage_());
+  paths.metadata_root = to_path(FLAGS_metadata_root_storage_());
   paths.config_file = filesystem::GetExecutableFolder() / to_path(name() + ".toml");
   if (paths.user_data_root.empty())
     paths.user_data_root = filesystem::GetUserFolder() / to_path(name());
@@ -71,8 +71,8 @@ PathConfig QorApp::PathsFromFlags() const {
 }
 
 void QorApp::SetupLogging() {
-  std::string level = QOR_FLAG(log_level);
-  if (QOR_FLAG(log_verbose) && level == "info") level = "trace";
+  std::string level = FLAGS_log_level_storage_();
+  if (FLAGS_log_verbose_storage_() && level == "info") level = "trace";
   LogConfig config = BuildLogConfig(level, ParseCategoryLevelsFromConfig(paths_.config_file));
   config.app_name = name();
   config.log_folder = filesystem::GetExecutableFolder() / "logs";
@@ -121,7 +121,6 @@ void QorApp::OnClosing() {
 
 void QorApp::Shutdown() {
   OnShutdown();
-  for (const uint64_t id : flag_callbacks_) cvar::UnregisterChangeCallback(id);
   ShutdownOverlays();
   if (runtime_) {
     runtime_->set_window(nullptr);

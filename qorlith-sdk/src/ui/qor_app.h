@@ -18,6 +18,8 @@
 #include "qor/runtime.h"
 #include "qor/ui/dialogs.h"
 #include "qor/ui/window.h"
+#include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/ui/windowed_app.h"
 
 namespace qor {
@@ -149,7 +151,8 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   std::atomic<bool> closing_ = false;
   bool job_failed_ = false;
   std::shared_ptr<LogCaptureSink> log_sink_;
-  std::vector<uint64_t> flag_callbacks_;
+  // The flags' change callbacks outlive the application; they do nothing once this is gone.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::function<ui::FrameStats()> frame_stats_provider_;
 
   // Held by IsGameInputLive, and by the UI thread to replace any of the next three.

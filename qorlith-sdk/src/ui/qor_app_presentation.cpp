@@ -98,7 +98,7 @@ void QorApp::ConfigureWindow() {
   }
 
   FollowFlag("fullscreen", [](ui::Window& window, std::string_view value) {
-    window.SetFullscreen(cvar::ParseFlagBool(value));
+    window.SetFullscreen(value == "1" || value == "yes" || value == "true");
   });
   FollowFlag("fullscreen_exclusive",
              [](ui::Window& window, std::string_view) { window.RefreshFullscreen(); });
@@ -115,12 +115,14 @@ void QorApp::ConfigureWindow() {
 
 void QorApp::FollowFlag(const char* flag, void (*apply)(ui::Window&, std::string_view value)) {
   // Always deferred: the settings dialog changes flags in the middle of painting the window.
-  const auto on_change = [this, apply](std::string_view, std::string_view value) {
-    app_context().CallInUIThreadDeferred([this, apply, value = std::string(value)] {
-      if (window_) apply(*window_, value);
+  const auto on_change = [this, apply, alive = std::weak_ptr(alive_)](std::string_view,
+                                                                      std::string_view value) {
+    if (alive.expired()) return;
+    app_context().CallInUIThreadDeferred([this, apply, alive, value = std::string(value)] {
+      if (!alive.expired() && window_) apply(*window_, value);
     });
   };
-  flag_callbacks_.push_back(cvar::RegisterChangeCallback(flag, on_change));
+  cvar::RegisterChangeCallback(flag, on_change);
 }
 
 void QorApp::SetupDrawers() {

@@ -4,7 +4,7 @@
 
 #include "platform/com_apartment.h"
 #include "platform/process.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qor/logging_setup.h"
 
 namespace qor::ui {
@@ -27,10 +27,9 @@ void WindowedApp::SetPositionalArguments(const std::vector<std::string>& argumen
 }
 
 int RunWindowedApp(WindowedApp::Factory factory) {
-  // First, so that a refused value on the command line is reported.
-  InitLoggingEarly();
   const std::vector<std::string> positional = ApplyCommandLine();
   cvar::ApplyEnvironment();
+  InitLoggingEarly();
 
   const platform::ComApartment com;
   SDLWindowedAppContext context;

@@ -10,8 +10,8 @@
 
 #include "platform/threads.h"
 #include "qor/audio/audio_system.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/ppc/function_dispatcher.h"
 
 namespace qor::audio {

@@ -8,7 +8,8 @@
 #include "common/strings.h"
 #include "platform/process.h"
 #include "qor/cvar.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/runtime/base/toml_file.h"
 
 namespace qor::cvar {
@@ -16,6 +17,8 @@ namespace {
 
 // A value replaces one from the same or an earlier source of this list.
 enum class Source { kDefault, kFile, kEnvironment, kCommandLine, kCode };
+
+using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
 
 class Registry {
  public:
@@ -83,15 +86,9 @@ class Registry {
     for (const auto& [name, flag] : flags_) ApplyEnvironmentTo(name);
   }
 
-  uint64_t AddCallback(std::string_view name, ChangeCallback callback) {
+  void AddCallback(std::string_view name, ChangeCallback callback) {
     const std::lock_guard lock(mutex_);
-    callbacks_.emplace(++last_id_, std::pair(std::string(name), std::move(callback)));
-    return last_id_;
-  }
-
-  void RemoveCallback(uint64_t id) {
-    const std::lock_guard lock(mutex_);
-    callbacks_.erase(id);
+    callbacks_.emplace_back(std::string(name), std::move(callback));
   }
 
  private:
@@ -123,15 +120,15 @@ class Registry {
 
   void NotifyOfChange(std::string_view name, std::string_view text) {
     const auto callbacks = callbacks_;  // A callback may add or remove others.
-    for (const auto& [id, callback] : callbacks) {
-      if (callback.first == name) callback.second(name, text);
+    for (const auto& [watched, callback] : callbacks) {
+      if (watched == name) callback(name, text);
     }
   }
 
   std::recursive_mutex mutex_;  // Change callbacks run under it, and may use the registry.
   std::map<std::string, Flag, std::less<>> flags_;
   std::map<std::string, Unclaimed> unclaimed_;
-  std::map<uint64_t, std::pair<std::string, ChangeCallback>> callbacks_;
+  std::vector<std::pair<std::string, ChangeCallback>> callbacks_;
   uint64_t last_id_ = 0;
   bool environment_applied_ = false;
 };
@@ -152,8 +149,8 @@ bool TakesSeparateValue(std::string_view name) {
 
 }  // namespace
 
-void FlagRegistrar::apply_(const std::function<void(FlagEntry&)>& modification) {
-  Registry::Get().WithEntry(name_, modification);
+void FlagRegistrar::apply_(std::function<void(FlagEntry&)> modification) {
+  Registry::Get().WithEntry(name, modification);
 }
 
 std::optional<uint64_t> RegisterFlag(FlagEntry entry) {
@@ -211,16 +208,20 @@ bool HasNonDefaultValue(std::string_view name) {
       name, [](const FlagEntry& entry) { return entry.getter() != entry.default_text; });
 }
 
-std::vector<FlagEntry> ListFlags() {
-  return Registry::Get().List();
-}
-
-uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
-  return Registry::Get().AddCallback(name, std::move(callback));
-}
-
-void UnregisterChangeCallback(uint64_t id) {
-  Registry::Get().RemoveCallback(id);
+void RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
+  Registry::Get().AddCallback(name, std::move(callback));
 }
 
 }  // namespace qor::cvar
+
+namespace qor::standin {
+
+std::vector<cvar::FlagEntry> ListFlags() {
+  return cvar::Registry::Get().List();
+}
+
+void ModifyFlag(std::string_view name, const std::function<void(cvar::FlagEntry&)>& modification) {
+  cvar::Registry::Get().WithEntry(name, modification);
+}
+
+}  // namespace qor::standin

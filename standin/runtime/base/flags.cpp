@@ -1,5 +1,5 @@
 // The runtime's flags that other modules read by name, and the folders' flags.
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 #include "qor/path_flags.h"
 
 #define DEFINE_PATH_FLAG(name, help) \

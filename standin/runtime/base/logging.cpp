@@ -1,4 +1,4 @@
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "qor/logging_setup.h"
+#include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/log_file_sink.h"
 #include "standin/runtime/base/toml_file.h"
 
@@ -27,6 +28,13 @@ constexpr size_t kMaxCategories = 32;
 constexpr char kLinePattern[] = "%Y-%m-%d %H:%M:%S.%e %-7l %-5n %v";
 
 struct Logging {
+  // The file's sink is there from the start, so that what the command line and the environment
+  // bring up before InitLoggingEarly still reaches the log file.
+  Logging() {
+    file->set_pattern(kLinePattern);
+    sinks->add_sink(file);
+  }
+
   // Never destroyed, so that static destructors can still log.
   static Logging& Get() {
     static auto& logging = *new Logging;
@@ -74,18 +82,20 @@ LogCategoryId RegisterLogCategory(const char* name) {
   return id;
 }
 
-LogCategoryId CoreLogCategory() {
+spdlog::logger* GetLoggerRaw(LogCategoryId category) {
+  return category < kMaxCategories ? Logging::Get().loggers[category].load() : nullptr;
+}
+
+namespace standin {
+
+LogCategoryId CoreCategory() {
   static const LogCategoryId id = RegisterLogCategory("core");
   return id;
 }
 
-LogCategoryId GpuLogCategory() {
+LogCategoryId GpuCategory() {
   static const LogCategoryId id = RegisterLogCategory("gpu");
   return id;
-}
-
-spdlog::logger* GetLoggerRaw(LogCategoryId category) {
-  return category < kMaxCategories ? Logging::Get().loggers[category].load() : nullptr;
 }
 
 bool ShouldLog(LogCategoryId category, LogLevel level) {
@@ -103,16 +113,16 @@ void WriteLogFormatted(LogCategoryId category, LogLevel level, const LogSource& 
               spdlog::string_view_t(text.data(), text.size()));
 }
 
+}  // namespace standin
+
 void FlushLogging() {
   Logging::Get().sinks->flush();
 }
 
 void InitLoggingEarly() {
   Logging& logging = Logging::Get();
-  std::call_once(logging.own_sinks_added, [&] {
-    AddSink(logging.file);
-    AddSink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
-  });
+  std::call_once(logging.own_sinks_added,
+                 [&] { AddSink(std::make_shared<spdlog::sinks::stderr_sink_mt>()); });
 }
 
 std::map<std::string, std::string> ParseCategoryLevelsFromConfig(

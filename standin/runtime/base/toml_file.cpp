@@ -1,7 +1,7 @@
 #include "standin/runtime/base/toml_file.h"
 
 #include "platform/files.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 
 namespace qor {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/library.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "qor/ui/window.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/strings.h"
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 
 namespace qor::input {
 namespace {
@@ -20,7 +20,7 @@ using HeldKeys = std::bitset<ui::kKeyCount>;
 struct Control {
   const char* flag;
   void (*press)(Pad&);
-  cvar::Value<std::string> keys{""};
+  std::string keys;
 };
 
 template <Button kButton>
@@ -60,11 +60,11 @@ constinit Control controls[] = {
     {"keybind_rstick_press", Press<kButtonRightThumb>},
 };
 
-const std::vector<cvar::FlagRegistrar> control_flags = [] {
-  std::vector<cvar::FlagRegistrar> flags;
+const std::vector<standin::OwnFlag> control_flags = [] {
+  std::vector<standin::OwnFlag> flags;
   for (Control& control : controls) {
-    flags.emplace_back(cvar::DescribeFlag(control.flag, control.keys, "Input",
-                                          "The keys of this control, such as Space,Shift+Up"));
+    flags.emplace_back(standin::DescribeFlag(control.flag, control.keys, "Input",
+                                             "The keys of this control, such as Space,Shift+Up"));
   }
   return flags;
 }();
@@ -81,7 +81,7 @@ bool IsHeld(std::string_view name, const HeldKeys& held) {
 
 // Commas part alternatives; the keys that pluses join must all be held.
 bool IsPressed(const Control& control, const HeldKeys& held) {
-  const std::string keys = control.keys.Get();
+  const std::string keys = standin::ReadFlag(control.keys);
   return std::ranges::any_of(common::Split(keys, ','), [&](std::string_view chord) {
     return std::ranges::all_of(common::Split(common::Trim(chord, " "), '+'),
                                [&](std::string_view name) { return IsHeld(name, held); });

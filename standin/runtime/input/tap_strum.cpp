@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/strings.h"
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 #include "qor/input/input_system.h"
 
 namespace qor::input {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/threads.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/runtime/system/achievement_files.h"
 
 namespace qor::system {

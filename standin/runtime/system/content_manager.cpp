@@ -9,7 +9,7 @@
 #include "common/stfs_package.h"
 #include "common/strings.h"
 #include "common/utf8.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 

@@ -1,6 +1,6 @@
 #include "qor/ppc/function_dispatcher.h"
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/library.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 
 namespace qor::system {
 

@@ -6,6 +6,7 @@
 #include "qor/system/achievement_manager.h"
 #include "qor/system/content_manager.h"
 #include "qor/system/vblank_ticker.h"
+#include "standin/runtime/base/own_flags.h"
 
 QOR_DEFINE_UINT32(qorcrt_heap_size_mb, 64, "System", "Megabytes of the guest C library's heap");
 

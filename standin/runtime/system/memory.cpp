@@ -6,7 +6,7 @@
 
 #include "common/byte_order.h"
 #include "platform/virtual_memory.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/thread.h"
 
 namespace qor::memory {

@@ -4,8 +4,8 @@
 
 #include "common/identity.h"
 #include "platform/threads.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/path_flags.h"
 
 namespace qor::system::online {
@@ -49,7 +49,7 @@ void LogLine(Reader line) {
   std::string text;
   if (!line.Take(level, text)) return;
   const bool is_warning = level == common::relay::LogLevel::kWarning;
-  QOR_LOG(CoreLogCategory(), is_warning ? qor::LogLevel::kWarn : qor::LogLevel::kInfo,
+  QOR_LOG(standin::CoreCategory(), is_warning ? qor::LogLevel::kWarn : qor::LogLevel::kInfo,
           "[online] qorsteam: {}", text);
 }
 

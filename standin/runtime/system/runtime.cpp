@@ -7,7 +7,7 @@
 #include "common/strings.h"
 #include "common/utf8.h"
 #include "common/xex_header.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/path_flags.h"
 #include "qor/ppc/function_dispatcher.h"
 #include "qor/system/achievement_manager.h"
@@ -16,6 +16,7 @@
 #include "qor/system/vblank_ticker.h"
 #include "standin/runtime/system/achievement_files.h"
 #include "standin/runtime/system/relay_client.h"
+#include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/system/title_resources.h"
 
 namespace qor {

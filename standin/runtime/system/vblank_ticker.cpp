@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "platform/threads.h"
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 
 namespace qor::system {
 namespace {

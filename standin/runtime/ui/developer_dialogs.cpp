@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/strings.h"
 #include "platform/paths.h"
@@ -11,6 +12,7 @@
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
 #include "qor/ui/dialogs.h"
+#include "standin/runtime/base/own_flags.h"
 
 namespace qor::ui {
 namespace {
@@ -29,7 +31,7 @@ void DrawEditor(const cvar::FlagEntry& flag) {
   const std::string value = cvar::GetFlagByName(flag.name);
   ImGui::SetNextItemWidth(-FLT_MIN);
   if (flag.type == cvar::FlagType::Bool) {
-    bool on = cvar::ParseFlagBool(value);
+    bool on = standin::ParseFlagBool(value);
     if (ImGui::Checkbox("##value", &on)) cvar::SetFlagByName(flag.name, on ? "true" : "false");
   } else if (flag.allowed.empty()) {
     DrawTextEditor(flag, value);
@@ -61,6 +63,17 @@ void DrawFlagRow(const cvar::FlagEntry& flag) {
   ImGui::PopID();
 }
 
+// The entries in use, oldest first. Copied, so that the ring is held only briefly.
+std::vector<LogCaptureSink::Entry> CopyRing(LogCaptureSink& sink) {
+  const std::lock_guard lock(sink.ring_mutex);
+  std::vector<LogCaptureSink::Entry> entries;
+  entries.reserve(sink.count);
+  for (uint64_t i = sink.count; i > 0; --i) {
+    entries.push_back(sink.entries[(sink.head - i) % LogCaptureSink::kCapacity]);
+  }
+  return entries;
+}
+
 }  // namespace
 
 void DebugOverlayDialog::OnDraw(ImGuiIO& io) {
@@ -88,11 +101,11 @@ void ConsoleDialog::OnDraw(ImGuiIO& io) {
                            ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Console", nullptr, ImGuiWindowFlags_HorizontalScrollbar)) {
     const bool follows_the_end = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
-    for (const LogCaptureSink::Entry& entry : sink_->CopyEntries()) {
+    for (const LogCaptureSink::Entry& entry : CopyRing(*sink_)) {
       ImU32 color = ImGui::GetColorU32(ImGuiCol_Text);
-      if (entry.level < LogLevel::kInfo) color = ImGui::GetColorU32(ImGuiCol_TextDisabled);
-      if (entry.level == LogLevel::kWarn) color = drawer().style().warning_color;
-      if (entry.level > LogLevel::kWarn) color = drawer().style().error_color;
+      if (entry.level < spdlog::level::info) color = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+      if (entry.level == spdlog::level::warn) color = drawer().style().warning_color;
+      if (entry.level > spdlog::level::warn) color = drawer().style().error_color;
       ImGui::PushStyleColor(ImGuiCol_Text, color);
       ImGui::TextUnformatted(entry.text.c_str());
       ImGui::PopStyleColor();
@@ -103,7 +116,7 @@ void ConsoleDialog::OnDraw(ImGuiIO& io) {
 }
 
 SettingsDialog::SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path config_file)
-    : ImGuiDialog(drawer), config_file_(std::move(config_file)), flags_(cvar::ListFlags()) {
+    : ImGuiDialog(drawer), config_file_(std::move(config_file)), flags_(standin::ListFlags()) {
   std::ranges::stable_sort(flags_, {}, &cvar::FlagEntry::category);
 }
 

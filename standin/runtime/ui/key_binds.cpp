@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 
 namespace qor::ui {
 namespace {

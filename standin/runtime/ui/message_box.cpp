@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 
 namespace qor {
 namespace {

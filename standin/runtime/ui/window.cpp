@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "common/strings.h"
-#include "qor/cvar.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/ui/presenter.h"
 
 namespace qor::ui {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/paths.h"
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 
 namespace qor::ui {
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/d3d/bodies.h"

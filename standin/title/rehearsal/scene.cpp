@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "qor/logging.h"
+#include "standin/runtime/base/own_log.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/rehearsal/rehearsal.h"
 

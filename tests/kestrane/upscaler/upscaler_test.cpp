@@ -2,6 +2,7 @@
 // device.
 #include "kestrane/src/upscaler/upscaler.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <cmath>

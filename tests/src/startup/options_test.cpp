@@ -1,7 +1,9 @@
 #include "src/startup/options.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "qorlith-sdk/src/base/flags.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime/captured_log.h"
 #include "tests/support/runtime/scoped_flag.h"

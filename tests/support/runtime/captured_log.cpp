@@ -19,8 +19,11 @@ CapturedLog::~CapturedLog() {
 }
 
 std::vector<std::string> CapturedLog::Lines() const {
+  const std::lock_guard lock(sink_->ring_mutex);
   std::vector<std::string> lines;
-  for (auto& entry : sink_->CopyEntries()) lines.push_back(std::move(entry.text));
+  for (uint64_t i = sink_->count; i > 0; --i) {
+    lines.push_back(sink_->entries[(sink_->head - i) % qor::LogCaptureSink::kCapacity].text);
+  }
   return lines;
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qor/logging.h"
+#include "qor/logging.h"  // LogLevel
 
 namespace qor {
 class LogCaptureSink;

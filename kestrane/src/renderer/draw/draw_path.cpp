@@ -4,7 +4,7 @@
 #include "kestrane/src/renderer/draw/draw_parts.h"
 #include "kestrane/src/renderer/draw/draw_ranges.h"
 #include "kestrane/src/renderer/draw/draw_translator.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/util/draw.h"
 
 namespace kestrane {

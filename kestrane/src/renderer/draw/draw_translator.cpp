@@ -18,7 +18,7 @@
 #include "kestrane/src/renderer/draw/draw_rules.h"
 #include "kestrane/src/renderer/draw/specialized_pipeline.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 

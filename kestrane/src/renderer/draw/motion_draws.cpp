@@ -4,7 +4,7 @@
 
 #include "kestrane/src/renderer/draw/camera_vote.h"
 #include "kestrane/src/spirv/glsl.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/replace_file.h"
 #include "kestrane/src/pipelines/timing.h"
 #include "platform/files.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 

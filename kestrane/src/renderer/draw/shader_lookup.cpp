@@ -5,7 +5,7 @@
 #include <ranges>
 #include <string>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -1,6 +1,6 @@
 #include "kestrane/src/renderer/draw/stored_pipelines.h"
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -12,7 +12,7 @@
 #include "kestrane/src/device/options.h"
 #include "platform/files.h"
 #include "qor/filesystem.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 #include "qorlith-sdk/src/graphics/texture_format.h"
 #include "qorlith-sdk/src/graphics/texture_tiling.h"

@@ -11,7 +11,7 @@
 #include "kestrane/src/resources/textures/host_texture.h"
 #include "kestrane/src/resources/textures/replacements.h"
 #include "kestrane/src/resources/textures/texture_loader.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/thread.h"
 
 namespace kestrane {

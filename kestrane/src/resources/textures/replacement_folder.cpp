@@ -8,7 +8,7 @@
 
 #include "common/strings.h"
 #include "platform/files.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "platform/files.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace kestrane {
 namespace {

@@ -6,7 +6,7 @@
 #include "kestrane/src/device/options.h"
 #include "platform/files.h"
 #include "qor/filesystem.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/thread.h"
 
 namespace kestrane {

@@ -8,7 +8,7 @@
 #include "kestrane/src/resources/guest_memory.h"
 #include "kestrane/src/resources/textures/load_plan.h"
 #include "kestrane/src/resources/textures/load_shaders.h"
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 
 namespace kestrane {

@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/analysis.h"
 #include "qorlith-sdk/src/graphics/util/untested_format.h"
 

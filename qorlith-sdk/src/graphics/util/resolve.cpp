@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/math.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/conversions.h"

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 #include "qorlith-sdk/src/graphics/texture_format.h"
 #include "qorlith-sdk/src/graphics/util/resolve.h"

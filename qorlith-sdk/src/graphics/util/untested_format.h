@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/report_request.h"
 #include "qorlith-sdk/src/graphics/texture_format.h"
 

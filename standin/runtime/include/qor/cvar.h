@@ -1,17 +1,12 @@
-// Flags: named, typed settings that the command line, the environment, the configuration files and
-// the settings window change, and that code reads like a variable.
-//
-//   QOR_DEFINE_BOOL(halvorn_ultrawide, false, "Halvorn", "Widen the cameras to the window");
-//   QOR_DEFINE_STRING(gpu_backend, "any", "GPU", "...").allowed({"any", "vulkan"});
-//   QOR_DECLARE_BOOL(halvorn_ultrawide);  // In a header, in the namespace of the definition.
-//
-//   if (QOR_FLAG(halvorn_ultrawide)) ...              // A flag this code can name.
-//   qor::cvar::Query<int>("anisotropic_override");    // Anyone's flag, through the registry.
+// The flag registry: named, typed settings that the command line, the environment, the
+// configuration files and the settings window change. A flag's variable and the record that
+// describes it belong to the module that declares the flag; the registry keeps a copy of the
+// record and changes the value through the record's setter.
 //
 // Every function may be called from any thread.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace qor::cvar {
@@ -31,32 +27,6 @@ enum class Lifecycle : uint32_t {
   kCommandLineOnly = 2,  // Like kStartup, and configuration files cannot set it.
 };
 
-// The variable behind a flag. It holds its default before any constructor has run and is never
-// destroyed, so it can be read at any point of the process's life.
-template <typename T>
-class Value {
- public:
-  explicit constexpr Value(T initial) : value_(initial) {}
-  T Get() const { return value_.load(std::memory_order_relaxed); }
-  void Set(T value) { value_.store(value, std::memory_order_relaxed); }
-
- private:
-  std::atomic<T> value_;
-};
-
-// Strings are copied in and out under a lock.
-template <>
-class Value<std::string> {
- public:
-  explicit constexpr Value(const char* initial) : initial_(initial) {}
-  std::string Get() const;
-  void Set(std::string value);
-
- private:
-  const char* initial_;
-  std::string* assigned_ = nullptr;
-};
-
 struct FlagEntry {
   std::string name;
   FlagType type = FlagType::Bool;
@@ -64,30 +34,56 @@ struct FlagEntry {
   std::string description;
   std::function<bool(std::string_view)> setter;  // False: the text is refused, the value stays.
   std::function<std::string()> getter;
+  std::function<void(std::string_view)> text_callback;
   Lifecycle lifecycle = Lifecycle::kLive;
+  std::optional<uint64_t> first_optional;
+  std::optional<uint64_t> second_optional;
   std::vector<std::string> allowed;  // Empty allows every text.
+  std::function<void()> extra_callback;
   std::string default_text;
+  bool trailing_flag = false;
+  uint32_t trailing_count = 0;
 };
 
-// The entry of a flag stored in `value`, whose present content is taken as the default.
-// T is bool, int32_t, uint32_t, double or std::string, here and in Query.
-template <typename T>
-FlagEntry DescribeFlag(const char* name, Value<T>& value, const char* category, const char* help);
+// Modules built apart hand this record to each other, so its layout is fixed field by field.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(std::is_same_v<std::underlying_type_t<FlagType>, uint32_t>);
+static_assert(std::is_same_v<std::underlying_type_t<Lifecycle>, uint32_t>);
+static_assert(offsetof(FlagEntry, name) == 0);
+static_assert(offsetof(FlagEntry, name) < offsetof(FlagEntry, type));
+static_assert(offsetof(FlagEntry, type) < offsetof(FlagEntry, category));
+static_assert(offsetof(FlagEntry, category) < offsetof(FlagEntry, description));
+static_assert(offsetof(FlagEntry, description) < offsetof(FlagEntry, setter));
+static_assert(offsetof(FlagEntry, setter) < offsetof(FlagEntry, getter));
+static_assert(offsetof(FlagEntry, getter) < offsetof(FlagEntry, text_callback));
+static_assert(offsetof(FlagEntry, text_callback) < offsetof(FlagEntry, lifecycle));
+static_assert(offsetof(FlagEntry, lifecycle) < offsetof(FlagEntry, first_optional));
+static_assert(offsetof(FlagEntry, first_optional) < offsetof(FlagEntry, second_optional));
+static_assert(offsetof(FlagEntry, second_optional) < offsetof(FlagEntry, allowed));
+static_assert(offsetof(FlagEntry, allowed) < offsetof(FlagEntry, extra_callback));
+static_assert(offsetof(FlagEntry, extra_callback) < offsetof(FlagEntry, default_text));
+static_assert(offsetof(FlagEntry, default_text) < offsetof(FlagEntry, trailing_flag));
+static_assert(offsetof(FlagEntry, trailing_flag) < offsetof(FlagEntry, trailing_count));
+#pragma GCC diagnostic pop
 
-// Keeps a flag registered for as long as it lives.
+// Keeps a flag registered for as long as it lives. The module that declares the flag builds it;
+// only apply_ is the registry's.
 class FlagRegistrar {
  public:
   explicit FlagRegistrar(FlagEntry entry);
   FlagRegistrar(FlagRegistrar&& other) noexcept;
+  FlagRegistrar(const FlagRegistrar&) = delete;
   ~FlagRegistrar();
 
   FlagRegistrar&& allowed(std::initializer_list<std::string> values) &&;
   FlagRegistrar&& lifecycle(Lifecycle value) &&;
 
  private:
-  void apply_(const std::function<void(FlagEntry&)>& modification);
+  // Runs `modification` on the registered entry; nothing for a refused one.
+  void apply_(std::function<void(FlagEntry&)> modification);
 
-  std::string name_;  // Empty when the registry refused the entry.
+  std::string name;  // Empty when the registry refused the entry.
 };
 
 // Refuses a name that is taken. A value given for the name before the flag existed (a plug-in's
@@ -105,6 +101,7 @@ void ApplyEnvironment();
 void LoadConfig(const std::filesystem::path& path);
 
 // The value of a flag, converted from its text; T{} when there is no such flag.
+// T is bool, int, unsigned int, double or std::string.
 template <typename T>
 T Query(std::string_view name);
 // Empty when there is no such flag.
@@ -112,44 +109,10 @@ std::string GetFlagByName(std::string_view name);
 // Wins over every other source. False when there is no such flag or it refuses the text.
 bool SetFlagByName(std::string_view name, std::string_view value);
 bool HasNonDefaultValue(std::string_view name);
-// Copies of the registered entries, ordered by name.
-std::vector<FlagEntry> ListFlags();
 
-// Runs after each change made through the registry, on the thread that made it.
-using ChangeCallback = std::function<void(std::string_view name, std::string_view value)>;
-uint64_t RegisterChangeCallback(std::string_view name, ChangeCallback callback);
-// Once this returns the callback is neither running on another thread nor called again.
-void UnregisterChangeCallback(uint64_t id);
-
-// True for exactly "1", "yes" and "true".
-bool ParseFlagBool(std::string_view text);
-// Reads "-12", "0x1F" and "1Fh"; 0 for a text without digits or beyond 32 bits.
-int32_t ParseFlagInt(std::string_view text, bool hexadecimal);
+// Runs after each change made through the registry, on the thread that made it, for the rest of
+// the process.
+void RegisterChangeCallback(std::string_view name,
+                            std::function<void(std::string_view, std::string_view)> callback);
 
 }  // namespace qor::cvar
-
-// A copy of the flag's value. To write it without the registry: FLAGS_<name>_storage_().Set(value).
-#define QOR_FLAG(name) (FLAGS_##name##_storage_().Get())
-
-#define QOR_DECLARE_FLAG(Type, name) ::qor::cvar::Value<Type>& FLAGS_##name##_storage_()
-
-#define QOR_DEFINE_FLAG(Type, name, initial, category, help)                                      \
-  QOR_DECLARE_FLAG(Type, name) {                                                                  \
-    static constinit ::qor::cvar::Value<Type> value(initial);                                     \
-    return value;                                                                                 \
-  }                                                                                               \
-  static const ::qor::cvar::FlagRegistrar FLAGS_##name##_registrar_ = ::qor::cvar::FlagRegistrar( \
-      ::qor::cvar::DescribeFlag(#name, FLAGS_##name##_storage_(), category, help))
-
-#define QOR_DECLARE_BOOL(name) QOR_DECLARE_FLAG(bool, name)
-#define QOR_DECLARE_INT32(name) QOR_DECLARE_FLAG(int32_t, name)
-#define QOR_DECLARE_UINT32(name) QOR_DECLARE_FLAG(uint32_t, name)
-#define QOR_DECLARE_DOUBLE(name) QOR_DECLARE_FLAG(double, name)
-#define QOR_DECLARE_STRING(name) QOR_DECLARE_FLAG(std::string, name)
-
-// Arguments: name, default, category, help text.
-#define QOR_DEFINE_BOOL(...) QOR_DEFINE_FLAG(bool, __VA_ARGS__)
-#define QOR_DEFINE_INT32(...) QOR_DEFINE_FLAG(int32_t, __VA_ARGS__)
-#define QOR_DEFINE_UINT32(...) QOR_DEFINE_FLAG(uint32_t, __VA_ARGS__)
-#define QOR_DEFINE_DOUBLE(...) QOR_DEFINE_FLAG(double, __VA_ARGS__)
-#define QOR_DEFINE_STRING(...) QOR_DEFINE_FLAG(std::string, __VA_ARGS__)

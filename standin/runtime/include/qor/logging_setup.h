@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "qor/cvar.h"
 #include "qor/logging.h"
 
 namespace spdlog::sinks {
 class sink;
 }
 
-QOR_DECLARE_STRING(log_level);
-QOR_DECLARE_BOOL(log_verbose);
+// The runtime's flags of the log level, read by the application as it sets the log up.
+std::string& FLAGS_log_level_storage_();
+bool& FLAGS_log_verbose_storage_();
 
 namespace qor {
 

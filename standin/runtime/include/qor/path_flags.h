@@ -2,12 +2,12 @@
 // them; empty leaves the choice to the application.
 #pragma once
 
-#include "qor/cvar.h"
+#include <string>
 
-QOR_DECLARE_STRING(game_data_root);
-QOR_DECLARE_STRING(user_data_root);
-QOR_DECLARE_STRING(update_data_root);
-QOR_DECLARE_STRING(cache_root);
-QOR_DECLARE_STRING(metadata_root);
-QOR_DECLARE_STRING(profile_root);
-QOR_DECLARE_STRING(profile_name);
+std::string& FLAGS_game_data_root_storage_();
+std::string& FLAGS_user_data_root_storage_();
+std::string& FLAGS_update_data_root_storage_();
+std::string& FLAGS_cache_root_storage_();
+std::string& FLAGS_metadata_root_storage_();
+std::string& FLAGS_profile_root_storage_();
+std::string& FLAGS_profile_name_storage_();

@@ -2,6 +2,7 @@
 #include <spdlog/sinks/base_sink.h>
 
 #include "kestrane/src/spirv/glsl.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "tests/kestrane/resources/textures/textures_fixture.h"
 

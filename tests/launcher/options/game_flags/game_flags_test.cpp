@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/library.h"
-#include "qor/cvar.h"
+#include "standin/runtime/base/own_flags.h"
 #include "tests/launcher/options/options_fixture.h"
 
 namespace launcher {
@@ -21,7 +21,7 @@ std::set<std::string, std::less<>> GameFlagNames() {
   EXPECT_TRUE(plugin) << error;
   if (plugin) plugin.KeepLoaded();
   std::set<std::string, std::less<>> names;
-  for (const qor::cvar::FlagEntry& entry : qor::cvar::ListFlags()) names.insert(entry.name);
+  for (const qor::cvar::FlagEntry& entry : qor::standin::ListFlags()) names.insert(entry.name);
   return names;
 }
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <utility>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/disassembler.h"
 
 namespace qor::graphics {

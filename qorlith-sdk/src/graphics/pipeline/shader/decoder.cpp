@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 
 namespace qor::graphics {
 namespace {

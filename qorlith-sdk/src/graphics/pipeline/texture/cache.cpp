@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "qor/chrono.h"
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/conversions.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"

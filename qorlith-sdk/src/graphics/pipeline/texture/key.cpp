@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "qor/logging.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/conversions.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"

@@ -1,6 +1,6 @@
 #include "qorlith-sdk/src/graphics/pipeline/texture/scaled_resolve_pages.h"
 
-#include "qor/cvar.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 
 namespace qor::graphics {

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "qor/cvar.h"
-
-QOR_DECLARE_UINT32(qorcrt_heap_size_mb);
+// The megabytes that the application gives crt::InitHeap.
+uint32_t& FLAGS_qorcrt_heap_size_mb_storage_();
 
 namespace qor {
 
