@@ -34,9 +34,12 @@ void Panel::SwitchRow(const char* id, std::string_view label, bool& value) {
 
 std::optional<int> Panel::ChoiceRow(const char* id, Text label,
                                     const std::vector<std::string>& choices, int current) {
-  AddValueStop(ImGui::GetID(id));
-  const auto chosen =
-      state.choice_list.Row(ImGui::GetID(id), NextRow(), texts[label], choices, current);
+  const ImGuiID row = ImGui::GetID(id);
+  AddValueStop(row);
+  const bool was_open = state.choice_list.owner() == row;
+  const auto chosen = state.choice_list.Row(row, NextRow(), texts[label], choices, current);
+  // The list takes the keys that a capture would wait for.
+  if (!was_open && state.choice_list.owner() == row) state.capture.Cancel();
   changed |= chosen.has_value();
   return chosen;
 }
