@@ -65,7 +65,9 @@ std::optional<size_t> Panel::BindingRow(RowLook look, std::span<const Binding> b
                        kControlsRowGap + (last - index) * kPairedChipPitch);
   };
 
-  ImGui::PushID(static_cast<int>(controls_row_ids.size()));
+  // The chips are named alike in every row, so each row gets an id scope of its own. Not the
+  // count of stops: a row that is only shown adds none, and its chips would share the next's ids.
+  ImGui::PushID(binding_rows_++);
   std::array<BindingChipSpec, std::size(kChipIds)> chips;
   for (size_t i = 0; i <= last; ++i) {
     chips[i] = ChipFor(bindings[i]);
