@@ -41,6 +41,9 @@ class ChildProcess {
   uint32_t Wait();
   // Ends it at once and waits until it is gone.
   void Kill();
+  // The same, but waits at most that long, since a process stuck inside the system can outlive
+  // its kill. The exit code, or nothing when it had not gone by then.
+  std::optional<uint32_t> Kill(std::chrono::milliseconds longest_wait);
 
  private:
   struct State;

@@ -107,4 +107,24 @@ class Task final : public TaskBase {
   std::optional<Request> next_;
 };
 
+// Work whose owner starts it and takes its result, but which closing waits for like a Task's.
+template <typename Result>
+class OwnedTask final : public TaskBase {
+ public:
+  OwnedTask(TaskList& list, std::string_view log_name, BusyReason reason,
+            const std::future<Result>& future)
+      : TaskBase(list, log_name, reason), future_(future) {}
+
+  bool IsPending() const override { return future_.valid(); }
+
+ private:
+  bool IsReady() const override {
+    return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }
+  void Wait() const override { future_.wait(); }
+  void HandOver() override {}  // The owner takes it.
+
+  const std::future<Result>& future_;
+};
+
 }  // namespace launcher

@@ -75,22 +75,28 @@ void Capture::Cancel() {
 
 bool Capture::HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_EVENT_KEY_DOWN) {
+    // A held key's repeats go where its first press went, even once the capture has ended.
     if (event.key.repeat) return IsActive() || event.key.scancode == taken_key_;
     taken_key_ = IsActive() ? event.key.scancode : SDL_SCANCODE_UNKNOWN;
   }
   if (!IsActive()) return false;
 
+  // Escape ends every capture. A key slot takes every other key, so B ends it there; the mouse's
+  // click ends the others; B ends a calibration, while a controller's slot may be bound to B.
+  const bool awaits_key = std::holds_alternative<KeySlot>(target_);
+  const bool awaits_calibration = !AwaitsBinding();
   if (IsEscape(event)) {
     Cancel();
-  } else if (std::holds_alternative<KeySlot>(target_)) {
+  } else if (awaits_key) {
     CaptureKeyEvent(event);
   } else if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
     Cancel();
-  } else if (AwaitsBinding()) {
+  } else if (awaits_calibration) {
+    if (IsBackButton(event)) Cancel();
+  } else {
     CaptureBindingEvent(event);
+    // Also a stick's, which would otherwise move the focus while it is being bound.
     if (event.type == SDL_EVENT_GAMEPAD_AXIS_MOTION) return true;
-  } else if (IsBackButton(event)) {
-    Cancel();
   }
   return IsWithheld(event);
 }

@@ -51,6 +51,8 @@ class InstallFlow {
   // For a chosen or dropped file. Ignored on other steps, and while a check is running.
   void StartIsoCheck(const std::string& utf8_path);
   bool IsChecking() const { return iso_check_task_.valid(); }
+  // For closing, which waits for it.
+  const std::future<IsoCheck>& iso_check_task() const { return iso_check_task_; }
   const std::string& iso_choice_text() const { return iso_choice_text_; }
   const std::optional<IsoCheck>& iso_check() const { return iso_check_; }
   bool HasValidImage() const {

@@ -36,14 +36,17 @@ class FolderWalk {
   FolderWalk(const DlcLibraryChoices& choices, DlcLibrary& library)
       : choices_(choices), library_(library) {}
 
-  void Visit(const Path& folder, const std::string& key_prefix, int level) {
+  // False when the folder itself cannot be listed.
+  bool Visit(const Path& folder, const std::string& key_prefix, int level) {
     const auto entries = platform::ListFolder(folder);
     if (!entries) {
-      if (level == 0 || !IsClosedFolder(entries.error())) library_.walk_error = entries.error();
-      return;
+      LogLine("DLC: {} could not be read: {}", Utf8FromPath(folder),
+              platform::ErrorMessage(entries.error()));
+      if (level > 0 && !IsClosedFolder(entries.error())) library_.unread_folders.push_back(folder);
+      return level > 0;
     }
     for (const platform::FolderEntry& entry : *entries) {
-      if (++entries_seen_ > kMostEntries) return;
+      if (++entries_seen_ > kMostEntries) return true;
       const std::string key = key_prefix + Utf8FromPath(entry.name);
       if (HasLineBreak(key)) continue;
       if (entry.kind != platform::FileKind::kFolder) {
@@ -52,6 +55,7 @@ class FolderWalk {
         Visit(folder / entry.name, key + '\\', level + 1);
       }
     }
+    return true;
   }
 
  private:
@@ -132,9 +136,33 @@ class CopyMatcher {
   std::set<const InstalledFolder*> matched_;
 };
 
+bool LiesInside(const Path& file, const Path& folder) {
+  const auto [inside, rest] = std::ranges::mismatch(folder, file);
+  return inside == folder.end() && rest != file.end();
+}
+
+// The lines of the game's list for packages in folders that this reading could not see.
+platform::Result<std::string> UnreadLines(const Path& list_file, const DlcLibrary& library) {
+  std::string kept;
+  if (library.unread_folders.empty()) return kept;
+  const auto list = ReadDlcList(list_file);
+  if (!list) return list.error();
+  const std::vector<std::string_view> lines = common::SplitLines(*list);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const Path package = platform::PathFromUtf8(lines[i]);
+    if (std::ranges::any_of(library.unread_folders,
+                            [&](const Path& folder) { return LiesInside(package, folder); })) {
+      kept += std::string(lines[i]) + "\r\n";
+    }
+  }
+  return kept;
+}
+
 std::error_code WriteContentPackagesFile(const Path& game_folder, const DlcLibrary& library) {
-  if (library.folder.empty()) return platform::Remove(ContentPackagesFile(game_folder));
-  if (library.walk_error) return library.walk_error;
+  const Path list_file = ContentPackagesFile(game_folder);
+  if (library.folder.empty()) return platform::Remove(list_file);
+  const auto unread = UnreadLines(list_file, library);
+  if (!unread) return unread.error();
 
   std::string text = fmt::format(
       "# Written by the launcher's DLC page: the packages of {} turned on for this game, read "
@@ -143,7 +171,7 @@ std::error_code WriteContentPackagesFile(const Path& game_folder, const DlcLibra
   for (const DlcLibraryPackage& package : library.packages) {
     if (package.on && package.copy_name.empty()) text += Utf8FromPath(package.path) + "\r\n";
   }
-  return WriteDlcList(ContentPackagesFile(game_folder), text);
+  return WriteDlcList(list_file, text + *unread);
 }
 
 // True also when that cannot be told.
@@ -178,8 +206,10 @@ platform::Result<DlcLibrary> ReadDlcLibrary(const Path& game_folder) {
 
   if (!library.folder.empty()) {
     library.folder_found = platform::IsFolder(library.folder);
+    // A folder that cannot be listed is as good as away: the game keeps the list it has.
     if (!library.folder_found) return library;
-    FolderWalk(*choices, library).Visit(library.folder, "", 0);
+    library.folder_found = FolderWalk(*choices, library).Visit(library.folder, "", 0);
+    if (!library.folder_found) return library;
 
     const auto copies = ListInstalledFolders(game_folder);
     if (!copies) return copies.error();

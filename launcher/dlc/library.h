@@ -28,10 +28,11 @@ struct DlcLibraryPackage {
 };
 
 struct DlcLibrary {
-  platform::Path folder;  // Empty when the player has chosen none.
-  bool folder_found = false;
-  // Why only a part of the folder could be read. The game's list is never written from a part.
-  std::error_code walk_error;
+  platform::Path folder;      // Empty when the player has chosen none.
+  bool folder_found = false;  // Also false when the folder cannot be listed.
+  // Folders inside it that could not be read, for a reason that may pass. The packages in them
+  // are not listed, and keep the lines they had in the game's list.
+  std::vector<platform::Path> unread_folders;
   std::vector<DlcLibraryPackage> packages;  // By display name.
 };
 

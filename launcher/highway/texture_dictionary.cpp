@@ -167,10 +167,12 @@ Elements ElementsOf(const FetchConstant& fetch) {
   return {(fetch.width + side - 1) / side, (fetch.height + side - 1) / side};
 }
 
-// Whatever the layout, each element of the top level has bytes of its own.
-bool HoldsEveryElement(std::span<const uint8_t> data, const FetchConstant& fetch) {
+// Whatever the layout, each element of the top level has bytes of its own. A texture a little short
+// decodes with zeros where its end is missing, but a few bytes may also claim 8192 x 8192 texels:
+// at least half of the elements must be there before the image is allocated.
+bool HoldsHalfTheElements(std::span<const uint8_t> data, const FetchConstant& fetch) {
   const auto [across, down] = ElementsOf(fetch);
-  return data.size() >= uint64_t{across} * down * fetch.format->element_bytes;
+  return 2 * uint64_t{data.size()} >= uint64_t{across} * down * fetch.format->element_bytes;
 }
 
 void DecodeElements(std::span<const uint8_t> data, const FetchConstant& fetch, Image& image) {
@@ -250,8 +252,7 @@ Image DecodeDictionaryTexture(std::span<const uint8_t> dictionary, uint32_t key)
   const auto texture = FindTexture(dictionary, key);
   if (!texture) return {};
   const auto fetch = ReadFetchConstant(ByteReader(texture->header));
-  // Checked before the image is allocated: a few bytes may claim 8192 x 8192 texels.
-  if (!fetch || !HoldsEveryElement(texture->data, *fetch)) return {};
+  if (!fetch || !HoldsHalfTheElements(texture->data, *fetch)) return {};
   Image image = Image::Blank(fetch->width, fetch->height);
   DecodeElements(texture->data, *fetch, image);
   ApplySwizzle(image, fetch->swizzle);

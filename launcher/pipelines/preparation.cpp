@@ -177,7 +177,10 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
     if (ended) break;
     skipped = SkipAsked();
     if (skipped || Clock::now() > deadline) {
-      game->Kill();
+      if (!game->Kill(kLongestKillWait)) {
+        LogLine("pipelines: the game had not ended {} s after it was stopped",
+                kLongestKillWait.count());
+      }
       break;
     }
   }

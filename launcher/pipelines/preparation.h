@@ -39,6 +39,8 @@ class PipelinePreparation {
  public:
   static constexpr std::chrono::seconds kTimeLimit{900};
   static constexpr std::chrono::milliseconds kPollInterval{100};
+  // After the game program is stopped: the preparation ends then, gone or not.
+  static constexpr std::chrono::seconds kLongestKillWait{5};
 
   PipelinePreparation() = default;
   PipelinePreparation(const PipelinePreparation&) = delete;

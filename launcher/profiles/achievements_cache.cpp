@@ -12,6 +12,10 @@
 namespace launcher {
 namespace {
 
+// After the game program is stopped: the run ends then, gone or not, so that a game stuck
+// inside the system holds up neither the achievements nor closing.
+constexpr std::chrono::seconds kLongestKillWait{5};
+
 std::vector<uint8_t> ReadDashboardThumbnail(const platform::Path& installation) {
   const platform::Path root = FindGameDataRoot(installation);
   if (root.empty()) return {};
@@ -38,7 +42,10 @@ bool WriteAchievementsCache(const platform::Path& installation, std::chrono::sec
   LogLine("achievements: the game writes their list (process {})", game->id());
   if (!game->WaitFor(time_limit)) {
     LogLine("achievements: the game did not finish in {} s: stopped", time_limit.count());
-    game->Kill();
+    if (!game->Kill(kLongestKillWait)) {
+      LogLine("achievements: the game had not ended {} s after it was stopped",
+              kLongestKillWait.count());
+    }
   } else if (platform::Exists(
                  DescriptionFile(AchievementsInfoFile(installation), common::kTitleId))) {
     LogLine("achievements: the list written");

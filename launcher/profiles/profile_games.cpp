@@ -1,6 +1,7 @@
 #include "launcher/profiles/profile_games.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "common/identity.h"
 #include "common/strings.h"
@@ -41,6 +42,13 @@ std::map<sys_days, int64_t> SecondsByDay(std::span<const ProfileGame> games) {
 void AddCalendar(const std::map<sys_days, int64_t>& played, sys_days today, ProfileStats& stats) {
   const sys_days streak_end = played.contains(today) ? today : today - days(1);
   while (played.contains(streak_end - days(stats.current_streak))) ++stats.current_streak;
+  int run = 0;
+  std::optional<sys_days> previous;
+  for (const sys_days day : std::views::keys(played)) {
+    run = previous && day - *previous == days(1) ? run + 1 : 1;
+    stats.longest_streak = std::max(stats.longest_streak, run);
+    previous = day;
+  }
 
   const days since_monday = std::chrono::weekday(today) - std::chrono::Monday;
   stats.today_index = static_cast<size_t>(since_monday.count());

@@ -37,6 +37,7 @@ struct ProfileStats {
   int64_t total_seconds = 0;
   uint32_t games_played = 0;
   int current_streak = 0;                              // Days in a row, up to today or yesterday.
+  int longest_streak = 0;                              // Days in a row, at any time.
   std::array<int64_t, kDaysInWeek> week_seconds = {};  // Monday first.
   int64_t week_total = 0;
   size_t today_index = 0;

@@ -144,6 +144,21 @@ Ring SlideTowards(const Ring& target) {
   return ring;
 }
 
+// Writes ImGui's navigation state itself, as nothing ImGui offers does this for an item already
+// drawn. Its public SetKeyboardFocusHere and SetItemDefaultFocus act on the next item that the
+// window being drawn submits, which is a frame too late (see RequestFocus), and its SetFocusID
+// takes the layer and focus scope from the window being drawn, which here is not the item's.
+// So this is SetFocusID's body, fed with what was kept when the item was drawn.
+void FocusDrawnItem(const DrawnItem& item) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.NavWindow != item.window) ImGui::SetNavWindow(item.window);
+  ImGui::SetNavID(item.id, item.layer, item.focus_scope,
+                  ImGui::WindowRectAbsToRel(item.window, item.rect));
+  const bool moved_by_keys =
+      g.ActiveIdSource == ImGuiInputSource_Keyboard || g.ActiveIdSource == ImGuiInputSource_Gamepad;
+  if (moved_by_keys) g.NavHighlightItemUnderNav = true;
+}
+
 }  // namespace
 
 ItemState ItemBehaviorId(ImGuiID id, const ImRect& rect, bool enabled) {
@@ -215,15 +230,7 @@ void RequestFocus(ImGuiID id, bool show_ring) {
   const auto item = std::ranges::find(state.drawn_items, id, &DrawnItem::id);
   if (item == state.drawn_items.end() || !MayTakeFocus(id)) return;
 
-  // What ImGui::SetFocusID does from within the item's window.
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (g.NavWindow != item->window) ImGui::SetNavWindow(item->window);
-  ImGui::SetNavID(id, item->layer, item->focus_scope,
-                  ImGui::WindowRectAbsToRel(item->window, item->rect));
-  if (g.ActiveIdSource == ImGuiInputSource_Keyboard ||
-      g.ActiveIdSource == ImGuiInputSource_Gamepad) {
-    g.NavHighlightItemUnderNav = true;
-  }
+  FocusDrawnItem(*item);
   if (show_ring) ImGui::SetNavCursorVisible(true);
   ImGui::ScrollToRect(item->window, item->rect, ImGuiScrollFlags_KeepVisibleEdgeY);
 }

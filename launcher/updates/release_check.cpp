@@ -42,15 +42,13 @@ bool IsZipName(std::string_view name) {
          common::EqualsIgnoringCase(name.substr(name.size() - kZip.size()), kZip);
 }
 
-// Lower-cased; empty unless it is a whole SHA-256, so that the checksum file is asked for instead.
+// Lower-cased, and kept as it is listed: a digest that is no SHA-256 fails the download. It must
+// not make way for the checksum file, which would then vouch for an archive that the listing does
+// not.
 std::string ListedDigest(const Json& asset) {
-  constexpr size_t kDigestDigits = 64;
   const std::string digest = JsonString(asset, "digest");
   if (!digest.starts_with(kDigestPrefix)) return {};
-  std::string hex = common::ToLower(digest.substr(kDigestPrefix.size()));
-  const bool whole =
-      hex.size() == kDigestDigits && hex.find_first_not_of("0123456789abcdef") == std::string::npos;
-  return whole ? hex : std::string();
+  return common::ToLower(digest.substr(kDigestPrefix.size()));
 }
 
 void ChooseAsset(const Json& assets, Release& release) {

@@ -155,6 +155,14 @@ void ChildProcess::Kill() {
   Wait();
 }
 
+std::optional<uint32_t> ChildProcess::Kill(std::chrono::milliseconds longest_wait) {
+  state_->SendKill();
+  const std::optional<uint32_t> exit_code = WaitFor(longest_wait);
+  // Nor does the destructor wait: the thread that waits for the child is left to it.
+  if (!exit_code) state_->dies_with_parent = false;
+  return exit_code;
+}
+
 Result<std::function<bool()>> WatchProcess(uint32_t id) {
   const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, id, 0));
   if (descriptor < 0) {

@@ -117,6 +117,11 @@ void ChildProcess::Kill() {
   Wait();
 }
 
+std::optional<uint32_t> ChildProcess::Kill(std::chrono::milliseconds longest_wait) {
+  TerminateProcess(state_->process.get(), kKilledExitCode);
+  return WaitFor(longest_wait);
+}
+
 Result<std::function<bool()>> WatchProcess(uint32_t id) {
   const HANDLE handle = OpenProcess(SYNCHRONIZE, /*inherit=*/FALSE, id);
   if (!handle) {

@@ -4,6 +4,13 @@
 
 #include <future>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "platform/library.h"
 #include "tests/support/files.h"
 #include "tests/support/wait.h"
@@ -72,6 +79,40 @@ TEST_F(ProcessTest, AChildOutlivesTheThreadThatStartedItButNotItsOwner) {
   }
   EXPECT_TRUE(BeatingStops());
 }
+
+#ifndef _WIN32
+// A process that another one traces stays unreaped after its kill until its tracer lets it go:
+// the one way to make a killed child's end come late. Windows has none that a test can make.
+TEST_F(ProcessTest, AKillWaitsNoLongerThanItsBound) {
+  auto child = StartChild({"beat"});
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(BeatingGoesOn());
+  int seized[2];
+  ASSERT_EQ(pipe(seized), 0);
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    const char done = ptrace(PTRACE_SEIZE, child->id(), nullptr, nullptr) == 0 ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t written = write(seized[1], &done, 1);
+    for (;;) pause();
+  }
+  ASSERT_GT(tracer, 0);
+  char done = 0;
+  ASSERT_EQ(read(seized[0], &done, 1), 1);
+  close(seized[0]);
+  close(seized[1]);
+  ASSERT_EQ(done, 'y');
+
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(child->Kill(300ms), std::nullopt);
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 5s);
+
+  kill(tracer, SIGKILL);
+  waitpid(tracer, nullptr, 0);
+  EXPECT_EQ(child->WaitFor(60s), 128u + SIGKILL);
+}
+#endif
 
 TEST(EnvironmentTest, KeepsLongAndForeignValues) {
   const std::string value = std::string(1000, 'x') + "ü";

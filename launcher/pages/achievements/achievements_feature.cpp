@@ -29,7 +29,8 @@ AchievementsFeature::AchievementsRead AchievementsFeature::Read(const platform::
 }
 
 void AchievementsFeature::Take(AchievementsRead read) {
-  list_ = std::move(read.list).value_or(AchievementList{});
+  // A reading that failed this time leaves the list that was read before.
+  if (read.list) list_ = std::move(*read.list);
   if (read.title) {
     if (!app_.header.title_texture) app_.header.title_texture = Texture(read.title->picture);
     title_image_ = std::move(read.title->encoded);

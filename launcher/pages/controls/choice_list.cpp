@@ -1,5 +1,7 @@
 #include "launcher/pages/controls/choice_list.h"
 
+#include <algorithm>
+
 #include "launcher/pages/controls/row_widgets.h"
 
 namespace launcher {
@@ -19,11 +21,11 @@ std::optional<int> ChoiceList::Row(ImGuiID id, const ImRect& row, std::string_vi
   if (owner_ == id && chosen_) {
     if (chosen_ != current) result = chosen_;
     *this = {};
-  } else if (owner_ != id && item.pressed) {
+  } else if (owner_ != id && item.pressed && !choices.empty()) {
     *this = {};
     owner_ = id;
     items_ = choices;
-    highlighted_ = current;
+    highlighted_ = std::clamp(current, 0, static_cast<int>(choices.size()) - 1);
   }
   const bool open = owner_ == id;
   if (open) anchor_ = box;
@@ -32,9 +34,11 @@ std::optional<int> ChoiceList::Row(ImGuiID id, const ImRect& row, std::string_vi
                   {.label = label, .focused = item.focused, .hovered = item.hovered});
   FillRect(box, BrightenIf(item.hovered, color::kRaised), kChipRounding);
   StrokeRect(box, open ? color::kAccent : color::kOutline, kChipRounding, open ? 2 : 1);
-  DrawControlLabel(box,
-                   {choices[result.value_or(current)], IconId::kChevronDown, color::kTextSecondary},
-                   kChipTextStyle, color::kText);
+  const int shown = result.value_or(current);
+  const bool in_range = shown >= 0 && shown < std::ssize(choices);
+  DrawControlLabel(
+      box, {in_range ? choices[shown] : std::string(), IconId::kChevronDown, color::kTextSecondary},
+      kChipTextStyle, color::kText);
   return result;
 }
 

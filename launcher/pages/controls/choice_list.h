@@ -18,6 +18,8 @@ class ChoiceList {
                          const std::vector<std::string>& choices, int current);
   // Once a frame, after the rows.
   void DrawChoiceList();
+  // The row whose list is open; 0 when none is.
+  ImGuiID owner() const { return owner_; }
 
  private:
   ImRect PopupRect() const;

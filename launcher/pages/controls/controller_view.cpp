@@ -171,7 +171,7 @@ void ControllerMappingView(Panel& panel, SDL_JoystickID id) {
   const Instrument part = PartOfController(panel.options, id);
   const Language language = panel.texts.language();
   if (part == Instrument::kDrums) {
-    KitRow(panel, pad.key, instrument);
+    KitRow(panel, pad.key, SDL_GetJoystickTypeForID(id) == SDL_JOYSTICK_TYPE_DRUM_KIT);
     const bool four_lanes = DeviceFourLaneFlag(panel.options.gamepad_device_subtypes, pad.key);
     MappingRows(panel, id, pad, DrumPadLabels(language, four_lanes));
   } else if (part == Instrument::kGuitar) {

@@ -1,5 +1,9 @@
 #include "launcher/pages/controls/controls_help.h"
 
+#include <algorithm>
+
+#include "common/strings.h"
+
 #include "launcher/controls/controllers.h"
 #include "launcher/pages/controls/controller_view.h"
 
@@ -10,7 +14,7 @@ using enum Text;
 
 InfoDialog Help(const Texts& texts, Text kicker, Text title, Text body,
                 std::initializer_list<Text> tips) {
-  InfoDialog help{texts[kicker], texts[title], texts[body]};
+  InfoDialog help{RecaseTitle(texts[kicker]), texts[title], texts[body]};
   for (const Text tip : tips) help.bullets.emplace_back(texts[tip]);
   return help;
 }
@@ -45,6 +49,15 @@ InfoDialog KeyboardHelp(const LauncherOptions& options, const Texts& texts) {
 }
 
 }  // namespace
+
+std::string RecaseTitle(std::string_view title) {
+  const size_t first = std::min<size_t>(1, title.size());
+  const std::string_view rest = title.substr(first);
+  if (std::ranges::any_of(rest, [](char c) { return c >= 'a' && c <= 'z'; })) {
+    return std::string(title);
+  }
+  return std::string(title.substr(0, first)) + common::ToLower(rest);
+}
 
 InfoDialog ControlsHelp(ControlsDevice device, const LauncherOptions& options, const Texts& texts) {
   if (device.kind == ControlsDevice::Kind::kController) {

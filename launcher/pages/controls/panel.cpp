@@ -34,9 +34,12 @@ void Panel::SwitchRow(const char* id, std::string_view label, bool& value) {
 
 std::optional<int> Panel::ChoiceRow(const char* id, Text label,
                                     const std::vector<std::string>& choices, int current) {
-  AddValueStop(ImGui::GetID(id));
-  const auto chosen =
-      state.choice_list.Row(ImGui::GetID(id), NextRow(), texts[label], choices, current);
+  const ImGuiID row = ImGui::GetID(id);
+  AddValueStop(row);
+  const bool was_open = state.choice_list.owner() == row;
+  const auto chosen = state.choice_list.Row(row, NextRow(), texts[label], choices, current);
+  // The list takes the keys that a capture would wait for.
+  if (!was_open && state.choice_list.owner() == row) state.capture.Cancel();
   changed |= chosen.has_value();
   return chosen;
 }
@@ -62,7 +65,9 @@ std::optional<size_t> Panel::BindingRow(RowLook look, std::span<const Binding> b
                        kControlsRowGap + (last - index) * kPairedChipPitch);
   };
 
-  ImGui::PushID(static_cast<int>(controls_row_ids.size()));
+  // The chips are named alike in every row, so each row gets an id scope of its own. Not the
+  // count of stops: a row that is only shown adds none, and its chips would share the next's ids.
+  ImGui::PushID(binding_rows_++);
   std::array<BindingChipSpec, std::size(kChipIds)> chips;
   for (size_t i = 0; i <= last; ++i) {
     chips[i] = ChipFor(bindings[i]);

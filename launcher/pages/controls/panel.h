@@ -60,6 +60,7 @@ class Panel {
 
   ImVec2 next_;
   float width_;
+  int binding_rows_ = 0;
 };
 
 inline constexpr float kWideChipWidth = 156;

@@ -34,7 +34,7 @@ struct FolderStatus {
 FolderStatus StatusOf(const DlcModel& model, const Texts& texts) {
   const DlcLibrary& library = model.library();
   if (model.IsReadingLibrary()) return {texts[Text::kSearchingPackages]};
-  if (!library.folder_found || library.walk_error) {
+  if (!library.folder_found) {
     return {.text = texts[Text::kDlcFolderUnavailable],
             .icon = IconId::kAlert,
             .icon_color = color::kRed,

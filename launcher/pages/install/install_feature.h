@@ -5,9 +5,11 @@
 
 #include <vector>
 
+#include "launcher/app/app.h"
 #include "launcher/app/feature.h"
 #include "launcher/app/file_dialog.h"
 #include "launcher/app/footer.h"
+#include "launcher/app/task.h"
 #include "launcher/disc/install_flow.h"
 #include "launcher/pages/install/install_page.h"
 
@@ -26,6 +28,8 @@ class InstallFeature final : public Feature {
 
   InstallFlow flow_;
   FileDialog iso_dialog_;
+  OwnedTask<IsoCheck> iso_check_{app_.tasks, "the ISO check", BusyReason::kInstall,
+                                 flow_.iso_check_task()};
 };
 
 }  // namespace launcher

@@ -94,12 +94,17 @@ bool Profiles::Create(ProfileForm& form) {
     form.error = NotSaved(platform::Utf8FromPath(store_.root));
     return false;
   }
-  const bool complete = WriteForm(*current(), form);
-  if (complete) picker_mode_ = PickerMode::kNone;
   // It is the current profile by now, also when its photo or motto could not be written.
   RecordThisGame();
+  if (!WriteForm(*current(), form)) {
+    // The card stays open with the error. The saves move waits for the card: its question, or
+    // the notice of a move made at once, would take the card's place before the player read it.
+    selected_id = store_.current;
+    return false;
+  }
+  picker_mode_ = PickerMode::kNone;
   OnCurrentChanged();
-  return complete;
+  return true;
 }
 
 bool Profiles::Save(ProfileForm& form) {

@@ -3,6 +3,7 @@
 #include <SDL3/SDL_hints.h>
 
 #include "launcher/controls/game_input.h"
+#include "launcher/pages/controls/controller_view.h"
 #include "tests/doubles/game_input/state.h"
 #include "tests/launcher/controls/controls_fixture.h"
 
@@ -38,6 +39,20 @@ TEST_F(ControlsTest, APs3GuitarsYellowAndBlueAreSwappedOnce) {
         SDL_GetGamepadMappingForID(guitar.id()), SDL_free);
     EXPECT_NE(std::string_view(mapping.get()).find(",x:b3,y:b2,"), std::string::npos)
         << mapping.get();
+  }
+}
+
+// A guitar that plays drums keeps its entry at five lanes; a drum kit needs none.
+TEST_F(ControlsTest, TheKitRowKeepsTheDrumsOfAnInstrumentThatIsNoKit) {
+  for (const auto& [type, five_lanes] : {std::pair{SDL_JOYSTICK_TYPE_GUITAR, "aa:bb:cc=8"},
+                                         std::pair{SDL_JOYSTICK_TYPE_DRUM_KIT, ""}}) {
+    app.options.gamepad_device_subtypes = "aa:bb:cc=8:1";
+    VirtualGamepad instrument({.name = "#aa:bb:cc", .type = type});
+    GiveMapping(instrument);
+    ASSERT_EQ(PartOfController(app.options, instrument.id()), Instrument::kDrums);
+    Focus(DeviceOf(instrument), 0);
+    Press({SDLK_RETURN, SDLK_UP, SDLK_RETURN});
+    EXPECT_EQ(Saved().gamepad_device_subtypes, five_lanes) << type;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "launcher/controls/controllers.h"
 #include "launcher/pages/controls/controller_view.h"
+#include "launcher/pages/controls/controls_help.h"
 #include "tests/launcher/controls/controls_fixture.h"
 
 namespace launcher {
@@ -207,6 +208,37 @@ TEST_F(ControlsTest, ASerialThatWouldBreakTheListsGivesWayToTheGuid) {
   Focus(DeviceOf(pad), 0);
   Press({SDLK_RETURN, SDLK_DOWN, SDLK_RETURN});
   EXPECT_EQ(Saved().gamepad_device_subtypes, ControllerGuidText(pad.id()) + "=8");
+}
+
+TEST_F(ControlsTest, OpeningAChoiceListEndsACapture) {
+  VirtualGamepad pad(kPad);
+  ControlsState state{Capture(app.options, [](std::string_view) {})};
+  ImGuiID instrument_row = 0;
+  const auto draw = [&](bool press) {
+    Panel panel(app, state, {}, /*width=*/800);
+    ControllerMappingView(panel, pad.id());
+    instrument_row = panel.controls_row_ids[0].main;
+    if (press) ImGui::ActivateItemByID(instrument_row);
+  };
+  launcher.DrawAlone([&] { draw(false); });
+  state.capture.Toggle(PadSlot::kA, pad.id());
+  ASSERT_TRUE(state.capture.IsActive());
+  for (int frame = 0; frame < 3; ++frame) launcher.DrawAlone([&] { draw(frame == 0); });
+  EXPECT_EQ(state.choice_list.owner(), instrument_row);
+  EXPECT_FALSE(state.capture.IsActive());
+}
+
+TEST(ControlsHelpTest, ATitleInCapitalsShowsCapitalised) {
+  for (const auto& [title, shown] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"GUITAR", "Guitar"},
+           {"DRUM KIT", "Drum kit"},
+           {"Guitar", "Guitar"},
+           {"McGUITAR", "McGUITAR"},
+           {"X", "X"},
+           {"", ""},
+       }) {
+    EXPECT_EQ(RecaseTitle(title), shown) << title;
+  }
 }
 
 TEST_F(ControlsTest, ASongActionTakesAStick) {

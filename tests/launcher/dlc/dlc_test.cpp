@@ -3,7 +3,9 @@
 
 #include "common/byte_order.h"
 #include "launcher/dlc/choices.h"
+#include "launcher/dlc/library.h"
 #include "launcher/pages/dlc/dlc_page.h"
+#include "platform/file_faults.h"
 #include "standin/authoring/package/package_writer.h"
 #include "tests/support/launcher/headless_launcher.h"
 
@@ -129,6 +131,30 @@ TEST_F(DlcTest, TheGamesListOutlivesAMissingFolderAndAnUnreadableChoice) {
   ASSERT_FALSE(platform::Remove(choices_));
   EXPECT_TRUE(ReadDlcLibrary(game_));
   EXPECT_FALSE(Exists(list_));
+}
+
+TEST_F(DlcTest, AFolderReadInPartCanBeSwitchedAndKeepsTheListOfWhatWasNotRead) {
+  const Path unseen = AddPackage("Away/Pack A"), seen = AddPackage("Here/Pack B");
+  Read();
+  ASSERT_EQ(test::ReadFile(list_), ListOf({unseen, seen}));
+
+  // The listing of "Away", which follows those of the choices and of the folder, fails once.
+  platform::ArmFileFault(std::numeric_limits<uint64_t>::max(), platform::FileFault::kFail);
+  ASSERT_TRUE(ReadDlcLibraryFile(game_));
+  const uint64_t before_walk = platform::CountedFileOperations();
+  platform::ArmFileFault(before_walk + 2, platform::FileFault::kFail);
+  DlcLibrary library = ReadDlcLibrary(game_).value_or({});
+  platform::ArmFileFault(0, platform::FileFault::kFail);
+
+  EXPECT_TRUE(library.folder_found);
+  ASSERT_EQ(library.packages.size(), 1u);
+  EXPECT_EQ(library.packages[0].path, seen);
+  EXPECT_EQ(test::ReadFile(list_), ListOf({seen, unseen}));
+
+  const size_t first[] = {0};
+  EXPECT_FALSE(SetDlcPackagesOn(game_, library, first, false));
+  EXPECT_FALSE(library.packages[0].on);
+  EXPECT_EQ(test::ReadFile(list_), ListOf({unseen}));
 }
 
 TEST_F(DlcTest, SwitchingOnThePageKeepsOnlyDeparturesAndRevertsWhenItCannotWrite) {

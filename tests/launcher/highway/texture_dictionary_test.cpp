@@ -183,6 +183,25 @@ TEST(TextureDictionaryTest, KeepsOnlyTheTexelsInsideTheTexture) {
   EXPECT_EQ(PixelOf(cut, 0, 1), Rgba({0, 0, 0, 0}));
 }
 
+TEST(TextureDictionaryTest, ATextureCutShortDecodesWithZerosWhereItsEndIsMissing) {
+  struct Case {
+    const char* what;
+    Texture texture;
+    Rgba last;  // The last of the row's four texels.
+  };
+  const Case cases[] = {
+      {"one byte short", {.format = 6, .width = 4, .height = 1, .data = Bytes(15, 7)}, {}},
+      {"half of it", {.format = 6, .width = 4, .height = 1, .data = Bytes(8, 7)}, {}},
+      {"whole", {.format = 6, .width = 4, .height = 1, .data = Bytes(16, 7)}, {7, 7, 7, 7}},
+  };
+  for (const Case& c : cases) {
+    const platform::Image image = DecodeDictionaryTexture(Dictionary(c.texture), kKey);
+    ASSERT_EQ(image.width, 4) << c.what;
+    EXPECT_EQ(PixelOf(image, 0, 0), Rgba({7, 7, 7, 7})) << c.what;
+    EXPECT_EQ(PixelOf(image, 3, 0), c.last) << c.what;
+  }
+}
+
 TEST(TextureDictionaryTest, RefusesWhatItCannotRead) {
   const Bytes good = Dictionary({.format = 2, .data = {1}});
   ASSERT_EQ(DecodeDictionaryTexture(good, kKey).width, 1);
@@ -206,8 +225,8 @@ TEST(TextureDictionaryTest, RefusesWhatItCannotRead) {
   // One block of data for the largest DXT1 texture, 256 MiB of pixels.
   bad.emplace_back("data short of the texture",
                    Dictionary({.format = 18, .width = 8192, .height = 8192, .data = Bytes(8)}));
-  bad.emplace_back("data a byte short",
-                   Dictionary({.format = 6, .width = 2, .height = 2, .data = Bytes(15)}));
+  bad.emplace_back("data for less than half the texture",
+                   Dictionary({.format = 6, .width = 4, .height = 1, .data = Bytes(7)}));
   for (const auto& [what, bytes] : bad) {
     const platform::Image image = DecodeDictionaryTexture(bytes, kKey);
     EXPECT_TRUE(image.pixels.empty() && image.width == 0 && image.height == 0) << what;

@@ -65,6 +65,43 @@ TEST_F(ProfilesTest, TheFirstProfileComesBeforePlayAndReceivesTheSaves) {
   EXPECT_FALSE(app_.PostponePlay({}));
 }
 
+TEST_F(ProfilesTest, AFirstProfileWhosePhotoIsNotSavedKeepsItsCardAndSavesForLater) {
+  const platform::Path save = platform::Path("B13EBABEBABEBABE") / kTitle / "slot";
+  test::WriteFile(user_data_ / save, "progress");
+  Profiles& profiles = Open();
+  // A picture without pixels cannot be written, as a full disk would refuse it.
+  ProfileForm form{.name = "Ana", .avatar = "photo", .photo = Image{.width = 256, .height = 256}};
+  EXPECT_FALSE(profiles.Create(form));
+  launcher_.Frames();
+  EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kFirstProfile);
+  EXPECT_EQ(form.error, "The profile could not be saved: avatar.png");
+  EXPECT_EQ(app_.notice.text, "");
+  EXPECT_TRUE(platform::Exists(user_data_ / save));
+
+  form.avatar = "owl";
+  ASSERT_TRUE(profiles.Create(form)) << form.error;
+  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kNone);
+  const auto stored = profile_store::ReadProfileStore();
+  EXPECT_EQ(stored.profiles.size(), 1u);
+  EXPECT_EQ(stored.CurrentProfile()->avatar, "owl");
+  EXPECT_EQ(test::ReadFile(stored.CurrentProfile()->folder / save), "progress");
+}
+
+TEST_F(ProfilesTest, AReadingThatFailsKeepsTheAchievementsReadBefore) {
+  WriteAchievements();
+  Open();
+  AchievementsFeature& achievements = *app_.Find<AchievementsFeature>();
+  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  ASSERT_EQ(achievements.list().totals.count, 5u);
+
+  // Nor can the game be run to write them again: there is no game program here.
+  ASSERT_FALSE(platform::RemoveTree(user_data_ / "achievements"));
+  achievements.LoadAchievements();
+  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  EXPECT_EQ(achievements.list().totals.count, 5u);
+}
+
 TEST_F(ProfilesTest, AnUnwritableStoreFileNeitherDuplicatesNorSwitches) {
   Profiles& profiles = Open();
   Create(profiles, "Ana");
@@ -163,6 +200,28 @@ TEST_F(ProfilesTest, PlayTimeCarriesFractionsAndIgnoresShortRuns) {
   EXPECT_EQ(profile_store::ReadPlaytime(file).sessions, 1);
 }
 
+TEST(ShowcaseKeyTest, ReadsAnEntryAsScanfsHexColonDecimalDoes) {
+  struct Case {
+    const char* text;
+    std::optional<ShowcaseKey> key;
+  };
+  const Case cases[] = {
+      {"48560001:7", ShowcaseKey{0x48560001, 7}},
+      {"48560001:7 and more", ShowcaseKey{0x48560001, 7}},
+      {"4856abcd:12", ShowcaseKey{0x4856ABCD, 12}},
+      {"0x1f:3", ShowcaseKey{0x1F, 3}},
+      {" 1f: +3", ShowcaseKey{0x1F, 3}},
+      {"1f:3x", ShowcaseKey{0x1F, 3}},
+      {"1f", std::nullopt},
+      {"1f :3", std::nullopt},
+      {":3", std::nullopt},
+      {"1f:", std::nullopt},
+      {"1f:x3", std::nullopt},
+      {"100000000:3", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowcaseKey::Parse(c.text), c.key) << c.text;
+}
+
 TEST(ProfileStatsTest, StreakWeekAndCompletionSpanTheGames) {
   std::vector<ProfileGame> games(3);
   games[0].playtime.days = {{"2024-03-02", 10}, {"2024-03-05", 20}};
@@ -171,10 +230,19 @@ TEST(ProfileStatsTest, StreakWeekAndCompletionSpanTheGames) {
   games[1].title_achievements.emplace().totals = {.gamerscore = 200, .unlocked_gamerscore = 150};
   const ProfileStats tuesday = SumProfileGames(games, 2024y / 3 / 5);
   EXPECT_EQ(tuesday.current_streak, 4);
+  EXPECT_EQ(tuesday.longest_streak, 4);
   EXPECT_EQ(tuesday.week_seconds[tuesday.today_index], 23);
   EXPECT_EQ(tuesday.week_total, 25);
   EXPECT_EQ(tuesday.average_completion, 62);
-  EXPECT_EQ(SumProfileGames(games, 2024y / 3 / 7).current_streak, 0);
+  const ProfileStats thursday = SumProfileGames(games, 2024y / 3 / 7);
+  EXPECT_EQ(thursday.current_streak, 0);
+  EXPECT_EQ(thursday.longest_streak, 4);
+
+  // Longer before, and broken since: a day's gap ends a run.
+  games[2].playtime.days = {{"2024-02-01", 5}, {"2024-02-02", 5}, {"2024-02-03", 5},
+                            {"2024-02-04", 5}, {"2024-02-05", 5}, {"2024-02-07", 5}};
+  EXPECT_EQ(SumProfileGames(games, 2024y / 3 / 5).longest_streak, 5);
+  EXPECT_EQ(SumProfileGames({}, 2024y / 3 / 5).longest_streak, 0);
 }
 
 }  // namespace

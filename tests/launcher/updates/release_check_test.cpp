@@ -105,16 +105,18 @@ TEST(ReadReleases, SkipsDraftsAndTagsWithoutVersionsAndSortsNewestFirst) {
   EXPECT_EQ(check.releases[2].asset_name, "");
 }
 
-// Found by fuzzing: a digest that is not a whole SHA-256 hid the checksum file.
-TEST(ReadReleases, KeepsOnlyAWholeSha256AndElseLeavesTheChecksumFile) {
+// A listed digest that is no SHA-256 is kept, so that the download fails on it: the checksum file
+// is read only when the listing gives no SHA-256 at all.
+TEST(ReadReleases, KeepsAListedSha256AsItIsWrittenAndTheChecksumFileBeside) {
   const struct {
     std::string digest;
     std::string sha256;
   } cases[] = {
       {"sha256:" + Repeated("AB", 32), Repeated("ab", 32)},
-      {"sha256:ABCDEF", ""},
-      {"sha256:" + Repeated("ab", 32) + "0", ""},
-      {"sha256:" + Repeated("gh", 32), ""},
+      {"sha256:ABCDEF", "abcdef"},
+      {"sha256:" + Repeated("ab", 32) + "0", Repeated("ab", 32) + "0"},
+      {"sha256:" + Repeated("GH", 32), Repeated("gh", 32)},
+      {"sha256:", ""},
       {"md5:" + Repeated("ab", 32), ""},
   };
   for (const auto& c : cases) {

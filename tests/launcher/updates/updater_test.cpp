@@ -135,7 +135,8 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
   struct Case {
     const char* name;
     std::vector<test::ZipFixtureEntry> entries;
-    // What the release says of its digest: "right", "wrong" or "none".
+    // What the release says of its digest: "right", "wrong", "none", or "garbled" in the listing
+    // beside a right checksum file.
     const char* digest;
     UpdateFailure code;
     std::string message;  // Its beginning.
@@ -156,6 +157,8 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
        "the download does not match its SHA-256"},
       {"no digest", ReleaseEntries(top), "none", UpdateFailure::kNoChecksum,
        "the release gives no SHA-256 for its archive"},
+      {"garbled digest", ReleaseEntries(top), "garbled", UpdateFailure::kChecksumMismatch,
+       "the download does not match its SHA-256"},
       {"parent folder", with({{.name = top + "../x", .data = "X"}}), "right", UpdateFailure::kOther,
        "unsafe path in the archive: " + top + "../x"},
       {"a name Windows reads as another", with({{.name = top + "userdata./save.bin", .data = "X"}}),
@@ -184,6 +187,12 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
     test::TempFolder scratch;
     if (std::string_view(c.digest) == "right") server.SetDigestOf(zip, scratch);
     if (std::string_view(c.digest) == "wrong") server.SetDigestOf({1, 2, 3}, scratch);
+    if (std::string_view(c.digest) == "garbled") {
+      server.SetDigestOf(zip, scratch);
+      server.server.Route("/files/app.zip.sha256", test::TextResponse(server.release.sha256));
+      server.release.sha256_url = server.server.Url("/files/app.zip.sha256");
+      server.release.sha256 = std::string(64, 'g');
+    }
     if (c.ends_early) {
       test::HttpResponse short_answer = test::TextResponse(server.archive);
       short_answer.announced_length = server.archive.size() + 100;
