@@ -7,6 +7,7 @@
 
 #include "qor/cvar.h"
 #include "qor/logging.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/intro.h"
 #include "src/hooks/script_data.h"
 

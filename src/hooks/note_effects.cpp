@@ -4,6 +4,7 @@
 
 #include "qor/cvar.h"
 #include "qor/logging.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/script_data.h"
 #include "src/hooks/shared_state.h"
 

@@ -3,7 +3,7 @@
 #include "qor/cvar.h"
 #include "qor/input/input_system.h"
 #include "qor/logging.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/widescreen.h"
 
 namespace {
