@@ -39,6 +39,8 @@ class Win32Timer final : public WaitTimer {
   ~Win32Timer() override { CloseHandle(handle_); }
 
   bool Arm(nanoseconds after) override {
+    // A signal left from an earlier arming that no wait took would end the next wait at once.
+    WaitForSingleObject(handle_, 0);
     // Negative: relative to now, in 100 ns units.
     LARGE_INTEGER due;
     due.QuadPart = -std::max<int64_t>(after.count() / 100, 1);

@@ -58,6 +58,13 @@ TEST(WaitObjectsTest, AnArmedTimerEndsAWaitAndTheFirstSignalledHandleIsNamed) {
   std::this_thread::sleep_for(5ms);
   EXPECT_EQ(WaitForAny(handles), 0u);
   EXPECT_EQ(WaitForAny(handles), 1u) << "the event's signal was taken, the timer's was left";
+
+  ASSERT_TRUE(timer->Arm(0ms));
+  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(timer->Arm(2ms));
+  const auto rearmed = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForAny(std::span(handles).subspan(1)), 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - rearmed, 1ms) << "arming again drops a signal";
 }
 
 }  // namespace

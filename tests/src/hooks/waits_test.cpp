@@ -38,6 +38,9 @@ TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
   for (int round = 0; round < 1000; ++round) rounds += IdleRound();
   EXPECT_LT(rounds, 500ms) << "a signalled job event ends the waits at once";
   job_event->Reset();
+  // Every ninth quick wake-up makes the next round a slice instead; these two end that run.
+  IdleRound();
+  IdleRound();
 
   EXPECT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
   EXPECT_LT(IdleRound(), 1s) << "and that worker takes the wake-up";
