@@ -15,6 +15,7 @@
 #include "kestrane/src/gpu/instance.h"
 #include "kestrane/src/resources/guest_memory.h"
 #include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ UploadSeconds GuestUploadSeconds(gpu::Device& device, qor::memory::Memory& memor
     context.FinishFrame();
     guest_memory.BeginFrame();
     guest_memory.TakeUploadStatistics();
-    std::memset(memory.TranslateVirtual(qor::memory::kPhysicalWindow), ++fill, kBytes);
+    std::memset(memory.TranslateVirtual(qor::guest::kPhysicalWindow), ++fill, kBytes);
   };
   const double seconds = benchmarks::BestSeconds(kRuns, upload, rewrite);
   Require(guest_memory.TakeUploadStatistics().bytes_uploaded == kBytes &&

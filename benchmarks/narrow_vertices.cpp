@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "benchmarks/harness.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/widescreen.h"
 #include "tests/support/runtime/guest_machine.h"
 

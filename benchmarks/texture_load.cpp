@@ -15,6 +15,7 @@
 #include "kestrane/src/resources/resolved_textures.h"
 #include "kestrane/src/resources/textures/guest_textures.h"
 #include "qorlith-sdk/src/base/flags.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/support/texture_fetch.h"
 
 namespace {
@@ -72,7 +73,7 @@ int main() {
                                    device.record_queue());
   Require(guest_memory.Initialize() && textures.Initialize(), "the texture cache");
 
-  uint8_t* const texels = memory->TranslateVirtual(qor::memory::kPhysicalWindow + kTexture.base);
+  uint8_t* const texels = memory->TranslateVirtual(qor::guest::kPhysicalWindow + kTexture.base);
   const auto rewrite = [&](uint8_t value) {
     device.context().FinishFrame();
     guest_memory.BeginFrame();

@@ -60,6 +60,10 @@ class AliasedMemory {
 // Whole pages of one view; other views of the same memory keep their access.
 [[nodiscard]] std::error_code ProtectPages(void* address, size_t size, PageAccess access);
 
+// Whether every page of the range is committed and may be read: neither reserved only, nor
+// inaccessible, nor a guard page. It may still be read-only.
+bool PagesCommitted(const void* address, size_t size);
+
 // Copies `source`, but fails rather than faults when some of it cannot be read.
 [[nodiscard]] bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination);
 

@@ -6,6 +6,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -87,6 +88,21 @@ bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination) {
   const iovec from = {const_cast<uint8_t*>(source.data()), source.size()};
   const iovec to = {destination, source.size()};
   return process_vm_readv(getpid(), &to, 1, &from, 1, 0) == std::ssize(source);
+}
+
+bool PagesCommitted(const void* address, size_t size) {
+  // Mappings change under us, so each page is asked: a one-byte read through the kernel fails
+  // where a load would fault.
+  const auto first = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t last = first + std::max<size_t>(size, 1) - 1;
+  if (last < first) return false;
+  for (uintptr_t page = first & ~(kPageSize - 1); page <= last; page += kPageSize) {
+    const uintptr_t probe = std::max(page, first);
+    uint8_t byte;
+    if (!TryReadMemory({reinterpret_cast<const uint8_t*>(probe), 1}, &byte)) return false;
+    if (page + kPageSize < page) break;
+  }
+  return true;
 }
 
 void SetFaultHandler(FaultHandler handler, void* context) {

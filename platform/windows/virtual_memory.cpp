@@ -1,5 +1,6 @@
 #include "platform/virtual_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -75,17 +76,23 @@ std::error_code ProtectPages(void* address, size_t size, PageAccess access) {
   return Check(VirtualProtect(address, size, Protection(access), &earlier));
 }
 
-bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination) {
-  // Wine reads as a debugger would, through any protection, so the pages are looked at first.
+bool PagesCommitted(const void* address, size_t size) {
+  const auto* const first = static_cast<const uint8_t*>(address);
   MEMORY_BASIC_INFORMATION region;
-  for (const uint8_t* next = source.data(); next < source.data() + source.size();
+  for (const uint8_t* next = first; next < first + std::max<size_t>(size, 1);
        next = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize) {
     if (!VirtualQuery(next, &region, sizeof region) || region.State != MEM_COMMIT ||
-        region.Protect == PAGE_NOACCESS) {
+        region.Protect == 0 || (region.Protect & (PAGE_NOACCESS | PAGE_GUARD))) {
       return false;
     }
   }
-  return ReadProcessMemory(GetCurrentProcess(), source.data(), destination, source.size(), nullptr);
+  return true;
+}
+
+bool TryReadMemory(std::span<const uint8_t> source, uint8_t* destination) {
+  // Wine reads as a debugger would, through any protection, so the pages are looked at first.
+  return PagesCommitted(source.data(), source.size()) &&
+         ReadProcessMemory(GetCurrentProcess(), source.data(), destination, source.size(), nullptr);
 }
 
 void SetFaultHandler(FaultHandler handler, void* context) {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "qorlith-sdk/src/base/log.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/clock.h"
 #include "src/hooks/frame_rate.h"
 #include "src/hooks/shared_state.h"

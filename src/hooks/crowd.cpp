@@ -7,6 +7,7 @@
 
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/intro.h"
 #include "src/hooks/script_data.h"
 

@@ -3,6 +3,7 @@
 #include "common/unordered_writes.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ bool StampUnwatched(uint32_t fence, uint32_t header) {
   const auto* kernel = qor::system::kernel_state();
   if (!QOR_FLAG(halvorn_fence_stamps_unwatched) || header % 4 != 0) return false;
   if (!kernel || !kernel->memory()) return false;
-  const uint32_t physical = qor::memory::Memory::GetPhysicalAddress(header + kHeaderFence);
-  if (physical == qor::memory::kNoPhysicalAddress) return false;
+  const uint32_t physical = kernel->memory()->GetPhysicalAddress(header + kHeaderFence);
+  if (physical == qor::guest::kNoPhysicalAddress) return false;
   // The renderer may be reading the page, and neither needs nor sees the fence.
   const common::UnorderedWrites unordered;
-  common::StoreBig(kernel->memory()->TranslatePhysical(physical), fence);
+  common::StoreBig(qor::guest::PhysicalHost(*kernel->memory(), physical), fence);
   return true;
 }
 

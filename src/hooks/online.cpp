@@ -4,7 +4,7 @@
 
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/shared_state.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "qorlith-sdk/src/base/flags.h"
 #include "qor/input/input_system.h"
 #include "qorlith-sdk/src/base/log.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/widescreen.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "qorlith-sdk/src/base/log.h"
 #include "qor/ui/prompts.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/players.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace halvorn {
 

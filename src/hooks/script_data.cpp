@@ -5,6 +5,7 @@
 #include "common/byte_order.h"
 #include "common/crc32.h"
 #include "common/strings.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace halvorn::script {
 namespace {
@@ -30,7 +31,7 @@ uint32_t Checksum(std::string_view name) {
 }
 
 bool IsMapped(uint32_t address, uint32_t size) {
-  return qor::GuestView::Current() && qor::memory::Memory::IsAccessible(address, size);
+  return qor::guest::IsCommitted(address, size);
 }
 
 std::string ReadGuestText(uint32_t address, size_t longest) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "qor/memory/memory.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace halvorn::script {
 

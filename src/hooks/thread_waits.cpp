@@ -1,12 +1,16 @@
 #include "src/hooks/thread_waits.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "platform/threads.h"
+#include "platform/wait_objects.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qor/system/kernel_state.h"
 #include "qor/thread.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/clock.h"
 #include "src/hooks/frame_rate.h"
 
@@ -14,7 +18,6 @@ namespace halvorn {
 namespace {
 
 using namespace std::chrono_literals;
-using qor::system::XEvent;
 using qor::system::XObject;
 using std::chrono::microseconds;
 using std::chrono::nanoseconds;
@@ -74,7 +77,21 @@ class SlicedWait {
   Clock::time_point last_round_;
 };
 
-XEvent wake_one_event(/*manual_reset=*/false);
+// A queued job sets it to wake exactly one worker, where the game's pulse wakes them all. Null
+// when the system could not make it.
+platform::WaitEvent* WakeOneEvent() {
+  static const std::unique_ptr<platform::WaitEvent> event =
+      platform::WaitEvent::Create(/*manual_reset=*/false);
+  return event.get();
+}
+
+// This thread's timer, which ends a job wait; null when the system could not make one. It is
+// closed when the thread ends.
+platform::WaitTimer* JobWaitTimer() {
+  thread_local std::unique_ptr<platform::WaitTimer> timer;
+  if (!timer) timer = platform::WaitTimer::Create();
+  return timer.get();
+}
 
 // False when the worker should take a slice instead.
 bool WaitForJob() {
@@ -86,24 +103,31 @@ bool WaitForJob() {
     return false;
   }
   const auto job_event = qor::system::kernel_state()->object_table()->LookupObject(
-      guest->Read<uint32_t>(kJobEventHandleAddress));
+      guest->Read<uint32_t>(kJobEventHandleAddress), false);
   if (!job_event || job_event->type() != XObject::Type::kEvent) return false;
+  const platform::WaitHandle job_handle = job_event->native_handle();
+  if (!job_handle) return false;
+  platform::WaitTimer* const timer = JobWaitTimer();
+  if (!timer || !timer->Arm(kLongestJobWait)) return false;
 
-  XObject* const events[] = {job_event.get(), &wake_one_event};
+  platform::WaitHandle handles[] = {job_handle, timer->handle(), nullptr};
+  platform::WaitEvent* const wake_one = WakeOneEvent();
+  if (wake_one) handles[2] = wake_one->handle();
   const Clock::time_point start = Clock::now();
-  const bool by_job_event = XObject::WaitAny(events, kLongestJobWait) == 0;
-  quick_wakes = by_job_event && Clock::now() - start < kQuickWake ? quick_wakes + 1 : 0;
-  return true;
+  const auto woken_by = platform::WaitForAny(std::span(handles, wake_one ? 3 : 2));
+  quick_wakes = woken_by == 0 && Clock::now() - start < kQuickWake ? quick_wakes + 1 : 0;
+  return woken_by.has_value();
 }
 
 // Set by one of the game's vertical-blank callbacks.
 struct VblankSignal {
   void Raise() {
     armed = true;
-    event.Set();
+    if (event) event->Set();
   }
 
-  XEvent event{/*manual_reset=*/false};
+  const std::unique_ptr<platform::WaitEvent> event =
+      platform::WaitEvent::Create(/*manual_reset=*/false);
   std::atomic<bool> armed = false;  // The callback has run, so it can be counted on.
 };
 
@@ -141,8 +165,8 @@ class VblankWait {
 
   // False when there is nothing to go by, or too little time left.
   bool Sleep(uint64_t target, Clock::time_point now, VblankSignal& signal) const {
-    if (signal.armed) {
-      signal.event.Wait(kLongestEventWait);
+    if (signal.armed && signal.event) {
+      signal.event->Wait(kLongestEventWait);
       return true;
     }
     if (!VblankKeepsRefreshRate() || edge_count_ == 0) return false;
@@ -176,8 +200,9 @@ void HalvornJobWaitHook() {
 
 bool HalvornJobWakeOneHook() {
   if (!WaitsAreSmart() || !QOR_FLAG(halvorn_job_wake_one)) return false;
-  if (!qor::system::kernel_state()) return false;
-  wake_one_event.Set();
+  platform::WaitEvent* const wake_one = WakeOneEvent();
+  if (!qor::system::kernel_state() || !wake_one) return false;
+  wake_one->Set();
   return true;
 }
 

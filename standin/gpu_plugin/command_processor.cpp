@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "standin/runtime/base/own_log.h"
 #include "qorlith-sdk/src/graphics/registers.h"
+#include "standin/runtime/system/memory_layout.h"
 
 namespace qor::gpu {
 namespace {

@@ -6,6 +6,7 @@
 #include "common/byte_order.h"
 #include "qor/status.h"
 #include "qor/thread.h"
+#include "standin/runtime/system/memory_layout.h"
 
 namespace qor::gpu {
 
@@ -135,7 +136,8 @@ void HeadlessGraphicsSystem::PassGate(SignalKind kind) {
 
 // The guest polls the words that the GPU writes.
 std::atomic_ref<uint32_t> HeadlessGraphicsSystem::GuestWord(uint32_t address) const {
-  return std::atomic_ref(*reinterpret_cast<uint32_t*>(memory_->TranslatePhysical(address & ~3u)));
+  return std::atomic_ref(
+      *reinterpret_cast<uint32_t*>(memory::TranslatePhysical(*memory_, address & ~3u)));
 }
 
 void HeadlessGraphicsSystem::OnDraw(const system::DrawObservation& draw) {

@@ -3,6 +3,7 @@
 #include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/rehearsal/rehearsal.h"
 

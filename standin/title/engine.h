@@ -7,6 +7,7 @@
 #include <span>
 
 #include "qor/input/gamepad.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/device.h"
 #include "standin/title/jobs.h"
 #include "standin/title/screens.h"

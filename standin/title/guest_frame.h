@@ -12,8 +12,8 @@
 #include <type_traits>
 
 #include "qor/ppc/context.h"
-#include "qor/ppc/guest_view.h"
 #include "qor/ppc/image_info.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace sample {
 
@@ -53,14 +53,14 @@ class GuestFrame {
   // Saves the return address and links the frame into the back chain.
   GuestFrame(PPCContext& context, uint8_t* base) : context_(context), guest_(base) {
     const uint32_t caller = context.r1.u32;
-    guest_.Write<uint32_t>(caller - kSavedLinkOffset, static_cast<uint32_t>(context.lr));
+    guest_.Write<uint32_t>(caller - kSavedLinkOffset, context.lr.u32);
     context.r1.u64 = caller - kBytes;
     guest_.Write<uint32_t>(context.r1.u32, caller);
   }
   GuestFrame(const GuestFrame&) = delete;
   ~GuestFrame() {
     context_.r1.u64 += kBytes;
-    context_.lr = guest_.Read<uint32_t>(context_.r1.u32 - kSavedLinkOffset);
+    context_.lr.u64 = guest_.Read<uint32_t>(context_.r1.u32 - kSavedLinkOffset);
   }
 
   qor::GuestView guest() const { return guest_; }
@@ -83,7 +83,7 @@ class GuestFrame {
     if (!body) throw std::logic_error("call of a guest function that is not in the table");
     [[maybe_unused]] size_t position = 0;
     (Pass(position++, arguments), ...);
-    context_.lr = return_address;
+    context_.lr.u64 = return_address;
     body(context_, guest_.base());
     return context_.r3.u32;
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/guest_frame.h"
 #include "standin/title/hook_site.h"
 
@@ -71,13 +72,13 @@ void WaitForJobs(PPCContext& context, uint8_t* /*base*/) {
 }  // namespace
 
 Jobs::Jobs(PPCContext& context) : context_(context) {
-  const qor::GuestView guest = kernel_state()->memory()->view();
+  const qor::GuestView guest = qor::GuestView(kernel_state()->memory()->virtual_membase());
   guest.Write<uint32_t>(kJobEventHandle, kernel_state()->object_table()->Add(job_event));
   guest.Write<uint32_t>(kJobState + kStateWordPointer, kBusyWord);
   quit = false;
   for (int i = 0; i < kWorkers; ++i) {
     if (auto worker = kernel_state()->CreateThread("Job worker", kWorkerLoop)) {
-      workers_.emplace_back(std::move(worker))->Resume();
+      workers_.emplace_back(std::move(worker))->Resume(nullptr);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/shader_sources.h"
 

@@ -18,7 +18,7 @@ constexpr uint32_t kEntryElement = 4;
 }  // namespace
 
 Screens::Screens(qor::memory::Memory& memory)
-    : guest_(memory.view()), entries_(memory.Allocate(kEntrySize << kTableBits)) {
+    : guest_(memory.virtual_membase()), entries_(memory.Allocate(kEntrySize << kTableBits)) {
   const uint32_t manager = memory.Allocate(kManagerSize);
   const uint32_t header = memory.Allocate(kHeaderSize);
   guest_.Write<uint32_t>(header, kTableBits);

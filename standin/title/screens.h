@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qor/memory/memory.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace sample {
 

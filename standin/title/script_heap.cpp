@@ -7,7 +7,7 @@ namespace sample {
 using namespace halvorn::script;
 
 ScriptHeap::ScriptHeap(qor::memory::Memory& memory)
-    : memory_(memory), guest_(memory.view()), table_(memory.Allocate(4 * kBucketCount)) {
+    : memory_(memory), guest_(memory.virtual_membase()), table_(memory.Allocate(4 * kBucketCount)) {
   guest_.Write<uint32_t>(kSymbolTableAddress, table_);
 }
 

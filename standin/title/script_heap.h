@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/script_data.h"
 
 namespace sample {

@@ -1,6 +1,7 @@
 #include "standin/title/scripts.h"
 
 #include "standin/runtime/base/own_log.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/guest_frame.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/script_globals.h"
@@ -99,7 +100,10 @@ uint32_t Scripts::Call(uint32_t function, Args... arguments) {
 }
 
 Scripts::Scripts(PPCContext& context, qor::memory::Memory& memory)
-    : context_(context), guest_(memory.view()), heap_(memory), boot_script_(heap_.Script("boot")) {
+    : context_(context),
+      guest_(memory.virtual_membase()),
+      heap_(memory),
+      boot_script_(heap_.Script("boot")) {
   DefineGlobals(heap_);
   int videos = 0;
   for (const char* name : {"brnk", "vm_logo", "dk_logo", "hvo_movie_intro"}) {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "qor/ppc/image_info.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/script_heap.h"
 
 namespace sample {

@@ -6,6 +6,7 @@
 #include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/audio_mix.h"
 #include "standin/title/guest_frame.h"
 
@@ -28,7 +29,7 @@ std::atomic<bool> quit = false;
 thread_local bool on_audio_worker = false;
 
 void MixerLoop(PPCContext& context, uint8_t* base) {
-  while (block_taken.Wait() && !quit) {
+  while (block_taken.Wait(0, 0, 0, nullptr) && !quit) {
     GuestFrame(context, base).Call(kMixStep, kReturnToMixerLoop, kMixer);
   }
 }
@@ -58,7 +59,7 @@ Sound::Sound() {
   if (audio) mixer_thread_ = kernel_state()->CreateThread("Mixer", kMixerLoop);
   if (!mixer_thread_) return;
   quit = false;
-  mixer_thread_->Resume();
+  mixer_thread_->Resume(nullptr);
   audio->RegisterClient(kAudioCallback, 0);
 }
 
@@ -68,7 +69,7 @@ Sound::~Sound() {
   quit = true;
   block_taken.Set();
   mixer_thread_->Join();
-  const qor::GuestView guest = kernel_state()->memory()->view();
+  const qor::GuestView guest = qor::GuestView(kernel_state()->memory()->virtual_membase());
   QOR_LOG_DEBUG("[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
                 guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
                 guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));

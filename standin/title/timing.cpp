@@ -3,6 +3,7 @@
 #include "standin/runtime/base/own_log.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 
 namespace sample {
@@ -30,7 +31,7 @@ void SetUpTimer(PPCContext& context, qor::GuestView guest) {
 }  // namespace
 
 Timing::Timing(PPCContext& context) : context_(context) {
-  SetUpTimer(context, kernel_state()->memory()->view());
+  SetUpTimer(context, qor::GuestView(kernel_state()->memory()->virtual_membase()));
   kernel_state()->vblank().SetCallback([this] {
     static const HookSite wake(kVblankCallback, "after the counters");
     static const HookSite second_wake(kSecondVblankCallback, "after the counters");

@@ -13,6 +13,7 @@
 #include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_translator.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/authoring/highway/archive_writer.h"
 #include "standin/authoring/microcode/assembler.h"
 #include "standin/authoring/pm4.h"
@@ -203,7 +204,7 @@ test::GuestMachine& Machine() {
   return machine;
 }
 
-constexpr uint32_t kCommandBuffer = qor::memory::kPhysicalWindow + 0x100000;
+constexpr uint32_t kCommandBuffer = qor::guest::kPhysicalWindow + 0x100000;
 
 void RunPm4(std::span<const uint8_t> input) {
   if (input.empty()) return;

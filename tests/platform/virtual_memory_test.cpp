@@ -44,5 +44,22 @@ TEST(VirtualMemoryTest, ViewsShareTheirBytesButNotTheirProtection) {
   SetFaultHandler(nullptr, nullptr);
 }
 
+TEST(VirtualMemoryTest, OnlyPagesThatCanBeReadCountAsCommitted) {
+  // A gap of addresses before the view, which no memory backs.
+  const AliasedMemory::View views[] = {{kViewAlignment, 0, kViewAlignment}};
+  const auto memory = AliasedMemory::Create(views);
+  ASSERT_TRUE(memory);
+  uint8_t* const view = memory->base() + kViewAlignment;
+
+  EXPECT_TRUE(PagesCommitted(view, kViewAlignment));
+  EXPECT_FALSE(PagesCommitted(memory->base(), 4));
+  EXPECT_FALSE(PagesCommitted(view - 2, 4)) << "the first byte is in the gap";
+
+  ASSERT_FALSE(ProtectPages(view, kPageSize, PageAccess::kRead));
+  EXPECT_TRUE(PagesCommitted(view, 4)) << "a watched page may be read";
+  ASSERT_FALSE(ProtectPages(view, kPageSize, PageAccess::kNone));
+  EXPECT_FALSE(PagesCommitted(view + kPageSize - 2, 4));
+}
+
 }  // namespace
 }  // namespace platform

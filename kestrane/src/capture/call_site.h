@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "qor/ppc/context.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane {
 
@@ -17,7 +17,7 @@ inline std::array<uint32_t, 8> IntegerArguments(const PPCContext& context) {
 
 // Where the call returns to.
 inline uint32_t CallSite(const PPCContext& context) {
-  return static_cast<uint32_t>(context.lr);
+  return context.lr.u32;
 }
 
 // Where the function that made the call returns to; 0 in a thread's outermost frame.

@@ -9,6 +9,7 @@
 #include "qorlith-sdk/src/base/flags.h"
 #include "qor/memory/memory.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 QOR_DEFINE_BOOL(kestrane_packet_data_physical, true, "Kestrane",
                 "Read the data that a command buffer packet points at (a shader's microcode, its "
@@ -19,9 +20,9 @@ QOR_DEFINE_BOOL(kestrane_packet_data_physical, true, "Kestrane",
 namespace kestrane {
 namespace {
 
-using qor::memory::kPhysicalAddressMask;
-using qor::memory::kPhysicalMemorySize;
-using qor::memory::kPhysicalWindow;
+using qor::guest::kPhysicalAddressMask;
+using qor::guest::kPhysicalMemorySize;
+using qor::guest::kPhysicalWindow;
 
 enum class PacketType : uint32_t { kRegisterRun, kRegisterPair, kFiller, kOperation };
 
@@ -274,7 +275,7 @@ const uint8_t* PacketData(uint8_t* base, uint32_t address) {
   static const bool physical = QOR_FLAG(kestrane_packet_data_physical);
   if (physical && address - kPhysicalWindow < kPhysicalMemorySize) {
     if (const auto* kernel = qor::system::kernel_state()) {
-      return kernel->memory()->TranslatePhysical(address);
+      return qor::guest::PhysicalHost(*kernel->memory(), address);
     }
   }
   return qor::GuestView(base).Host(address);

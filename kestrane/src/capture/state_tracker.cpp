@@ -5,6 +5,7 @@
 
 #include "qorlith-sdk/src/base/log.h"
 #include "qor/memory/memory.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane {
 namespace {
@@ -19,7 +20,7 @@ bool WithinAfter(uint32_t address, uint32_t start, uint32_t limit) {
 }
 
 uint32_t PhysicalAddress(uint32_t address) {
-  return (address & qor::memory::kPhysicalAddressMask) + qor::GuestWindowOffset(address);
+  return (address & qor::guest::kPhysicalAddressMask) + qor::GuestWindowOffset(address);
 }
 
 bool SwitchesSegment(CallId id) {

@@ -17,6 +17,7 @@
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
 #include "qor/ui/key_binds.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 QOR_DEFINE_BOOL(kestrane_trace, false, "Kestrane",
                 "Count the game's D3D calls per frame and log a summary; the trace key or "

@@ -6,6 +6,7 @@
 
 #include "common/strings.h"
 #include "kestrane/src/capture/register_ranges.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane::trace {
 namespace {

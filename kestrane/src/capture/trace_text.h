@@ -7,7 +7,7 @@
 
 #include "kestrane/src/capture/calls.h"
 #include "kestrane/src/capture/profile.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane::trace {
 

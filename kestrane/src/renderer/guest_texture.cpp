@@ -1,6 +1,6 @@
 #include "kestrane/src/renderer/guest_texture.h"
 
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane::renderer {
 namespace {

@@ -9,6 +9,7 @@
 #include "kestrane/src/renderer/guest_texture.h"
 #include "qorlith-sdk/src/graphics/pages.h"
 #include "qorlith-sdk/src/graphics/registers.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane::renderer {
 namespace {

@@ -15,7 +15,7 @@
 #include "kestrane/src/renderer/command_ring.h"
 #include "kestrane/src/renderer/settings.h"
 #include "qor/graphics/graphics_system.h"
-#include "qor/ppc/guest_view.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane::renderer {
 

@@ -10,6 +10,7 @@
 #include "kestrane/src/resources/memory_check_pool.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane {
 
@@ -91,7 +92,7 @@ void GuestMemory::TransitionBuffer() {
 bool GuestMemory::UploadCaptured(uint32_t address, const void* data, uint32_t size) {
   const MemoryRange range{address, size};
   if (size == 0 || !range.InPhysicalMemory()) return false;
-  if (std::memcmp(memory().TranslatePhysical(address), data, size) == 0) return false;
+  if (std::memcmp(qor::guest::PhysicalHost(memory(), address), data, size) == 0) return false;
   UpdateBuffer(address, size, data);
   CountUpload(range);
   for (const uint32_t page : PageRun::Covering(range).Pages()) contents_[page] = {};

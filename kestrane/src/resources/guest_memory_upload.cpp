@@ -8,6 +8,7 @@
 #include "kestrane/src/device/record_queue.h"
 #include "kestrane/src/resources/guest_memory.h"
 #include "kestrane/src/resources/memory_check_pool.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane {
 namespace {
@@ -108,7 +109,7 @@ void GuestMemory::RunChecks() {
 
 // Runs on several threads at once, each time for another page.
 void GuestMemory::RunCheck(PageCheck& check) const {
-  const uint8_t* const current = memory().TranslatePhysical(check.page << kPageShift);
+  const uint8_t* const current = qor::guest::PhysicalHost(memory(), check.page << kPageShift);
   const PageContents& uploaded = contents_[check.page];
   if (check.comparison == Comparison::kByHash) {
     check.changed = uploaded.hash == 0 || uploaded.hash != HashPage(current);
@@ -162,7 +163,7 @@ void GuestMemory::UploadHashed(PageRun pages) {
   for (uint32_t first = pages.first; first < pages.End(); first += kPagesPerSnapshot) {
     const PageRun piece{first, std::min(kPagesPerSnapshot, pages.End() - first)};
     const auto* const snapshot = static_cast<uint8_t*>(
-        queue_.Copy(memory().TranslatePhysical(piece.Address()), piece.Bytes()));
+        queue_.Copy(qor::guest::PhysicalHost(memory(), piece.Address()), piece.Bytes()));
     for (const uint32_t page : piece.Pages()) {
       contents_[page].hash = HashPage(snapshot + (page - first) * kPageSize);
       contents_[page].in_copy = false;

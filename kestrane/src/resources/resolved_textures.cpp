@@ -8,6 +8,7 @@
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/resources/guest_memory.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane {
 namespace {
@@ -275,7 +276,8 @@ void ResolvedTextures::UnwatchPages(MemoryRange range) {
 }
 
 uint8_t* ResolvedTextures::HostPointer(uint32_t physical_address) const {
-  return guest_memory_ ? guest_memory_->memory().TranslatePhysical(physical_address) : nullptr;
+  return guest_memory_ ? qor::guest::PhysicalHost(guest_memory_->memory(), physical_address)
+                       : nullptr;
 }
 
 uint64_t ResolvedTextures::HashGuestData(const ResolvedTexture& texture) const {

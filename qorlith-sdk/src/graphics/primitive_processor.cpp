@@ -6,6 +6,7 @@
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/integer_math.h"
 #include "qorlith-sdk/src/graphics/report_request.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace qor::graphics {
 namespace {
@@ -273,8 +274,8 @@ bool PrimitiveProcessor::ConvertAsNeeded(ProcessedDraw& draw, IndexCacheKey buff
 bool PrimitiveProcessor::Convert(ProcessedDraw& draw, const IndexCacheKey& key) {
   std::optional<HostIndices> indices = cache_.Lookup(key);
   if (!indices) {
-    indices =
-        converter_.Convert(key, memory_.TranslatePhysical(key.base), support_.full_32bit_indices);
+    indices = converter_.Convert(key, guest::PhysicalHost(memory_, key.base),
+                                 support_.full_32bit_indices);
     if (!indices) return false;
     cache_.Commit(*indices);
   }

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
+
 namespace qor::graphics::xenos {
 
-inline constexpr uint32_t kPhysicalMemorySize = 0x20000000;
-inline constexpr uint32_t kPhysicalAddressMask = kPhysicalMemorySize - 1;
+inline constexpr uint32_t kPhysicalMemorySize = guest::kPhysicalMemorySize;
+inline constexpr uint32_t kPhysicalAddressMask = guest::kPhysicalAddressMask;
 // Fetch constants give addresses in pages of this size.
 inline constexpr uint32_t kPageShift = 12;
 inline constexpr uint32_t kPageSize = 1u << kPageShift;

@@ -134,13 +134,13 @@ void QorApp::RunLaunchTask() {
     runtime_->graphics_system()->InitializeShaderStorage(runtime_->cache_root(), title_id, true);
   }
   OnGuestThreadCreated(thread.get());
-  thread->Resume();
+  thread->Resume(nullptr);
   exit_watcher_ = std::thread(&QorApp::WatchForExit, this, thread);
 }
 
 void QorApp::WatchForExit(const system::object_ref<system::XThread>& thread) {
   thread::set_current_thread_name("Exit watcher");
-  thread->Wait();
+  thread->Wait(0, 0, 0, nullptr);
   OnGuestThreadExit(thread.get());
   QOR_LOG_INFO("Execution complete");
   if (!closing_) app_context().RequestDeferredQuit();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/byte_order.h"
 #include "common/content_folders.h"
 #include "common/file_names.h"
 #include "common/replace_file.h"

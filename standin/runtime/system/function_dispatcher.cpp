@@ -3,6 +3,7 @@
 #include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
+#include "standin/runtime/system/memory_layout.h"
 
 namespace qor::runtime {
 namespace {
@@ -19,7 +20,7 @@ std::unique_ptr<FunctionDispatcher> FunctionDispatcher::Create(memory::Memory& m
                                                                const PPCImageInfo& image) {
   std::unique_ptr<FunctionDispatcher> dispatcher(new FunctionDispatcher(memory, image));
   const uint32_t table_size = image.code_size * kTableBytesPerCodeByte;
-  if (table_size != 0 && !memory.IsAccessible(image.image_base, image.image_size + table_size)) {
+  if (table_size != 0 && !memory::IsAccessible(image.image_base, image.image_size + table_size)) {
     QOR_LOG_ERROR("There is no guest memory for an image at {:08X}", image.image_base);
     return nullptr;
   }

@@ -74,12 +74,6 @@ void KernelState::TerminateTitle() {
 
 }  // namespace system
 
-std::optional<GuestView> GuestView::Current() {
-  const system::KernelState* kernel = system::kernel_state();
-  if (!kernel) return std::nullopt;
-  return kernel->memory()->view();
-}
-
 void kernel::InitializeKernel(Runtime* /*runtime*/, system::KernelState* kernel) {
   kernel->AddKernelModule("xam.xex", std::make_shared<system::KernelModule>());
 }

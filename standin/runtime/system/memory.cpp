@@ -8,6 +8,7 @@
 #include "platform/virtual_memory.h"
 #include "standin/runtime/base/own_log.h"
 #include "qor/thread.h"
+#include "standin/runtime/system/memory_layout.h"
 
 namespace qor::memory {
 namespace {
@@ -26,7 +27,7 @@ constexpr uint32_t kFirstPhysicalAllocation = 0x10000;
 
 // Host offsets. The last window's guest addresses and physical addresses are both shifted by a
 // page, so on the host it begins with physical address 0 like the others.
-constexpr uint32_t kWindows[] = {kPhysicalWindow, 0xC0000000, kGuestOffsetWindow};
+constexpr uint32_t kWindows[] = {kPhysicalWindow, 0xC0000000, kShiftedWindow};
 constexpr uint64_t kPhysicalViewOffset = kVirtualSize + platform::kViewAlignment;
 
 constexpr platform::AliasedMemory::View kViews[] = {
@@ -148,8 +149,17 @@ uint32_t Memory::AllocatePhysical(uint32_t size, uint32_t alignment) {
   return state_->physical.Take(size, alignment);
 }
 
-bool Memory::IsAccessible(uint32_t address, uint32_t size) {
-  const uint64_t start = uint64_t{address} + GuestWindowOffset(address);
+uint8_t* Memory::TranslateVirtual(uint32_t address) const {
+  return virtual_membase_ + address + WindowShift(address);
+}
+
+uint32_t Memory::GetPhysicalAddress(uint32_t address) {
+  if (address < kPhysicalWindow) return kNoPhysicalAddress;
+  return (address & kPhysicalAddressMask) + WindowShift(address);
+}
+
+bool IsAccessible(uint32_t address, uint32_t size) {
+  const uint64_t start = uint64_t{address} + WindowShift(address);
   return std::ranges::any_of(kViews, [&](const auto& view) {
     return start >= view.address_offset &&
            start + size <= std::min(kVirtualSize, view.address_offset + view.size);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <utility>
 
+#include "platform/wait_objects.h"
 #include "qor/thread.h"
 
 namespace qor::system {
@@ -18,62 +19,93 @@ std::mutex& WaitMutex() {
   return mutex;
 }
 
+constexpr int64_t kTimeoutUnitsPerMicrosecond = 10;
+
 }  // namespace
 
 struct XObject::Waiter {
   std::condition_variable woken;
-  XObject* released_by = nullptr;
+  bool released = false;
 };
 
-bool XObject::Wait(Timeout timeout) {
-  XObject* const self[] = {this};
-  return WaitAny(self, timeout).has_value();
+// A manual-reset host event, so that a host wait never takes the guest's signal.
+struct XObject::HostSignal {
+  std::unique_ptr<platform::WaitEvent> event = platform::WaitEvent::Create(/*manual_reset=*/true);
+};
+
+XObject::XObject(Type type, bool manual_reset)
+    : type_(type),
+      manual_reset_(manual_reset),
+      host_signal_(type == Type::kEvent ? std::make_unique<HostSignal>() : nullptr) {}
+
+XObject::~XObject() = default;
+
+void* XObject::native_handle() const {
+  return host_signal_ && host_signal_->event ? host_signal_->event->handle() : nullptr;
 }
 
-std::optional<size_t> XObject::WaitAny(std::span<XObject* const> objects, Timeout timeout) {
+bool XObject::Wait(uint32_t /*wait_reason*/, uint32_t /*processor_mode*/, uint32_t /*alertable*/,
+                   uint64_t* timeout) {
+  if (!timeout) return WaitFor(std::nullopt);
+  return WaitFor(std::chrono::microseconds(
+      static_cast<int64_t>(std::min<uint64_t>(*timeout, INT64_MAX)) / kTimeoutUnitsPerMicrosecond));
+}
+
+bool XObject::WaitFor(std::optional<std::chrono::microseconds> timeout) {
   std::unique_lock lock(WaitMutex());
-  for (size_t i = 0; i < objects.size(); ++i) {
-    if (!objects[i]->signalled_) continue;
-    objects[i]->signalled_ = objects[i]->manual_reset_;
-    return i;
+  if (signalled_) {
+    signalled_ = manual_reset_;
+    MirrorSignal(/*pulse=*/false);
+    return true;
   }
-  if (timeout && timeout->count() <= 0) return std::nullopt;
+  if (timeout && timeout->count() <= 0) return false;
 
   Waiter waiter;
-  const auto released = [&] { return waiter.released_by != nullptr; };
-  for (XObject* object : objects) object->waiters_.push_back(&waiter);
+  const auto released = [&] { return waiter.released; };
+  waiters_.push_back(&waiter);
   if (timeout) {
     waiter.woken.wait_for(lock, *timeout, released);
   } else {
     waiter.woken.wait(lock, released);
   }
-  for (XObject* object : objects) std::erase(object->waiters_, &waiter);
-  if (!released()) return std::nullopt;
-  return std::ranges::find(objects, waiter.released_by) - objects.begin();
+  std::erase(waiters_, &waiter);
+  return released();
+}
+
+// With the wait lock held.
+void XObject::MirrorSignal(bool pulse) {
+  if (!host_signal_ || !host_signal_->event) return;
+  if (signalled_ || pulse) host_signal_->event->Set();
+  if (!signalled_) host_signal_->event->Reset();
 }
 
 void XObject::Signal(bool stay_signalled) {
   const std::lock_guard lock(WaitMutex());
   for (Waiter* waiter : waiters_) {
-    if (waiter->released_by) continue;
-    waiter->released_by = this;
+    if (waiter->released) continue;
+    waiter->released = true;
     waiter->woken.notify_one();
     if (!manual_reset_) return;
   }
   signalled_ = stay_signalled;
+  // Host waiters see a pulse too, as the released guest waiters do.
+  MirrorSignal(/*pulse=*/true);
 }
 
 void XObject::Unsignal() {
   const std::lock_guard lock(WaitMutex());
   signalled_ = false;
+  MirrorSignal(/*pulse=*/false);
 }
 
 XThread::XThread(std::string name, std::function<void()> body)
     : XObject(Type::kThread, true), name_(std::move(name)), body_(std::move(body)) {}
 
-void XThread::Resume() {
+void XThread::Resume(uint32_t* suspend_count) {
   const std::lock_guard lock(mutex_);
-  if (std::exchange(started_, true)) return;
+  const bool was_started = std::exchange(started_, true);
+  if (suspend_count) *suspend_count = was_started ? 0 : 1;
+  if (was_started) return;
   thread_ = std::jthread([this] {
     thread::set_current_thread_name(name_);
     body_();
@@ -92,8 +124,9 @@ uint32_t util::ObjectTable::Add(object_ref<XObject> object) {
   return kFirstHandle + static_cast<uint32_t>(objects_.size() - 1) * kHandleStep;
 }
 
-object_ref<XObject> util::ObjectTable::LookupObject(uint32_t handle) const {
-  const std::lock_guard lock(mutex_);
+object_ref<XObject> util::ObjectTable::LookupObject(uint32_t handle, bool table_locked) const {
+  std::unique_lock lock(mutex_, std::defer_lock);
+  if (!table_locked) lock.lock();
   const size_t index = (handle - kFirstHandle) / kHandleStep;
   return handle % kHandleStep == 0 && index < objects_.size() ? objects_[index] : nullptr;
 }

@@ -18,7 +18,7 @@ uint32_t Allocate(uint32_t bytes) {
 }
 
 PPCContext& ReturningTo(uint32_t address, PPCContext& context) {
-  context.lr = address;
+  context.lr.u64 = address;
   return context;
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "qor/graphics/gamma_ramp.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/functions.h"
 #include "standin/title/d3d/guest_device.h"
 #include "standin/title/d3d/render_states.h"

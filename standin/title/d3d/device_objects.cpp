@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/authoring/microcode/assembler.h"
 #include "standin/title/d3d/device.h"
 #include "standin/title/d3d/texture_memory.h"

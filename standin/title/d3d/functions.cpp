@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/rendering/d3d_overrides.h"
 #include "standin/title/d3d/bodies.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/authoring/pm4.h"
 #include "standin/title/d3d/layout.h"
 #include "standin/title/guest_frame.h"

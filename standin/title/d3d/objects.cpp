@@ -1,4 +1,5 @@
 #include "qor/memory/memory.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/bodies.h"
 #include "standin/title/d3d/command_buffer.h"
 #include "standin/title/d3d/functions.h"
@@ -26,7 +27,7 @@ void WaitUntilUnused(const GuestObject& object) {
 }
 
 uint32_t BaseLevelOf(const GuestObject& texture) {
-  return qor::memory::kPhysicalWindow +
+  return qor::guest::kPhysicalWindow +
          texture.Get<xenos::TextureFetchConstant>(texture_field::kFetchConstant).BaseAddress();
 }
 

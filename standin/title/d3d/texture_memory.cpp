@@ -6,6 +6,7 @@
 #include "qorlith-sdk/src/graphics/texture_fetch.h"
 #include "qorlith-sdk/src/graphics/texture_format.h"
 #include "qorlith-sdk/src/graphics/texture_tiling.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace sample::d3d {
 namespace {
@@ -54,7 +55,7 @@ class LevelStorage {
     const uint32_t stored = std::min(level, layout.packed_level);
     layout_ = level == 0 ? layout.base : layout.mips[stored];
     address_ = level == 0 ? fetch.BaseAddress() : fetch.MipAddress() + layout.mip_offsets[stored];
-    address_ += qor::memory::kPhysicalWindow + slice * layout_.array_slice_stride;
+    address_ += qor::guest::kPhysicalWindow + slice * layout_.array_slice_stride;
 
     const util::SizeAndMips size = util::FetchSizeAndMips(fetch);
     const uint32_t width = size.width_minus_1 + 1;

@@ -6,6 +6,7 @@
 
 #include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/texture_layout.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/resources.h"
 
 namespace sample::d3d {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/rehearsal/rehearsal.h"
 

@@ -1,6 +1,7 @@
 // The sounds and effects that go with playing.
 #include <fmt/core.h>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/rehearsal/rehearsal.h"
 

@@ -1,6 +1,7 @@
 // What the game makes of a player's frets, drum kit and buttons.
 #include <fmt/core.h>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/rehearsal/rehearsal.h"
 

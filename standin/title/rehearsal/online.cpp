@@ -1,6 +1,7 @@
 // Hosting a match, and the menu item that leads there.
 #include <fmt/core.h>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/hook_site.h"
 #include "standin/title/rehearsal/rehearsal.h"
 

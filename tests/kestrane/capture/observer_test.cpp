@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "kestrane/src/capture/verify_report.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/kestrane/capture/capture_fixture.h"
 
 namespace kestrane {
@@ -85,7 +86,7 @@ TEST(ObserverTest, SaysWhereDrawPacketsWithoutADrawCallCameFrom) {
   current = &game;
   const uint32_t far_buffer = 0x10000000;
   const uint32_t draw[] = {Operation(Opcode::kDrawIndx2, 1), kDrawThreeVertices};
-  sample::CopyWords(game.machine.memory().TranslatePhysical(far_buffer), draw, sizeof draw);
+  sample::CopyWords(qor::guest::PhysicalHost(game.machine.memory(), far_buffer), draw, sizeof draw);
   Verify(game, [&] {
     game.device.WritePackets(draw);
     PPCFunc* clear_by_drawing = [](PPCContext&, uint8_t*) { current->Draw(); };

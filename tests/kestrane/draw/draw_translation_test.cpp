@@ -7,6 +7,7 @@
 #include "kestrane/src/capture/program_cache.h"
 #include "kestrane/src/capture/write_list.h"
 #include "kestrane/src/renderer/draw/system_constants.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/kestrane/draw/draw_fixture.h"
 #include "tests/support/wait.h"
 
@@ -267,7 +268,7 @@ TEST_F(DrawTest, RestoredInlineVerticesDoNotLeakIntoADrawThatWasUploadedAhead) {
   ASSERT_TRUE(path().AheadRanges(command.vertex_program, rig_->registers(), ranges));
   ASSERT_EQ(ranges.size(), 1u);
   Command earlier = command;
-  const uint8_t* bytes = rig_->memory().TranslatePhysical(ranges[0].start);
+  const uint8_t* bytes = qor::guest::PhysicalHost(rig_->memory(), ranges[0].start);
   earlier.inline_bytes.assign(bytes, bytes + sizeof kWholeTarget);
   earlier.inline_ranges[earlier.inline_range_count++] = {ranges[0].start, 0, sizeof kWholeTarget};
   game().Upload(buffer, kLeftHalf);
@@ -283,7 +284,8 @@ TEST_F(DrawTest, RestoredInlineVerticesDoNotLeakIntoADrawThatWasUploadedAhead) {
 
 TEST_F(DrawTest, FetchesVerticesFromEveryQuarterOfGuestMemory) {
   for (const uint32_t address : {0x07FFFFF0u, 0x09000000u, 0x11000000u, 0x19000000u}) {
-    std::memcpy(rig_->memory().TranslatePhysical(address), kLeftHalf.data(), sizeof kLeftHalf);
+    std::memcpy(qor::guest::PhysicalHost(rig_->memory(), address), kLeftHalf.data(),
+                sizeof kLeftHalf);
     rig_->on_draw = [&](Command& command) {
       ApplyRegisterWrites(std::exchange(command.writes, {}), rig_->registers().values);
       rig_->registers().SetFetchConstant(
@@ -316,8 +318,8 @@ TEST(SystemConstantsTest, ReadOnlyTheirListedRegisters) {
   for (int round = 0; round < 4; ++round) {
     for (uint32_t& value : registers->values) value = random();
     auto initiator = registers->Get<reg::DrawInitiator>();
-    initiator.primitive_type = round % 2 ? xenos::PrimitiveType::kPointList
-                                         : xenos::PrimitiveType::kTriangleList;
+    initiator.primitive_type =
+        round % 2 ? xenos::PrimitiveType::kPointList : xenos::PrimitiveType::kTriangleList;
     registers->Set(initiator);
     auto control = registers->Get<reg::ColorControl>();
     control.alpha_test_enable = round / 2;

@@ -4,6 +4,7 @@
 #include "kestrane/src/resources/map_ahead.h"
 #include "kestrane/src/resources/memory_check_pool.h"
 #include "platform/reserved_memory.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/kestrane/resources/resources_fixture.h"
 #include "tests/support/wait.h"
 
@@ -17,8 +18,8 @@ class GuestMemoryTest : public ResourcesTest {
   // Whether a request leaves the buffer with what guest memory holds.
   bool RequestMakesCurrent(uint32_t address, uint32_t size) {
     return guest_memory_->RequestRange(address, size) &&
-           std::memcmp(InBuffer(address, size).data(), memory_->TranslatePhysical(address), size) ==
-               0;
+           std::memcmp(InBuffer(address, size).data(), qor::guest::PhysicalHost(*memory_, address),
+                       size) == 0;
   }
 
   Bytes InBuffer(uint32_t address, uint32_t size) {
@@ -42,7 +43,8 @@ TEST_F(GuestMemoryTest, RequestedRangesReadBackAndOnlyChangedPagesAreUploadedAga
   constexpr uint32_t kAcross4MiB = 0x380000, kLong = 0x100000;
   for (const auto& [address, size] :
        {std::pair(0u, 100u), {kAcross4MiB, kLong}, {0x1FFFF000, kPage}}) {
-    std::iota(memory_->TranslatePhysical(address), memory_->TranslatePhysical(address) + size, 0);
+    std::iota(qor::guest::PhysicalHost(*memory_, address),
+              qor::guest::PhysicalHost(*memory_, address) + size, 0);
     for (uint32_t page = 0; page * kPage < size; ++page) Store(address + page * kPage, page + 1);
     EXPECT_TRUE(RequestMakesCurrent(address, size)) << address;
   }

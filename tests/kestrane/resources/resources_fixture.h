@@ -7,6 +7,7 @@
 
 #include "kestrane/src/device/record_queue.h"
 #include "kestrane/src/resources/guest_memory.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/support/gpu/gpu_test.h"
 #include "tests/support/runtime/captured_log.h"
 #include "tests/support/runtime/scoped_flag.h"
@@ -32,7 +33,7 @@ class ResourcesTest : public test::GpuTest {
 
   // As guest code does it, through a window that the write watches cover.
   void Store(uint32_t address, uint8_t value, uint32_t count = 1) {
-    std::memset(memory_->TranslateVirtual(qor::memory::kPhysicalWindow + address), value, count);
+    std::memset(memory_->TranslateVirtual(qor::guest::kPhysicalWindow + address), value, count);
   }
 
   void NextFrame() { guest_memory_->BeginFrame(now_ += std::chrono::nanoseconds(16'666'667)); }

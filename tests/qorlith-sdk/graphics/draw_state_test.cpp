@@ -18,6 +18,7 @@
 #include "qorlith-sdk/src/graphics/util/memory_export.h"
 #include "qorlith-sdk/src/graphics/util/resolve.h"
 #include "qorlith-sdk/src/graphics/util/viewport.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/support/runtime/captured_log.h"
 
 namespace qor::graphics::draw_util {
@@ -215,7 +216,7 @@ class Resolves : public DrawState {
 
   std::optional<ResolveInfo> Resolve(float left = 0, float top = 0, float right = 1280,
                                      float bottom = 720) {
-    auto* word = reinterpret_cast<uint32_t*>(memory_->TranslatePhysical(kVertices));
+    auto* word = reinterpret_cast<uint32_t*>(guest::PhysicalHost(*memory_, kVertices));
     for (const float value : {left, top, right, top, left, bottom}) {
       *word++ = __builtin_bswap32(std::bit_cast<uint32_t>(value));
     }

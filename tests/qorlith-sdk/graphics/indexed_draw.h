@@ -6,6 +6,7 @@
 
 #include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/register_file.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace test {
 
@@ -17,7 +18,7 @@ void SetIndexedDraw(qor::graphics::RegisterFile& registers, qor::memory::Memory&
                     qor::graphics::xenos::Endian endian = {}) {
   namespace reg = qor::graphics::reg;
   using qor::graphics::xenos::IndexFormat;
-  std::memcpy(memory.TranslateVirtual(qor::memory::kPhysicalWindow + address), indices.data(),
+  std::memcpy(memory.TranslateVirtual(qor::guest::kPhysicalWindow + address), indices.data(),
               indices.size() * sizeof(Index));
   const auto count = static_cast<uint32_t>(indices.size());
   registers.Set(reg::DrawInitiator{

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "qorlith-sdk/src/graphics/cached_options.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/qorlith-sdk/graphics/indexed_draw.h"
 #include "tests/qorlith-sdk/graphics/recording_shared_memory.h"
 #include "tests/support/runtime/captured_log.h"
@@ -88,7 +89,7 @@ class PrimitiveProcessorTest : public testing::Test {
   }
 
   void GuestStore(uint32_t address) {
-    ++*memory_->TranslateVirtual(memory::kPhysicalWindow + address);
+    ++*memory_->TranslateVirtual(guest::kPhysicalWindow + address);
   }
 
   test::ScopedFlag cache_from_four_{"primitive_processor_cache_min_indices", "4"};
@@ -123,9 +124,11 @@ TEST_F(PrimitiveProcessorTest, AutomaticDrawsReadOnlyTheirListedRegisters) {
   std::mt19937 random(25);
   for (uint32_t& value : registers_->values) value = random();
   const auto& listed = PrimitiveProcessor::kAutomaticIndexRegisters;
-  for (const auto& [type, tessellated] :
-       {std::pair(kTriangleList, false), {kTriangleFan, false}, {kLineLoop, false},
-        {kPointList, false}, {kQuadList, true}}) {
+  for (const auto& [type, tessellated] : {std::pair(kTriangleList, false),
+                                          {kTriangleFan, false},
+                                          {kLineLoop, false},
+                                          {kPointList, false},
+                                          {kQuadList, true}}) {
     SCOPED_TRACE(static_cast<int>(type));
     registers_->Set(reg::DrawInitiator{
         .primitive_type = type, .source = xenos::SourceSelect::kAutomatic, .index_count = 6});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/qorlith-sdk/graphics/recording_shared_memory.h"
 
 namespace qor::graphics {
@@ -48,7 +49,7 @@ TEST_F(SharedMemoryTest, OneRangeOutOfBoundsFailsTheWholeRequest) {
 
 TEST_F(SharedMemoryTest, AGuestStoreDropsItsBlockUpToPagesThatTheGpuWrote) {
   Request({{0, 192 * kPage}});
-  *memory_->TranslateVirtual(memory::kPhysicalWindow + 100 * kPage) = 1;
+  *memory_->TranslateVirtual(guest::kPhysicalWindow + 100 * kPage) = 1;
   EXPECT_EQ(Request({{0, 192 * kPage}}), (Runs{{64, 64}}));
 
   // Found current just before a store and a reset, the range still loses the pages they drop.

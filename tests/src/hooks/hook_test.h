@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/bindings.h"
 #include "src/hooks/clock.h"
 #include "tests/support/runtime/captured_log.h"

@@ -1,8 +1,11 @@
 #include <SDL3/SDL_hints.h>
 #include <gtest/gtest.h>
 
+#include "platform/wait_objects.h"
 #include "qor/system/achievement_manager.h"
 #include "qor/system/vblank_ticker.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/runtime/system/memory_layout.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime/guest_machine.h"
 #include "tests/support/wait.h"
@@ -14,20 +17,42 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t kFunction = 0x82100000;
 
+// A wait that gives up at once.
+bool Poll(XObject& object) {
+  uint64_t no_time = 0;
+  return object.Wait(0, 0, 0, &no_time);
+}
+
 TEST(Events, AnAutomaticEventReleasesOneWaitAndAManualOneAll) {
   XEvent automatic(false), manual(true);
-  XObject* const both[] = {&manual, &automatic};
   automatic.Set();
-  EXPECT_EQ(XObject::WaitAny(both, 0us), 1u);
-  EXPECT_EQ(XObject::WaitAny(both, 100us), std::nullopt);
+  EXPECT_TRUE(Poll(automatic));
+  uint64_t brief = 1000;  // 100 us.
+  EXPECT_FALSE(automatic.Wait(0, 0, 0, &brief));
   manual.Set();
-  EXPECT_TRUE(manual.Wait(0us) && manual.Wait(0us));
+  EXPECT_TRUE(Poll(manual) && Poll(manual));
   manual.Pulse();
-  EXPECT_FALSE(manual.Wait(0us));
+  EXPECT_FALSE(Poll(manual));
 
   const std::jthread setter([&] { automatic.Set(); });
-  EXPECT_EQ(XObject::WaitAny(both, std::nullopt), 1u);
-  EXPECT_FALSE(automatic.Wait(0us));
+  EXPECT_TRUE(automatic.Wait(0, 0, 0, nullptr));
+  EXPECT_FALSE(Poll(automatic));
+}
+
+TEST(Events, TheHostHandleFollowsTheEventAndTakesNoSignal) {
+  XEvent automatic(false);
+  const auto timer = platform::WaitTimer::Create();
+  ASSERT_TRUE(automatic.native_handle() && timer);
+  const platform::WaitHandle handles[] = {automatic.native_handle(), timer->handle()};
+  automatic.Set();
+  EXPECT_EQ(platform::WaitForAny(handles), 0u);
+  EXPECT_EQ(platform::WaitForAny(handles), 0u);
+  EXPECT_TRUE(Poll(automatic)) << "the host waits left the signal to the guest";
+
+  ASSERT_TRUE(timer->Arm(1ms));
+  EXPECT_EQ(platform::WaitForAny(handles), 1u) << "taking the signal reset the host event";
+  const std::jthread setter([&] { automatic.Set(); });
+  EXPECT_EQ(platform::WaitForAny(std::span(handles, 1)), 0u);
 }
 
 TEST(Threads, AGuestThreadStartsSuspendedAndEndsWithTheTitle) {
@@ -42,14 +67,18 @@ TEST(Threads, AGuestThreadStartsSuspendedAndEndsWithTheTitle) {
   EXPECT_FALSE(kernel_state()->CreateThread("nowhere", kFunction + 4));
   const uint32_t result = machine.memory().Allocate(4);
   const auto thread = kernel_state()->CreateThread("worker", kFunction, result);
-  EXPECT_FALSE(thread->Wait(1ms));
+  uint64_t a_while = 10'000;  // 1 ms.
+  EXPECT_FALSE(thread->Wait(0, 0, 0, &a_while));
+  EXPECT_FALSE(thread->native_handle());
 
   kernel_state()->vblank().Start();
-  thread->Resume();
+  uint32_t suspend_count = 0;
+  thread->Resume(&suspend_count);
+  EXPECT_EQ(suspend_count, 1u);
   EXPECT_TRUE(kernel_state()->vblank().WaitForCount(2));
   kernel_state()->TerminateTitle();
-  EXPECT_TRUE(thread->Wait());
-  EXPECT_TRUE(memory::Memory::IsAccessible(machine.guest().Read<uint32_t>(result), 4));
+  EXPECT_TRUE(thread->Wait(0, 0, 0, nullptr));
+  EXPECT_TRUE(memory::IsAccessible(machine.guest().Read<uint32_t>(result), 4));
 }
 
 TEST(Audio, TheWorkerKeepsCallingWithAndWithoutADevice) {

@@ -5,6 +5,9 @@
 
 #include <thread>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/runtime/system/memory_layout.h"
+
 namespace qor::memory {
 namespace {
 
@@ -31,7 +34,7 @@ class MemoryTest : public testing::Test {
   // The fences tell the compiler that the fault handler may run in between.
   void Write(uint32_t address) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    memory_->view().Write<uint32_t>(address, 0x11223344);
+    GuestView(memory_->virtual_membase()).Write<uint32_t>(address, 0x11223344);
     std::atomic_signal_fence(std::memory_order_seq_cst);
   }
 
@@ -48,15 +51,15 @@ TEST_F(MemoryTest, EveryWindowShowsTheSameBigEndianPagesAndReportsItsFirstWrite)
     Write(address);
     Write(address);
     EXPECT_THAT(writes_, ElementsAre(0x5000));
-    EXPECT_EQ(*memory_->TranslatePhysical(Memory::GetPhysicalAddress(address)), 0x11);
+    EXPECT_EQ(*TranslatePhysical(*memory_, Memory::GetPhysicalAddress(address)), 0x11);
   }
-  EXPECT_EQ(memory_->view().Read<uint16_t>(0xA0005032), 0x3344);
+  EXPECT_EQ(GuestView(memory_->virtual_membase()).Read<uint16_t>(0xA0005032), 0x3344);
 }
 
 TEST_F(MemoryTest, ReadsAndThePhysicalViewGoUnnoticed) {
   Watch(0x5000, 0x1000);
-  *memory_->TranslatePhysical(0x5003) = 9;
-  EXPECT_EQ(memory_->view().Read<uint32_t>(0xA0005000), 9u);
+  *TranslatePhysical(*memory_, 0x5003) = 9;
+  EXPECT_EQ(GuestView(memory_->virtual_membase()).Read<uint32_t>(0xA0005000), 9u);
   EXPECT_THAT(writes_, ElementsAre());
 }
 
@@ -93,11 +96,11 @@ TEST_F(MemoryTest, AllocationsAreAlignedAccessibleAndBounded) {
   memory_->Allocate(3);
   const uint32_t block = memory_->Allocate(100, 256);
   EXPECT_EQ(block % 256, 0u);
-  EXPECT_TRUE(Memory::IsAccessible(block, 100));
+  EXPECT_TRUE(IsAccessible(block, 100));
   EXPECT_EQ(Memory::GetPhysicalAddress(block), kNoPhysicalAddress);
   EXPECT_EQ(memory_->AllocatePhysical(kPhysicalMemorySize), 0u);
-  EXPECT_FALSE(Memory::IsAccessible(0, 4));
-  EXPECT_FALSE(Memory::IsAccessible(0xFFFFF000, 4));
+  EXPECT_FALSE(IsAccessible(0, 4));
+  EXPECT_FALSE(IsAccessible(0xFFFFF000, 4));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "qor/ppc/function_dispatcher.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace test {
 
@@ -21,7 +22,7 @@ class GuestMachine {
 
   qor::Runtime& runtime() { return runtime_; }
   qor::memory::Memory& memory() const { return *runtime_.memory(); }
-  qor::GuestView guest() const { return memory().view(); }
+  qor::GuestView guest() const { return qor::GuestView(memory().virtual_membase()); }
   uint8_t* base() const { return memory().virtual_membase(); }
   PPCContext& context() const { return *context_; }
 

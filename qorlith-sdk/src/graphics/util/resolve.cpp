@@ -14,6 +14,7 @@
 #include "qorlith-sdk/src/graphics/texture_tiling.h"
 #include "qorlith-sdk/src/graphics/util/draw.h"
 #include "qorlith-sdk/src/graphics/util/untested_format.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace qor::graphics::draw_util {
 namespace {
@@ -66,7 +67,7 @@ std::optional<Vertices> ReadVertices(const RegisterFile& registers, const memory
     return std::nullopt;
   }
   Vertices vertices;
-  std::memcpy(vertices.data(), memory.TranslatePhysical(range.start), range.length);
+  std::memcpy(vertices.data(), guest::PhysicalHost(memory, range.start), range.length);
   for (uint32_t& word : vertices) word = xenos::Swap(word, fetch.endian);
   return vertices;
 }

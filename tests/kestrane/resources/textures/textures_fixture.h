@@ -7,6 +7,7 @@
 #include "kestrane/src/resources/resolved_textures.h"
 #include "kestrane/src/resources/textures/guest_textures.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/kestrane/resources/resources_fixture.h"
 #include "tests/support/texture_fetch.h"
 
@@ -40,7 +41,7 @@ class TexturesTest : public ResourcesTest {
   }
 
   void StoreBytes(uint32_t address, std::span<const uint8_t> bytes) {
-    std::ranges::copy(bytes, memory_->TranslateVirtual(qor::memory::kPhysicalWindow + address));
+    std::ranges::copy(bytes, memory_->TranslateVirtual(qor::guest::kPhysicalWindow + address));
   }
 
   // As a draw does it, through slot 0.

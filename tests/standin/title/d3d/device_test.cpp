@@ -4,6 +4,7 @@
 
 #include <numeric>
 
+#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "tests/support/d3d/d3d_machine.h"
 #include "tests/support/runtime/captured_log.h"
 
@@ -77,7 +78,7 @@ TEST(SampleD3dTest, TexelsLieWhereTheGpuLooksForThem) {
     return texels;
   };
   const auto texel = [&](uint32_t address) {
-    return common::LoadBig<uint32_t>(machine.memory().TranslatePhysical(address));
+    return common::LoadBig<uint32_t>(qor::guest::PhysicalHost(machine.memory(), address));
   };
 
   const uint32_t tiled =

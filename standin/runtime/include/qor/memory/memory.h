@@ -1,10 +1,11 @@
-// The console's memory: a 4 GiB virtual view for guest code and a 512 MiB physical view for the
-// GPU.
+// The console's memory: a 4 GiB virtual view for guest code, based at virtual_membase(), and a
+// 512 MiB physical view for the GPU, based at physical_membase().
 //
-// The virtual view shows physical memory three times, from 0xA0000000, 0xC0000000 and 0xE0000000.
-// Only writes through those windows are watched; a write through the physical view goes unnoticed.
-// Below the windows there are the heap (from 0x40000000) and the executable's image (0x82000000 to
-// 0x84000000); other addresses must not be touched. Untouched pages cost nothing.
+// The virtual view shows physical memory three times, from 0xA0000000, 0xC0000000 and 0xE0000000
+// (the last one page further on the host). Only writes through those windows are watched; a write
+// through the physical view goes unnoticed. Below the windows there are the heap (from 0x40000000)
+// and the executable's image (0x82000000 to 0x84000000); other addresses must not be touched.
+// Untouched pages cost nothing.
 //
 // The running runtime's object is qor::system::kernel_state()->memory(); a test may create its own.
 // Only one may exist at a time. Every function may be called from any thread.
@@ -15,14 +16,7 @@
 #include <memory>
 #include <utility>
 
-#include "qor/ppc/guest_view.h"
-
 namespace qor::memory {
-
-inline constexpr uint32_t kPhysicalMemorySize = 0x20000000;
-inline constexpr uint32_t kPhysicalAddressMask = kPhysicalMemorySize - 1;
-inline constexpr uint32_t kPhysicalWindow = 0xA0000000;  // The first of the three.
-inline constexpr uint32_t kNoPhysicalAddress = 0xFFFFFFFF;
 
 // The granularity of write watches.
 constexpr size_t page_size() {
@@ -45,25 +39,17 @@ class Memory {
 
   uint8_t* virtual_membase() const { return virtual_membase_; }
   uint8_t* physical_membase() const { return physical_membase_; }
-  GuestView view() const { return GuestView(virtual_membase_); }
 
-  uint8_t* TranslateVirtual(uint32_t address) const { return view().Host(address); }
-  uint8_t* TranslatePhysical(uint32_t physical_address) const {
-    return physical_membase_ + (physical_address & kPhysicalAddressMask);
-  }
+  // The host address of a guest address, as translated code reaches it.
+  uint8_t* TranslateVirtual(uint32_t address) const;
 
-  // kNoPhysicalAddress for an address below the windows.
-  static constexpr uint32_t GetPhysicalAddress(uint32_t address) {
-    if (address < kPhysicalWindow) return kNoPhysicalAddress;
-    return (address & kPhysicalAddressMask) + GuestWindowOffset(address);
-  }
+  // 0xFFFFFFFF for an address below the windows.
+  static uint32_t GetPhysicalAddress(uint32_t address);
 
   // Zeroed memory that stays for the life of this object; 0 when there is no room. The first gives
   // an address below the windows, the second one in the window at kPhysicalWindow.
   uint32_t Allocate(uint32_t size, uint32_t alignment = 16);
   uint32_t AllocatePhysical(uint32_t size, uint32_t alignment = page_size());
-  // Whether there is memory behind the whole of a virtual range.
-  static bool IsAccessible(uint32_t address, uint32_t size);
 
   void* RegisterPhysicalMemoryInvalidationCallback(PhysicalMemoryInvalidationCallback callback,
                                                    void* context);

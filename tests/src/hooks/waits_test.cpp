@@ -1,0 +1,60 @@
+// The job workers' wait on the game's job event.
+#include <memory>
+#include <thread>
+
+#include "qor/system/kernel_state.h"
+#include "tests/src/hooks/hook_test.h"
+
+namespace halvorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kJobEventHandleAddress = 0x82A8D574;
+
+class WaitsTest : public HookTest {
+ protected:
+  WaitsTest() {
+    guest.Write<uint32_t>(kJobEventHandleAddress,
+                          qor::system::kernel_state()->object_table()->Add(job_event));
+  }
+
+  // How long one round of a job worker's idle loop takes.
+  std::chrono::steady_clock::duration IdleRound() {
+    const auto start = std::chrono::steady_clock::now();
+    Run("HalvornJobWaitHook");
+    return std::chrono::steady_clock::now() - start;
+  }
+
+  const std::shared_ptr<qor::system::XEvent> job_event =
+      std::make_shared<qor::system::XEvent>(/*manual_reset=*/true);
+};
+
+TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
+  EXPECT_GE(IdleRound(), 1ms) << "nothing woke the worker before its timer";
+
+  job_event->Set();
+  std::chrono::steady_clock::duration rounds{};
+  for (int round = 0; round < 1000; ++round) rounds += IdleRound();
+  EXPECT_LT(rounds, 500ms) << "a signalled job event ends the waits at once";
+  job_event->Reset();
+  // Every ninth quick wake-up makes the next round a slice instead; these two end that run.
+  IdleRound();
+  IdleRound();
+
+  EXPECT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
+  EXPECT_LT(IdleRound(), 1s) << "and that worker takes the wake-up";
+  EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees";
+
+  const test::ScopedFlag pulse("halvorn_job_wake_one", "false");
+  EXPECT_FALSE(Run("HalvornJobWakeOneHook")) << "the game pulses its own event";
+}
+
+TEST_F(WaitsTest, WithoutSmartWaitsAWorkerOnlySlices) {
+  const test::ScopedFlag smart("halvorn_wait_smart", "false");
+  EXPECT_LT(IdleRound(), 1ms) << "the first round of a slice spins";
+  EXPECT_FALSE(Run("HalvornJobWakeOneHook"));
+}
+
+}  // namespace
+}  // namespace halvorn
