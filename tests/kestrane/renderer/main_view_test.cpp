@@ -289,5 +289,60 @@ TEST_F(WholeViewTest, EveryFrameThatEndsItsViewIsOccluded) {
   EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), 3u);
 }
 
+// The noise and the denoise passes of the occlusion depend on whether an upscaler follows it.
+struct Antialiasing {
+  const char* option;
+  bool temporal;
+};
+
+class OcclusionAntialiasingTest : public MainViewTest,
+                                  public testing::WithParamInterface<Antialiasing> {
+ protected:
+  OcclusionAntialiasingTest()
+      : MainViewTest({{"kestrane_ao", "low"}, {"kestrane_antialiasing", GetParam().option}}) {}
+};
+
+TEST_P(OcclusionAntialiasingTest, IsToldWhetherATemporalUpscalerRuns) {
+  const auto occlusion = [&]() -> kestrane::AmbientOcclusion& {
+    return game_.core().ambient_occlusion;
+  };
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  static_cast<void>(occlusion().TakeRuns());
+  static_cast<void>(occlusion().TakeTemporalRuns());
+  for (int frame = 0; frame < 2; ++frame) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+  EXPECT_EQ(occlusion().TakeRuns(), 2u) << game_.log.Text();
+  EXPECT_EQ(occlusion().TakeTemporalRuns(), GetParam().temporal ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OcclusionAntialiasingTest,
+                         testing::Values(Antialiasing{"fsr_native", true},
+                                         Antialiasing{"smaa", false}));
+
+class UpscaledFrameKindsTest : public MainViewTest {
+ protected:
+  UpscaledFrameKindsTest()
+      : MainViewTest({{"kestrane_antialiasing", "fsr_native"}, {"kestrane_gpu_passes", "true"}}) {}
+};
+
+TEST_F(UpscaledFrameKindsTest, FramesThatTheUpscalerRanInAreHeavy) {
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.core().device->context().WaitIdle();
+    game_.device.Present({});
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    game_.core().device->context().WaitIdle();
+    game_.device.Present({});
+  }
+  const std::string kinds = game_.core().pass_timer.TakeFrameKinds();
+  EXPECT_NE(kinds.find("heavy (upscaler applied) 3 frames"), kinds.npos) << kinds;
+}
+
 }  // namespace
 }  // namespace test
