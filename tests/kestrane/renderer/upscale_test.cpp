@@ -117,7 +117,7 @@ TEST_F(ObjectMotionTest, AnObjectMovedTenPixelsRightPointsTenPixelsBack) {
                                  "render resolution), with the motion of objects that move on "
                                  "their own"))
       << game_.log.Text();
-  EXPECT_TRUE(game_.log.Contains("; object motion, per application: "));
+  EXPECT_TRUE(game_.log.Contains("; object motion (D48), per application: "));
 }
 
 TEST_F(CameraMotionOnlyTest, WithoutObjectMotionOnlyTheCamerasRemains) {
