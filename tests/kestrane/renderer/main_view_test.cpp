@@ -205,6 +205,21 @@ class SplitUpscaleTest : public MainViewTest {
   SplitUpscaleTest() : MainViewTest({{"kestrane_antialiasing", "fsr_native"}}, Split()) {}
 };
 
+TEST_F(SplitUpscaleTest, StartUpSaysHowTheViewSpansTwoFrames) {
+  EXPECT_EQ(
+      game_.log.Count(
+          "[kestrane] FSR 3.1 Native AA: the main 3D view may span two frames (D159): the "
+          "copy of the output's size returning to 0x8251f04c from 0x82400444 pauses it, "
+          "without FSR 3.1, and the rest of that frame is drawn at the render scale; the next "
+          "frame takes the view up with the same jitter, and FSR 3.1 runs once a pair, at "
+          "the next copy of that size through it; its history, the draws' matching (D48) and the "
+          "camera "
+          "vote (D118) go from pair to pair; a frame the game draws whole is one view, as "
+          "before"),
+      1)
+      << game_.log.Text();
+}
+
 TEST_F(SplitUpscaleTest, ObjectMotionMatchesAcrossThePair) {
   const d3d::VertexBuffer bar = Bar();
   const auto draw = [&] { DrawView(d3d::kDepthTest, &bar); };
