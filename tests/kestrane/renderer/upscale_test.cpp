@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 #include "platform/paths.h"
 #include "tests/doubles/fidelityfx/state.h"
 #include "tests/support/gpu/half_float.h"
