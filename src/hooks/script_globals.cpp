@@ -72,7 +72,12 @@ void ApplyChanges(uint32_t referenced) {
   const std::lock_guard lock(mutex);
   const auto is_referenced = [&](const Change& change) { return change.path.root == referenced; };
   if (std::ranges::none_of(pending_changes, is_referenced)) return;
-  std::erase_if(pending_changes, Apply);
+  // Each change is tried once, in order; the ones whose root does not exist yet wait.
+  std::vector<Change> waiting;
+  for (Change& change : pending_changes) {
+    if (!Apply(change)) waiting.push_back(std::move(change));
+  }
+  pending_changes = std::move(waiting);
   changes_pending = !pending_changes.empty();
 }
 

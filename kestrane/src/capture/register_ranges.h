@@ -1,6 +1,7 @@
 // The ranges of the GPU's register file that hold shader constants.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "qorlith-sdk/src/graphics/registers.h"
@@ -18,6 +19,12 @@ struct RegisterRange {
     return inner.first >= first && inner.first + inner.count <= first + count;
   }
 };
+
+// How many of `count` registers from `first` lie in the register file. A device block that reaches
+// past its end is cut there, as a packet is.
+constexpr uint32_t RegistersInFile(uint32_t first, uint32_t count) {
+  return first >= reg::kCount ? 0 : std::min(count, reg::kCount - first);
+}
 
 inline constexpr uint32_t kFetchSlots = qor::graphics::xenos::kTextureFetchConstantCount;
 inline constexpr uint32_t kFetchSlotDwords = qor::graphics::xenos::kTextureFetchConstantWords;

@@ -44,9 +44,10 @@ bool Refresh(std::span<uint8_t> cache, const uint8_t* source) {
 
 RegisterShadow::RegisterShadow(const Profile& profile) : profile_(profile) {
   for (const Profile::RegisterBlock& block : profile.register_blocks) {
+    const uint32_t count = RegistersInFile(block.first_register, block.count);
     uint32_t start = 0;
-    for (uint32_t i = 0; i <= block.count; ++i) {
-      if (i < block.count && !IsPacketOnly(block.first_register + i)) continue;
+    for (uint32_t i = 0; i <= count; ++i) {
+      if (i < count && !IsPacketOnly(block.first_register + i)) continue;
       if (i > start) AddRun({block.first_register + start, block.offset + 4 * start, i - start});
       start = i + 1;
     }
@@ -67,7 +68,8 @@ void RegisterShadow::AddRun(const Run& run) {
 
 void RegisterShadow::LoadEverything(const uint8_t* device) {
   for (const Profile::RegisterBlock& block : profile_.register_blocks) {
-    LoadDeviceBlock(block.first_register, device + block.offset, block.count);
+    LoadDeviceBlock(block.first_register, device + block.offset,
+                    RegistersInFile(block.first_register, block.count));
   }
   const auto load = [&](RegisterRange range, uint32_t offset) {
     LoadDeviceBlock(range.first, device + offset, range.count);

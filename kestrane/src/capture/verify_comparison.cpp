@@ -210,7 +210,7 @@ DrawRecord::DrawRecord(const StateTracker::Call& call, const StateTracker& track
       fully_read(call.packets->complete) {
   const std::span<const uint32_t> registers = tracker.Registers();
   for (const Profile::RegisterBlock& block : profile.register_blocks) {
-    for (uint32_t i = 0; i < block.count; ++i) {
+    for (uint32_t i = 0; i < RegistersInFile(block.first_register, block.count); ++i) {
       render_state.push_back({block.first_register + i, registers[block.first_register + i]});
     }
   }

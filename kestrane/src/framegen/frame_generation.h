@@ -18,7 +18,7 @@
 
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/upscaler/upscaler.h"
-#include "kestrane/src/upscalers/frame_generation_library.h"
+#include "kestrane/src/vendor_upscalers/frame_generation_library.h"
 
 namespace kestrane {
 

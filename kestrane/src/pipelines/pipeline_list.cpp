@@ -60,7 +60,8 @@ class Parser {
     const auto ucode_hash = file_.LittleU64(at + 5);
     const auto program_hash = file_.LittleU64(at + 13);
     const auto patch_count = file_.LittleU16(at + 21);
-    if (!patch_count) return std::nullopt;
+    // The last field lies furthest in: when it was read, so were the others.
+    if (!patch_count.has_value()) return std::nullopt;
     ListedShader shader{ShaderKind{*type}, *dword_count, *ucode_hash, *program_hash, {}};
     size_t offset = at + kShaderHeadSize;
     for (uint16_t i = 0; i < *patch_count; ++i) {
@@ -78,7 +79,7 @@ class Parser {
     const auto type = file_.U8(at);
     const auto hash = file_.LittleU64(at + 1);
     const auto modification = file_.LittleU64(at + 9);
-    if (!modification) return std::nullopt;
+    if (!modification.has_value()) return std::nullopt;  // The others lie before it.
     const StoredTranslation translation{ShaderKind{*type}, *hash, *modification};
     if (IsInRange(translation)) list.translations.push_back(translation);
     return kTranslationSize;

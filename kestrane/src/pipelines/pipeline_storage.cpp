@@ -64,9 +64,11 @@ StoredPipeline WithoutHostShaders(StoredPipeline pipeline) {
   return pipeline;
 }
 
-template <typename Record>
-void KeepIfInRange(Record record, std::vector<Record>& records) {
-  if (IsInRange(record)) records.push_back(std::move(record));
+void DropOutOfRange(StoredRecords& records) {
+  const auto out_of_range = [](const auto& record) { return !IsInRange(record); };
+  std::erase_if(records.shaders, out_of_range);
+  std::erase_if(records.translations, out_of_range);
+  std::erase_if(records.pipelines, out_of_range);
 }
 
 // Each of these reads what follows a tag and gives its length; nothing when it is cut short.
@@ -78,21 +80,21 @@ std::optional<size_t> ParseShader(common::ByteReader body, StoredRecords& record
   if (!microcode) return std::nullopt;
   StoredShader shader{ShaderKind{head->type}, head->hash, std::vector<uint32_t>(head->dword_count)};
   std::ranges::copy(*microcode, reinterpret_cast<uint8_t*>(shader.ucode.data()));
-  KeepIfInRange(std::move(shader), records.shaders);
+  records.shaders.push_back(std::move(shader));
   return sizeof *head + microcode->size();
 }
 
 std::optional<size_t> ParseTranslation(common::ByteReader body, StoredRecords& records) {
   const auto read = body.Little<TranslationBody>(0);
   if (!read) return std::nullopt;
-  KeepIfInRange({ShaderKind{read->type}, read->hash, read->modification}, records.translations);
+  records.translations.push_back({ShaderKind{read->type}, read->hash, read->modification});
   return sizeof *read;
 }
 
 std::optional<size_t> ParsePipeline(common::ByteReader body, StoredRecords& records) {
   const auto read = body.Little<StoredPipeline>(0);
   if (!read) return std::nullopt;
-  KeepIfInRange(WithoutHostShaders(*read), records.pipelines);
+  records.pipelines.push_back(WithoutHostShaders(*read));
   return sizeof *read;
 }
 
@@ -149,6 +151,17 @@ platform::Path PipelineStorage::PathFor(const platform::Path& cache_root, uint32
 
 std::optional<size_t> PipelineStorage::Parse(std::span<const uint8_t> bytes,
                                              StoredRecords& records) {
+  StoredRecords in_file;
+  const std::optional<size_t> length = ParseAll(bytes, in_file);
+  DropOutOfRange(in_file);
+  MoveTo(in_file.shaders, records.shaders);
+  MoveTo(in_file.translations, records.translations);
+  MoveTo(in_file.pipelines, records.pipelines);
+  return length;
+}
+
+std::optional<size_t> PipelineStorage::ParseAll(std::span<const uint8_t> bytes,
+                                                StoredRecords& records) {
   if (bytes.size() < sizeof kHeader ||
       std::memcmp(bytes.data(), &kHeader, offsetof(FileHeader, reserved)) != 0) {
     return std::nullopt;
@@ -180,8 +193,10 @@ bool PipelineStorage::Open(const platform::Path& path, StoredRecords& records) {
   const std::vector<uint8_t> bytes = std::move(contents).value_or({});
 
   StoredRecords in_file;
-  const std::optional<size_t> valid_length = Parse(bytes, in_file);
+  const std::optional<size_t> valid_length = ParseAll(bytes, in_file);
+  // A record this build cannot use stays in the file, and is not appended to it again.
   RememberKeys(in_file);
+  DropOutOfRange(in_file);
   MoveTo(in_file.shaders, records.shaders);
   MoveTo(in_file.translations, records.translations);
   MoveTo(in_file.pipelines, records.pipelines);

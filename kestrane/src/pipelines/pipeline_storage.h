@@ -44,6 +44,8 @@ class PipelineStorage {
   bool storing() const { return storing_; }
 
  private:
+  // Parse without leaving out the records that are out of range.
+  static std::optional<size_t> ParseAll(std::span<const uint8_t> bytes, StoredRecords& records);
   void RememberKeys(const StoredRecords& records);
 
   platform::Path path_;

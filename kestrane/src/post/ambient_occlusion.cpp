@@ -342,6 +342,7 @@ void AmbientOcclusion::Apply(gpu::Context& context, Targets& targets, gpu::Textu
   context.Draw(3);
   context.SetTargets({});
   ++runs_;
+  if (temporal_upscaler) ++temporal_runs_;
 }
 
 void AmbientOcclusion::Dispatch(gpu::Context& context, const Pass& pass, uint32_t groups_x,

@@ -84,6 +84,8 @@ class AmbientOcclusion {
              float depth_min, float depth_max, uint64_t frame, bool temporal_upscaler, bool spare);
 
   uint64_t TakeRuns() { return runs_.exchange(0); }
+  // Of those runs, the ones that a temporal upscaler followed.
+  uint64_t TakeTemporalRuns() { return temporal_runs_.exchange(0); }
 
  private:
   struct Constants;
@@ -108,6 +110,7 @@ class AmbientOcclusion {
   std::map<gpu::Format, Pass> composite_passes_;
   std::shared_ptr<Targets> targets_;
   std::atomic<uint64_t> runs_ = 0;
+  std::atomic<uint64_t> temporal_runs_ = 0;
 };
 
 }  // namespace kestrane

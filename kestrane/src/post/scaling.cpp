@@ -316,6 +316,18 @@ gpu::Texture* Scaling::Intermediate(size_t index, ScaleSize size) {
   return texture.get();
 }
 
+bool Scaling::WorksAtEqualSize() const {
+  if (!enabled_) return false;
+  switch (filter_) {
+    case kNis:
+      return nis_sharpness_ > 0;
+    case kFsr1:
+      return rcas_stops_ >= 0;
+    default:
+      return cas_sharpness_ >= 0;
+  }
+}
+
 bool Scaling::Apply(gpu::Context& context, Blitter& blitter, gpu::TextureView* source,
                     uint32_t width, uint32_t height, gpu::TextureView* target,
                     const gpu::Rect& rect) {

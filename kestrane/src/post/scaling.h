@@ -63,6 +63,8 @@ class Scaling {
 
   bool enabled() const { return enabled_; }
   Filter filter() const { return filter_; }
+  // Whether it changes a picture that it does not enlarge: its sharpening runs on its own.
+  bool WorksAtEqualSize() const;
   // Applications since the last call.
   // Any thread: the passes may run on the record thread.
   uint32_t TakeRuns() { return runs_.exchange(0); }

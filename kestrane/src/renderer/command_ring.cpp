@@ -51,9 +51,8 @@ bool CommandRing::Stop() {
   std::unique_lock lock(mutex_);
   phase_ = Phase::kDraining;
   work_cv_.notify_all();
-  for (uint64_t executed = read_index_;
-       !done_cv_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; });) {
-    if (std::exchange(executed, read_index_) != read_index_) continue;
+  // One second in all, even while commands still run: exit is never held up for longer.
+  if (!done_cv_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; })) {
     phase_ = Phase::kStopped;
     done_cv_.notify_all();
     thread_.detach();

@@ -121,22 +121,57 @@ void FrameReport::LogPasses(ReportLog log) {
 
 void FrameReport::LogPostProcessing(ReportLog log) {
   const MainView::Statistics view = main_view_.TakeStatistics();
+  const uint32_t frames = sums_.frames;
   const uint32_t antialiased =
       core_.scene_antialiasing.TakeRuns() + core_.view_antialiasing.TakeRuns();
+  if (core_.scene_antialiasing.mode() != Antialiasing::kOff) {
+    log("antialiasing ({}) applied {} times in {} frames; copies left as they are: {} in the "
+        "middle of the scene (D185), {} after the frame's first (D94)",
+        Antialiasing::ModeName(core_.scene_antialiasing.mode()), antialiased, frames,
+        view.left_mid_scene, view.left_after_first);
+  }
   const uint32_t scaled_to_window = core_.window_scaling.TakeRuns();
-  log("post-processing: {} {} runs ({} copies left in the middle of the scene, {} after the "
-      "frame's first); the 3D view {} times occluded ({} with the last view's camera, {} views "
-      "without a camera; {} surface copies before translucent draws), {} times scaled up on its "
-      "own; over two frames: {} pauses, {} views taken up at the copy, {} applied in a pair, {} "
-      "within one frame, {} second frames begun at a draw that wrote depth and {} at one that "
-      "only tested it, {} 3D draws of a second frame before its view; {} scalings to the window",
-      Antialiasing::ModeName(core_.scene_antialiasing.mode()), antialiased, view.left_mid_scene,
-      view.left_after_first, view.occluded, view.last_camera, view.without_camera,
-      view.surface_copies, view.scaled, view.pauses, view.taken_up, view.in_pairs,
-      view.within_frame, view.second_frame_starts_writing, view.second_frame_starts_testing,
-      view.second_frame_draws, scaled_to_window);
-  if (core_.settings.upscaler_on) LogUpscaler(log, view);
+  if (core_.window_scaling.WorksAtEqualSize()) {
+    log("scaling into the window applied {} times in {} frames", scaled_to_window, frames);
+  }
+  if (core_.settings.upscaler_on) LogUpscaler(log);
+  if (core_.settings.jitter_after_upscale) {
+    log("{} draws after the upscale point given the view's jitter for their depth test (D161)",
+        view.jittered_late);
+  }
   if (core_.settings.frame_generation) LogFrameGeneration(log);
+  if (core_.settings.camera_vote) {
+    log("camera vote (D118): {} of {} views voted, {:.0f} offers and {:.0f} votes for the winner "
+        "per view; its difference from the view hook's: {:.3f} px average, {:.3f} px max ({} views "
+        "compared)",
+        view.voted_views, view.vote_views, Per(view.vote_offers, view.voted_views),
+        Per(view.votes, view.voted_views), Per(view.shift_sum, view.shift_count), view.shift_max,
+        view.shift_count);
+  }
+  if (core_.settings.ao_on) {
+    log("ambient occlusion (D178) applied {} times in {} frames ({} with the last view's camera, "
+        "{} views without one); its surfaces copied before translucent draws {} times (D188)",
+        view.occluded, frames, view.last_camera, view.without_camera, view.surface_copies);
+  }
+  if (core_.settings.scene_scale_on) {
+    log("the 3D view scaled up on its own (D174) {} times in {} frames", view.scaled, frames);
+  }
+  if (core_.settings.view_spans_two_frames) LogViewOverTwoFrames(log, view);
+}
+
+void FrameReport::LogViewOverTwoFrames(ReportLog log, const MainView::Statistics& view) {
+  const std::string_view applied = core_.settings.upscaler_on      ? core_.upscaler.Name()
+                                   : core_.settings.scene_scale_on ? "the 3D view's scaling (D174)"
+                                                                   : "the ambient occlusion (D178)";
+  log("the view over two frames (D159): paused {} times at the first frame's copy, {} applied {} "
+      "times in the second frame of a pair ({} of them taken up at its copy, the second frame "
+      "having drawn nothing of the view) and {} times within one frame (a frame the game drew "
+      "whole)",
+      view.pauses, applied, view.in_pairs, view.taken_up, view.within_frame);
+  log("the second frames' views (D159) started at a draw that wrote depth {} times and at one that "
+      "only tested it {} times; {} 3D draws into the scene before them{}",
+      view.second_frame_starts_writing, view.second_frame_starts_testing, view.second_frame_draws,
+      core_.settings.upscaler_on ? ", without jitter" : "");
 }
 
 void FrameReport::LogFrameGeneration(ReportLog log) {
@@ -149,19 +184,18 @@ void FrameReport::LogFrameGeneration(ReportLog log) {
       layer.recorded, layer.matched);
 }
 
-void FrameReport::LogUpscaler(ReportLog log, const MainView::Statistics& view) {
+void FrameReport::LogUpscaler(ReportLog log) {
   const Upscaler::Statistics upscaler = core_.upscaler.TakeStatistics();
-  log("upscaler ({}): {} applied, {} without history ({} asked for by the game), {} evaluated a "
-      "frame late ({} gaps); {} draws given the jitter after the upscale point; camera vote: {} "
-      "views, {} with a winner, {} votes of {} draws; its motion {} times compared with the view "
-      "hook's, {:.2f} pixels apart on average, {:.2f} at most; object motion, per application: "
-      "{:.0f} draws matched with the last frame's, {:.0f} moved, {:.0f} motion draws ({} max), "
-      "{:.0f} with the camera's motion",
-      core_.upscaler.Name(), upscaler.applied, upscaler.history_resets, upscaler.reset_requests,
-      upscaler.late, upscaler.late_gaps, view.jittered_late, view.vote_views, view.voted_views,
-      view.votes, view.vote_offers, view.shift_count,
-      view.shift_count ? view.shift_sum / view.shift_count : 0.0, view.shift_max,
-      Per(sums_.motion_matched_keys, upscaler.applied),
+  if (upscaler.late != 0 || upscaler.late_gaps != 0) {
+    log("{} evaluated {} times first thing in the next frame, {} at once after a frame without "
+        "the view (kestrane_upscale_late, D164)",
+        core_.upscaler.Name(), upscaler.late, upscaler.late_gaps);
+  }
+  log("{} applied {} times in {} frames, its history started again {} times ({} asked for by the "
+      "game, D158); object motion (D48), per application: {:.0f} draws matched with the last "
+      "frame's, {:.0f} moved, {:.0f} motion draws ({} max), {:.0f} with the camera's motion (D120)",
+      core_.upscaler.Name(), upscaler.applied, sums_.frames, upscaler.history_resets,
+      upscaler.reset_requests, Per(sums_.motion_matched_keys, upscaler.applied),
       Per(sums_.motion_matched_draws, upscaler.applied),
       Per(sums_.motion_draws_drawn, upscaler.applied), sums_.most_motion_draws,
       Per(sums_.camera_motion_draws, upscaler.applied));

@@ -57,7 +57,8 @@ class FrameReport {
   void LogDraws(ReportLog log, const ReportWindow& window) const;
   void LogPasses(ReportLog log);
   void LogPostProcessing(ReportLog log);
-  void LogUpscaler(ReportLog log, const MainView::Statistics& view);
+  void LogUpscaler(ReportLog log);
+  void LogViewOverTwoFrames(ReportLog log, const MainView::Statistics& view);
   void LogFrameGeneration(ReportLog log);
   void LogUploads(ReportLog log) const;
   void LogMemory(ReportLog log, const ReportWindow& window) const;

@@ -297,12 +297,13 @@ void MainView::ApplyAmbientOcclusion() {
 
   const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kAmbientOcclusion});
   core_.queue().Run([this, targets, camera = *camera, frame = ao_frame_++, spare = ao_copied_,
+                     temporal_upscaler = core_.settings.upscaler_on,
                      target = gpu::Ref(color_target_->target_view),
                      color = gpu::Ref(color_target_->shader_view),
                      depth = gpu::Ref(depth_target_->shader_view)](gpu::Context& context) {
     core_.ambient_occlusion.Apply(context, *targets, target.get(), color.get(), depth.get(),
                                   camera.perspective, camera.depth_range[0], camera.depth_range[1],
-                                  frame, /*temporal_upscaler=*/false, spare);
+                                  frame, temporal_upscaler, spare);
   });
   core_.ForgetBoundState();
   ++statistics_.occluded;
@@ -356,6 +357,7 @@ RenderTarget* MainView::UpscaleScene() {
       vote ? &*vote : nullptr);
   core_.ForgetBoundState();
   if (!applied) return nullptr;
+  core_.pass_timer.MarkHeavyFrame();
   CountApplication();
   if (settings.frame_generation) KeepFrameGenerationInputs(report);
   const double shift = core_.upscaler.reprojection_shift();

@@ -64,6 +64,23 @@ void FindViewsFromDraws(Settings& settings, const Profile& profile, ViewSources 
   settings.view_spans_two_frames = profile.view_pause_caller != 0;
 }
 
+// The upscaler's view found from the draws may be paused at the end of one frame and taken up in
+// the next.
+void LogUpscaledViewOverTwoFrames(const Core& core, std::string_view provider) {
+  const Profile& profile = core.profile;
+  QOR_LOG_INFO(
+      "[kestrane] {}: the main 3D view may span two frames (D159): the copy of the output's size "
+      "returning to {:#x} from {:#x} pauses it, without {}, and the rest of that frame is drawn at "
+      "the render scale; the next frame takes the view up with the same jitter{}, and {} runs once "
+      "a pair, {}; its history, the draws' matching (D48) and the camera vote (D118) go from pair "
+      "to pair; a frame the game draws whole is one view, as before",
+      core.upscaler.Name(), profile.upscale_resolve, profile.view_pause_caller, provider,
+      core.settings.view_reduced ? " and the reduced targets" : "", provider,
+      profile.upscale_resolve_caller
+          ? fmt::format("at the copy from {:#x}", profile.upscale_resolve_caller)
+          : std::string("at the next copy of that size through it"));
+}
+
 // Sets the upscaler up for the mode of kestrane_antialiasing; returns the antialiasing left for
 // the scene resolve: none while the upscaler is on, SMAA when it could not be had.
 std::string PrepareUpscaler(Core& core, ViewSources sources) {
@@ -144,6 +161,9 @@ std::string PrepareUpscaler(Core& core, ViewSources sources) {
         "[kestrane] {}: after the upscale point, a perspective draw of the output's size that "
         "tests depth against the main 3D view's depth gets the view's jitter (D161)",
         upscaler.Name());
+  }
+  if (settings.views_from_draws && settings.view_spans_two_frames) {
+    LogUpscaledViewOverTwoFrames(core, ProviderName(word->kind));
   }
   return "off";
 }

@@ -51,6 +51,7 @@ void Presenter::PresentDirectly(const Command& command) {
     device.CountExecutedFrame();
     NoteGpuWait(device.FinishFrame());
     BeginTimedFrame();
+    EvaluateLateUpscale(Path::kDirect);
     return;
   }
 
@@ -213,15 +214,19 @@ void Presenter::PresentFrame(Path path, bool show) {
   if (direct) NoteGpuWait(waited);
   pacing_.NotePresent(Clock::now(), measuring_);
   BeginTimedFrame();
-  EvaluateLateUpscale();
+  EvaluateLateUpscale(path);
 }
 
-// A late DLSS evaluation of the frame just shown runs while the game prepares the next.
-void Presenter::EvaluateLateUpscale() {
+// A late DLSS evaluation of the frame just shown runs while the game prepares the next. The draw
+// path belongs to the renderer thread, which forgets what it had bound once it has handed a
+// recorded present over.
+void Presenter::EvaluateLateUpscale(Path path) {
   if (!core_.settings.upscale_late) return;
   const RecordQueue::DirectSection direct(core_.queue());
   const PassTimer::Scope pass(core_.pass_timer, {.kind = PassKind::kUpscaler});
-  if (core_.upscaler.EvaluateLate(core_.device->context())) core_.ForgetBoundState();
+  if (core_.upscaler.EvaluateLate(core_.device->context()) && path == Path::kDirect) {
+    core_.ForgetBoundState();
+  }
 }
 
 void Presenter::NoteGpuWait(double milliseconds) {

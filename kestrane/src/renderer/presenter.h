@@ -64,7 +64,7 @@ class Presenter {
   bool DisplayQueueTooDeep();
   void DrawFrame(const FrontBuffer& picture, gpu::TextureView* target);
   void PresentFrame(Path path, bool show);
-  void EvaluateLateUpscale();
+  void EvaluateLateUpscale(Path path);
   void EndTimedFrame();
 
   Core& core_;

@@ -23,8 +23,8 @@
 #include <string_view>
 
 #include "kestrane/src/gpu/device.h"
-#include "kestrane/src/upscalers/dlss_provider.h"
-#include "kestrane/src/upscalers/fsr.h"
+#include "kestrane/src/vendor_upscalers/dlss_provider.h"
+#include "kestrane/src/vendor_upscalers/fsr.h"
 
 namespace kestrane {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "kestrane/src/upscalers/dlss_provider.h"
+#include "kestrane/src/vendor_upscalers/dlss_provider.h"
 
 namespace test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrane/src/upscalers/fidelityfx_api.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_api.h"
 
 namespace test {
 

@@ -58,8 +58,9 @@ class CapturedGame {
  public:
   enum Renderer { kNoRenderer, kRenderer };
 
-  CapturedGame(const Flags& flags, Renderer renderer, const d3d::DeviceOptions& options = {})
-      : device(Start(flags, renderer, options)) {
+  CapturedGame(const Flags& flags, Renderer renderer, const d3d::DeviceOptions& options = {},
+               const Profile& game_profile = GameProfile())
+      : profile(game_profile), device(Start(flags, renderer, options)) {
     device.SetShaders(vertex_shader, pixel_shader);
     device.SetVertices(device.CreateVertexBuffer(kTriangle));
     device.SetIndices(device.CreateIndexBuffer(kIndices));
@@ -97,6 +98,7 @@ class CapturedGame {
   test::CapturedLog log;
   std::list<test::ScopedFlag> scoped_flags;
   ReplayingRecorder recorder;
+  const Profile profile;  // The capture keeps a reference.
   test::D3dMachine machine;
   d3d::Device device;
   const d3d::Texture texture = device.CreateTexture({.width = 32, .height = 32});
@@ -108,7 +110,7 @@ class CapturedGame {
  private:
   d3d::Device Start(const Flags& flags, Renderer renderer, const d3d::DeviceOptions& options) {
     for (const auto& [name, value] : flags) scoped_flags.emplace_back(name, value);
-    StartCapture(GameProfile(), &machine.graphics(),
+    StartCapture(profile, &machine.graphics(),
                  [&] { return renderer == kRenderer ? &recorder : nullptr; });
     return machine.CreateDevice(options);
   }

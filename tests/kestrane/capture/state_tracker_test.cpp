@@ -1,5 +1,7 @@
 #include <bit>
 
+#include "kestrane/src/capture/verify_comparison.h"
+
 #include "tests/kestrane/capture/capture_fixture.h"
 
 namespace kestrane {
@@ -102,6 +104,25 @@ TEST(StateTrackerTest, AFetchConstantFromAPacketWinsUntilItsSlotIsDirty) {
   EXPECT_EQ(game.recorder.draws[0][kStream0Size], 24u | 2);
   EXPECT_EQ(game.recorder.draws[1][kStream0Size], 16u | 2);
   EXPECT_EQ(game.recorder.draws[2][kStream0Size], 24u | 2);
+}
+
+TEST(StateTrackerTest, CutsADeviceBlockAtTheEndOfTheRegisterFile) {
+  constexpr uint32_t kOffset = 0x2A50;
+  Profile profile = GameProfile();
+  profile.register_blocks.back() = {kOffset, reg::kCount - 2, 8};
+  CapturedGame game({}, CapturedGame::kRenderer, {}, profile);
+  for (uint32_t i = 0; i < 8; ++i) {
+    game.machine.guest().Write<uint32_t>(game.device.address() + kOffset + 4 * i, 0x100 + i);
+  }
+  game.Draw();
+  EXPECT_EQ(DeviceRuns(game.recorder.last_writes).back(),
+            (std::pair<uint32_t, uint32_t>{reg::kCount - 2, 2}));
+  EXPECT_EQ(game.recorder.registers[reg::kCount - 1], 0x101u);
+
+  const StateTracker tracker(profile, {.observer = true});
+  const Packets packets;
+  const observer::DrawRecord record({.packets = &packets}, tracker, profile, 0, 1);
+  EXPECT_EQ(record.render_state.back().reg, reg::kCount - 1);
 }
 
 // One test, because each message is logged once in a process.

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "tests/kestrane/upscalers/fidelityfx_fixture.h"
+#include "tests/kestrane/vendor_upscalers/fidelityfx_fixture.h"
 #include "tests/support/runtime/captured_log.h"
 
 namespace kestrane {

@@ -125,6 +125,23 @@ TEST_F(StorageTest, RecordsOutOfRangeAreSkipped) {
   }
 }
 
+TEST_F(StorageTest, ASkippedRecordIsNotAppendedAgain) {
+  constexpr uint64_t kSevenClipPlanes = uint64_t{7} << 25 | 3;
+  std::string record = kTranslation;
+  record[13] = 7 << 1;
+  const std::string file = kHeader + record + kRecords;
+  test::WriteFile(path_, file);
+  for (int session = 0; session < 2; ++session) {
+    PipelineStorage storage;
+    StoredRecords records;
+    ASSERT_TRUE(storage.Open(path_, records));
+    EXPECT_EQ(records.translations.size(), 1u);
+    storage.RecordTranslation(ShaderKind::kVertex, 0x22, kSevenClipPlanes);
+    storage.Flush();
+  }
+  EXPECT_EQ(test::ReadFile(path_), file);
+}
+
 TEST_F(StorageTest, AFileThatCannotBeReadOrWrittenEndsTheStoring) {
   StoredRecords records;
   PipelineStorage storage;

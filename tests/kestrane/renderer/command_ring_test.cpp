@@ -83,5 +83,13 @@ TEST(CommandRing, StopGivesUpOnAStuckConsumerAndReleasesWaiters) {
   waiter.get();
 }
 
+TEST(CommandRing, StopWaitsOneSecondInAllForAConsumerThatIsStillBusy) {
+  static CommandRing& ring = *new CommandRing;  // Its thread outlives the test.
+  ring.Start(true, [](Command&) { std::this_thread::sleep_for(std::chrono::milliseconds(200)); },
+             {});
+  for (uint32_t i = 0; i < 50; ++i) Publish(ring, i, Fence::kNone);
+  EXPECT_FALSE(ring.Stop());  // The ten seconds of work are not waited for.
+}
+
 }  // namespace
 }  // namespace kestrane::renderer

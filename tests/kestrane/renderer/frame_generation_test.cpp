@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 #include "platform/paths.h"
 #include "qor/ui/window.h"
 #include "standin/authoring/microcode/assembler.h"

@@ -132,9 +132,9 @@ TEST_F(SceneCopiesTest, OnlyTheFirstCopyOfTheFinishedSceneIsAntialiased) {
   }
   game_.device.Present({});  // The report of the first frame.
   game_.core();
-  EXPECT_TRUE(
-      game_.log.Contains("frame 1: post-processing: SMAA 1 runs (2 copies left in the "
-                         "middle of the scene, 1 after the frame's first)"))
+  EXPECT_TRUE(game_.log.Contains(
+      "[kestrane] renderer: frame 1: antialiasing (SMAA) applied 1 times in 1 frames; copies left "
+      "as they are: 2 in the middle of the scene (D185), 1 after the frame's first (D94)"))
       << game_.log.Text();
 }
 
@@ -184,11 +184,18 @@ TEST_F(SplitViewTest, TheReportCountsHowSecondFramesBeganTheirViews) {
   constexpr int kReportedFrame = 600;
   for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
   game_.core();
-  EXPECT_TRUE(game_.log.Contains(
-      "3 pauses, 1 views taken up at the copy, 3 applied in a pair, 0 within one frame, 1 second "
-      "frames begun at a draw that wrote depth and 1 at one that only tested it, 1 3D draws of a "
-      "second frame before its view"))
-      << game_.log.Text();
+  for (const char* line :
+       {"frame 600: ambient occlusion (D178) applied 3 times in 599 frames (0 with the last "
+        "view's camera, 0 views without one); its surfaces copied before translucent draws 0 "
+        "times (D188)",
+        "frame 600: the view over two frames (D159): paused 3 times at the first frame's copy, "
+        "the ambient occlusion (D178) applied 3 times in the second frame of a pair (1 of them "
+        "taken up at its copy, the second frame having drawn nothing of the view) and 0 times "
+        "within one frame (a frame the game drew whole)",
+        "frame 600: the second frames' views (D159) started at a draw that wrote depth 1 times "
+        "and at one that only tested it 1 times; 1 3D draws into the scene before them"}) {
+    EXPECT_EQ(game_.log.Count(line), 1) << line << " in\n" << game_.log.Text();
+  }
 }
 
 // With an upscaler, object motion matches the draws of a pair's first frame with those of the pair
@@ -197,6 +204,21 @@ class SplitUpscaleTest : public MainViewTest {
  protected:
   SplitUpscaleTest() : MainViewTest({{"kestrane_antialiasing", "fsr_native"}}, Split()) {}
 };
+
+TEST_F(SplitUpscaleTest, StartUpSaysHowTheViewSpansTwoFrames) {
+  EXPECT_EQ(
+      game_.log.Count(
+          "[kestrane] FSR 3.1 Native AA: the main 3D view may span two frames (D159): the "
+          "copy of the output's size returning to 0x8251f04c from 0x82400444 pauses it, "
+          "without FSR 3.1, and the rest of that frame is drawn at the render scale; the next "
+          "frame takes the view up with the same jitter, and FSR 3.1 runs once a pair, at "
+          "the next copy of that size through it; its history, the draws' matching (D48) and the "
+          "camera "
+          "vote (D118) go from pair to pair; a frame the game draws whole is one view, as "
+          "before"),
+      1)
+      << game_.log.Text();
+}
 
 TEST_F(SplitUpscaleTest, ObjectMotionMatchesAcrossThePair) {
   const d3d::VertexBuffer bar = Bar();
@@ -214,8 +236,8 @@ TEST_F(SplitUpscaleTest, ObjectMotionMatchesAcrossThePair) {
   }
   for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
   game_.core();
-  EXPECT_TRUE(game_.log.Contains("object motion, per application: 1 draws matched with the last "
-                                 "frame's, 0 moved"))
+  EXPECT_TRUE(game_.log.Contains("object motion (D48), per application: 1 draws matched with the "
+                                 "last frame's, 0 moved"))
       << game_.log.Text();
 }
 
@@ -247,7 +269,8 @@ TEST_F(NamedCallersTest, ACopyFromAThirdCallerLeavesTheViewAlone) {
   constexpr int kReportedFrame = 600;
   for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
   game_.core();
-  EXPECT_TRUE(game_.log.Contains("over two frames: 0 pauses")) << game_.log.Text();
+  EXPECT_TRUE(game_.log.Contains("the view over two frames (D159): paused 0 times"))
+      << game_.log.Text();
 }
 
 // Without a pause caller each of those copies ends a view of its own.
@@ -287,6 +310,61 @@ TEST_F(WholeViewTest, EveryFrameThatEndsItsViewIsOccluded) {
     game_.device.Present({});
   }
   EXPECT_EQ(game_.core().ambient_occlusion.TakeRuns(), 3u);
+}
+
+// The noise and the denoise passes of the occlusion depend on whether an upscaler follows it.
+struct Antialiasing {
+  const char* option;
+  bool temporal;
+};
+
+class OcclusionAntialiasingTest : public MainViewTest,
+                                  public testing::WithParamInterface<Antialiasing> {
+ protected:
+  OcclusionAntialiasingTest()
+      : MainViewTest({{"kestrane_ao", "low"}, {"kestrane_antialiasing", GetParam().option}}) {}
+};
+
+TEST_P(OcclusionAntialiasingTest, IsToldWhetherATemporalUpscalerRuns) {
+  const auto occlusion = [&]() -> kestrane::AmbientOcclusion& {
+    return game_.core().ambient_occlusion;
+  };
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  static_cast<void>(occlusion().TakeRuns());
+  static_cast<void>(occlusion().TakeTemporalRuns());
+  for (int frame = 0; frame < 2; ++frame) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+  EXPECT_EQ(occlusion().TakeRuns(), 2u) << game_.log.Text();
+  EXPECT_EQ(occlusion().TakeTemporalRuns(), GetParam().temporal ? 2u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OcclusionAntialiasingTest,
+                         testing::Values(Antialiasing{"fsr_native", true},
+                                         Antialiasing{"smaa", false}));
+
+class UpscaledFrameKindsTest : public MainViewTest {
+ protected:
+  UpscaledFrameKindsTest()
+      : MainViewTest({{"kestrane_antialiasing", "fsr_native"}, {"kestrane_gpu_passes", "true"}}) {}
+};
+
+TEST_F(UpscaledFrameKindsTest, FramesThatTheUpscalerRanInAreHeavy) {
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.core().device->context().WaitIdle();
+    game_.device.Present({});
+  }
+  for (int frame = 0; frame < 4; ++frame) {
+    game_.core().device->context().WaitIdle();
+    game_.device.Present({});
+  }
+  const std::string kinds = game_.core().pass_timer.TakeFrameKinds();
+  EXPECT_NE(kinds.find("heavy (upscaler applied) 3 frames"), kinds.npos) << kinds;
 }
 
 }  // namespace

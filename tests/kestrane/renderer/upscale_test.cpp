@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 #include "platform/paths.h"
 #include "tests/doubles/fidelityfx/state.h"
 #include "tests/support/gpu/half_float.h"
@@ -117,7 +117,7 @@ TEST_F(ObjectMotionTest, AnObjectMovedTenPixelsRightPointsTenPixelsBack) {
                                  "render resolution), with the motion of objects that move on "
                                  "their own"))
       << game_.log.Text();
-  EXPECT_TRUE(game_.log.Contains("; object motion, per application: "));
+  EXPECT_TRUE(game_.log.Contains("; object motion (D48), per application: "));
 }
 
 TEST_F(CameraMotionOnlyTest, WithoutObjectMotionOnlyTheCamerasRemains) {

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "tests/doubles/dlss/dlss_double.h"
-#include "tests/kestrane/upscalers/fidelityfx_fixture.h"
+#include "tests/kestrane/vendor_upscalers/fidelityfx_fixture.h"
 #include "tests/support/gpu/half_float.h"
 #include "tests/support/runtime/captured_log.h"
 

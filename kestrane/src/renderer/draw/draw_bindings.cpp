@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kestrane/src/renderer/draw/set_bits.h"
 #include "qorlith-sdk/src/graphics/conversions.h"
 #include "qorlith-sdk/src/graphics/texture_fetch.h"
 
@@ -96,16 +97,35 @@ bool DrawBindings::Initialize() {
 
 void DrawBindings::Refresh() {
   resolved_.ApplyInvalidations();
+  const uint32_t changed_slots = guest_.TakeChangedSlots();
   const std::pair now(resolved_.generation(), guest_.binding_generation());
-  if (std::exchange(source_generations_, now) != now) ++generation_;
+  const std::pair before = std::exchange(source_generations_, now);
+  if (before == now) return;
+  // A resolve may change the answer for any slot. A slot's new fetch constant is a new key of the
+  // caches already.
+  if (before.first != now.first) {
+    Invalidate();
+    return;
+  }
+  if (changed_slots == 0) return;
+  const uint64_t stamp = ++stamp_;
+  ForEachSetBit(changed_slots, [&](uint32_t slot) { slot_generations_[slot] = stamp; });
+}
+
+uint64_t DrawBindings::GenerationOf(uint32_t fetch_mask) const {
+  uint64_t generation = generation_;
+  ForEachSetBit(fetch_mask,
+                [&](uint32_t slot) { generation = std::max(generation, slot_generations_[slot]); });
+  return generation;
 }
 
 gpu::TextureView* DrawBindings::TextureView(TextureBinding binding) {
   const FetchConstant fetch = registers_.TextureFetch(binding.fetch_constant);
   Cached<View>& cached =
       views_[binding.fetch_constant][ViewType(binding.dimension)][binding.is_signed];
-  if (cached.generation != generation_ || cached.fetch != fetch) {
-    cached = {fetch, generation_, FindView(binding, fetch)};
+  const uint64_t generation = SlotGeneration(binding.fetch_constant);
+  if (cached.generation != generation || cached.fetch != fetch) {
+    cached = {fetch, generation, FindView(binding, fetch)};
   }
 
   const View& found = cached.answer;
@@ -162,8 +182,9 @@ gpu::Sampler* DrawBindings::Sampler(uint32_t binding, float lod_bias,
 const DrawBindings::Reading& DrawBindings::ReadingOf(uint32_t slot) {
   const FetchConstant fetch = registers_.TextureFetch(slot);
   Cached<Reading>& cached = readings_[slot];
-  if (cached.generation != generation_ || cached.fetch != fetch) {
-    cached = {fetch, generation_, FindReading(slot, fetch)};
+  const uint64_t generation = SlotGeneration(slot);
+  if (cached.generation != generation || cached.fetch != fetch) {
+    cached = {fetch, generation, FindReading(slot, fetch)};
   }
   return cached.answer;
 }

@@ -9,6 +9,7 @@
 // Answers follow the register file's fetch constants, and are cached within a generation.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -43,11 +44,14 @@ class DrawBindings {
   // False when a placeholder cannot be made.
   [[nodiscard]] bool Initialize();
 
-  // Starts a new generation if any answer may have changed. Due before a draw's questions.
+  // Starts a new generation if any answer may have changed: of the slots whose guest textures
+  // changed, or of all. Due before a draw's questions.
   void Refresh();
-  // Starts one in any case. Due every frame, so that what is bound is marked as used in it.
-  void Invalidate() { ++generation_; }
-  uint64_t generation() const { return generation_; }
+  // Starts one of all in any case. Due every frame, so that what is bound is marked as used in it.
+  void Invalidate() { generation_ = ++stamp_; }
+  // The generation of the answers for the slots of `fetch_mask`: it moves whenever one of them may
+  // have changed.
+  uint64_t GenerationOf(uint32_t fetch_mask) const;
 
   gpu::TextureView* TextureView(TextureBinding binding);  // Never null.
   // `binding` is a packed SpirvSamplerBinding.
@@ -105,7 +109,15 @@ class DrawBindings {
   std::array<gpu::Ref<gpu::TextureView>, kViewTypes> placeholders_;
   gpu::Ref<gpu::TextureView> packed_placeholder_;
 
-  uint64_t generation_ = 1;
+  // Generations are stamps of one counter, so that the newest of a slot's and of all is the one
+  // that holds for the slot.
+  uint64_t SlotGeneration(uint32_t slot) const {
+    return std::max(generation_, slot_generations_[slot]);
+  }
+
+  uint64_t stamp_ = 1;
+  uint64_t generation_ = 1;                           // Of all slots.
+  std::array<uint64_t, kSlots> slot_generations_{};   // Of the slots one at a time.
   std::pair<uint64_t, uint64_t> source_generations_;  // Of the resolved and the guest textures.
   Cached<View> views_[kSlots][kViewTypes][2] = {};    // Unsigned, then signed.
   std::array<Cached<Reading>, kSlots> readings_{};

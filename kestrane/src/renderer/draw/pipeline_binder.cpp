@@ -20,7 +20,8 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
   // Found again only while the request, the fetch constants of its mask (both matched by KeptFor)
   // and the bindings' generation are those that it was found with.
-  if (kept && kept->set && kept->generation == bindings.generation()) {
+  const uint64_t generation = bindings.GenerationOf(fetch_mask);
+  if (kept && kept->set && kept->generation == generation) {
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
     return {kept->set, std::exchange(last_kept_, kept) == kept,
@@ -35,7 +36,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     set = FindCachedSet(request);
     if (!set) return {};
     if (kept) {
-      kept->generation = bindings.generation();
+      kept->generation = generation;
       kept->set = set;
       kept->record = bindings.record();
       last_kept_ = kept;

@@ -80,12 +80,18 @@ void GuestTextures::BeginFrame(uint64_t submission, uint64_t completed_submissio
   EvictToLimits(completed_submission);
   BeginSubmission(submission);
   ResetBindings();
+  ++binding_generation_;
   replacements_->BeginFrame();
 }
 
 void GuestTextures::ResetBindings() {
   TextureCache::ResetBindings();
+  changed_slots_ = ~0u;
+}
+
+void GuestTextures::BindingsChanged(uint32_t changed_mask) {
   ++binding_generation_;
+  changed_slots_ |= changed_mask & ~new_fetch_slots_;
 }
 
 void GuestTextures::RequestTextures(uint32_t used_fetch_mask) {
@@ -95,9 +101,11 @@ void GuestTextures::RequestTextures(uint32_t used_fetch_mask) {
     if (std::memcmp(&fetch, &fetch_snapshot_[slot], sizeof(fetch)) == 0) continue;
     fetch_snapshot_[slot] = fetch;
     FetchConstantChanged(slot);
+    new_fetch_slots_ |= 1u << slot;
   }
   const GuestMemory::TextureRequest request(guest_memory_);
   TextureCache::RequestTextures(used_fetch_mask);
+  new_fetch_slots_ = 0;
 }
 
 gpu::TextureView* GuestTextures::TextureForBinding(uint32_t slot, TextureDimension dimension,

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "kestrane/src/gpu/texture.h"
 #include "qorlith-sdk/src/graphics/pipeline/texture/cache.h"
@@ -64,9 +65,13 @@ class GuestTextures final : public qor::graphics::TextureCache {
   gpu::TextureView* TextureForBinding(uint32_t slot, TextureDimension dimension, bool want_signed,
                                       bool& dimension_mismatch);
 
-  // While this stays the same, a fetch constant is bound as it was before, and TextureForBinding
-  // answers for it as before. A new fetch constant in a slot does not change it.
+  // While this stays the same, every slot is bound as it was before, and TextureForBinding answers
+  // for it as before. It moves when any slot gets a different texture, and at each frame.
   uint64_t binding_generation() const { return binding_generation_; }
+  // The slots whose bindings changed since the last call while their fetch constants stayed the
+  // same (all of them after a reset), so that a caller that keys what it knows by the fetch
+  // constant need forget only what it knows of those.
+  uint32_t TakeChangedSlots() { return std::exchange(changed_slots_, 0); }
   void ResetBindings() override;
   Statistics statistics() const;
 
@@ -80,6 +85,7 @@ class GuestTextures final : public qor::graphics::TextureCache {
   std::unique_ptr<Texture> CreateTexture(const TextureKey& key) override;
   bool IsResolved(Texture& texture, TextureParts parts) override;
   bool LoadTextureDataFromResidentMemoryImpl(Texture& texture, TextureParts parts) override;
+  void BindingsChanged(uint32_t changed_mask) override;
 
   const HostFormat& FormatFor(const TextureKey& key) const;
 
@@ -95,6 +101,8 @@ class GuestTextures final : public qor::graphics::TextureCache {
              qor::graphics::xenos::kTextureFetchConstantCount>
       fetch_snapshot_{};
   uint64_t binding_generation_ = 1;
+  uint32_t changed_slots_ = 0;
+  uint32_t new_fetch_slots_ = 0;  // Of the request under way.
   uint64_t unchanged_loads_ = 0;
   uint64_t unsupported_textures_ = 0;
 };

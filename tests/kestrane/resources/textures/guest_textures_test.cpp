@@ -178,15 +178,23 @@ TEST_F(GuestTexturesTest, EvictionSparesUnfinishedSubmissions) {
 
 TEST_F(GuestTexturesTest, BindingsFollowTheFetchConstant) {
   gpu::TextureView* first = Bind({});
-  const uint64_t generation = textures_->binding_generation();
+  uint64_t generation = textures_->binding_generation();
+  static_cast<void>(textures_->TakeChangedSlots());
   EXPECT_EQ(Bind({}), first);
   EXPECT_EQ(textures_->binding_generation(), generation);
+  EXPECT_EQ(textures_->TakeChangedSlots(), 0u);
 
+  // A new fetch constant is a new key of what callers cache: the slot needs no forgetting.
   EXPECT_NE(Bind({.depth = 6, .dimension = kCube}), first);
+  EXPECT_GT(textures_->binding_generation(), generation);
+  EXPECT_EQ(textures_->TakeChangedSlots(), 0u);
+  generation = textures_->binding_generation();
   EXPECT_EQ(Bind({}), first);
-  EXPECT_EQ(textures_->binding_generation(), generation);
+  EXPECT_GT(textures_->binding_generation(), generation);
+  generation = textures_->binding_generation();
   BeginFrame();
   EXPECT_GT(textures_->binding_generation(), generation);
+  EXPECT_EQ(textures_->TakeChangedSlots(), ~0u);
   Bind({.depth = 6, .dimension = kCube});
   bool mismatch = false;
   EXPECT_EQ(textures_->TextureForBinding(0, k2D, false, mismatch), nullptr);

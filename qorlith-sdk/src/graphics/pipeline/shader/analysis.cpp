@@ -81,10 +81,12 @@ class Analyzer {
       case CfOpcode::LoopEnd:
         return GatherLoop(ParseLoopEnd(instruction, cf_index));
       case CfOpcode::CondCall:
+        NoteCallOrReturn(cf_index);
         return GatherConditional(ParseCall(instruction, cf_index));
       case CfOpcode::CondJump:
         return GatherConditional(ParseJump(instruction, cf_index));
       case CfOpcode::Return:
+        NoteCallOrReturn(cf_index);
         return Disassemble(DecodedReturn{cf_index}, listing_);
       case CfOpcode::Alloc:
         return Disassemble(ParseAlloc(instruction, cf_index, kind_ == ShaderKind::kVertex),
@@ -94,6 +96,10 @@ class Analyzer {
       default:
         return GatherExec(ParseExec(instruction, cf_index));
     }
+  }
+
+  void NoteCallOrReturn(uint32_t cf_index) {
+    if (!result_.first_call_or_return) result_.first_call_or_return = cf_index;
   }
 
   void GatherLoop(const auto& loop) {

@@ -54,6 +54,8 @@ struct MemExportMasks {
 struct UcodeAnalysis {
   uint32_t cf_pair_count = 0;
   std::set<uint32_t> labels;  // The targets of jumps, calls and loops, as control-flow indices.
+  // The first call or return. Translations leave both out, so a subroutine never runs.
+  std::optional<uint32_t> first_call_or_return;
 
   uint32_t register_bound = 0;  // One more than the highest register addressed statically.
   bool dynamic_register_addressing = false;

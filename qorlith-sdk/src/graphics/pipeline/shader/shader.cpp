@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "qor/filesystem.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/registers.h"
@@ -79,14 +80,22 @@ bool Shader::AnalyzeUcode(string::StringBuffer& buffer) {
 
   buffer.Reset();
   std::optional<UcodeAnalysis> analysis = AnalyzeMicrocode(type_, ucode_, buffer, analysis_error_);
-  if (!analysis) return false;
-  analysis_ = std::move(*analysis);
-  ucode_disassembly_ = buffer.to_string();
-  is_ucode_analyzed_ = true;
+  if (analysis) {
+    analysis_ = std::move(*analysis);
+    ucode_disassembly_ = buffer.to_string();
+    is_ucode_analyzed_ = true;
+    if (analysis_.first_call_or_return) {
+      QOR_GPU_LOG_WARN(
+          "Shader {:016X} has a call or return at control-flow {}: its translations leave calls "
+          "and returns out, so its subroutines do not run",
+          ucode_hash_, *analysis_.first_call_or_return);
+    }
+  }
 
+  // Refused microcode is the kind most worth a look, so it is dumped too, without a disassembly.
   const std::string dump_folder = DumpShadersFlag();
   if (!dump_folder.empty() && !ucode_.empty()) DumpUcode(to_path(dump_folder));
-  return true;
+  return is_ucode_analyzed_;
 }
 
 uint32_t Shader::PixelInterpolatorMask(uint32_t program_control, uint32_t context_misc,

@@ -83,7 +83,7 @@ class Shader {
 
   // Analyses the microcode once, and dumps it when the option dump_shaders names a folder. The
   // buffer is scratch space. False for microcode that is cut short; the caller logs
-  // analysis_error(), and such a shader cannot be translated.
+  // analysis_error(), and such a shader cannot be translated, but is dumped all the same.
   [[nodiscard]] bool AnalyzeUcode(string::StringBuffer& buffer);
   bool is_ucode_analyzed() const { return is_ucode_analyzed_; }
   const std::string& analysis_error() const { return analysis_error_; }

@@ -113,7 +113,7 @@ uint32_t TextureCache::ResetBindingsQuietly() {
     changed |= 1u << slot;
   }
   in_sync_mask_ &= ~changed;
-  ++binding_epoch_;
+  ForgetRememberedBindings();
   return changed;
 }
 
@@ -136,6 +136,7 @@ bool TextureCache::UpdateBinding(uint32_t slot) {
   Remembered& remembered = remembered_[HashOf(fetch) % kRememberedCount];
   const uint32_t options = CvarCacheGeneration();
   Binding& binding = bindings_[slot];
+  // See ForgetRememberedBindings for what ends a remembered binding.
   if (remembered.epoch != binding_epoch_ || remembered.options != options ||
       remembered.fetch != fetch) {
     // The slot holds nothing while the binding is made.
@@ -245,7 +246,7 @@ void TextureCache::LoadQueuedTextures() {
     } else {
       // The next draw that binds it tries again.
       request.texture->MarkOutdated(request.parts);
-      ++binding_epoch_;
+      ForgetRememberedBindings();
     }
   }
   load_queue_.clear();
@@ -280,7 +281,7 @@ void TextureCache::MarkRangeResolved(uint32_t start, uint32_t length) {
   length = std::min(length, xenos::kPhysicalMemorySize - start);
   if (scaled_pages_) {
     scaled_pages_->Mark({start, length});
-    ++binding_epoch_;  // The same fetch constant may now need a scaled texture.
+    ForgetRememberedBindings();
   }
   shared_memory_.MarkWrittenByGpu(start, length);
 }

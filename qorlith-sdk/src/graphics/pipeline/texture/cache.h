@@ -116,6 +116,11 @@ class TextureCache {
 
   // Both give what changed: the mask of the slots, and whether the slot did.
   uint32_t ResetBindingsQuietly();
+  // A remembered binding holds only until one of these, and each must call this:
+  // - the bindings are reset (their textures may be gone);
+  // - a load fails (its texture must be loaded again at the next draw that binds it);
+  // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture).
+  void ForgetRememberedBindings() { ++binding_epoch_; }
   bool UpdateBinding(uint32_t slot);
   // Whether shaders must see `binding` in place of `old`.
   static bool Differs(const Binding& binding, const Binding& old);
@@ -145,7 +150,7 @@ class TextureCache {
   std::array<Binding, xenos::kTextureFetchConstantCount> bindings_{};
   uint32_t in_sync_mask_ = 0;  // The bindings that follow from the current fetch constants.
   std::array<Remembered, kRememberedCount> remembered_{};
-  uint64_t binding_epoch_ = 1;  // Ends with each reset of the bindings, and with a failed load.
+  uint64_t binding_epoch_ = 1;  // Moved only by ForgetRememberedBindings.
 
   // Of the request in hand; members so that a draw allocates nothing.
   std::vector<LoadRequest> load_queue_;

@@ -181,15 +181,43 @@ TEST(AnalysisTest, UnsentExportsFollowEveryPathUpToAnAlloc) {
   EXPECT_EQ(unsent(), (Words{0, 1, 1, 0, 4, 0, 0, 0, 3}));
 }
 
-TEST(AnalysisTest, CutMicrocodeFailsAndIsNeverTranslated) {
+TEST(AnalysisTest, SaysOnceThatASubroutineIsLeftOut) {
   const ::test::CapturedLog log;
-  SpirvShader shader(kVertex, 0, std::span(kHandEncoded).first(kHandEncoded.size() - 1), false);
+  const auto shader =
+      Analyze(kPixel, "exec; call routine; mov oC0, r1; routine:; add r1, r1, c1; ret", 0x5B);
+  EXPECT_TRUE(Translate(*shader, 1).is_valid());
+  EXPECT_TRUE(Translate(*shader, 2).is_valid());
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "Shader 000000000000005B has a call or return at control-flow 1: its "
+                             "translations leave calls and returns out, so its subroutines do not "
+                             "run"});
+  (void)Analyze(kPixel, "mov oC0, r1; ret");
+  EXPECT_EQ(log.Count("subroutines do not run"), 2);
+  (void)Analyze(kPixel, "cjmp b0, skip; mov oC0, r1; skip:");
+  EXPECT_EQ(log.Count("subroutines do not run"), 2);
+}
+
+TEST(AnalysisTest, CutMicrocodeFailsIsNeverTranslatedAndIsDumped) {
+  const ::test::CapturedLog log;
+  const ::test::TempFolder folder;
+  auto flag = std::make_optional<::test::ScopedFlag>("dump_shaders",
+                                                     platform::Utf8FromPath(folder.path()));
+  RefreshCvarCache();
+  const std::span cut = std::span(kHandEncoded).first(kHandEncoded.size() - 1);
+  SpirvShader shader(kVertex, 0xC07, cut, false);
   string::StringBuffer scratch;
   EXPECT_FALSE(shader.AnalyzeUcode(scratch));
   EXPECT_FALSE(shader.AnalyzeUcode(scratch));
   EXPECT_NE(shader.analysis_error().find("clause at 7"), std::string::npos);
   EXPECT_FALSE(Translate(shader).is_translated());
   EXPECT_TRUE(log.Contains("AnalyzeUcode must be done on the shader before translation"));
+
+  const std::map<std::string, std::string> dumped = {
+      {"shader_0000000000000C07.ucode.bin.vert",
+       std::string(reinterpret_cast<const char*>(cut.data()), cut.size_bytes())}};
+  EXPECT_EQ(::test::ReadTree(folder.path()), dumped);
+  flag.reset();
+  RefreshCvarCache();
 }
 
 // Its worth is under AddressSanitizer.

@@ -1,4 +1,4 @@
-#include "kestrane/src/upscalers/frame_generation_library.h"
+#include "kestrane/src/vendor_upscalers/frame_generation_library.h"
 
 #include <utility>
 

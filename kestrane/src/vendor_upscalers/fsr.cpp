@@ -1,4 +1,4 @@
-#include "kestrane/src/upscalers/fsr.h"
+#include "kestrane/src/vendor_upscalers/fsr.h"
 
 #include <algorithm>
 #include <array>

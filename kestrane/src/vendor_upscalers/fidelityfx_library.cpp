@@ -1,4 +1,4 @@
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 
 #include <algorithm>
 #include <chrono>

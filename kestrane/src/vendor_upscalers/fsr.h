@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "kestrane/src/gpu/device.h"
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 
 namespace kestrane {
 

@@ -1,13 +1,13 @@
 // The FSR 3.1 binding, against the double of the library and a real device.
-#include "kestrane/src/upscalers/fsr.h"
+#include "kestrane/src/vendor_upscalers/fsr.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
-#include "kestrane/src/upscalers/frame_generation_library.h"
+#include "kestrane/src/vendor_upscalers/frame_generation_library.h"
 #include "platform/files.h"
-#include "tests/kestrane/upscalers/fidelityfx_fixture.h"
+#include "tests/kestrane/vendor_upscalers/fidelityfx_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime/captured_log.h"
 

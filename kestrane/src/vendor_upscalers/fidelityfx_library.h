@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "kestrane/src/gpu/device.h"
-#include "kestrane/src/upscalers/fidelityfx_api.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_api.h"
 #include "platform/library.h"
 
 namespace kestrane {

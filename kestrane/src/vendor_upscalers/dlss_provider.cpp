@@ -1,4 +1,4 @@
-#include "kestrane/src/upscalers/dlss_provider.h"
+#include "kestrane/src/vendor_upscalers/dlss_provider.h"
 
 namespace kestrane::dlss {
 namespace {

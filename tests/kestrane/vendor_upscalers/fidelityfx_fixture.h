@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 #include "platform/paths.h"
 #include "tests/doubles/fidelityfx/state.h"
 #include "tests/support/gpu/drawing_test.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "kestrane/src/gpu/device.h"
-#include "kestrane/src/upscalers/fidelityfx_library.h"
+#include "kestrane/src/vendor_upscalers/fidelityfx_library.h"
 
 namespace kestrane {
 

@@ -1,5 +1,5 @@
 // The product's DLSS provider, and the double that later tests stand in for DLSS with.
-#include "kestrane/src/upscalers/dlss_provider.h"
+#include "kestrane/src/vendor_upscalers/dlss_provider.h"
 
 #include <gmock/gmock.h>
 
