@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "common/byte_order.h"
-#include "qor/status.h"
 #include "qor/thread.h"
+#include "standin/runtime/base/status.h"
 
 namespace qor::gpu {
 

@@ -109,6 +109,7 @@ bool Window::Open() {
   SDL_SyncWindow(handle_);
   ReadGeometry();
   WakeCursor();
+  Notify(&WindowListener::OnOpened);
   return true;
 }
 
@@ -263,6 +264,8 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
     case SDL_EVENT_WINDOW_FOCUS_LOST:
       has_focus_ = false;
       return Notify(&WindowListener::OnLostFocus);
+    case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+      return Notify(&WindowListener::OnDisplayChanged);
   }
 }
 
@@ -272,9 +275,9 @@ void Window::HandleInputEvent(const SDL_Event& event) {
       if ((listener->*operation)(argument) && !to_all) return;
     }
   };
-  const auto send_mouse = [&](const MouseEvent& mouse) {
+  const auto send_mouse = [&](auto operation, const MouseEvent& mouse) {
     WakeCursor();
-    send(&WindowInputListener::OnMouseEvent, mouse);
+    send(operation, mouse);
   };
   using Kind = MouseEvent::Kind;
   switch (event.type) {
@@ -284,14 +287,22 @@ void Window::HandleInputEvent(const SDL_Event& event) {
                   KeyEvent{event.key.scancode, event.key.down, event.key.repeat}, !event.key.down);
     case SDL_EVENT_TEXT_INPUT:
       return send(&WindowInputListener::OnTextInput, event.text.text);
+    case SDL_EVENT_TEXT_EDITING:
+      return send(&WindowInputListener::OnTextEditing, event.edit.text);
+    case SDL_EVENT_DROP_FILE:
+      return send(&WindowInputListener::OnFileDrop, event.drop.data);
     case SDL_EVENT_MOUSE_MOTION:
-      return send_mouse({Kind::kMove, event.motion.x, event.motion.y});
+      return send_mouse(&WindowInputListener::OnMouseMove,
+                        {Kind::kMove, event.motion.x, event.motion.y});
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_BUTTON_UP:
-      return send_mouse({event.button.down ? Kind::kDown : Kind::kUp, event.button.x,
-                         event.button.y, ButtonIndex(event.button.button)});
+      return send_mouse(
+          event.button.down ? &WindowInputListener::OnMouseDown : &WindowInputListener::OnMouseUp,
+          {event.button.down ? Kind::kDown : Kind::kUp, event.button.x, event.button.y,
+           ButtonIndex(event.button.button)});
     case SDL_EVENT_MOUSE_WHEEL:
-      return send_mouse({Kind::kWheel, event.wheel.x, event.wheel.y});
+      return send_mouse(&WindowInputListener::OnMouseWheel,
+                        {Kind::kWheel, event.wheel.x, event.wheel.y});
   }
 }
 
