@@ -83,17 +83,6 @@ void Window::ResolveConfiguredLogicalSize(uint32_t& width, uint32_t& height) {
   height = side(QOR_FLAG(window_height), fallback.height);
 }
 
-double Window::QueryMonitorRefreshHz(int monitor) {
-  if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return 0;
-  const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(DisplayOf(monitor));
-  const bool known = mode && mode->refresh_rate_denominator != 0;
-  const double rate =
-      known ? static_cast<double>(mode->refresh_rate_numerator) / mode->refresh_rate_denominator
-            : 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return rate;
-}
-
 bool Window::Open() {
   if (handle_) return true;
   handle_ = SDL_CreateWindow(title_.c_str(), logical_size_.width, logical_size_.height,
