@@ -32,6 +32,14 @@ struct MonitorInfo {
 // Never empty. The primary monitor comes first, as in the game's window system.
 std::vector<MonitorInfo> ListMonitors();
 
+struct MonitorRefresh {
+  bool primary = false;  // False too when the monitor's information cannot be read.
+  double hertz = 0;      // Exact, as the display configuration gives it; 0 when it cannot be found.
+};
+
+// In the system's order, which may put the primary monitor anywhere. May be empty.
+std::vector<MonitorRefresh> ListMonitorRefreshRates();
+
 // What the title bar and the borders add to a window's size.
 Size WindowFrameSize(int dpi);
 

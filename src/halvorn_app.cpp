@@ -32,27 +32,27 @@ qor::ui::WindowedApp::Factory GetAppFactory() {
 }
 
 HalvornApp::HalvornApp(qor::ui::WindowedAppContext& context)
-    : QorApp(context, "halvorn", kGameImage) {}
+    : QorApp(context, "halvorn", kGameImage, "") {}
 
 bool HalvornApp::SetupEnvironment() {
   const std::filesystem::path folder = qor::filesystem::GetExecutableFolder();
   EnsureRuntimeConfig(folder / "halvorn.toml");
   if (!QorApp::SetupEnvironment()) return false;
-  QOR_LOG_INFO("[startup] User data: {}", qor::path_to_utf8(roots().user_data_root));
+  QOR_LOG_INFO("[startup] User data: {}", qor::path_to_utf8(user_data_root()));
   QOR_LOG_INFO("[startup] {}", kestrane::VersionText());
 
   // The tools find what they need of the game's files themselves.
   const bool needs_game_files =
       !qor::cvar::Query<bool>("achievements_cache_only") && !kestrane::IsToolMode();
-  if (needs_game_files && !CheckGameFiles(roots().game_data_root)) return false;
+  if (needs_game_files && !CheckGameFiles(game_data_root())) return false;
   LoadLauncherOptions(folder / "halvorn_options.toml", FindGpuPluginDll());
   return true;
 }
 
 bool HalvornApp::HandleToolMode() {
   if (!kestrane::IsToolMode()) return false;
-  if (kestrane::RunToolMode(GameProfile(), roots().game_data_root, roots().cache_root) != 0) {
-    MarkJobFailed();
+  if (kestrane::RunToolMode(GameProfile(), game_data_root(), cache_root()) != 0) {
+    MarkFailed();
   }
   return true;
 }
@@ -74,13 +74,18 @@ void HalvornApp::CreateDialogs(qor::ui::ImGuiDrawer* drawer) {
 
 void HalvornApp::DestroyDialogs() {
   menu_bars_.reset();
+  // The first step of shutting down: the renderer still has its window and guest memory.
+  kestrane::Shutdown();
 }
 
 void HalvornApp::OnPostSetup() {
   if (window()) window()->SetTitle(common::kGameName);
   kestrane::Initialize(GameProfile(), runtime()->graphics_system(), window(),
                        runtime()->cache_root());
-  if (window()) SetOutputSize(window()->pixel_size().width, window()->pixel_size().height);
+  if (window()) {
+    const auto size = HasSize(*window()) ? window()->pixel_size() : qor::ui::Window::Size{};
+    SetOutputSize(size.width, size.height);
+  }
   InstallTapGate();
   qor::system::online::SessionService::SetDefaultInviteGate(InviteGate);
 }
@@ -94,10 +99,6 @@ void HalvornApp::OnGuestThreadExit(qor::system::XThread* /*thread*/) {
   if (!xam) return;
   QOR_LOG_INFO("[halvorn] Title exited. launch_path='{}' flags=0x{:X} launch_data={} bytes",
                xam->launch_path, xam->launch_flags, xam->launch_data.size());
-}
-
-void HalvornApp::OnShutdown() {
-  kestrane::Shutdown();
 }
 
 }  // namespace halvorn

@@ -12,16 +12,15 @@ class HalvornApp final : public qor::QorApp {
   explicit HalvornApp(qor::ui::WindowedAppContext& context);
 
  private:
-  bool SetupEnvironment() override;
-  bool HandleToolMode() override;
-  void FillPathDefaults(qor::PathConfig& paths) override;
   void ConfigureRuntime(qor::RuntimeConfig& config) override;
-  void CreateDialogs(qor::ui::ImGuiDrawer* drawer) override;
   void OnPostSetup() override;
-  void OnWindowResized(uint32_t width, uint32_t height) override;
-  void OnGuestThreadExit(qor::system::XThread* thread) override;
-  void OnShutdown() override;
+  void CreateDialogs(qor::ui::ImGuiDrawer* drawer) override;
   void DestroyDialogs() override;
+  void FillPathDefaults(qor::PathConfig& paths) override;
+  bool HandleToolMode() override;
+  void OnGuestThreadExit(qor::system::XThread* thread) override;
+  void OnWindowResized(uint32_t width, uint32_t height) override;
+  bool SetupEnvironment() override;
 
   std::unique_ptr<qor::ui::ImGuiDialog> menu_bars_;
 };

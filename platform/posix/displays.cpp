@@ -67,6 +67,26 @@ std::vector<MonitorInfo> internal::EnumerateMonitors() {
   return monitors;
 }
 
+std::vector<MonitorRefresh> ListMonitorRefreshRates() {
+  if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return {};
+  const SDL_DisplayID primary = SDL_GetPrimaryDisplay();
+  std::vector<MonitorRefresh> monitors;
+  int count = 0;
+  SDL_DisplayID* displays = SDL_GetDisplays(&count);
+  for (int i = 0; i < count; ++i) {
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(displays[i]);
+    const bool known = mode && mode->refresh_rate_denominator != 0;
+    monitors.push_back(
+        {.primary = displays[i] == primary,
+         .hertz = known ? static_cast<double>(mode->refresh_rate_numerator) /
+                              mode->refresh_rate_denominator
+                        : 0});
+  }
+  SDL_free(displays);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return monitors;
+}
+
 Size internal::FallbackScreenSize() {
   return {1920, 1080};
 }

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/displays_internal.h"
 
@@ -38,7 +40,8 @@ std::optional<Info> QueryDevice(DISPLAYCONFIG_DEVICE_INFO_TYPE type, LUID adapte
   return info;
 }
 
-FriendlyNames ReadFriendlyNames() {
+// Empty when the configuration cannot be read.
+std::vector<DISPLAYCONFIG_PATH_INFO> ActiveDisplayPaths() {
   UINT32 path_count = 0;
   UINT32 mode_count = 0;
   if (GetDisplayConfigBufferSizes(QDC_ONLY_ACTIVE_PATHS, &path_count, &mode_count) !=
@@ -52,11 +55,19 @@ FriendlyNames ReadFriendlyNames() {
     return {};
   }
   paths.resize(path_count);
+  return paths;
+}
 
+std::optional<DISPLAYCONFIG_SOURCE_DEVICE_NAME> SourceOf(const DISPLAYCONFIG_PATH_INFO& path) {
+  return QueryDevice<DISPLAYCONFIG_SOURCE_DEVICE_NAME>(DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME,
+                                                       path.sourceInfo.adapterId,
+                                                       path.sourceInfo.id);
+}
+
+FriendlyNames ReadFriendlyNames() {
   FriendlyNames names;
-  for (const DISPLAYCONFIG_PATH_INFO& path : paths) {
-    const auto source = QueryDevice<DISPLAYCONFIG_SOURCE_DEVICE_NAME>(
-        DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME, path.sourceInfo.adapterId, path.sourceInfo.id);
+  for (const DISPLAYCONFIG_PATH_INFO& path : ActiveDisplayPaths()) {
+    const auto source = SourceOf(path);
     const auto target = QueryDevice<DISPLAYCONFIG_TARGET_DEVICE_NAME>(
         DISPLAYCONFIG_DEVICE_INFO_GET_TARGET_NAME, path.targetInfo.adapterId, path.targetInfo.id);
     if (source && target && target->monitorFriendlyDeviceName[0] != L'\0') {
@@ -101,11 +112,41 @@ BOOL CALLBACK CollectMonitor(HMONITOR handle, HDC, RECT*, LPARAM list) {
   return TRUE;
 }
 
-}  // namespace
-
-std::vector<MonitorInfo> internal::EnumerateMonitors() {
+std::vector<HMONITOR> MonitorHandles() {
   std::vector<HMONITOR> handles;
   EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&handles));
+  return handles;
+}
+
+// The target refresh rate of the first active path fed by the named GDI device.
+double RefreshOf(const wchar_t* device, const std::vector<DISPLAYCONFIG_PATH_INFO>& paths) {
+  for (const DISPLAYCONFIG_PATH_INFO& path : paths) {
+    const auto source = SourceOf(path);
+    if (!source || std::wstring_view(source->viewGdiDeviceName) != device) continue;
+    const DISPLAYCONFIG_RATIONAL rate = path.targetInfo.refreshRate;
+    return rate.Denominator != 0 ? static_cast<double>(rate.Numerator) / rate.Denominator : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<MonitorRefresh> ListMonitorRefreshRates() {
+  const std::vector<DISPLAYCONFIG_PATH_INFO> paths = ActiveDisplayPaths();
+  std::vector<MonitorRefresh> monitors;
+  for (const HMONITOR handle : MonitorHandles()) {
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof info;
+    MonitorRefresh& monitor = monitors.emplace_back();
+    if (!GetMonitorInfoW(handle, &info)) continue;
+    monitor.primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0;
+    monitor.hertz = RefreshOf(info.szDevice, paths);
+  }
+  return monitors;
+}
+
+std::vector<MonitorInfo> internal::EnumerateMonitors() {
+  const std::vector<HMONITOR> handles = MonitorHandles();
   const FriendlyNames names = ReadFriendlyNames();
 
   std::vector<MonitorInfo> monitors;

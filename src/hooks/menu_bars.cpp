@@ -20,6 +20,8 @@ class MenuBarsDialog final : public qor::ui::ImGuiDialog {
   using ImGuiDialog::ImGuiDialog;
 
   bool TakesInput() const override { return false; }
+  void OnShow() override {}
+  void OnDisplayResized() override {}
 
   void OnDraw(ImGuiIO& io) override {
     const double factor = AspectFactor();

@@ -3,13 +3,29 @@
 #include "common/crc32.h"
 #include "common/game_files.h"
 #include "common/identity.h"
+#include "platform/message_box.h"
+#include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
-#include "qor/message_box.h"
 
 namespace halvorn {
 namespace {
 
+QOR_DEFINE_STRING(message_box_answer, "", "UI",
+                  "For unattended runs: every message box is answered yes or no, and not shown")
+    .allowed({"", "yes", "no"})
+    .lifecycle(qor::cvar::Lifecycle::kCommandLineOnly);
+
 constexpr char kExecutable[] = "default.xex";
+
+// The log keeps what the player was told, also when nobody was there to read it.
+bool Ask(platform::MessageBoxKind kind, const std::string& message) {
+  QOR_LOG_INFO("Message box \"{}\": {}", common::kGameName, message);
+  const std::string preset = QOR_FLAG(message_box_answer);
+  if (!preset.empty()) return preset == "yes";
+  const std::optional<bool> answer = platform::ShowMessageBox(kind, common::kGameName, message);
+  if (!answer) QOR_LOG_WARN("[startup] The message box cannot be shown");
+  return answer.value_or(false);
+}
 
 void ReportMissing(const std::string& folder, const std::string& file) {
   QOR_LOG_ERROR("[startup] Game files not found: {} does not exist", file);
@@ -17,7 +33,7 @@ void ReportMissing(const std::string& folder, const std::string& file) {
       "Game files not found.\n\nCopy the files of your {} (Xbox 360) disc into:\n{}\n\n"
       "so that this file exists:\n{}",
       common::kGameName, folder, file);
-  qor::ShowSimpleMessageBox(qor::SimpleMessageBoxType::kError, message, common::kGameName);
+  Ask(platform::MessageBoxKind::kError, message);
 }
 
 bool AskToStartAnyway(const std::string& file, uint32_t crc) {
@@ -27,7 +43,7 @@ bool AskToStartAnyway(const std::string& file, uint32_t crc) {
       "default.xex is not the version this build was recompiled from (CRC32 {:08X}, expected "
       "{:08X}).\nThe game will most likely crash.\n\nStart anyway?",
       crc, common::kExecutableCrc32);
-  return qor::ShowYesNoMessageBox(message, common::kGameName);
+  return Ask(platform::MessageBoxKind::kYesOrNo, message);
 }
 
 }  // namespace

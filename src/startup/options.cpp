@@ -1,5 +1,6 @@
 #include "src/startup/options.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/files.h"
@@ -120,6 +121,17 @@ std::filesystem::path FindGpuPluginDll() {
     if (platform::Exists(path_of(name))) return path_of(name);
   }
   return path_of(kPluginBuilds[0]);
+}
+
+double RefreshOfMonitor(std::vector<platform::MonitorRefresh> monitors, int monitor) {
+  std::ranges::stable_partition(monitors, &platform::MonitorRefresh::primary);
+  if (monitors.empty()) return 0;
+  const bool listed = monitor >= 1 && static_cast<size_t>(monitor) <= monitors.size();
+  return monitors[listed ? monitor - 1 : 0].hertz;
+}
+
+double QueryMonitorRefreshHz(int monitor) {
+  return RefreshOfMonitor(platform::ListMonitorRefreshRates(), monitor);
 }
 
 void LoadLauncherOptions(const std::filesystem::path& options_file,

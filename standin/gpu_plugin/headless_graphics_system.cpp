@@ -4,13 +4,12 @@
 #include <limits>
 
 #include "common/byte_order.h"
-#include "qor/status.h"
 #include "qor/thread.h"
 #include "standin/runtime/system/memory_layout.h"
+#include "standin/runtime/base/status.h"
 
 namespace qor::gpu {
 
-using system::SignalKind;
 
 HeadlessGraphicsSystem::~HeadlessGraphicsSystem() {
   HeadlessGraphicsSystem::Shutdown();
@@ -128,7 +127,7 @@ void HeadlessGraphicsSystem::PassGate(SignalKind kind) {
   const std::lock_guard lock(callback_mutex_);
   if (gate_wait_.function) {
     gate_wait_.function(gate_wait_.user, current_marker_.value_or(0),
-                        current_marker_ ? kind : SignalKind::kUnmarked);
+                        static_cast<uint8_t>(current_marker_ ? kind : SignalKind::kUnmarked));
   } else if (signal_gate_.function) {
     signal_gate_.function(signal_gate_.user);
   }

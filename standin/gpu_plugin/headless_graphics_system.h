@@ -14,6 +14,14 @@
 
 namespace qor::gpu {
 
+// What the command processor is about to tell the guest when it passes a gate.
+enum class SignalKind : uint8_t {
+  kFence = 0,
+  kSampleCount = 1,
+  kSwap = 4,
+  kUnmarked = 5,  // Submitted before the precise gate was installed: its marker means nothing.
+};
+
 class HeadlessGraphicsSystem : public system::IGraphicsSystem, private CommandProcessor::Listener {
  public:
   // What a query reports when no renderer measures it.
@@ -61,7 +69,7 @@ class HeadlessGraphicsSystem : public system::IGraphicsSystem, private CommandPr
   template <typename Function, typename User>
   bool Install(Callback<Function, User>& slot, Function function, User user);
   void Run();
-  void PassGate(system::SignalKind kind);
+  void PassGate(SignalKind kind);
   std::atomic_ref<uint32_t> GuestWord(uint32_t address) const;
 
   void OnDraw(const system::DrawObservation& draw) override;

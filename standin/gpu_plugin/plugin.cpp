@@ -1,8 +1,8 @@
 // The plug-in's entry: the command processor, with a presenter that shows only the dialogs.
 #include "platform/library.h"
-#include "qor/status.h"
 #include "standin/gpu_plugin/headless_graphics_system.h"
 #include "standin/gpu_plugin/software_presenter.h"
+#include "standin/runtime/base/status.h"
 
 namespace qor::gpu {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -61,11 +62,27 @@ void LogRamp(const Ramp& ramp) {
       piecewise);
 }
 
+// The graphics system's query takes a record of its own declaration with Ramp's layout; whatever
+// it calls that record, only the bytes cross.
+template <typename Reported>
+bool QueryRamp(qor::system::IGraphicsSystem& graphics_system,
+               bool (qor::system::IGraphicsSystem::*query)(Reported*), Ramp& ramp) {
+  static_assert(sizeof(Reported) == sizeof(Ramp));
+  Reported reported;
+  if (!(graphics_system.*query)(&reported)) return false;
+  ramp = std::bit_cast<Ramp>(reported);
+  return true;
+}
+
+bool QueryRamp(qor::system::IGraphicsSystem& graphics_system, Ramp& ramp) {
+  return QueryRamp(graphics_system, &qor::system::IGraphicsSystem::GetGammaRamp, ramp);
+}
+
 }  // namespace
 
 bool DisplayGamma::Initialize(gpu::Device& device, qor::system::IGraphicsSystem* graphics_system) {
   device_ = &device;
-  if (Ramp ramp; !graphics_system || !graphics_system->GetGammaRamp(&ramp)) {
+  if (Ramp ramp; !graphics_system || !QueryRamp(*graphics_system, ramp)) {
     QOR_LOG_WARN(
         "[kestrane] the graphics system does not report the display gamma ramp (SDK patch 0004 "
         "missing): presenting without it");
@@ -115,7 +132,7 @@ bool DisplayGamma::Apply(gpu::Context& context, Blitter& blitter, const Picture&
 
 void DisplayGamma::Update(gpu::Context& context) {
   Ramp ramp;
-  if (!graphics_system_->GetGammaRamp(&ramp)) return;
+  if (!QueryRamp(*graphics_system_, ramp)) return;
   if (ramp_ && ramp.version == ramp_->version) return;
   const bool unchanged = ramp_ && ramp.table == ramp_->table && ramp.pwl == ramp_->pwl;
   ramp_ = ramp;

@@ -4,11 +4,13 @@
 // For the thread that has the context.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "kestrane/src/device/blitter.h"
-#include "qor/graphics/gamma_ramp.h"
 #include "qorlith-sdk/src/graphics/xenos.h"
 
 namespace qor::system {
@@ -19,7 +21,15 @@ namespace kestrane {
 
 class DisplayGamma {
  public:
-  using Ramp = qor::system::GammaRamp;
+  // The graphics system fills this record: its layout is the graphics system's.
+  struct Ramp {
+    // Entry i is the output for i/255: red in bits 20-29, green in bits 10-19, blue in bits 0-9.
+    std::array<uint32_t, 256> table{};
+    // For 10-bit pictures. Segment s covers the inputs 8s to 8s + 7 with one word each for red,
+    // green and blue: the base in bits 0-15, the delta in bits 16-31.
+    std::array<std::array<uint32_t, 3>, 128> pwl{};
+    uint64_t version = 0;  // How many times the guest has written a ramp; 0 at its default.
+  };
   using GuestFormat = qor::graphics::xenos::TextureFormat;
 
   struct Picture {
@@ -51,5 +61,11 @@ class DisplayGamma {
   gpu::Ref<gpu::Texture> ramp_texture_;
   gpu::Ref<gpu::Texture> output_;
 };
+
+static_assert(offsetof(DisplayGamma::Ramp, table) == 0);
+static_assert(offsetof(DisplayGamma::Ramp, pwl) == 1024);
+static_assert(offsetof(DisplayGamma::Ramp, version) == 2560);
+static_assert(sizeof(DisplayGamma::Ramp) == 2568);
+static_assert(std::is_trivially_copyable_v<DisplayGamma::Ramp>);
 
 }  // namespace kestrane

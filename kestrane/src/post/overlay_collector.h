@@ -57,6 +57,8 @@ class OverlayCollector final : public qor::ui::ImmediateDrawer {
   void AddDraw(const qor::ui::ImmediateDraw& draw) override;
   void CloseBatch() override {}
   void End() override;
+  void OnLeavePresenter() override {}
+  void OnEnterPresenter() override {}
 
   // Exchanges `list` for the last one finished, if that has not been taken yet. Any thread.
   void TakeNewest(OverlayList& list);

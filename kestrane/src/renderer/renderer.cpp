@@ -13,7 +13,9 @@ namespace kestrane::renderer {
 namespace {
 
 using qor::system::IGraphicsSystem;
-using qor::system::SignalKind;
+// The wait kinds of the graphics system's signals that the precise gate treats apart.
+constexpr uint8_t kSwapSignal = 4;
+constexpr uint8_t kUnmarkedSignal = 5;  // Its marker means nothing.
 
 bool CanReadObjects(const Profile::ObjectLayout& layout) {
   for (const uint32_t offset :
@@ -194,7 +196,7 @@ std::string_view Renderer::InstallGates() {
   }
 
   const auto mark = [](void* user) { return Self(user).ring_.CurrentWriteIndex(); };
-  const auto wait = [](void* user, uint64_t marker, SignalKind kind) {
+  const auto wait = [](void* user, uint64_t marker, uint8_t kind) {
     Self(user).WaitForCommand(marker, kind);
   };
   if (cvars::kestrane_precise_gate() && graphics_.SetPreciseGate(mark, wait, this)) {
@@ -205,10 +207,10 @@ std::string_view Renderer::InstallGates() {
   return "on a thread of its own (D71)";
 }
 
-void Renderer::WaitForCommand(uint64_t marker, SignalKind kind) {
+void Renderer::WaitForCommand(uint64_t marker, uint8_t kind) {
   // A swap is submitted from inside Present, before that call's own command is recorded.
-  const bool for_everything = kind == SignalKind::kUnmarked ||
-                              (kind == SignalKind::kSwap && core_->settings.present_with_swaps);
+  const bool for_everything =
+      kind == kUnmarkedSignal || (kind == kSwapSignal && core_->settings.present_with_swaps);
   ring_.WaitUntil(for_everything ? CommandRing::kEverything : marker);
 }
 

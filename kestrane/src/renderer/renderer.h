@@ -49,7 +49,7 @@ class Renderer {
   void PreparePresentation();
   void ChooseThreading();
   std::string_view InstallGates();
-  void WaitForCommand(uint64_t marker, qor::system::SignalKind kind);
+  void WaitForCommand(uint64_t marker, uint8_t kind);
   void OnSwapExecuted(uint64_t executed);
 
   qor::system::IGraphicsSystem& graphics_;

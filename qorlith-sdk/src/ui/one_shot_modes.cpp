@@ -6,6 +6,7 @@
 #include "qor/system/achievement_manager.h"
 #include "qor/system/content_manager.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/ui/runtime_status.h"
 
 namespace qor {
 
@@ -22,18 +23,20 @@ QOR_DEFINE_STRING(install_content, "", "UI",
 namespace {
 
 // Null on failure, which is logged under the mode's name.
-std::unique_ptr<Runtime> LoadTitle(const char* mode, const RootPaths& roots) {
+std::unique_ptr<Runtime> LoadTitle(const char* mode, const PathConfig& roots) {
   if (roots.game_data_root.empty() || roots.user_data_root.empty()) {
     QOR_LOG_ERROR("{}: the game data or user data folder is not set", mode);
     return nullptr;
   }
-  auto runtime = std::make_unique<Runtime>(roots);
+  auto runtime =
+      std::make_unique<Runtime>(roots.game_data_root, roots.user_data_root, roots.update_data_root,
+                                roots.cache_root, roots.metadata_root);
   RuntimeConfig config = {.kernel_initializer = kernel::InitializeKernel, .one_shot = true};
-  if (const Status status = runtime->Setup(std::move(config)); Failed(status)) {
+  if (const uint32_t status = runtime->Setup(std::move(config)); IsFailure(status)) {
     QOR_LOG_ERROR("{}: runtime setup failed: {:08X}", mode, status);
     return nullptr;
   }
-  if (const Status status = runtime->LoadXexImage(kDefaultEntryPath); Failed(status)) {
+  if (const uint32_t status = runtime->LoadXexImage(kDefaultEntryPath); IsFailure(status)) {
     QOR_LOG_ERROR("{}: failed to load the executable: {:08X}", mode, status);
     return nullptr;
   }
@@ -42,7 +45,7 @@ std::unique_ptr<Runtime> LoadTitle(const char* mode, const RootPaths& roots) {
 
 }  // namespace
 
-bool WriteAchievementCacheOnly(const RootPaths& roots) {
+bool WriteAchievementCacheOnly(const PathConfig& roots) {
   // Loading the executable is what writes the files.
   const auto runtime = LoadTitle("achievements_cache_only", roots);
   if (!runtime) return false;
@@ -52,11 +55,11 @@ bool WriteAchievementCacheOnly(const RootPaths& roots) {
   return true;
 }
 
-bool InstallContentOnly(const RootPaths& roots, const std::filesystem::path& package) {
+bool InstallContentOnly(const PathConfig& roots, const std::filesystem::path& package) {
   const auto runtime = LoadTitle("install_content", roots);
   if (!runtime) return false;
   const system::KernelState& kernel = *runtime->kernel_state();
-  if (const Status status = kernel.content_manager().InstallContent(package)) {
+  if (const uint32_t status = kernel.content_manager().InstallContent(package); status != 0) {
     QOR_LOG_ERROR("install_content: {} not installed: {:08X}", path_to_utf8(package), status);
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "qorlith-sdk/src/base/flags.h"
 #include "qor/runtime.h"
+#include "qorlith-sdk/src/ui/path_config.h"
 
 namespace qor {
 
@@ -14,7 +15,8 @@ QOR_DECLARE_STRING(install_content);
 
 inline constexpr char kDefaultEntryPath[] = "game:\\default.xex";
 
-[[nodiscard]] bool WriteAchievementCacheOnly(const RootPaths& roots);
-[[nodiscard]] bool InstallContentOnly(const RootPaths& roots, const std::filesystem::path& package);
+[[nodiscard]] bool WriteAchievementCacheOnly(const PathConfig& roots);
+[[nodiscard]] bool InstallContentOnly(const PathConfig& roots,
+                                      const std::filesystem::path& package);
 
 }  // namespace qor

@@ -17,14 +17,20 @@ bool QorApp::Initialize() {
 
   const std::string package = QOR_FLAG(install_content);
   if (QOR_FLAG(achievements_cache_only)) {
-    job_failed_ = !WriteAchievementCacheOnly(paths_);
+    QuitWhenRunning(WriteAchievementCacheOnly(paths_));
   } else if (!package.empty()) {
-    job_failed_ = !InstallContentOnly(paths_, to_path(package));
+    QuitWhenRunning(InstallContentOnly(paths_, to_path(package)));
   } else if (!HandleToolMode()) {
     return StartTitle();
+  } else {
+    app_context().RequestDeferredQuit();
   }
-  app_context().RequestDeferredQuit(job_failed_ ? ui::kExitFailure : 0);
   return true;
+}
+
+void QorApp::QuitWhenRunning(bool succeeded) {
+  if (!succeeded) MarkFailed();
+  app_context().RequestDeferredQuit();
 }
 
 bool QorApp::StartTitle() {
@@ -42,7 +48,8 @@ QorApp::ResumeCallback QorApp::MakeResumeCallback() {
     if (ConstructRuntime(paths)) {
       LaunchModule();
     } else {
-      app_context().QuitFromUIThread(ui::kExitFailure);
+      MarkFailed();
+      app_context().QuitFromUIThread();
     }
   };
 }
@@ -50,10 +57,20 @@ QorApp::ResumeCallback QorApp::MakeResumeCallback() {
 bool QorApp::SetupEnvironment() {
   paths_ = PathsFromFlags();
   FillPathDefaults(paths_);
+  TakeRoots(paths_);
+  config_file_ = paths_.config_file;
   if (platform::Exists(paths_.config_file)) cvar::LoadConfig(paths_.config_file);
   SetupLogging();
   LogFolders();
   return true;
+}
+
+void QorApp::TakeRoots(const PathConfig& paths) {
+  game_data_root_ = paths.game_data_root;
+  user_data_root_ = paths.user_data_root;
+  update_data_root_ = paths.update_data_root;
+  cache_root_ = paths.cache_root;
+  metadata_root_ = paths.metadata_root;
 }
 
 PathConfig QorApp::PathsFromFlags() const {
@@ -111,7 +128,6 @@ void QorApp::OnClosing() {
   QOR_LOG_INFO("Window closing, shutting down...");
   closing_ = true;
   if (kernel_state()) kernel_state()->TerminateTitle();
-  if (runtime_) runtime_->EndOnlineSession();
   // Guest threads cannot be made to end, and nothing may be destroyed under them.
   QOR_LOG_INFO("Title terminated; hard-exiting process.");
   input::mnk::ReleaseSystemShortcuts();
@@ -120,7 +136,6 @@ void QorApp::OnClosing() {
 }
 
 void QorApp::Shutdown() {
-  OnShutdown();
   ShutdownOverlays();
   if (runtime_) {
     runtime_->set_window(nullptr);

@@ -20,14 +20,13 @@
 #include "qor/ui/window.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/ui/path_config.h"
+#include "qorlith-sdk/src/ui/runtime_status.h"
 #include "qorlith-sdk/src/ui/windowed_app.h"
 
 namespace qor {
 
-struct PathConfig : RootPaths {
-  std::filesystem::path config_file;
-};
-
+// The virtual operations are in the order that the game's subclass is built against: keep it.
 class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::WindowInputListener {
  public:
   using ResumeCallback = std::function<void(PathConfig)>;
@@ -38,66 +37,60 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   void SetFrameStatsProvider(std::function<ui::FrameStats()> provider);
 
  protected:
-  QorApp(ui::WindowedAppContext& context, std::string_view name, const PPCImageInfo& image)
-      : WindowedApp(context, name), image_(image) {}
+  QorApp(ui::WindowedAppContext& context, std::string_view name, const PPCImageInfo& image,
+         std::string_view detail)
+      : WindowedApp(context, name, detail), image_(image) {}
 
-  // The phases of start-up, in order. Each has logged why when it returns false.
-
-  virtual bool SetupEnvironment();
-  // True when the run was a tool's, which has then run.
-  virtual bool HandleToolMode() { return false; }
-  virtual bool SetupPresentation();
+  virtual void ConfigureRuntime(RuntimeConfig& /*config*/) {}
+  virtual void AdjustEntryPath(std::string& /*guest_path*/) {}
+  virtual void OnPostSetup() {}
+  virtual void CreateDialogs(ui::ImGuiDrawer* /*drawer*/) {}
+  // The first step of Shutdown: the last moment to use the window and guest memory.
+  virtual void DestroyDialogs() {}
+  virtual void FillPathDefaults(PathConfig& /*paths*/) {}
+  virtual void ConfigureLogging(LogConfig& /*config*/) {}
   // An application that must ask the player first returns nothing, and calls `resume` later.
   virtual std::optional<PathConfig> ResolvePaths(const PathConfig& paths,
                                                  ResumeCallback /*resume*/) {
     return paths;
   }
-  virtual bool ConstructRuntime(const PathConfig& paths);
-  virtual void LaunchModule();
-
-  // Points within those phases, in order.
-
-  virtual void FillPathDefaults(PathConfig& /*paths*/) {}
-  virtual void ConfigureLogging(LogConfig& /*config*/) {}
-  virtual void OnLoggingReady() {}
-  virtual void ConfigureRuntime(RuntimeConfig& /*config*/) {}
-  // For a run without a graphics system.
-  virtual std::unique_ptr<ui::ImmediateDrawer> CreateFallbackDrawer() { return nullptr; }
   virtual void LoadFonts(ImFontAtlas* /*atlas*/) {}
   virtual void ConfigureStyle(ImGuiStyle& /*imgui_style*/, ui::Style& /*style*/) {}
-  virtual void CreateDialogs(ui::ImGuiDrawer* /*drawer*/) {}
-  virtual void AdjustEntryPath(std::string& /*guest_path*/) {}
+  virtual void OnLoggingReady() {}
+  // True when the run was a tool's, which has then run.
+  virtual bool HandleToolMode() { return false; }
   virtual void OnModuleLoaded() {}
-  virtual void OnPostSetup() {}
-  virtual std::unique_ptr<ui::AchievementNotificationDialog> CreateAchievementToastDialog();
   virtual void OnBeforeLaunch() {}
   virtual void OnGuestThreadCreated(system::XThread* /*thread*/) {}
-
-  // While the title runs.
-
-  virtual std::unique_ptr<ui::AchievementsOverlayDialog> CreateAchievementsOverlayDialog();
-  virtual void OnWindowResized(uint32_t /*width*/, uint32_t /*height*/) {}
+  // On the exit watcher's thread.
+  virtual void OnGuestThreadExit(system::XThread* /*thread*/) {}
+  // For a run without a graphics system.
+  virtual std::unique_ptr<ui::ImmediateDrawer> CreateFallbackDrawer() { return nullptr; }
   virtual void OnWindowLogicalSize(uint32_t /*width*/, uint32_t /*height*/) {}
-  virtual void OnFocusChanged(bool /*focused*/) {}
-  virtual void OnDpiChanged(float /*scale*/) {}
+  virtual void OnWindowResized(uint32_t /*width*/, uint32_t /*height*/) {}
   // Three more window events, passed on as they come: a request to close, which false turns down,
   // then minimising and restoring.
   virtual bool OnWindowEvent3() { return true; }
+  virtual void OnFocusChanged(bool /*focused*/) {}
+  virtual void OnDpiChanged(float /*scale*/) {}
   virtual void OnWindowEvent4() {}
   virtual void OnWindowEvent5() {}
+  virtual std::unique_ptr<ui::AchievementsOverlayDialog> CreateAchievementsOverlayDialog();
+  virtual std::unique_ptr<ui::AchievementNotificationDialog> CreateAchievementToastDialog();
 
-  // At the end.
+  // The phases of start-up, in order. Each has logged why when it returns false.
+  virtual bool SetupEnvironment();
+  virtual bool ConstructRuntime(const PathConfig& paths);
+  virtual bool SetupPresentation();
+  virtual void LaunchModule();
 
-  // On the exit watcher's thread.
-  virtual void OnGuestThreadExit(system::XThread* /*thread*/) {}
-  // The first step of Shutdown: the last moment to use the window and guest memory.
-  virtual void OnShutdown() {}
-  virtual void DestroyDialogs() {}
+  // Only the window's states 1 to 4 have a size.
+  static bool HasSize(const ui::Window& window);
 
-  // For HandleToolMode: the program will end with a failure code.
-  void MarkJobFailed() { job_failed_ = true; }
-
-  const RootPaths& roots() const { return paths_; }
+  // The roots in effect.
+  const std::filesystem::path& game_data_root() const { return game_data_root_; }
+  const std::filesystem::path& user_data_root() const { return user_data_root_; }
+  const std::filesystem::path& cache_root() const { return cache_root_; }
   Runtime* runtime() const { return runtime_.get(); }
   ui::Window* window() const { return window_.get(); }
   system::KernelState* kernel_state() const {
@@ -111,10 +104,13 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   static bool Fail(const std::string& message);
 
   PathConfig PathsFromFlags() const;
+  void TakeRoots(const PathConfig& paths);
   void SetupLogging();
   void LogFolders() const;
   bool StartTitle();
   ResumeCallback MakeResumeCallback();
+  // For the modes that end the run as soon as it begins.
+  void QuitWhenRunning(bool succeeded);
 
   bool LoadGraphicsSystem();
   void ConfigureWindow();
@@ -128,13 +124,15 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   void ConnectInput(input::InputSystem& input);
   // On the runtime's threads.
   bool IsGameInputLive() const;
-  bool LoadEntryModule();
+  bool ImGuiWantsMouse() const;
+  bool LoadEntryModule(const std::filesystem::path& game_data_root);
   void SetupAchievementToast();
   void RunLaunchTask();
   void WatchForExit(const system::object_ref<system::XThread>& thread);
 
-  bool OnCloseRequested() override { return OnWindowEvent3(); }
+  // The window's events, in the order of its listener's table.
   void OnClosing() override;
+  bool OnCloseRequested() override { return OnWindowEvent3(); }
   void OnMinimized() override { OnWindowEvent4(); }
   void OnRestored() override { OnWindowEvent5(); }
   void OnDpiChanged() override;
@@ -142,28 +140,33 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   void OnGotFocus() override;
   void OnLostFocus() override;
   bool OnKeyEvent(const ui::KeyEvent& event) override;
+  ui::Window::Size WindowPixelSize() const;
 
   PPCImageInfo image_;
   PathConfig paths_;
   RuntimeConfig runtime_config_;
+  std::filesystem::path game_data_root_;
+  std::filesystem::path user_data_root_;
+  std::filesystem::path update_data_root_;
+  std::filesystem::path cache_root_;
+  std::filesystem::path metadata_root_;
   std::unique_ptr<Runtime> runtime_;
-  std::thread exit_watcher_;
-  std::atomic<bool> closing_ = false;
-  bool job_failed_ = false;
-  std::shared_ptr<LogCaptureSink> log_sink_;
-  // The flags' change callbacks outlive the application; they do nothing once this is gone.
-  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
-  std::function<ui::FrameStats()> frame_stats_provider_;
-
-  // Held by IsGameInputLive, and by the UI thread to replace any of the next three.
+  // Held by IsGameInputLive, and by the UI thread to replace the window, the ImGui drawer or an
+  // overlay.
   mutable std::mutex ui_objects_mutex_;
   std::unique_ptr<ui::Window> window_;
-  std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
-  std::unique_ptr<ui::ImGuiDialog> overlays_[kOverlayCount];  // Null while closed.
-
+  std::thread exit_watcher_;
+  std::atomic<bool> closing_ = false;
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
+  std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
+  std::shared_ptr<LogCaptureSink> log_sink_;
+  std::unique_ptr<ui::ImGuiDialog> overlays_[kOverlayCount];  // Null while closed.
   std::shared_ptr<ui::AchievementNotificationDialog> toast_;
   uint64_t toast_callback_ = 0;
+  std::function<ui::FrameStats()> frame_stats_provider_;
+  std::filesystem::path config_file_;
+  // The flags' change callbacks outlive the application; they do nothing once this is gone.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace qor

@@ -80,9 +80,9 @@ bool QorApp::LoadGraphicsSystem() {
                               plugin, backend));
     }
   }
-  const Status status = graphics ? graphics->SetupPresentation(app_context()) : kStatusSuccess;
-  if (Failed(status)) QOR_LOG_ERROR("Graphics presentation setup failed: {:08X}", status);
-  return !Failed(status);
+  const uint32_t status = graphics ? graphics->SetupPresentation(app_context()) : 0;
+  if (IsFailure(status)) QOR_LOG_ERROR("Graphics presentation setup failed: {:08X}", status);
+  return !IsFailure(status);
 }
 
 void QorApp::ConfigureWindow() {
@@ -161,7 +161,7 @@ std::unique_ptr<ui::ImGuiDialog> QorApp::CreateOverlay(Overlay overlay) {
     case kConsole:
       return std::make_unique<ui::ConsoleDialog>(imgui_drawer_.get(), log_sink_);
     case kSettings:
-      return std::make_unique<ui::SettingsDialog>(imgui_drawer_.get(), paths_.config_file);
+      return std::make_unique<ui::SettingsDialog>(imgui_drawer_.get(), config_file_);
     default:
       return CreateAchievementsOverlayDialog();
   }
@@ -169,8 +169,8 @@ std::unique_ptr<ui::ImGuiDialog> QorApp::CreateOverlay(Overlay overlay) {
 
 std::unique_ptr<ui::AchievementsOverlayDialog> QorApp::CreateAchievementsOverlayDialog() {
   if (!kernel_state() || !imgui_drawer_ || !immediate_drawer_) return nullptr;
-  return std::make_unique<ui::AchievementsOverlayDialog>(imgui_drawer_.get(),
-                                                         kernel_state()->achievements());
+  return std::make_unique<ui::AchievementsOverlayDialog>(
+      imgui_drawer_.get(), immediate_drawer_.get(), runtime_.get(), kernel_state()->achievements());
 }
 
 void QorApp::ToggleOverlay(Overlay overlay) {
@@ -193,7 +193,6 @@ void QorApp::ShutdownOverlays() {
   toast_callback_ = 0;
   toast_.reset();
   system::online::SessionService::SetInvitePrompt({});
-  ui::ShutdownPrompts();
 
   const std::lock_guard lock(ui_objects_mutex_);
   for (auto& overlay : overlays_) overlay.reset();
@@ -205,12 +204,21 @@ void QorApp::OnDpiChanged() {
   if (window_) OnDpiChanged(static_cast<float>(DpiOf(*window_)) / ui::Window::kBaseDpi);
 }
 
+bool QorApp::HasSize(const ui::Window& window) {
+  const auto state = static_cast<int>(window.state());
+  return state >= 1 && state <= 4;
+}
+
+ui::Window::Size QorApp::WindowPixelSize() const {
+  return HasSize(*window_) ? window_->pixel_size() : ui::Window::Size{};
+}
+
 void QorApp::OnResizeEvent() {
   if (!window_) return;
   const auto logical = [dpi = DpiOf(*window_)](uint32_t pixels) {
     return (pixels * ui::Window::kBaseDpi + dpi - 1) / dpi;
   };
-  const auto [width, height] = window_->pixel_size();
+  const auto [width, height] = WindowPixelSize();
   OnWindowResized(width, height);
   OnWindowLogicalSize(logical(width), logical(height));
 }

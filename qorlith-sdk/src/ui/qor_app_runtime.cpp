@@ -1,5 +1,8 @@
 // From the resolved folders to a running title, and the wait for its end.
+#include <imgui.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "common/game_files.h"
 #include "qor/filesystem.h"
@@ -22,12 +25,29 @@ ui::QuitPromptInput PromptInputOf(input::InputSystem& input) {
           },
       .poll_gamepad =
           [&input](uint32_t user_index, input::X_INPUT_GAMEPAD& gamepad) {
-            input::X_INPUT_STATE state;
-            if (input.GetStateForUI(user_index, &state) != input::kInputSuccess) return false;
+            input::X_INPUT_STATE state = {};
+            if (input.GetStateForUI(user_index, &state) != 0) return false;
             gamepad = state.gamepad;
             return true;
           },
   };
+}
+
+// The entry's file under the game data, in UTF-8 with forward slashes: the guest path without its
+// drive.
+std::string EntryHostPath(std::string_view guest_path) {
+  constexpr std::string_view kGameDrive = "game:\\";
+  constexpr std::string_view kDiscDrive = "d:\\";
+  std::string relative(guest_path);
+  if (guest_path.size() > 2) {
+    if (guest_path.starts_with(kGameDrive)) {
+      relative.erase(0, kGameDrive.size());
+    } else if (guest_path.starts_with(kDiscDrive)) {
+      relative.erase(0, kDiscDrive.size());
+    }
+  }
+  std::ranges::replace(relative, '\\', '/');
+  return relative;
 }
 
 bool PromptsOwnInput(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad) {
@@ -44,13 +64,16 @@ bool QorApp::ConstructRuntime(const PathConfig& paths) {
   if (!platform::IsFolder(paths.game_data_root)) {
     return Fail("--game_data_root does not exist: " + path_to_utf8(paths.game_data_root));
   }
-  static_cast<RootPaths&>(paths_) = paths;
+  if (&paths != &paths_) TakeRoots(paths);
 
-  runtime_ = std::make_unique<Runtime>(paths);
+  runtime_ =
+      std::make_unique<Runtime>(paths.game_data_root, paths.user_data_root, paths.update_data_root,
+                                paths.cache_root, paths.metadata_root);
   runtime_->set_app_context(&app_context());
-  runtime_->set_window(window_.get());
-  runtime_->set_imgui_drawer(imgui_drawer_.get());
-  if (const Status status = runtime_->Setup(image_, std::move(runtime_config_)); Failed(status)) {
+  if (window_) runtime_->set_window(window_.get());
+  if (imgui_drawer_) runtime_->set_imgui_drawer(imgui_drawer_.get());
+  if (const uint32_t status = runtime_->Setup(image_, std::move(runtime_config_));
+      IsFailure(status)) {
     QOR_LOG_ERROR("Runtime setup failed: {:08X}", status);
     return false;
   }
@@ -59,7 +82,7 @@ bool QorApp::ConstructRuntime(const PathConfig& paths) {
   if (image_.kernel_state_callback) image_.kernel_state_callback(kernel_state());
   if (input) ConnectInput(*input);
 
-  if (!LoadEntryModule()) return false;
+  if (!LoadEntryModule(paths.game_data_root)) return false;
   OnModuleLoaded();
   if (image_.guest_crt_heap &&
       !kernel::crt::InitHeap(QOR_FLAG(qorcrt_heap_size_mb), runtime_->memory())) {
@@ -76,7 +99,7 @@ void QorApp::ConnectInput(input::InputSystem& input) {
   ui::SetupInvitePrompt(imgui_drawer_.get(), &app_context(), PromptInputOf(input));
   system::online::SessionService::SetInvitePrompt(ui::ShowInvitePrompt);
   ui::SetupQuitPrompt(imgui_drawer_.get(), &app_context(), PromptInputOf(input), [this] {
-    if (window_) window_->RequestClose();
+    if (window_ && window_->state() == ui::Window::State::kOpen) window_->RequestClose();
   });
   input.SetHostInputFilter(PromptsOwnInput);
 }
@@ -84,21 +107,26 @@ void QorApp::ConnectInput(input::InputSystem& input) {
 bool QorApp::IsGameInputLive() const {
   const bool in_background_too = cvar::Query<bool>("input_background");
   const std::lock_guard lock(ui_objects_mutex_);
-  if (window_ && !(window_->is_open() && window_->has_focus()) && !in_background_too) return false;
+  if (window_ && !(HasSize(*window_) && window_->has_focus()) && !in_background_too) return false;
   const auto is_open = [](const auto& overlay) { return overlay != nullptr; };
-  return !(imgui_drawer_ && std::ranges::any_of(overlays_, is_open) && imgui_drawer_->WantsMouse());
+  return !(imgui_drawer_ && std::ranges::any_of(overlays_, is_open) && ImGuiWantsMouse());
 }
 
-bool QorApp::LoadEntryModule() {
+bool QorApp::ImGuiWantsMouse() const {
+  // ImGui writes it on the UI thread, once a frame.
+  return std::atomic_ref(imgui_drawer_->io().WantCaptureMouse).load(std::memory_order_relaxed);
+}
+
+bool QorApp::LoadEntryModule(const std::filesystem::path& game_data_root) {
   std::string entry = kDefaultEntryPath;
   AdjustEntryPath(entry);
-  const std::filesystem::path relative = DiscRelativePath(entry);
-  const auto file = common::FindGameFile(paths_.game_data_root, path_to_utf8(relative));
+  const std::string relative = EntryHostPath(entry);
+  const auto file = common::FindGameFile(game_data_root, relative);
   if (!file || !platform::IsFile(*file)) {
-    return Fail("Entrypoint XEX not found: " + path_to_utf8(paths_.game_data_root / relative));
+    return Fail("Entrypoint XEX not found: " + path_to_utf8(game_data_root / to_path(relative)));
   }
-  const Status status = runtime_->LoadXexImage(entry);
-  return !Failed(status) || Fail(fmt::format("Failed to load XEX ({}): {:08X}", entry, status));
+  const uint32_t status = runtime_->LoadXexImage(entry);
+  return !IsFailure(status) || Fail(fmt::format("Failed to load XEX ({}): {:08X}", entry, status));
 }
 
 void QorApp::LaunchModule() {
@@ -107,7 +135,8 @@ void QorApp::LaunchModule() {
 
 std::unique_ptr<ui::AchievementNotificationDialog> QorApp::CreateAchievementToastDialog() {
   if (!imgui_drawer_ || !immediate_drawer_ || !runtime_) return nullptr;
-  return std::make_unique<ui::AchievementToastDialog>(imgui_drawer_.get());
+  return std::make_unique<ui::AchievementToastDialog>(imgui_drawer_.get(), immediate_drawer_.get(),
+                                                      runtime_.get());
 }
 
 void QorApp::SetupAchievementToast() {
@@ -125,7 +154,8 @@ void QorApp::RunLaunchTask() {
   const system::object_ref<system::XThread> thread = runtime_->PrepareModuleLaunch();
   if (!thread) {
     QOR_LOG_ERROR("Failed to launch module");
-    app_context().QuitFromUIThread(ui::kExitFailure);
+    MarkFailed();
+    app_context().QuitFromUIThread();
     return;
   }
   const uint32_t title_id = kernel_state()->title_id();

@@ -19,6 +19,10 @@ std::vector<std::string> ApplyCommandLine() {
 
 }  // namespace
 
+void WindowedAppContext::RequestDeferredQuit() {
+  CallInUIThreadDeferred([this] { QuitFromUIThread(); });
+}
+
 void WindowedApp::SetPositionalArguments(const std::vector<std::string>& arguments) {
   positional_values_.clear();
   for (size_t i = 0; i < std::min(arguments.size(), positional_options_.size()); ++i) {
@@ -37,10 +41,10 @@ int RunWindowedApp(WindowedApp::Factory factory) {
 
   const std::unique_ptr<WindowedApp> app = factory(context);
   app->SetPositionalArguments(positional);
-  const int exit_code = app->Initialize() ? context.RunMainMessageLoop() : kExitFailure;
-  context.ExecutePendingFunctionsFromUIThread();
+  int exit_code = app->Initialize() ? context.RunMainMessageLoop() : kExitFailure;
+  context.ExecutePendingFunctionsFromUIThread(false);
   app->Shutdown();
-  return exit_code;
+  return app->failed() ? kExitFailure : exit_code;
 }
 
 }  // namespace qor::ui

@@ -30,18 +30,29 @@ class WindowedApp {
   // Pairs the arguments with the positional options, in order; those left over are ignored.
   void SetPositionalArguments(const std::vector<std::string>& arguments);
 
+  // The process ends with kExitFailure, whatever the message loop returns. From the UI thread.
+  void MarkFailed() { failed_ = true; }
+  bool failed() const { return failed_; }
+
  protected:
-  WindowedApp(WindowedAppContext& context, std::string_view name,
+  // `detail` is kept for the application; nothing reads it here.
+  WindowedApp(WindowedAppContext& context, std::string_view name, std::string_view detail = {},
               std::vector<std::string> positional_options = {})
-      : context_(context), name_(name), positional_options_(std::move(positional_options)) {}
+      : context_(context),
+        name_(name),
+        detail_(detail),
+        positional_options_(std::move(positional_options)) {}
 
   const std::map<std::string, std::string>& positional_values() const { return positional_values_; }
 
  private:
   WindowedAppContext& context_;
   std::string name_;
+  std::string detail_;
   std::vector<std::string> positional_options_;
   std::map<std::string, std::string> positional_values_;
+  // The message loop has no exit code to give for a failed job or launch.
+  bool failed_ = false;
 };
 
 // The whole life of the process, on the thread that becomes the UI thread. Gives the exit code.

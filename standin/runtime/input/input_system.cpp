@@ -167,10 +167,11 @@ class SdlInputSystem final : public InputSystem,
     return true;
   }
 
-  bool OnMouseEvent(const ui::MouseEvent& event) override {
-    using Kind = ui::MouseEvent::Kind;
-    return (event.kind == Kind::kDown || event.kind == Kind::kUp) &&
-           OnKeyEvent({ui::kFirstMouseKey + event.button, event.kind == Kind::kDown});
+  bool OnMouseDown(const ui::MouseEvent& event) override {
+    return OnKeyEvent({ui::kFirstMouseKey + event.button, true});
+  }
+  bool OnMouseUp(const ui::MouseEvent& event) override {
+    return OnKeyEvent({ui::kFirstMouseKey + event.button, false});
   }
 
   void OnEvent(const SDL_Event& event) override {

@@ -13,6 +13,7 @@
 #include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
+#include "standin/runtime/base/status.h"
 
 namespace qor::system::xam {
 namespace {
@@ -104,7 +105,7 @@ Status ContentManager::InstallContent(const std::filesystem::path& package_file)
     return kStatusInvalidParameter;
   }
 
-  const ContentFolders folders(kernel_.runtime()->roots().user_data_root, kernel_.title_id());
+  const ContentFolders folders(kernel_.runtime()->user_data_root(), kernel_.title_id());
   // Beside the content folder, where neither the game nor a launcher sees half a package.
   const Path staging = folders.title() / "Installing" / name;
   if (platform::RemoveTree(staging)) return kStatusAccessDenied;
@@ -115,7 +116,7 @@ Status ContentManager::InstallContent(const std::filesystem::path& package_file)
 }
 
 void ContentManager::MountPackages() {
-  const ContentFolders folders(kernel_.runtime()->roots().user_data_root, kernel_.title_id());
+  const ContentFolders folders(kernel_.runtime()->user_data_root(), kernel_.title_id());
   const auto list = platform::ReadFileText(folders.package_list());
   if (!list) {
     if (platform::IsMissing(list.error())) return;

@@ -70,6 +70,8 @@ object_ref<XThread> KernelState::CreateThread(std::string name, uint32_t guest_a
 void KernelState::TerminateTitle() {
   terminating_ = true;
   vblank_->Stop();
+  // A process that ends right after this runs no destructor.
+  runtime_.EndOnlineSession();
 }
 
 }  // namespace system

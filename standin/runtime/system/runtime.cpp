@@ -14,6 +14,7 @@
 #include "qor/system/content_manager.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
+#include "standin/runtime/base/status.h"
 #include "standin/runtime/system/achievement_files.h"
 #include "standin/runtime/system/relay_client.h"
 #include "standin/runtime/base/own_flags.h"
@@ -62,9 +63,29 @@ std::vector<std::filesystem::path> ModFileRoots(const std::filesystem::path& use
   return roots;
 }
 
+// Where a guest path on the game's disc ("game:\\..." or "d:\\...") lies, relative to the game
+// data.
+std::filesystem::path DiscRelativePath(std::string_view guest_path) {
+  for (const std::string_view drive : {"game:\\", "d:\\"}) {
+    if (!guest_path.starts_with(drive)) continue;
+    guest_path.remove_prefix(drive.size());
+    break;
+  }
+  std::string relative(guest_path);
+  std::ranges::replace(relative, '\\', '/');
+  return platform::PathFromUtf8(relative);
+}
+
 }  // namespace
 
-Runtime::Runtime(RootPaths roots) : roots_(std::move(roots)) {}
+Runtime::Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
+                 std::filesystem::path update_data_root, std::filesystem::path cache_root,
+                 std::filesystem::path metadata_root)
+    : game_data_root_(std::move(game_data_root)),
+      user_data_root_(std::move(user_data_root)),
+      update_data_root_(std::move(update_data_root)),
+      cache_root_(std::move(cache_root)),
+      metadata_root_(std::move(metadata_root)) {}
 
 Runtime::~Runtime() {
   if (kernel_state_) kernel_state_->TerminateTitle();
@@ -73,16 +94,16 @@ Runtime::~Runtime() {
   kernel_state_.reset();
 }
 
-Status Runtime::Setup(RuntimeConfig config) {
+uint32_t Runtime::Setup(RuntimeConfig config) {
   return Setup(PPCImageInfo(), std::move(config));
 }
 
-Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
+uint32_t Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
   // Taken first: the window may already point at its presenter, whatever fails below.
   graphics_ = std::move(config.graphics);
   if (system::kernel_state()) return kStatusUnsuccessful;
   one_shot_ = config.one_shot;
-  mod_file_roots_ = ModFileRoots(roots_.user_data_root);
+  mod_file_roots_ = ModFileRoots(user_data_root_);
   memory_ = memory::Memory::Create();
   if (!memory_) return kStatusNoMemory;
   dispatcher_ = runtime::FunctionDispatcher::Create(*memory_, image);
@@ -95,7 +116,7 @@ Status Runtime::Setup(const PPCImageInfo& image, RuntimeConfig config) {
   return graphics_ ? graphics_->Setup(*memory_) : kStatusSuccess;
 }
 
-Status Runtime::LoadXexImage(std::string_view path) {
+uint32_t Runtime::LoadXexImage(std::string_view path) {
   if (!kernel_state_) return kStatusUnsuccessful;
   const auto file = ResolveGameFile(path);
   if (!file) return kStatusNoSuchFile;
@@ -109,7 +130,7 @@ Status Runtime::LoadXexImage(std::string_view path) {
     return one_shot_ ? kStatusFileCorrupt : kStatusSuccess;
   }
   kernel_state_->set_title_id(title_id);
-  const bool written = LoadAchievements(*kernel_state_, roots_.user_data_root);
+  const bool written = LoadAchievements(*kernel_state_, user_data_root_);
   return written || !one_shot_ ? kStatusSuccess : kStatusAccessDenied;
 }
 
@@ -118,7 +139,7 @@ std::optional<std::filesystem::path> Runtime::ResolveGameFile(std::string_view g
   for (const auto& root : mod_file_roots_) {
     if (auto file = common::FindGameFile(root, relative)) return std::move(*file);
   }
-  auto file = common::FindGameFile(roots_.game_data_root, relative);
+  auto file = common::FindGameFile(game_data_root_, relative);
   if (!file) return std::nullopt;
   return std::move(*file);
 }
@@ -135,17 +156,6 @@ system::object_ref<system::XThread> Runtime::PrepareModuleLaunch() {
 
 void Runtime::EndOnlineSession() {
   relay_.reset();
-}
-
-std::filesystem::path DiscRelativePath(std::string_view guest_path) {
-  for (const std::string_view drive : {"game:\\", "d:\\"}) {
-    if (!guest_path.starts_with(drive)) continue;
-    guest_path.remove_prefix(drive.size());
-    break;
-  }
-  std::string relative(guest_path);
-  std::ranges::replace(relative, '\\', '/');
-  return platform::PathFromUtf8(relative);
 }
 
 }  // namespace qor

@@ -8,6 +8,7 @@
 
 #include "qor/ui/presenter.h"
 #include "qor/ui/window.h"
+#include "standin/runtime/ui/release_prompts.h"
 
 namespace qor::ui {
 namespace {
@@ -75,6 +76,7 @@ ImGuiDrawer::ImGuiDrawer(Window* window, int z_order, const FontCallback& load_f
     : window_(window), context_(ImGui::CreateContext()) {
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
+  io_ = &io;
   io.IniFilename = nullptr;
   io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures | ImGuiBackendFlags_RendererHasVtxOffset;
   if (load_fonts) load_fonts(io.Fonts);
@@ -84,6 +86,8 @@ ImGuiDrawer::ImGuiDrawer(Window* window, int z_order, const FontCallback& load_f
 }
 
 ImGuiDrawer::~ImGuiDrawer() {
+  // Their dialogs are this drawer's.
+  ReleasePrompts(this);
   SetPresenter(nullptr);
   if (window_) window_->RemoveInputListener(this);
   ImGui::DestroyContext(context_);
@@ -136,11 +140,19 @@ void ImGuiDrawer::BuildFrame(const UIDrawContext& context) {
   // The release of a key that closed the last dialog never arrives here.
   if (!InputTarget()) io.ClearInputKeys();
 
+  const bool resized = io.DisplaySize.x != last_width_ || io.DisplaySize.y != last_height_;
+  last_width_ = io.DisplaySize.x;
+  last_height_ = io.DisplaySize.y;
+
   ImGui::NewFrame();
   // By index, since a dialog may open another.
-  for (size_t i = 0; i < dialogs_.size(); ++i) dialogs_[i]->OnDraw(io);
+  for (size_t i = 0; i < dialogs_.size(); ++i) {
+    ImGuiDialog& dialog = *dialogs_[i];
+    if (!std::exchange(dialog.shown_, true)) dialog.OnShow();
+    if (resized) dialog.OnDisplayResized();
+    dialog.OnDraw(io);
+  }
   ImGui::Render();
-  wants_mouse_ = io.WantCaptureMouse;
   if (window_) window_->SetTextInput(io.WantTextInput);
 }
 
@@ -184,7 +196,7 @@ bool ImGuiDrawer::OnTextInput(const char* utf8) {
   return io != nullptr;
 }
 
-bool ImGuiDrawer::OnMouseEvent(const MouseEvent& event) {
+bool ImGuiDrawer::OnMouse(const MouseEvent& event) {
   ImGuiIO* io = InputTarget();
   if (!io) return false;
   if (event.kind == MouseEvent::Kind::kWheel) {

@@ -12,6 +12,7 @@
 #include "qor/ui/imgui_drawer.h"
 #include "qor/ui/key_binds.h"
 #include "qor/ui/windowed_app_context.h"
+#include "standin/runtime/ui/release_prompts.h"
 
 namespace qor::ui {
 namespace {
@@ -81,6 +82,8 @@ class Prompt {
     context_ = context;
     open_ = false;
   }
+
+  const ImGuiDrawer* drawer() const { return drawer_; }
 
   // False while another question is open, or before Setup.
   bool Ask(std::string question, Answer answer) {
@@ -153,10 +156,11 @@ void SetupQuitPrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromp
                AskToQuitIfOffered, false);
 }
 
-void ShutdownPrompts() {
+void ReleasePrompts(const ImGuiDrawer* drawer) {
+  if (invite_prompt.drawer() == drawer) invite_prompt.Setup(nullptr, nullptr, {});
+  if (quit_prompt.drawer() != drawer) return;
   UnregisterBind(kQuitBind);
   quit_action = {};
-  invite_prompt.Setup(nullptr, nullptr, {});
   quit_prompt.Setup(nullptr, nullptr, {});
 }
 

@@ -83,17 +83,6 @@ void Window::ResolveConfiguredLogicalSize(uint32_t& width, uint32_t& height) {
   height = side(QOR_FLAG(window_height), fallback.height);
 }
 
-double Window::QueryMonitorRefreshHz(int monitor) {
-  if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return 0;
-  const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(DisplayOf(monitor));
-  const bool known = mode && mode->refresh_rate_denominator != 0;
-  const double rate =
-      known ? static_cast<double>(mode->refresh_rate_numerator) / mode->refresh_rate_denominator
-            : 0;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return rate;
-}
-
 bool Window::Open() {
   if (handle_) return true;
   handle_ = SDL_CreateWindow(title_.c_str(), logical_size_.width, logical_size_.height,
@@ -109,6 +98,7 @@ bool Window::Open() {
   SDL_SyncWindow(handle_);
   ReadGeometry();
   WakeCursor();
+  Notify(&WindowListener::OnOpened);
   return true;
 }
 
@@ -263,6 +253,8 @@ void Window::HandleWindowEvent(const SDL_Event& event) {
     case SDL_EVENT_WINDOW_FOCUS_LOST:
       has_focus_ = false;
       return Notify(&WindowListener::OnLostFocus);
+    case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+      return Notify(&WindowListener::OnDisplayChanged);
   }
 }
 
@@ -272,9 +264,9 @@ void Window::HandleInputEvent(const SDL_Event& event) {
       if ((listener->*operation)(argument) && !to_all) return;
     }
   };
-  const auto send_mouse = [&](const MouseEvent& mouse) {
+  const auto send_mouse = [&](auto operation, const MouseEvent& mouse) {
     WakeCursor();
-    send(&WindowInputListener::OnMouseEvent, mouse);
+    send(operation, mouse);
   };
   using Kind = MouseEvent::Kind;
   switch (event.type) {
@@ -284,14 +276,22 @@ void Window::HandleInputEvent(const SDL_Event& event) {
                   KeyEvent{event.key.scancode, event.key.down, event.key.repeat}, !event.key.down);
     case SDL_EVENT_TEXT_INPUT:
       return send(&WindowInputListener::OnTextInput, event.text.text);
+    case SDL_EVENT_TEXT_EDITING:
+      return send(&WindowInputListener::OnTextEditing, event.edit.text);
+    case SDL_EVENT_DROP_FILE:
+      return send(&WindowInputListener::OnFileDrop, event.drop.data);
     case SDL_EVENT_MOUSE_MOTION:
-      return send_mouse({Kind::kMove, event.motion.x, event.motion.y});
+      return send_mouse(&WindowInputListener::OnMouseMove,
+                        {Kind::kMove, event.motion.x, event.motion.y});
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_BUTTON_UP:
-      return send_mouse({event.button.down ? Kind::kDown : Kind::kUp, event.button.x,
-                         event.button.y, ButtonIndex(event.button.button)});
+      return send_mouse(
+          event.button.down ? &WindowInputListener::OnMouseDown : &WindowInputListener::OnMouseUp,
+          {event.button.down ? Kind::kDown : Kind::kUp, event.button.x, event.button.y,
+           ButtonIndex(event.button.button)});
     case SDL_EVENT_MOUSE_WHEEL:
-      return send_mouse({Kind::kWheel, event.wheel.x, event.wheel.y});
+      return send_mouse(&WindowInputListener::OnMouseWheel,
+                        {Kind::kWheel, event.wheel.x, event.wheel.y});
   }
 }
 

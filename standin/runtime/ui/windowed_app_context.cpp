@@ -30,19 +30,18 @@ void WindowedAppContext::CallInUIThreadDeferred(std::function<void()> function) 
   if (pending_.size() == 1) WakeUIThread();
 }
 
-void WindowedAppContext::RequestDeferredQuit(int exit_code) {
-  CallInUIThreadDeferred([this, exit_code] { QuitFromUIThread(exit_code); });
+void WindowedAppContext::ExecutePendingFunctionsFromUIThread(bool until_empty) {
+  do {
+    std::unique_lock lock(pending_mutex_);
+    const auto functions = std::exchange(pending_, {});
+    lock.unlock();
+    if (functions.empty()) return;
+    for (const auto& function : functions) function();
+  } while (until_empty);
 }
 
-void WindowedAppContext::ExecutePendingFunctionsFromUIThread() {
-  std::unique_lock lock(pending_mutex_);
-  const auto functions = std::exchange(pending_, {});
-  lock.unlock();
-  for (const auto& function : functions) function();
-}
-
-void WindowedAppContext::QuitFromUIThread(int exit_code) {
-  if (!std::exchange(quit_, true)) exit_code_ = exit_code;
+void WindowedAppContext::QuitFromUIThread() {
+  quit_ = true;
 }
 
 SDLWindowedAppContext::~SDLWindowedAppContext() {
@@ -69,8 +68,8 @@ int SDLWindowedAppContext::RunMainMessageLoop() {
     for (size_t i = 0; i < listeners_.size(); ++i) action(*listeners_[i]);
   };
   for (Clock::time_point next_tick = Clock::now();;) {
-    ExecutePendingFunctionsFromUIThread();
-    if (quit_) return exit_code_;
+    ExecutePendingFunctionsFromUIThread(false);
+    if (quit_) return 0;
 
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_tick - Clock::now());
     SDL_Event event;

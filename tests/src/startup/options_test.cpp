@@ -75,5 +75,17 @@ TEST(LauncherOptions, TheRendererNeedsVulkanAndUltrawideWithoutItNoLetterbox) {
   EXPECT_FALSE(Query<bool>("present_letterbox"));
 }
 
+TEST(LauncherOptions, TheMonitorFlagCountsFromThePrimaryDisplay) {
+  // The system lists the primary display second; the first one's information cannot be read.
+  const std::vector<platform::MonitorRefresh> listed = {
+      {false, 0}, {true, 144}, {false, 59.94}, {false, 75}};
+  const struct {
+    int monitor;
+    double hertz;
+  } kCases[] = {{0, 144}, {1, 144}, {2, 0}, {3, 59.94}, {4, 75}, {5, 144}, {-1, 144}};
+  for (const auto& c : kCases) EXPECT_EQ(RefreshOfMonitor(listed, c.monitor), c.hertz) << c.monitor;
+  EXPECT_EQ(RefreshOfMonitor({}, 1), 0);
+}
+
 }  // namespace
 }  // namespace halvorn

@@ -11,7 +11,7 @@
 
 namespace {
 
-using qor::system::SignalKind;
+using qor::gpu::SignalKind;
 
 class CommandProcessorTest : public testing::Test {
  protected:
@@ -50,10 +50,11 @@ TEST_F(CommandProcessorTest, CallbacksGetEachSubmissionsMarkerAndAnswerQueries) 
     std::vector<std::pair<uint64_t, SignalKind>> waits;
   } seen;
   seen = {};
-  graphics_.SetPreciseGate(
-      [](void*) { return ++seen.marker; },
-      [](void*, uint64_t marker, SignalKind kind) { seen.waits.emplace_back(marker, kind); },
-      nullptr);
+  graphics_.SetPreciseGate([](void*) { return ++seen.marker; },
+                           [](void*, uint64_t marker, uint8_t kind) {
+                             seen.waits.emplace_back(marker, static_cast<SignalKind>(kind));
+                           },
+                           nullptr);
   graphics_.SetSwapCallback([](void*, uint64_t swaps) { seen.swaps = swaps; }, nullptr);
   graphics_.SetOcclusionQueryCallback(
       [](void*, uint32_t, uint64_t* samples) {

@@ -4,6 +4,7 @@
 #include "common/stfs_package.h"
 #include "qor/system/content_manager.h"
 #include "standin/authoring/package/package_writer.h"
+#include "standin/runtime/base/status.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime/guest_machine.h"
 
@@ -41,7 +42,7 @@ class ContentTest : public testing::Test {
   }
 
   test::TempFolder folder_;
-  test::GuestMachine machine_{{}, {}, {.user_data_root = folder_ / "user"}};
+  test::GuestMachine machine_{{}, {}, folder_ / "user"};
   const platform::Path title_ = folder_ / "user/0000000000000000/48560001";
 };
 

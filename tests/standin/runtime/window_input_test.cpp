@@ -20,7 +20,7 @@ class SteppedContext final : public WindowedAppContext {
     for (SDL_Event event; SDL_PollEvent(&event);) {
       for (EventListener* listener : listeners_) listener->OnEvent(event);
     }
-    ExecutePendingFunctionsFromUIThread();
+    ExecutePendingFunctionsFromUIThread(false);
   }
 
  private:
@@ -62,7 +62,8 @@ class WindowInputTest : public testing::Test {
     SetupInvitePrompt(&*drawer_, &context_, {[](bool) {}, poll});
   }
 
-  void TearDown() override { ShutdownPrompts(); }
+  // Which closes the prompts.
+  void TearDown() override { drawer_.reset(); }
 
   // ImGui needs a frame to see an event, and another for what a dialog asked of it.
   void Settle() {

@@ -16,9 +16,10 @@ namespace test {
 class GuestMachine {
  public:
   // `functions` is the function table, in any order and without a closing row. `config` may bring
-  // a graphics, audio or input system.
+  // a graphics, audio or input system. The other roots are empty.
   explicit GuestMachine(std::span<const qor::GuestFunctionEntry> functions = {},
-                        qor::RuntimeConfig config = {}, qor::RootPaths roots = {});
+                        qor::RuntimeConfig config = {},
+                        const std::filesystem::path& user_data_root = {});
 
   qor::Runtime& runtime() { return runtime_; }
   qor::memory::Memory& memory() const { return *runtime_.memory(); }

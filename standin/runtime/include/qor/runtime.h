@@ -16,11 +16,13 @@
 #include "qor/graphics/graphics_system.h"
 #include "qor/input/input_system.h"
 #include "qor/ppc/image_info.h"
-#include "qor/status.h"
 #include "qor/system/xobject.h"
 
 namespace qor::system::online {
 class RelayClient;
+}
+namespace qor::system::xam {
+class ContentManager;
 }
 
 namespace qor {
@@ -36,38 +38,29 @@ struct RuntimeConfig {
   std::unique_ptr<system::IGraphicsSystem> graphics;
   std::string gpu_plugin;
   std::function<std::unique_ptr<system::IAudioSystem>(runtime::FunctionDispatcher*)> audio_factory;
-  std::function<std::unique_ptr<input::InputSystem>(bool one_shot)> input_factory;
+  std::function<std::unique_ptr<system::IInputSystem>(bool one_shot)> input_factory;
   std::function<void(Runtime*, system::KernelState*)> kernel_initializer;
   bool one_shot = false;  // The executable is loaded for a job, and will not run.
 };
 
-struct RootPaths {
-  std::filesystem::path game_data_root;
-  std::filesystem::path user_data_root;
-  std::filesystem::path update_data_root;
-  std::filesystem::path cache_root;
-  std::filesystem::path metadata_root;
-};
-
 class Runtime {
  public:
-  explicit Runtime(RootPaths roots);
+  Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
+          std::filesystem::path update_data_root, std::filesystem::path cache_root,
+          std::filesystem::path metadata_root);
   // Terminates the title and waits for its threads.
   ~Runtime();
 
-  [[nodiscard]] Status Setup(const PPCImageInfo& image, RuntimeConfig config);
+  [[nodiscard]] uint32_t Setup(const PPCImageInfo& image, RuntimeConfig config);
   // Without an image no guest code can run.
-  [[nodiscard]] Status Setup(RuntimeConfig config);
+  [[nodiscard]] uint32_t Setup(RuntimeConfig config);
   // Takes a guest path such as "game:\default.xex". Also writes the title's achievement files.
-  [[nodiscard]] Status LoadXexImage(std::string_view path);
+  [[nodiscard]] uint32_t LoadXexImage(std::string_view path);
   // The title's main thread, suspended; empty on failure. It starts at the first function of the
   // image's table.
   system::object_ref<system::XThread> PrepareModuleLaunch();
-  // Sends the Steam relay away and waits for it. For an exit that will run no destructor.
-  void EndOnlineSession();
 
-  const RootPaths& roots() const { return roots_; }
-  const std::filesystem::path& cache_root() const { return roots_.cache_root; }
+  const std::filesystem::path& cache_root() const { return cache_root_; }
 
   // Where the file of a guest path such as "game:\about\version.txt" lies: in the files folder
   // of the last mod pack on that has it, else in the game's data. Letter case does not matter.
@@ -80,7 +73,9 @@ class Runtime {
   system::KernelState* kernel_state() const { return kernel_state_.get(); }
   system::IGraphicsSystem* graphics_system() const { return graphics_.get(); }
   system::IAudioSystem* audio_system() const { return audio_.get(); }
-  input::InputSystem* input_system() const { return input_.get(); }
+  input::InputSystem* input_system() const {
+    return static_cast<input::InputSystem*>(input_.get());
+  }
 
   // The application's objects, set before Setup and cleared when no guest code runs. May be null.
   ui::WindowedAppContext* app_context() const { return app_context_; }
@@ -91,7 +86,18 @@ class Runtime {
   void set_imgui_drawer(ui::ImGuiDrawer* drawer) { imgui_drawer_ = drawer; }
 
  private:
-  RootPaths roots_;
+  friend class system::KernelState;
+  friend class system::xam::ContentManager;
+
+  // Sends the Steam relay away and waits for it; when the title is terminated.
+  void EndOnlineSession();
+  const std::filesystem::path& user_data_root() const { return user_data_root_; }
+
+  std::filesystem::path game_data_root_;
+  std::filesystem::path user_data_root_;
+  std::filesystem::path update_data_root_;
+  std::filesystem::path cache_root_;
+  std::filesystem::path metadata_root_;
   // The files folders of the mod packs that are on, the last in load order first.
   std::vector<std::filesystem::path> mod_file_roots_;
   bool one_shot_ = false;
@@ -102,12 +108,9 @@ class Runtime {
   std::unique_ptr<runtime::FunctionDispatcher> dispatcher_;
   std::unique_ptr<system::IGraphicsSystem> graphics_;
   std::unique_ptr<system::IAudioSystem> audio_;
-  std::unique_ptr<input::InputSystem> input_;
+  std::unique_ptr<system::IInputSystem> input_;
   std::unique_ptr<system::KernelState> kernel_state_;
   std::unique_ptr<system::online::RelayClient> relay_;
 };
-
-// Where a guest path on the game's disc ("game:\..." or "d:\...") lies, relative to the game data.
-std::filesystem::path DiscRelativePath(std::string_view guest_path);
 
 }  // namespace qor

@@ -1,18 +1,19 @@
 // A growable text buffer that keeps its storage when it is reset.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace qor::string {
 
 class StringBuffer {
  public:
-  explicit StringBuffer(size_t capacity = 0) { text_.reserve(capacity); }
+  explicit StringBuffer(uint64_t capacity = 0) { text_.reserve(static_cast<size_t>(capacity)); }
+  ~StringBuffer() = default;
 
   void Reset() { text_.clear(); }
-  void Append(std::string_view text) { text_ += text; }
+  // `text` ends at its first zero.
+  void Append(const char* text) { text_ += text; }
   void Append(char character) { text_ += character; }
   std::string to_string() const { return text_; }
 

@@ -12,18 +12,20 @@ namespace {
 using string::StringBuffer;
 
 constexpr std::string_view kSelectorLetters = "xyzw01";
-constexpr std::string_view kClauseIndent = "   ";
-constexpr std::string_view kCoIssueIndent = "              + ";
-constexpr std::string_view kNotPredicated = "      ";
+constexpr char kClauseIndent[] = "   ";
+constexpr char kCoIssueIndent[] = "              + ";
+constexpr char kNotPredicated[] = "      ";
 
+// The buffer takes zero-terminated texts only, and names and formatted numbers are views.
 template <typename... Args>
 void Print(StringBuffer& out, fmt::format_string<Args...> format, Args&&... args) {
   fmt::memory_buffer text;
   fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
-  out.Append(std::string_view(text.data(), text.size()));
+  text.push_back('\0');
+  out.Append(text.data());
 }
 
-std::string_view Predication(bool is_predicated, bool condition) {
+const char* Predication(bool is_predicated, bool condition) {
   if (!is_predicated) return kNotPredicated;
   return condition ? " (p0) " : "(!p0) ";
 }
@@ -40,7 +42,7 @@ void PrintIndex(uint32_t index, AddressingMode addressing, bool bracketed, Strin
 
 void PrintResult(const DecodedResult& result, StringBuffer& out) {
   struct TargetName {
-    std::string_view name;
+    const char* name;
     bool has_index;
   };
   // In the order of ResultTarget.
@@ -135,7 +137,7 @@ bool IsDefaultVectorNop(const DecodedAlu& alu) {
 
 void PrintOperation(std::string_view name, const DecodedResult& result,
                     std::span<const DecodedOperand> operands, StringBuffer& out) {
-  out.Append(name);
+  Print(out, "{}", name);
   out.Append(result.is_clamped ? "_sat " : " ");
   PrintResult(result, out);
   for (const DecodedOperand& operand : operands) {
@@ -164,7 +166,7 @@ void DisassembleCfNop(StringBuffer& out) {
 void Disassemble(const DecodedExec& exec, StringBuffer& out) {
   const bool tests_bool = exec.kind == ExecKind::BoolConstant;
   out.Append(Predication(exec.kind == ExecKind::Predicate, exec.condition));
-  out.Append(exec.opcode_name);
+  Print(out, "{}", exec.opcode_name);
   if (tests_bool) Print(out, " {}b{}", exec.condition ? "" : "!", exec.bool_index);
   if (exec.is_yield) out.Append(tests_bool ? ", Yield=true" : " Yield=true");
   if (!exec.is_predicate_clean) out.Append("    // PredicateClean=false");
@@ -252,7 +254,7 @@ void Disassemble(const DecodedTextureFetch& fetch, StringBuffer& out) {
 }
 
 void Disassemble(const DecodedAlu& alu, StringBuffer& out) {
-  const std::string_view predication = Predication(alu.is_predicated, alu.predicate_condition);
+  const char* predication = Predication(alu.is_predicated, alu.predicate_condition);
   const bool has_vector = !IsDefaultVectorNop(alu);
   const bool has_scalar = !IsDefaultScalarNop(alu);
   out.Append(kClauseIndent);

@@ -17,6 +17,9 @@ struct ConstantUsage {
   uint32_t float_count = 0;
   bool floats_addressed_dynamically = false;  // Then all 256 count as read.
 };
+static_assert(offsetof(ConstantUsage, floats) == 0);
+static_assert(offsetof(ConstantUsage, loops) == 32);
+static_assert(offsetof(ConstantUsage, bools) == 36);
 static_assert(offsetof(ConstantUsage, vertex_fetches) == 68);
 static_assert(offsetof(ConstantUsage, floats_addressed_dynamically) == 84);
 
@@ -31,7 +34,13 @@ struct DrawObservation {
   bool vertex_exports_memory = false;
   bool pixel_exports_memory = false;
 };
+static_assert(offsetof(DrawObservation, packet_address) == 0);
+static_assert(offsetof(DrawObservation, registers) == 8);
 static_assert(offsetof(DrawObservation, vertex_hash) == 48);
+static_assert(offsetof(DrawObservation, pixel_hash) == 56);
+static_assert(offsetof(DrawObservation, vertex_usage) == 64);
+static_assert(offsetof(DrawObservation, pixel_usage) == 72);
 static_assert(offsetof(DrawObservation, vertex_exports_memory) == 80);
+static_assert(offsetof(DrawObservation, pixel_exports_memory) == 81);
 
 }  // namespace qor::system

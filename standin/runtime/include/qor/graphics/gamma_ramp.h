@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qor::system {
@@ -14,6 +15,9 @@ struct GammaRamp {
   std::array<std::array<uint32_t, 3>, 128> pwl{};
   uint64_t version = 0;  // How many times the guest has written a ramp.
 };
+static_assert(offsetof(GammaRamp, table) == 0);
+static_assert(offsetof(GammaRamp, pwl) == 1024);
+static_assert(offsetof(GammaRamp, version) == 2560);
 static_assert(sizeof(GammaRamp) == 2568);
 
 }  // namespace qor::system

@@ -27,14 +27,6 @@ class WindowedAppContext;
 
 namespace qor::system {
 
-// What the command processor is about to tell the guest when it passes a gate.
-enum class SignalKind : uint8_t {
-  kFence = 0,
-  kSampleCount = 1,
-  kSwap = 4,
-  kUnmarked = 5,  // Submitted before the precise gate was installed: its marker means nothing.
-};
-
 class IGraphicsSystem {
  public:
   using DrawObserver = void (*)(const void* user, const DrawObservation* observation);
@@ -42,7 +34,9 @@ class IGraphicsSystem {
   using SampleCountCallback = bool (*)(void* user, uint32_t address, uint64_t* samples);
   using SignalGate = void (*)(void* user);
   using GateMarker = uint64_t (*)(void* user);
-  using GateWait = void (*)(void* user, uint64_t marker, SignalKind kind);
+  // `kind`: what the command processor is about to tell the guest; 4 a swap, 5 a signal submitted
+  // before the precise gate was installed, whose marker means nothing.
+  using GateWait = void (*)(void* user, uint64_t marker, uint8_t kind);
   using SwapCallback = void (*)(void* user, uint64_t executed_swaps);
 
   virtual ~IGraphicsSystem() = default;

@@ -13,12 +13,20 @@ namespace qor::ui {
 class Window;
 }
 
+namespace qor::system {
+
+// What the runtime's configuration makes the input system as.
+class IInputSystem {
+ public:
+  virtual ~IInputSystem() = default;
+};
+
+}  // namespace qor::system
+
 namespace qor::input {
 
-class InputSystem {
+class InputSystem : public system::IInputSystem {
  public:
-  virtual ~InputSystem() = default;
-
   // Input comes from this window's events from now on; null before the window is deleted.
   virtual void AttachWindow(ui::Window* window) = 0;
   // While the callback returns false, the title's controllers are at rest.

@@ -1,9 +1,8 @@
 // The title's downloadable content under the user data folder. The kernel state owns the manager.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
-
-#include "qor/status.h"
 
 namespace qor::system {
 class KernelState;
@@ -17,7 +16,7 @@ class ContentManager {
 
   // Extracts an STFS package into a folder named after its file, replacing an earlier installation
   // of that name. A failure leaves the installed content as it was.
-  [[nodiscard]] Status InstallContent(const std::filesystem::path& package);
+  [[nodiscard]] uint32_t InstallContent(const std::filesystem::path& package);
 
   // Opens each package of the launcher's list and logs it. The sample title reads none of them.
   void MountPackages();

@@ -18,7 +18,8 @@
 
 namespace qor {
 class LogCaptureSink;
-}
+class Runtime;
+}  // namespace qor
 
 namespace qor::ui {
 
@@ -69,7 +70,8 @@ class SettingsDialog : public ImGuiDialog {
 // The title's achievements, locked and unlocked.
 class AchievementsOverlayDialog : public ImGuiDialog {
  public:
-  AchievementsOverlayDialog(ImGuiDrawer* drawer, const system::AchievementManager& achievements)
+  AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer* /*immediate_drawer*/,
+                            Runtime* /*runtime*/, const system::AchievementManager& achievements)
       : ImGuiDialog(drawer), achievements_(achievements) {}
 
   void OnDraw(ImGuiIO& io) override;
@@ -81,7 +83,9 @@ class AchievementsOverlayDialog : public ImGuiDialog {
 // Tells the player of unlocks.
 class AchievementNotificationDialog : public ImGuiDialog {
  public:
-  using ImGuiDialog::ImGuiDialog;
+  AchievementNotificationDialog(ImGuiDrawer* drawer, ImmediateDrawer* /*immediate_drawer*/,
+                                Runtime* /*runtime*/)
+      : ImGuiDialog(drawer) {}
 
   // From any thread.
   virtual void OnAchievementEvent(const system::AchievementEvent& event) = 0;

@@ -1,5 +1,5 @@
 // Draws dialogs over a window with Dear ImGui, which the runtime exports, and feeds them the
-// window's input. Everything here is for the UI thread, except WantsMouse.
+// window's input. Everything here is for the UI thread.
 #pragma once
 
 #include <atomic>
@@ -33,7 +33,8 @@ struct Style {
   uint32_t error_color = 0xFF6464FF;
 };
 
-// Drawn in every frame for as long as it exists. Delete it before its drawer.
+// Drawn in every frame for as long as it exists. Delete it before its drawer. The drawer calls
+// these through the base, in the order of its table: keep the order.
 class ImGuiDialog {
  public:
   explicit ImGuiDialog(ImGuiDrawer* drawer);
@@ -42,13 +43,20 @@ class ImGuiDialog {
 
   // False for a dialog that only shows something: the mouse and the keys pass it by.
   virtual bool TakesInput() const { return true; }
+  // In the frame that first draws the dialog, before its OnDraw.
+  virtual void OnShow() {}
+  // Before OnDraw, in a frame whose display size differs from the last one's.
+  virtual void OnDisplayResized() {}
   virtual void OnDraw(ImGuiIO& io) = 0;
 
  protected:
   ImGuiDrawer& drawer() const { return *drawer_; }
 
  private:
+  friend class ImGuiDrawer;
+
   ImGuiDrawer* drawer_;
+  bool shown_ = false;
 };
 
 class ImGuiDrawer final : private WindowInputListener {
@@ -70,8 +78,8 @@ class ImGuiDrawer final : private WindowInputListener {
   // Draws every dialog between one Begin and one End of the immediate drawer.
   void Draw(UIDrawContext& context);
 
-  // ImGui's WantCaptureMouse as of the last Draw. From any thread.
-  bool WantsMouse() const { return wants_mouse_; }
+  // The ImGui context's IO record, as of the last Draw.
+  ImGuiIO& io() const { return *io_; }
 
   // For dialogs, in OnDraw.
 
@@ -85,7 +93,11 @@ class ImGuiDrawer final : private WindowInputListener {
 
   bool OnKeyEvent(const KeyEvent& event) override;
   bool OnTextInput(const char* utf8) override;
-  bool OnMouseEvent(const MouseEvent& event) override;
+  bool OnMouseDown(const MouseEvent& event) override { return OnMouse(event); }
+  bool OnMouseMove(const MouseEvent& event) override { return OnMouse(event); }
+  bool OnMouseUp(const MouseEvent& event) override { return OnMouse(event); }
+  bool OnMouseWheel(const MouseEvent& event) override { return OnMouse(event); }
+  bool OnMouse(const MouseEvent& event);
   // Null while no dialog takes input.
   ImGuiIO* InputTarget() const;
   void BuildFrame(const UIDrawContext& context);
@@ -93,6 +105,7 @@ class ImGuiDrawer final : private WindowInputListener {
 
   Window* window_;
   ImGuiContext* context_;
+  ImGuiIO* io_;
   Style style_;
   Presenter* presenter_ = nullptr;
   ImmediateDrawer* immediate_drawer_ = nullptr;
@@ -100,7 +113,8 @@ class ImGuiDrawer final : private WindowInputListener {
   std::map<ImTextureData*, std::unique_ptr<ImmediateTexture>> font_textures_;
   std::map<std::string, std::unique_ptr<ImmediateTexture>> pictures_;
   std::chrono::steady_clock::time_point last_frame_ = std::chrono::steady_clock::now();
-  std::atomic<bool> wants_mouse_ = false;
+  float last_width_ = 0;
+  float last_height_ = 0;
 };
 
 }  // namespace qor::ui

@@ -2,6 +2,7 @@
 // the UI thread: Begin, then for each batch AddBatch, its AddDraw calls and CloseBatch, then End.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,9 @@ struct ImmediateVertex {
   float u, v;
   uint32_t color;  // RGBA8, red in the lowest byte.
 };
+static_assert(offsetof(ImmediateVertex, u) == 8);
+static_assert(offsetof(ImmediateVertex, color) == 16);
+static_assert(sizeof(ImmediateVertex) == 20);
 
 // The arrays stay valid until CloseBatch.
 struct ImmediateDrawBatch {
@@ -47,6 +51,9 @@ struct ImmediateDrawBatch {
   const uint16_t* indices = nullptr;
   int32_t index_count = 0;
 };
+static_assert(offsetof(ImmediateDrawBatch, vertex_count) == sizeof(void*));
+static_assert(offsetof(ImmediateDrawBatch, indices) == 2 * sizeof(void*));
+static_assert(offsetof(ImmediateDrawBatch, index_count) == 3 * sizeof(void*));
 
 struct ImmediateDraw {
   ImmediatePrimitiveType primitive_type = ImmediatePrimitiveType::kTriangles;
@@ -60,12 +67,24 @@ struct ImmediateDraw {
   float scissor_right = 0;
   float scissor_bottom = 0;
 };
+static_assert(offsetof(ImmediateDraw, count) == 4);
+static_assert(offsetof(ImmediateDraw, index_offset) == 8);
+static_assert(offsetof(ImmediateDraw, base_vertex) == 12);
+static_assert(offsetof(ImmediateDraw, texture) == 16);
+static_assert(offsetof(ImmediateDraw, scissor) == 24);
+static_assert(offsetof(ImmediateDraw, scissor_left) == 28);
+static_assert(offsetof(ImmediateDraw, scissor_bottom) == 40);
 
+// The ImGui drawer calls these through the base, in the order of its table: keep the order.
 class ImmediateDrawer {
  public:
   virtual ~ImmediateDrawer() = default;
 
-  void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+  void SetPresenter(Presenter* presenter) {
+    if (presenter_) OnLeavePresenter();
+    presenter_ = presenter;
+    if (presenter_) OnEnterPresenter();
+  }
 
   virtual std::unique_ptr<ImmediateTexture> MakeTexture(uint32_t width, uint32_t height,
                                                         ImmediateTextureFilter filter, bool repeat,
@@ -82,6 +101,9 @@ class ImmediateDrawer {
   virtual void AddDraw(const ImmediateDraw& draw) = 0;
   virtual void CloseBatch() = 0;
   virtual void End() {}
+  // Called by SetPresenter: before the drawer is taken from a presenter, after it is given one.
+  virtual void OnLeavePresenter() {}
+  virtual void OnEnterPresenter() {}
 
  protected:
   Presenter* presenter() const { return presenter_; }

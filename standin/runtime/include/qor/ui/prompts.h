@@ -25,8 +25,6 @@ struct QuitPromptInput {
 void SetupInvitePrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromptInput input);
 void SetupQuitPrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromptInput input,
                      std::function<void()> quit);
-// Before the drawer or the input system is deleted.
-void ShutdownPrompts();
 
 // From any thread.
 

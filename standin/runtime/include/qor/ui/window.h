@@ -40,8 +40,6 @@ class Window final : private EventListener {
 
   // The size that the flags window_width, window_height and resolution ask for.
   static void ResolveConfiguredLogicalSize(uint32_t& width, uint32_t& height);
-  // In hertz, for a display counted as SetMonitor does; 0 when it cannot be found.
-  static double QueryMonitorRefreshHz(int monitor);
 
   bool Open();
   void RequestClose();

@@ -33,13 +33,15 @@ class WindowedAppContext {
   void CallInUIThread(std::function<void()> function);
   // Later, from the message loop, in the order of the calls.
   void CallInUIThreadDeferred(std::function<void()> function);
-  void RequestDeferredQuit(int exit_code = 0);
+  // QuitFromUIThread, deferred. The application defines it.
+  void RequestDeferredQuit();
 
   // On the UI thread.
 
-  void ExecutePendingFunctionsFromUIThread();
-  // Makes the message loop return `exit_code`. The first call counts.
-  void QuitFromUIThread(int exit_code = 0);
+  // Runs the functions pending now; with `until_empty`, also those that they post.
+  void ExecutePendingFunctionsFromUIThread(bool until_empty);
+  // Makes the message loop return.
+  void QuitFromUIThread();
   void AddEventListener(EventListener* listener) { listeners_.push_back(listener); }
   void RemoveEventListener(EventListener* listener) { std::erase(listeners_, listener); }
 
@@ -49,7 +51,6 @@ class WindowedAppContext {
 
   std::vector<EventListener*> listeners_;
   bool quit_ = false;
-  int exit_code_ = 0;
 
  private:
   const std::thread::id ui_thread_ = std::this_thread::get_id();
@@ -63,7 +64,7 @@ class SDLWindowedAppContext final : public WindowedAppContext {
 
   // Needs no display: that is opened with the first window.
   [[nodiscard]] bool Initialize();
-  // Returns after QuitFromUIThread, with its exit code.
+  // Returns 0 after QuitFromUIThread.
   int RunMainMessageLoop();
 
  private:
