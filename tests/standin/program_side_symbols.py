@@ -1,5 +1,5 @@
-"""program_side_symbols.py NM LIBRARY LIST: fails when the runtime library defines one of the names
-in LIST, which are the program's to define."""
+"""program_side_symbols.py NM LIBRARY LIST: fails when the runtime library defines or needs one of
+the names in LIST, which are the program's to define: a runtime built apart has neither."""
 
 import re
 import subprocess
@@ -32,16 +32,24 @@ def bare_name(text):
     return text[start:].strip()
 
 
-def main(nm, library, names):
-    output = subprocess.run([nm, "-C", "--defined-only", library], check=True, text=True,
+def symbols(nm, library, which):
+    output = subprocess.run([nm, "-C", which, library], check=True, text=True,
                             stdout=subprocess.PIPE).stdout
-    defined = {bare_name(fields[2]) for fields in
-               (line.split(maxsplit=2) for line in output.splitlines()) if len(fields) == 3}
+    # Defined symbols have an address, undefined ones only their type and name.
+    return {bare_name(line.split(maxsplit=2)[-1] if which == "--defined-only" else
+                      line.split(maxsplit=1)[-1])
+            for line in output.splitlines() if len(line.split()) >= 2}
+
+
+def main(nm, library, names):
+    defined = symbols(nm, library, "--defined-only")
     if KNOWN not in defined:
         sys.exit(f"{nm} lists no {KNOWN} in {library}: its symbols cannot be read")
-    wrong = sorted(listed(names) & defined)
-    for name in wrong:
-        print(f"{library} defines {name}, which is the program's")
+    program = listed(names)
+    wrong = [f"defines {name}" for name in sorted(program & defined)]
+    wrong += [f"needs {name}" for name in sorted(program & symbols(nm, library, "--undefined-only"))]
+    for what in wrong:
+        print(f"{library} {what}, which is the program's")
     sys.exit(1 if wrong else 0)
 
 

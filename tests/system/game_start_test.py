@@ -69,6 +69,16 @@ class GameStartTest(SystemTest):
         self.assertIn("frame generation: 120 FPS shown, the game at 60", log)
         self.assertIn("gpu_backend set to vulkan: Kestrane draws", log)
 
+    def test_verbose_logging_lowers_only_the_default_level(self):
+        debug_line, info_line = "halvorn starting", "[startup] User data:"
+        for arguments, debug, info in [
+                ([], False, True),
+                (["--log_verbose=true"], True, True),
+                (["--log_verbose=true", "--log_level=warn"], False, False)]:
+            log = self.run_game(CACHE_ONLY, *arguments)
+            self.assertEqual(debug_line in log, debug, arguments)
+            self.assertEqual(info_line in log, info, arguments)
+
     def test_missing_and_foreign_game_files(self):
         executable = self.installation / "assets/default.xex"
         executable.unlink()

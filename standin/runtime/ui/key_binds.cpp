@@ -47,7 +47,7 @@ struct Bind {
   std::string key_name;
   std::function<void()> action;
   bool debug_only = false;
-  std::optional<cvar::FlagRegistrar> flag;
+  std::optional<standin::OwnFlag> flag;
 };
 
 // Never destroyed: an action's code may be gone by then.

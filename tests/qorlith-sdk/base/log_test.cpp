@@ -37,15 +37,6 @@ TEST(LogCaptureSink, TheRingWrapsAndKeepsCountingWithoutLineEnds) {
   EXPECT_EQ(sink.total, 2049u);
 }
 
-TEST(LogCaptureSink, MembersLieInTheirDeclaredOrder) {
-  Sink sink;
-  const auto at = [](const auto& member) { return reinterpret_cast<const char*>(&member); };
-  EXPECT_LT(at(sink.entries), at(sink.ring_mutex));
-  EXPECT_LT(at(sink.ring_mutex), at(sink.head));
-  EXPECT_LT(at(sink.head), at(sink.count));
-  EXPECT_LT(at(sink.count), at(sink.total));
-}
-
 TEST(Logging, ACategoryLevelFromTheFileOverridesTheGeneralOne) {
   const test::TempFolder folder;
   test::WriteFile(folder / "c.toml", "log.levels.gpu = \"debug\"\nlog_level = \"warn\"\n");

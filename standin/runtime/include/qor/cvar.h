@@ -66,6 +66,21 @@ static_assert(offsetof(FlagEntry, extra_callback) < offsetof(FlagEntry, default_
 static_assert(offsetof(FlagEntry, default_text) < offsetof(FlagEntry, trailing_flag));
 static_assert(offsetof(FlagEntry, trailing_flag) < offsetof(FlagEntry, trailing_count));
 #pragma GCC diagnostic pop
+static_assert(std::is_same_v<decltype(FlagEntry::name), std::string>);
+static_assert(std::is_same_v<decltype(FlagEntry::type), FlagType>);
+static_assert(std::is_same_v<decltype(FlagEntry::category), std::string>);
+static_assert(std::is_same_v<decltype(FlagEntry::description), std::string>);
+static_assert(std::is_same_v<decltype(FlagEntry::setter), std::function<bool(std::string_view)>>);
+static_assert(std::is_same_v<decltype(FlagEntry::getter), std::function<std::string()>>);
+static_assert(
+    std::is_same_v<decltype(FlagEntry::text_callback), std::function<void(std::string_view)>>);
+static_assert(std::is_same_v<decltype(FlagEntry::lifecycle), Lifecycle>);
+static_assert(std::is_same_v<decltype(FlagEntry::first_optional), std::optional<uint64_t>>);
+static_assert(std::is_same_v<decltype(FlagEntry::second_optional), std::optional<uint64_t>>);
+static_assert(std::is_same_v<decltype(FlagEntry::allowed), std::vector<std::string>>);
+static_assert(std::is_same_v<decltype(FlagEntry::default_text), std::string>);
+static_assert(std::is_same_v<decltype(FlagEntry::trailing_flag), bool>);
+static_assert(std::is_same_v<decltype(FlagEntry::trailing_count), uint32_t>);
 
 // Keeps a flag registered for as long as it lives. The module that declares the flag builds it;
 // only apply_ is the registry's.

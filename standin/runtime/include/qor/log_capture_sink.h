@@ -42,8 +42,14 @@ static_assert(offsetof(LogCaptureSink, entries) < offsetof(LogCaptureSink, ring_
 static_assert(offsetof(LogCaptureSink, ring_mutex) < offsetof(LogCaptureSink, head));
 static_assert(offsetof(LogCaptureSink, head) < offsetof(LogCaptureSink, count));
 static_assert(offsetof(LogCaptureSink, count) < offsetof(LogCaptureSink, total));
+static_assert(offsetof(LogCaptureSink::Entry, level) == 0);
+static_assert(offsetof(LogCaptureSink::Entry, level) < offsetof(LogCaptureSink::Entry, logger));
+static_assert(offsetof(LogCaptureSink::Entry, logger) < offsetof(LogCaptureSink::Entry, text));
 #pragma GCC diagnostic pop
 static_assert(sizeof(spdlog::level::level_enum) == 4);
+static_assert(std::is_same_v<decltype(LogCaptureSink::Entry::level), spdlog::level::level_enum>);
+static_assert(std::is_same_v<decltype(LogCaptureSink::Entry::logger), std::string>);
+static_assert(std::is_same_v<decltype(LogCaptureSink::Entry::text), std::string>);
 static_assert(std::is_same_v<decltype(LogCaptureSink::entries),
                              std::array<LogCaptureSink::Entry, LogCaptureSink::kCapacity>>);
 static_assert(std::is_same_v<decltype(LogCaptureSink::ring_mutex), std::mutex>);

@@ -72,5 +72,37 @@ TEST_F(GameFlagsTest, EveryKeyTheLauncherWritesIsAGameFlagOrItsOwn) {
   EXPECT_EQ(Load(everything.ToFileText()).ToFileText(), everything.ToFileText());
 }
 
+// Only the flags that choose a mode or the GPU plug-in at start-up are left alone once running.
+TEST(GameFlags, OnlyTheStartUpChoicesAreFixedAndTwoFlagsListTheirValues) {
+  const std::set<std::string_view> sdk_flags = {"achievements_cache_only", "install_content",
+                                                "gpu_plugin", "gpu_backend"};
+  std::set<std::string> fixed;
+  size_t game_flags = 0;
+  for (const qor::cvar::FlagEntry& entry : qor::standin::ListFlags()) {
+    if (entry.category != "Halvorn" && entry.category != "Kestrane" &&
+        !sdk_flags.contains(entry.name)) {
+      continue;
+    }
+    ++game_flags;
+    if (entry.lifecycle != qor::cvar::Lifecycle::kLive) {
+      EXPECT_EQ(entry.lifecycle, qor::cvar::Lifecycle::kStartup) << entry.name;
+      fixed.insert(entry.name);
+    }
+    using Values = std::vector<std::string>;
+    if (entry.name == "gpu_backend") {
+      EXPECT_EQ(entry.allowed, (Values{"any", "d3d12", "vulkan"}));
+    } else if (entry.name == "kestrane_pipeline_library") {
+      EXPECT_EQ(entry.allowed, (Values{"auto", "on", "off"}));
+    } else {
+      EXPECT_EQ(entry.allowed, Values()) << entry.name;
+    }
+  }
+  EXPECT_GT(game_flags, 100u);
+  EXPECT_EQ(fixed, (std::set<std::string>{"achievements_cache_only", "install_content",
+                                          "gpu_plugin", "gpu_backend", "kestrane_prepare_pipelines",
+                                          "kestrane_make_pipeline_list",
+                                          "kestrane_pipeline_list_inputs"}));
+}
+
 }  // namespace
 }  // namespace launcher
