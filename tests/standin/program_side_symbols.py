@@ -1,5 +1,5 @@
-"""program_side_symbols.py NM LIBRARY LIST: fails when the runtime library defines one of the names
-in LIST, which are the program's to define."""
+"""program_side_symbols.py NM LIBRARY PROGRAM LIST: fails when the runtime library defines one of the
+names in LIST, which are the program's to define, or when the game program does not define one."""
 
 import re
 import subprocess
@@ -32,17 +32,32 @@ def bare_name(text):
     return text[start:].strip()
 
 
-def main(nm, library, names):
-    output = subprocess.run([nm, "-C", "--defined-only", library], check=True, text=True,
+def defined_names(nm, path):
+    """The bare names that PATH defines; a template's instances also under the template's name."""
+    output = subprocess.run([nm, "-C", "--defined-only", path], check=True, text=True,
                             stdout=subprocess.PIPE).stdout
-    defined = {bare_name(fields[2]) for fields in
-               (line.split(maxsplit=2) for line in output.splitlines()) if len(fields) == 3}
-    if KNOWN not in defined:
+    names = set()
+    for fields in (line.split(maxsplit=2) for line in output.splitlines()):
+        if len(fields) == 3:
+            name = bare_name(fields[2])
+            names |= {name, re.sub(r"<.*>$", "", name)}
+    return names
+
+
+def main(nm, library, program, names):
+    names = listed(names)
+    in_library = defined_names(nm, library)
+    if KNOWN not in in_library:
         sys.exit(f"{nm} lists no {KNOWN} in {library}: its symbols cannot be read")
-    wrong = sorted(listed(names) & defined)
+    wrong = sorted(names & in_library)
     for name in wrong:
         print(f"{library} defines {name}, which is the program's")
-    sys.exit(1 if wrong else 0)
+    # A name that the program lacks is misspelt here, or no longer the program's: either way this
+    # test could not see the runtime define it.
+    missing = sorted(names - defined_names(nm, program))
+    for name in missing:
+        print(f"{program} does not define {name}")
+    sys.exit(1 if wrong or missing else 0)
 
 
 main(*sys.argv[1:])
