@@ -18,13 +18,15 @@ else()
   set(_sdk_plugin_file ${HALVORN_SDK_DIR}/bin/libqorgpu-xenos.so)
 endif()
 
-# Its users compile against the ImGui that it exports, and the runtime's headers use fmt.
+# Its users compile against the ImGui that it exports. Its headers hand out spdlog's loggers and
+# sinks, which the program writes to and derives from, so the program's spdlog (and the fmt under
+# it) must be the runtime's own: the same version, built with the same definitions.
 add_library(qorruntime SHARED IMPORTED GLOBAL)
 set_target_properties(qorruntime PROPERTIES
   IMPORTED_LOCATION ${_sdk_runtime_file}
   INTERFACE_INCLUDE_DIRECTORIES "${HALVORN_SDK_DIR}/include;${HALVORN_SDK_DIR}/include/imgui"
   INTERFACE_COMPILE_DEFINITIONS IMGUI_DEFINE_MATH_OPERATORS
-  INTERFACE_LINK_LIBRARIES deps::fmt)
+  INTERFACE_LINK_LIBRARIES deps::spdlog)
 if(WIN32)
   set_target_properties(qorruntime PROPERTIES
     IMPORTED_IMPLIB ${HALVORN_SDK_DIR}/lib/libqorruntime.dll.a)
@@ -42,3 +44,23 @@ foreach(file ${_sdk_runtime_file} ${_sdk_plugin_file})
   endif()
   ship(${file})
 endforeach()
+
+# Each of the SDK's headers compiles on its own, with nothing on the include path but what the
+# imported runtime carries. One that needs a header of ours would build here only because our
+# sources happen to lie on the path, and not against the SDK itself. ./test sdk builds this.
+file(GLOB_RECURSE _sdk_headers RELATIVE ${HALVORN_SDK_DIR}/include ${HALVORN_SDK_DIR}/include/qor/*.h)
+# Not yet: qor/ppc/guest_view.h reads guest memory through our common/byte_order.h, and is on its
+# way out of the SDK. These are it and the headers that include it; once it has gone, all count.
+if(EXISTS ${HALVORN_SDK_DIR}/include/qor/ppc/guest_view.h)
+  list(REMOVE_ITEM _sdk_headers qor/ppc/guest_view.h qor/memory/memory.h
+    qor/ppc/function_dispatcher.h qor/system/kernel_state.h)
+endif()
+set(_sdk_header_sources)
+foreach(header ${_sdk_headers})
+  string(MAKE_C_IDENTIFIER ${header} source)
+  set(source ${CMAKE_BINARY_DIR}/sdk_headers/${source}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+  list(APPEND _sdk_header_sources ${source})
+endforeach()
+add_library(sdk_headers OBJECT EXCLUDE_FROM_ALL ${_sdk_header_sources})
+target_link_libraries(sdk_headers PRIVATE qorruntime)

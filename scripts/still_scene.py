@@ -1,5 +1,5 @@
 """Shows the sample title's default scene standing still, and saves the settled picture as
-screenshots/still_scene.png of the build that HALVORN_BUILD names. scripts/sdk-check compares the
+screenshots/still_scene.png of the build that HALVORN_BUILD names. `./test sdk` compares the
 pictures of two builds."""
 
 import time

@@ -1,5 +1,6 @@
-"""program_side_symbols.py NM LIBRARY LIST: fails when the runtime library defines or needs one of
-the names in LIST, which are the program's to define: a runtime built apart has neither."""
+"""program_side_symbols.py NM LIBRARY PROGRAM LIST: fails when the runtime library defines or needs
+one of the names in LIST, which are the program's to define (a runtime built apart has neither), or
+when the game program does not define one."""
 
 import re
 import subprocess
@@ -32,25 +33,36 @@ def bare_name(text):
     return text[start:].strip()
 
 
-def symbols(nm, library, which):
-    output = subprocess.run([nm, "-C", which, library], check=True, text=True,
+def names_of(nm, path, which):
+    """The bare names that PATH defines or needs; a template's instances also under its own name."""
+    output = subprocess.run([nm, "-C", which, path], check=True, text=True,
                             stdout=subprocess.PIPE).stdout
-    # Defined symbols have an address, undefined ones only their type and name.
-    return {bare_name(line.split(maxsplit=2)[-1] if which == "--defined-only" else
-                      line.split(maxsplit=1)[-1])
-            for line in output.splitlines() if len(line.split()) >= 2}
+    names = set()
+    for line in output.splitlines():
+        # Defined symbols have an address, undefined ones only their type and name.
+        fields = line.split(maxsplit=2 if which == "--defined-only" else 1)
+        if len(fields) >= 2:
+            name = bare_name(fields[-1])
+            names |= {name, re.sub(r"<.*>$", "", name)}
+    return names
 
 
-def main(nm, library, names):
-    defined = symbols(nm, library, "--defined-only")
-    if KNOWN not in defined:
+def main(nm, library, program, names):
+    names = listed(names)
+    in_library = names_of(nm, library, "--defined-only")
+    if KNOWN not in in_library:
         sys.exit(f"{nm} lists no {KNOWN} in {library}: its symbols cannot be read")
-    program = listed(names)
-    wrong = [f"defines {name}" for name in sorted(program & defined)]
-    wrong += [f"needs {name}" for name in sorted(program & symbols(nm, library, "--undefined-only"))]
+    wrong = [f"{library} defines {name}" for name in sorted(names & in_library)]
+    wrong += [f"{library} needs {name}"
+              for name in sorted(names & names_of(nm, library, "--undefined-only"))]
     for what in wrong:
-        print(f"{library} {what}, which is the program's")
-    sys.exit(1 if wrong else 0)
+        print(f"{what}, which is the program's")
+    # A name that the program lacks is misspelt here, or no longer the program's: either way this
+    # test could not see the runtime define it.
+    missing = sorted(names - names_of(nm, program, "--defined-only"))
+    for name in missing:
+        print(f"{program} does not define {name}")
+    sys.exit(1 if wrong or missing else 0)
 
 
 main(*sys.argv[1:])

@@ -206,7 +206,7 @@ void Window::ShowPixels(std::span<const uint32_t> pixels, Size size) {
   SDL_UpdateWindowSurface(handle_);
 }
 
-platform::NativeWindow Window::native_handle() const {
+void* Window::native_handle() const {
   if (!handle_) return nullptr;
   const SDL_PropertiesID properties = SDL_GetWindowProperties(handle_);
   const Sint64 x11_id = SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);

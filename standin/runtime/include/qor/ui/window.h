@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/native_window.h"
 #include "qor/ui/window_listener.h"
 #include "qor/ui/windowed_app_context.h"
 
@@ -67,8 +66,8 @@ class Window final : private EventListener {
   // For the presenter: shows rows of 0x00RRGGBB pixels from the top left corner.
   void ShowPixels(std::span<const uint32_t> pixels, Size size);
 
-  // Null unless the window is open.
-  platform::NativeWindow native_handle() const;
+  // An HWND, or the id of an X11 window cast to a pointer; null unless the window is open.
+  void* native_handle() const;
 
   // From any thread.
 
