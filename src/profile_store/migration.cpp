@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/utf8.h"
@@ -17,6 +18,9 @@ namespace profile_store {
 namespace {
 
 using platform::Path;
+
+// What WriteFileAtomic appends to a file's name while writing it.
+constexpr std::string_view kTemporarySuffix = ".tmp";
 
 struct FolderMove {
   Path source;
@@ -58,15 +62,34 @@ class Migration {
             MigrationResult& result)
       : profile_(profile), keep_(keep), backup_folder_(std::move(backup_folder)), result_(result) {}
 
+  // The profile's folder changes in one rename, and only to a whole, checked copy: a copy that
+  // failed or was cut short lies under a name of our own, which the next start removes.
   bool MigrateFolder(const Path& source, const Path& relative) {
     const Path target = profile_.folder / relative;
     const auto occupied = FolderHoldsFile(target);
     if (!occupied) return Fail(DescribeFailure("read ", target, occupied.error()));
     if (*occupied) {
-      if (keep_ == MigrationKeep::kKeepProfile) return true;
-      if (!MoveToBackup(target, backup_folder_ / relative)) return false;
+      // Ours, from a migration that stopped before its record: nothing to choose or to copy.
+      if (const auto files = ExactCopyFiles(source, target)) {
+        result_.files += *files;
+        return true;
+      }
     }
-    return CopyVerified(source, target, result_.files);
+    if (*occupied && keep_ == MigrationKeep::kKeepProfile) return true;
+
+    const Path staging = MigrationStagingFolder(target);
+    if (const auto error = platform::RemoveTree(staging)) {
+      return Fail(DescribeFailure("delete ", staging, error));
+    }
+    int32_t copied = 0;
+    if (!CopyVerified(source, staging, copied) ||
+        (*occupied && !MoveToBackup(target, backup_folder_ / relative)) ||
+        !PutInPlace(staging, target)) {
+      (void)platform::RemoveTree(staging);  // The message says what failed; this is only litter.
+      return false;
+    }
+    result_.files += copied;
+    return true;
   }
 
   bool MigrateUnlocks(const Path& source) {
@@ -82,7 +105,7 @@ class Migration {
     return true;
   }
 
-  bool WriteRecord(const Path& path) {
+  bool WriteRecord(const Path& path, bool note_due) {
     const std::string text = fmt::format(
         "# This installation's saves, settings and achievements were copied into a profile of the "
         "launchers\n"
@@ -91,13 +114,28 @@ class Migration {
         "profile = {}\n"
         "folder = {}\n"
         "date = {}\n"
-        "files = {}\n",
+        "files = {}\n"
+        "note = {}\n",
         TomlQuote(profile_.id), TomlQuote(platform::Utf8FromPath(profile_.folder)),
-        platform::UnixNow(), result_.files);
+        platform::UnixNow(), result_.files, note_due);
     return WriteFileAtomic(path, text) || Fail("write " + platform::Utf8FromPath(path));
   }
 
  private:
+  // `target` holds no file here, or has gone to the backup.
+  bool PutInPlace(const Path& staging, const Path& target) {
+    if (platform::IsFolder(target)) {
+      if (const auto error = platform::RemoveTree(target)) {
+        return Fail(DescribeFailure("delete ", target, error));
+      }
+    }
+    if (const auto error = platform::Rename(staging, target)) {
+      return Fail(DescribeFailure("write ", target, error));
+    }
+    (void)platform::SyncFolder(target.parent_path());  // The copy itself is on the disk already.
+    return true;
+  }
+
   bool MoveToBackup(const Path& folder, const Path& backup) {
     int32_t uncounted = 0;
     if (!CopyVerified(folder, backup, uncounted)) return false;
@@ -130,7 +168,8 @@ class Migration {
 
 bool ProfileHasInstallationFiles(const StoredProfile& profile, const InstallationFiles& files) {
   return std::ranges::any_of(FoldersToMove(files), [&](const FolderMove& move) {
-    return FolderHasEntries(profile.folder / move.relative);
+    const Path target = profile.folder / move.relative;
+    return FolderHasEntries(target) && !ExactCopyFiles(move.source, target);
   });
 }
 
@@ -155,14 +194,57 @@ MigrationResult MigrateInstallation(const Path& user_data, const InstallationFil
   for (const Path& unlocks : files.achievements) {
     if (!migration.MigrateUnlocks(unlocks)) return result;
   }
-  result.ok = migration.WriteRecord(user_data / kMigrationRecordFile);
-
-  if (result.ok && !note.empty()) {
-    // Only a courtesy: the migration stands without it.
-    (void)WriteFileAtomic(user_data / "SAVES MOVED.txt",
-                          fmt::format("{}{}", common::kByteOrderMark, note));
-  }
+  result.ok = migration.WriteRecord(user_data / kMigrationRecordFile, !note.empty());
+  // Only a courtesy: the migration stands without it. The record says that it is due, so that a
+  // note cut short is written at the next start.
+  if (result.ok && !note.empty()) (void)WriteMigrationNote(user_data, note);
   return result;
+}
+
+bool WriteMigrationNote(const Path& user_data, std::string_view note) {
+  return WriteFileAtomic(user_data / kMigrationNoteFile,
+                         fmt::format("{}{}", common::kByteOrderMark, note));
+}
+
+std::optional<Path> MissingMigrationNote(const Path& user_data) {
+  const auto record = ReadTomlFile(user_data / kMigrationRecordFile);
+  if (!record || !record->get_as<bool>("note") || !**record->get_as<bool>("note")) {
+    return std::nullopt;
+  }
+  const auto note = platform::Stat(user_data / kMigrationNoteFile);
+  if (note || !platform::IsMissing(note.error())) return std::nullopt;
+  return platform::PathFromUtf8(TextOr(*record, "folder"));
+}
+
+void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
+  const Path temporary = platform::PathFromUtf8(kTemporarySuffix);
+  const auto remove_temporary = [&](Path file) { (void)platform::Remove(file += temporary); };
+  const auto remove_staging = [](const Path& target) {
+    (void)platform::RemoveTree(MigrationStagingFolder(target));
+  };
+  if (!user_data.empty()) {
+    remove_temporary(user_data / kMigrationRecordFile);
+    remove_temporary(user_data / kMigrationNoteFile);
+  }
+  if (!store.IsWritable()) return;
+  remove_temporary(store.root / "store.toml");
+  const Path profiles = store.root / "profiles";
+  for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
+    if (entry.kind != platform::FileKind::kFolder) continue;
+    const Path folder = profiles / entry.name;
+    remove_temporary(folder / "profile.toml");
+    for (const platform::FolderEntry& title :
+         platform::ListFolder(folder / kSavesFolder).value_or({})) {
+      if (IsTitleIdFolderName(title.name)) remove_staging(folder / kSavesFolder / title.name);
+    }
+    for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
+      if (IsTitleIdFolderName(title.name)) remove_staging(folder / title.name / kSettingsFolder);
+    }
+  }
+}
+
+Path MigrationStagingFolder(const Path& target) {
+  return Path(target) += platform::PathFromUtf8(".migrating.tmp");
 }
 
 }  // namespace profile_store

@@ -4,6 +4,7 @@
 
 #include "common/identity.h"
 #include "launcher/base/folders.h"
+#include "launcher/base/log.h"
 #include "launcher/base/version.h"
 #include "launcher/pages/play/play_feature.h"
 #include "platform/local_time.h"
@@ -34,8 +35,21 @@ Profiles::Profiles(App& app, AchievementsFeature& achievements)
 
 void Profiles::OpenProfileStore() {
   store_ = profile_store::ReadProfileStore();
+  const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
+  profile_store::RemoveLeftovers(store_, user_data);
+  if (const auto folder = profile_store::MissingMigrationNote(user_data);
+      folder && !store_.read_only) {
+    (void)profile_store::WriteMigrationNote(
+        user_data, app_.texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(*folder)));
+  }
   if (store_.read_only) {
     app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
+  } else if (!store_.current_unreadable.empty()) {
+    // The player chooses another profile, or mends this one; until then the game saves into none.
+    LogLine("profiles: the current profile cannot be read: {}", store_.current_unreadable);
+    app_.notice = {
+        app_.texts.Format(Text::kCurrentProfileUnreadableFormat, store_.current_unreadable),
+        /*warning=*/true};
   } else if (current()) {
     RecordThisGame();
     CheckSavesMigration();
@@ -267,6 +281,10 @@ void Profiles::OnGameStarted() {
 
 void Profiles::WhileGameRuns() {
   if (playtime_) playtime_->TickPlaytime(platform::AwakeTime());
+}
+
+void Profiles::OnCloseWhileGameRuns() {
+  if (playtime_) playtime_->WriteSoFar(platform::AwakeTime());
 }
 
 void Profiles::OnGameExited() {
