@@ -131,6 +131,10 @@ void MainLoop::StartGame() {
 void MainLoop::WatchGame() {
   app_.WhileGameRuns();
   const std::optional<uint32_t> exit_code = game_.Watch();
+  if (game_.TakeDroppedCloseRequest()) {
+    SDL_Event close{.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED};
+    CloseWhileGameRuns(close);
+  }
   if (!exit_code) return;
 
   StartControllers();
