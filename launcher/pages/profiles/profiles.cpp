@@ -60,12 +60,16 @@ void Profiles::OpenProfileStore() {
 }
 
 void Profiles::Poll() {
-  if (!current()) return app_.header.avatar.reset();
+  // While the current profile cannot be read, the avatar still leads to the profiles, so that
+  // the player can choose another.
+  if (!current() && store_.current_unreadable.empty()) return app_.header.avatar.reset();
   app_.header.avatar =
       Header::Avatar{.draw =
                          [this](const ImRect& rect) {
-                           if (current())
-                             DrawAvatarOf(*current(), rect.Min, Snap(rect.GetWidth() / UiScale()));
+                           const float size = Snap(rect.GetWidth() / UiScale());
+                           if (current()) return DrawAvatarOf(*current(), rect.Min, size);
+                           static const Texture kNoPhoto;
+                           DrawAvatar(rect.Min, size, profile_store::kDefaultAvatar, kNoPhoto, 0);
                          },
                      .open =
                          [this](bool focus_first_item) {
@@ -108,6 +112,7 @@ bool Profiles::Create(ProfileForm& form) {
     form.error = NotSaved(platform::Utf8FromPath(store_.root));
     return false;
   }
+  store_.current_unreadable.clear();
   const bool complete = WriteForm(*current(), form);
   if (complete) picker_mode_ = PickerMode::kNone;
   // It is the current profile by now, also when its photo or motto could not be written.
@@ -158,6 +163,7 @@ void Profiles::SwitchProfile(const std::string& id) {
     store_.current = previous;
     return ShowNotSaved(kStoreFile);
   }
+  store_.current_unreadable.clear();
   MarkCurrentUsed();
   app_.notice = {};
   OnCurrentChanged();
@@ -221,6 +227,11 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
   const auto result = profile_store::MigrateInstallation(
       user_data, profile_store::FindInstallationFiles(user_data), *current(), keep, store_,
       texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(current()->folder)));
+  if (result.ok) {
+    LogLine("saves: moved into the profile ({} files)", result.files);
+  } else {
+    LogLine("saves: not moved: {}", result.message);
+  }
   app_.notice = {result.ok ? texts.Format(Text::kSavesMovedFormat, common::kGameName)
                            : texts.Format(Text::kSavesNotMovedFormat, result.message),
                  !result.ok};
