@@ -232,6 +232,13 @@ void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
   for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
     if (entry.kind != platform::FileKind::kFolder) continue;
     const Path folder = profiles / entry.name;
+    const Path unfinished = Path(folder / "profile.toml") += temporary;
+    if (platform::Exists(unfinished) && !platform::Exists(folder / "profile.toml")) {
+      // A profile whose creation was cut short: its folder goes too, if that file was all it held.
+      remove_temporary(folder / "profile.toml");
+      (void)platform::Remove(folder);
+      continue;
+    }
     remove_temporary(folder / "profile.toml");
     for (const platform::FolderEntry& title :
          platform::ListFolder(folder / kSavesFolder).value_or({})) {

@@ -166,6 +166,8 @@ TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
     WriteFile(profile_ / file, "cut short");
   }
   WriteFile(root_ / "profiles/C/profile.toml.tmp", "cut short");
+  WriteFile(root_ / "profiles/D/profile.toml.tmp", "cut short");
+  WriteFile(root_ / "profiles/D/photo.png", "not ours to judge");
   WriteFile(root_ / "store.toml.tmp", "cut short");
   WriteFile(user_data_ / "profile_migration.toml.tmp", "cut short");
   WriteFile(user_data_ / "SAVES MOVED.txt.tmp", "cut short");
@@ -174,7 +176,8 @@ TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
   const ProfileStore store = ReadProfileStore();
   RemoveLeftovers(store, user_data_);
   EXPECT_FALSE(platform::Exists(root_ / "store.toml.tmp"));
-  EXPECT_EQ(ReadTree(root_ / "profiles/C"), Tree{});
+  EXPECT_FALSE(platform::Exists(root_ / "profiles/C")) << "an abandoned creation";
+  EXPECT_EQ(ReadTree(root_ / "profiles/D"), (Tree{{"photo.png", "not ours to judge"}}));
   Tree profile = ReadTree(profile_);
   for (const auto& [file, text] : kept) EXPECT_EQ(profile.extract(file).mapped(), text);
   profile.erase("profile.toml");
