@@ -27,8 +27,11 @@ struct MigrationResult {
   std::string message;  // What failed, with its path.
 };
 
-// Whether the player has to be asked for a MigrationKeep.
-bool ProfileHasInstallationFiles(const StoredProfile& profile, const InstallationFiles& files);
+// Whether the player has to be asked for a MigrationKeep: only about folders that the profile held
+// before this installation's migration into it first began, since whatever came later is a copy of
+// ours.
+bool ProfileHasInstallationFiles(const platform::Path& user_data, const StoredProfile& profile,
+                                 const InstallationFiles& files);
 
 // `note`, unless empty, is left for the player as "SAVES MOVED.txt" in `user_data`.
 MigrationResult MigrateInstallation(const platform::Path& user_data, const InstallationFiles& files,

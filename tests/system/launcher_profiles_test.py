@@ -130,7 +130,13 @@ class FaultyMigrationTest(LauncherTest):
         (self.user_data / self.SAVES / "sub" / "big.sav").parent.mkdir(parents=True)
         (self.user_data / self.SAVES / "sub" / "big.sav").write_bytes(os.urandom(70_000))
         write(self.user_data / TITLE_ID / "profile" / "User" / "options.bin", "the options")
-        self.installed = files_below(self.user_data)
+        self.installed = self.game_files(self.user_data)
+
+    @staticmethod
+    def game_files(folder):
+        """What the game wrote below a user data folder or a profile's, without our records."""
+        return {path: data for path, data in files_below(folder).items()
+                if path.startswith(("B13EBABEBABEBABE", TITLE_ID))}
 
     def start_under_strace(self, file, injection):
         paths = [f"-P{self.player / path}" for path in self.COPIES[file]]
@@ -155,14 +161,16 @@ class FaultyMigrationTest(LauncherTest):
 
     @unittest.skipIf(WINDOWS, "the faults are put into the Linux system calls of the copy")
     def test_every_copy_that_fails_or_is_killed_leaves_whole_files(self):
+        played = 0
         for file in self.COPIES:
             for syscall in ("openat", "sendfile"):
                 for action in ("error=EIO", "signal=KILL"):
                     with self.subTest(file=file, syscall=syscall, action=action):
                         shutil.rmtree(self.player)
                         self.create_profile_folder()
-                        (self.user_data / "profile_migration.toml").unlink(missing_ok=True)
-                        (self.user_data / "SAVES MOVED.txt").unlink(missing_ok=True)
+                        for record in ("profile_migration.toml", "profile_migration_start.toml",
+                                       "SAVES MOVED.txt"):
+                            (self.user_data / record).unlink(missing_ok=True)
                         shutil.rmtree(self.installation / "logs", ignore_errors=True)
 
                         launcher = self.start_under_strace(file, f"{syscall}:{action}:when=1")
@@ -170,13 +178,17 @@ class FaultyMigrationTest(LauncherTest):
                             self.wait_for_launcher_log("saves: not moved: ")
                         launcher.dispose()
                         self.assertFalse((self.user_data / "profile_migration.toml").exists())
+                        # The player plays on from the installation before the next start: a
+                        # copy that the stopped migration finished is ours, and out of date.
+                        played += 1
+                        write(self.user_data / self.SAVES / "slot1.sav", f"played {played} times")
+                        self.installed = self.game_files(self.user_data)
                         self.start_normally()
 
                         installation = files_below(self.user_data)
                         self.assertEqual({path: installation.get(path) for path in self.installed},
                                          self.installed)
-                        copied = {path: data for path, data in files_below(self.player).items()
-                                  if path.startswith(("B13EBABEBABEBABE", TITLE_ID))}
+                        copied = self.game_files(self.player)
                         self.assertEqual(copied, {
                             f"{self.SAVES}/slot1.sav": self.installed[f"{self.SAVES}/slot1.sav"],
                             f"{self.SAVES}/sub/big.sav": self.installed[f"{self.SAVES}/sub/big.sav"],

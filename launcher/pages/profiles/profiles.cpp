@@ -213,7 +213,7 @@ void Profiles::CheckSavesMigration() {
   if (profile_store::ReadMigrationRecord(user_data, store_)) return;
   const auto files = profile_store::FindInstallationFiles(user_data);
   if (files.empty()) return;
-  if (profile_store::ProfileHasInstallationFiles(*current(), files)) {
+  if (profile_store::ProfileHasInstallationFiles(user_data, *current(), files)) {
     picker_mode_ = PickerMode::kWhichSaves;
   } else {
     MigrateSaves(MigrationKeep::kKeepInstallation);

@@ -30,8 +30,7 @@ TEST_F(MigrationTest, KeepingTheInstallationBacksUpReplacesAndMerges) {
   WriteFile(profile_ / kSaves / "old.sav", "old band");
   const Tree installation = ReadTree(user_data_);
   EXPECT_FALSE(InstallationProfile(user_data_));
-  EXPECT_TRUE(ProfileHasInstallationFiles(ReadProfileStore().profiles[0],
-                                          FindInstallationFiles(user_data_)));
+  EXPECT_TRUE(AsksWhichToKeep());
 
   const MigrationResult result = Migrate(MigrationKeep::kKeepInstallation, "Moved.\r\n");
   ASSERT_TRUE(result.ok) << result.message;
@@ -52,6 +51,10 @@ TEST_F(MigrationTest, KeepingTheInstallationBacksUpReplacesAndMerges) {
 
   Tree after = ReadTree(user_data_);
   EXPECT_EQ(after.extract("SAVES MOVED.txt").mapped(), "\xEF\xBB\xBFMoved.\r\n");
+  EXPECT_THAT(after["profile_migration_start.toml"],
+              testing::EndsWith("copy.\n\n[profiles.\"A\"]\nown = []\n"))
+      << "the profile's saves are in the backup, and ours in their place";
+  after.erase("profile_migration_start.toml");
   EXPECT_THAT(after.extract("profile_migration.toml").mapped(),
               testing::AllOf(testing::HasSubstr("as they were.\nprofile = \"A\"\nfolder = \""),
                              testing::EndsWith("\nfiles = 3\nnote = true\n")));
@@ -113,8 +116,7 @@ TEST_F(MigrationTest, AStoppedCopyIsNeitherTheProfilesSaveNorAQuestion) {
   WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
   const platform::Path staging = MigrationStagingFolder(profile_ / kSaves);
   WriteFile(staging / "slot/band.sav", "inst");  // What a kill during the copy leaves.
-  const auto files = FindInstallationFiles(user_data_);
-  EXPECT_FALSE(ProfileHasInstallationFiles(ReadProfileStore().profiles[0], files));
+  EXPECT_FALSE(AsksWhichToKeep());
 
   // A failure at each file operation in turn, each followed by a run that goes through.
   for (uint64_t operation = 1;; ++operation) {
@@ -129,8 +131,7 @@ TEST_F(MigrationTest, AStoppedCopyIsNeitherTheProfilesSaveNorAQuestion) {
     for (const char* folder : {"B13EBABEBABEBABE/4856000A", "4856000A/profile"}) {
       const platform::Path copy = profile_ / folder;
       const Tree copied = platform::Exists(copy) ? ReadTree(copy) : Tree{};
-      EXPECT_TRUE(copied.empty() ||
-                  !ProfileHasInstallationFiles(ReadProfileStore().profiles[0], files))
+      EXPECT_TRUE(copied.empty() || !AsksWhichToKeep())
           << folder << " after a failure at operation " << operation;
     }
     if (failed.ok) continue;  // Only the note, or a flush after the rename, failed.
@@ -145,15 +146,59 @@ TEST_F(MigrationTest, AStoppedCopyIsNeitherTheProfilesSaveNorAQuestion) {
     ASSERT_FALSE(platform::Remove(user_data_ / "profile_migration.toml"));
   }
 
-  // A whole folder in place from a migration that stopped before its record asks nothing.
-  WriteFile(profile_ / kSaves / "slot/band.sav", "installed band");
-  EXPECT_FALSE(ProfileHasInstallationFiles(ReadProfileStore().profiles[0], files));
+  // Without the record of what the profile held, as a launcher before it left a migration: a whole
+  // folder in place asks nothing, any other is taken for the profile's.
+  ASSERT_FALSE(platform::Remove(user_data_ / "profile_migration_start.toml"));
   WriteFile(profile_ / kSaves / "slot/band.sav", "installed");
-  EXPECT_TRUE(ProfileHasInstallationFiles(ReadProfileStore().profiles[0], files));
+  EXPECT_TRUE(AsksWhichToKeep());
   WriteFile(profile_ / kSaves / "slot/band.sav", "installed band");
+  EXPECT_FALSE(AsksWhichToKeep());
   const MigrationResult result = Migrate(MigrationKeep::kKeepProfile);
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(result.files, 2);
+}
+
+// Between a migration that stopped and the next one the player plays on from the installation. Our
+// copy in the profile is then neither asked about nor kept: only what the profile held before.
+TEST_F(MigrationTest, AStoppedMigrationsCopyIsRenewedAndNeverTakenForTheProfiles) {
+  const platform::Path unlocks = user_data_ / "achievements/4856000A.toml";
+  for (const MigrationKeep first :
+       {MigrationKeep::kKeepProfile, MigrationKeep::kKeepInstallation}) {
+    const bool profiles_settings = first == MigrationKeep::kKeepProfile;
+    WriteFile(profile_ / "4856000A/profile/63E83FFF", "the profile's settings");
+    WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
+    WriteFile(user_data_ / kSaves / "slot/band.sav", "installed band");
+    WriteFile(unlocks, "[unlocked.");
+    ExpectStoppedAt(Migrate(first), unlocks);
+    EXPECT_EQ(ReadFile(profile_ / kSaves / "slot/band.sav"), "installed band");
+
+    WriteFile(user_data_ / kSaves / "slot/band.sav", "installed band, played on");
+    WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings, changed");
+    WriteFile(unlocks, "unlocked.1.filetime = 5");
+    EXPECT_EQ(AsksWhichToKeep(), profiles_settings) << "only about the profile's settings";
+    const MigrationResult result = Migrate(MigrationKeep::kKeepProfile);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(ReadTree(profile_ / kSaves), ReadTree(user_data_ / kSaves));
+    EXPECT_EQ(ReadFile(profile_ / "4856000A/profile/63E83FFF"),
+              profiles_settings ? "the profile's settings" : "installed settings, changed");
+    std::string backed_up;
+    for (const auto& backup : Backups(root_)) {
+      for (const auto& [file, text] : ReadTree(backup)) backed_up += file + ": " + text + "\n";
+    }
+    EXPECT_EQ(backed_up, profiles_settings
+                             ? "B13EBABEBABEBABE/4856000A/slot/band.sav: installed band\n"
+                             : "4856000A/profile/63E83FFF: the profile's settings\n"
+                               "4856000A/profile/63E83FFF: installed settings\n"
+                               "B13EBABEBABEBABE/4856000A/slot/band.sav: installed band\n");
+
+    for (const char* folder : {"B13EBABEBABEBABE", "4856000A"}) {
+      ASSERT_FALSE(platform::RemoveTree(profile_ / folder));
+    }
+    ASSERT_FALSE(platform::RemoveTree(root_ / "backups"));
+    for (const char* file : {"profile_migration.toml", "profile_migration_start.toml"}) {
+      ASSERT_FALSE(platform::Remove(user_data_ / file));
+    }
+  }
 }
 
 TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
