@@ -178,6 +178,10 @@ class FaultyMigrationTest(LauncherTest):
                             self.wait_for_launcher_log("saves: not moved: ")
                         launcher.dispose()
                         self.assertFalse((self.user_data / "profile_migration.toml").exists())
+                        whole = self.whole_copies()
+                        for path, data in self.game_files(self.player).items():
+                            if ".migrating.tmp" not in path:
+                                self.assertEqual(data, whole.get(path), path)
                         # The player plays on from the installation before the next start: a
                         # copy that the stopped migration finished is ours, and out of date.
                         played += 1
@@ -188,12 +192,14 @@ class FaultyMigrationTest(LauncherTest):
                         installation = files_below(self.user_data)
                         self.assertEqual({path: installation.get(path) for path in self.installed},
                                          self.installed)
-                        copied = self.game_files(self.player)
-                        self.assertEqual(copied, {
-                            f"{self.SAVES}/slot1.sav": self.installed[f"{self.SAVES}/slot1.sav"],
-                            f"{self.SAVES}/sub/big.sav": self.installed[f"{self.SAVES}/sub/big.sav"],
-                            f"{TITLE_ID}/profile/options.bin":
-                                self.installed[f"{TITLE_ID}/profile/User/options.bin"]})
+                        self.assertEqual(self.game_files(self.player), self.whole_copies())
+
+    def whole_copies(self):
+        """The profile's files once the installation's are copied, under their final names."""
+        return {f"{self.SAVES}/slot1.sav": self.installed[f"{self.SAVES}/slot1.sav"],
+                f"{self.SAVES}/sub/big.sav": self.installed[f"{self.SAVES}/sub/big.sav"],
+                f"{TITLE_ID}/profile/options.bin":
+                    self.installed[f"{TITLE_ID}/profile/User/options.bin"]}
 
     def test_a_start_removes_what_a_kill_left_and_writes_the_due_note(self):
         write(self.user_data / "profile_migration.toml",

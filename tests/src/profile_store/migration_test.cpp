@@ -128,10 +128,12 @@ TEST_F(MigrationTest, AStoppedCopyIsNeitherTheProfilesSaveNorAQuestion) {
     const bool hit = platform::CountedFileOperations() >= operation;
     platform::ArmFileFault(0, platform::FileFault::kFail);
     if (!hit) break;
-    for (const char* folder : {"B13EBABEBABEBABE/4856000A", "4856000A/profile"}) {
+    EXPECT_FALSE(AsksWhichToKeep()) << operation;
+    for (const auto& [folder, source] : {std::pair{"B13EBABEBABEBABE/4856000A", kSaves},
+                                         {"4856000A/profile", "4856000A/profile/User"}}) {
       const platform::Path copy = profile_ / folder;
       const Tree copied = platform::Exists(copy) ? ReadTree(copy) : Tree{};
-      EXPECT_TRUE(copied.empty() || !AsksWhichToKeep())
+      EXPECT_TRUE(copied.empty() || copied == ReadTree(user_data_ / source))
           << folder << " after a failure at operation " << operation;
     }
     if (failed.ok) continue;  // Only the note, or a flush after the rename, failed.
