@@ -107,6 +107,7 @@ class App {
   bool PostponePlay(const std::vector<std::string>& game_arguments);
   void OnGameStarted();
   void WhileGameRuns() { TellFeatures(&Feature::WhileGameRuns); }
+  void OnCloseWhileGameRuns() { TellFeatures(&Feature::OnCloseWhileGameRuns); }
   void OnGameExited(uint32_t exit_code);
   void WaitForTasks();
 

@@ -46,6 +46,9 @@ class Feature {
   virtual void OnGameStarted() {}
   // Every turn of the main loop, also while the launcher is hidden.
   virtual void WhileGameRuns() {}
+  // The system or the player asked the launcher to close, which may end it before the game: the
+  // moment to write what must not be lost.
+  virtual void OnCloseWhileGameRuns() {}
   // Also after a start that failed.
   virtual void OnGameExited() {}
 

@@ -54,7 +54,12 @@ std::optional<uint32_t> GameSession::Watch() {
     SDL_HideWindow(window_);
     hidden_ = true;
   }
-  if (hidden_) DropEventsButQuit();
+  if (hidden_) {
+    SDL_PumpEvents();
+    dropped_close_request_ =
+        dropped_close_request_ || SDL_HasEvent(SDL_EVENT_WINDOW_CLOSE_REQUESTED);
+    DropEventsButQuit();
+  }
   return std::nullopt;
 }
 

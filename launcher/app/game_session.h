@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/text/texts.h"
@@ -30,6 +31,8 @@ class GameSession {
   // hidden this waits for a moment, and drops all events but SDL_EVENT_QUIT.
   std::optional<uint32_t> Watch();
   bool launcher_hidden() const { return hidden_; }
+  // Whether a request to close the window was among the events dropped since the last call.
+  bool TakeDroppedCloseRequest() { return std::exchange(dropped_close_request_, false); }
 
   // After the game has ended. Returns whether the launcher's window is now in front.
   bool ShowLauncher();
@@ -39,6 +42,7 @@ class GameSession {
   std::optional<platform::ChildProcess> game_;
   std::chrono::steady_clock::time_point start_time_;
   bool hidden_ = false;
+  bool dropped_close_request_ = false;
 };
 
 // Input meant for the game must not reach the launcher afterwards. A request to quit is kept, for

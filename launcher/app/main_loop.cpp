@@ -11,6 +11,8 @@
 #include "launcher/controls/controllers.h"
 #include "launcher/ui/context.h"
 #include "launcher/ui/kit.h"
+#include "platform/desktop.h"
+#include "platform/session_end.h"
 
 namespace launcher {
 namespace {
@@ -77,6 +79,10 @@ MainLoop::MainLoop(App& app, MainWindow& window, platform::UiRenderer& renderer)
 
 void MainLoop::Run() {
   LogLine("controllers at the start: {}", DescribeControllers());
+  platform::CallAtSessionEnd(platform::NativeWindowOf(window_.get()), [this] {
+    LogLine("the session ends");
+    if (app_.game_running) app_.OnCloseWhileGameRuns();
+  });
   while (!Closing()) Turn();
 }
 
@@ -125,12 +131,22 @@ void MainLoop::StartGame() {
 void MainLoop::WatchGame() {
   app_.WhileGameRuns();
   const std::optional<uint32_t> exit_code = game_.Watch();
+  if (game_.TakeDroppedCloseRequest()) {
+    SDL_Event close{.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED};
+    CloseWhileGameRuns(close);
+  }
   if (!exit_code) return;
 
   StartControllers();
   DropEventsButQuit();
   ForgetInput();
   app_.OnGameExited(*exit_code);
+
+  if (std::exchange(close_after_game_, false)) {
+    LogLine("closing: {}", "Windows asked");
+    app_.request = AppRequest::kClose;
+    return;
+  }
 
   const bool in_front = game_.ShowLauncher();
   renderer_.RemakeSwapChain("back from the game");
@@ -148,11 +164,13 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
   if (event.type == SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED) {
     renderer_.ResizeSwapChain({event.window.data1, event.window.data2});
   }
-  // Closing the window would end the game with it, so that is ignored; the system's request is not.
-  if (app_.game_running && event.type != SDL_EVENT_QUIT) return input_.Route(event);
+  const bool close_request =
+      event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED || event.type == SDL_EVENT_QUIT;
+  if (app_.game_running && close_request) return CloseWhileGameRuns(event);
+  if (app_.game_running) return input_.Route(event);
 
   LogFirstInput(event);
-  if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED || event.type == SDL_EVENT_QUIT) {
+  if (close_request) {
     LogLine("closing: {}",
             event.type == SDL_EVENT_QUIT ? "Windows asked" : "the window was closed");
     app_.request = AppRequest::kClose;
@@ -161,6 +179,18 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
   } else {
     input_.Route(event);
   }
+}
+
+// Closing now would end the game with the launcher, and whatever the player has not saved with it.
+// So the launcher waits for the game, and closes after it when the system asked. But it may be
+// ended before that, so the play time so far is written at once.
+void MainLoop::CloseWhileGameRuns(const SDL_Event& event) {
+  const bool system = event.type == SDL_EVENT_QUIT;
+  LogLine("closing asked while the game runs ({}): its play time so far is written; {}",
+          system ? "Windows asked" : "the window was closed",
+          system ? "the launcher closes once the game has ended" : "the launcher stays");
+  app_.OnCloseWhileGameRuns();
+  close_after_game_ = close_after_game_ || system;
 }
 
 void MainLoop::DrawFrame() {

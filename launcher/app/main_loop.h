@@ -35,6 +35,7 @@ class MainLoop {
   void StartGame();
   void WatchGame();
   void HandleEvent(const SDL_Event& event);
+  void CloseWhileGameRuns(const SDL_Event& event);
   void DrawFrame();
   void LogFirstInput(const SDL_Event& event);
   void LogHeldButtons();
@@ -47,6 +48,7 @@ class MainLoop {
   GameSession game_;
 
   bool shown_ = false;
+  bool close_after_game_ = false;  // The system asked while the game ran.
   std::optional<PageId> logged_page_;
   std::optional<Return> return_;
 };

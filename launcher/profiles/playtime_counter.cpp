@@ -1,6 +1,7 @@
 #include "launcher/profiles/playtime_counter.h"
 
 #include "common/identity.h"
+#include "launcher/base/log.h"
 #include "platform/local_time.h"
 #include "src/profile_store/playtime.h"
 
@@ -22,14 +23,22 @@ void PlaytimeCounter::StopPlaytime(Time now) {
   WriteIfAtLeast(counted_ ? seconds(1) : kShortestSession, now);
 }
 
+void PlaytimeCounter::WriteSoFar(Time now) {
+  StopPlaytime(now);
+}
+
 void PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
   const auto span = std::chrono::floor<seconds>(now - mark_);
   if (span < shortest) return;
   const int64_t end = platform::UnixNow();
-  if (!profile_store::WritePlaytime(folder_, common::kTitleId, end - span.count(), end,
-                                    !counted_)) {
-    return;
+  platform::Path damaged;
+  const bool written = profile_store::WritePlaytime(folder_, common::kTitleId, end - span.count(),
+                                                    end, !counted_, &damaged);
+  if (!damaged.empty()) {
+    LogLine("play time: the file was damaged; its bytes are kept in {}",
+            platform::Utf8FromPath(damaged));
   }
+  if (!written) return;
   counted_ = true;
   mark_ += span;  // The fraction of a second counts towards the next span.
 }

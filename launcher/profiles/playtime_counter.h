@@ -19,6 +19,8 @@ class PlaytimeCounter {
   void TickPlaytime(Time now);
   // A run of under ten seconds leaves no trace.
   void StopPlaytime(Time now);
+  // As StopPlaytime, but the run goes on: for when the launcher may be ended before the game.
+  void WriteSoFar(Time now);
 
  private:
   void WriteIfAtLeast(std::chrono::seconds shortest, Time now);

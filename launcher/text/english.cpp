@@ -1119,6 +1119,9 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
      "Cannot be used: its folder's name starts with # or . or ends with a space or a dot."},
     {Text::kModManifestLocked,
      "Cannot be read right now (another program has its mod.toml open): left as it was."},
+    {Text::kCurrentProfileUnreadableFormat,
+     "Your profile cannot be read (%s): nothing is saved into it, nor into another profile, until "
+     "you choose one."},
 });
 
 constinit const GameTextTable kEnglishGameTexts = MakeTable<GameText>({

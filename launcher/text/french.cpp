@@ -1169,6 +1169,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "point."},
     {Text::kModManifestLocked,
      "Illisible pour l'instant (un autre programme a ouvert son mod.toml) : laissé tel quel."},
+    {Text::kCurrentProfileUnreadableFormat,
+     "Votre profil est illisible (%s) : rien n'y est enregistré, ni dans un autre profil, tant que "
+     "vous n'en avez pas choisi un."},
 });
 
 constinit const GameTextTable kFrenchGameTexts = MakeTable<GameText>({

@@ -1179,6 +1179,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kModManifestLocked,
      "Gerade nicht lesbar (ein anderes Programm hat ihre mod.toml geöffnet): unverändert "
      "gelassen."},
+    {Text::kCurrentProfileUnreadableFormat,
+     "Dein Profil kann nicht gelesen werden (%s): Nichts wird darin oder in einem anderen Profil "
+     "gespeichert, bis du eines wählst."},
 });
 
 constinit const GameTextTable kGermanGameTexts = MakeTable<GameText>({

@@ -1153,6 +1153,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "o un punto."},
     {Text::kModManifestLocked,
      "Al momento non leggibile (un altro programma ha aperto il suo mod.toml): lasciata com'era."},
+    {Text::kCurrentProfileUnreadableFormat,
+     "Impossibile leggere il tuo profilo (%s): non viene salvato nulla né in esso né in un altro "
+     "profilo finché non ne scegli uno."},
 });
 
 constinit const GameTextTable kItalianGameTexts = MakeTable<GameText>({

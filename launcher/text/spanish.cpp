@@ -1151,6 +1151,9 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "punto."},
     {Text::kModManifestLocked,
      "No se puede leer ahora (otro programa tiene abierto su mod.toml): se deja como estaba."},
+    {Text::kCurrentProfileUnreadableFormat,
+     "No se puede leer tu perfil (%s): no se guarda nada en él ni en otro perfil hasta que elijas "
+     "uno."},
 });
 
 constinit const GameTextTable kSpanishGameTexts = MakeTable<GameText>({

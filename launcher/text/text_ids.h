@@ -927,6 +927,7 @@ enum class Text : uint16_t {
   kModTooLargeFormat,
   kModFolderNameInvalid,
   kModManifestLocked,
+  kCurrentProfileUnreadableFormat,
 
   kCount,
 };

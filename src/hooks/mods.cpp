@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
@@ -186,13 +187,17 @@ std::string EditOpacity() {
 }  // namespace
 
 void Configure() {
-  const Geometry geometry = ChosenGeometry();
-  std::string summary = EditShapes(geometry);
-  summary += EditScrollTimes(geometry);
-  summary += EditStyle();
-  summary += EditOpacity();
-  summary += ConfigureSounds();
-  if (!summary.empty()) QOR_LOG_INFO("[mods]{}", summary);
+  // Edits queued twice would be applied twice. A second caller waits until they are queued.
+  static std::once_flag configured;
+  std::call_once(configured, [] {
+    const Geometry geometry = ChosenGeometry();
+    std::string summary = EditShapes(geometry);
+    summary += EditScrollTimes(geometry);
+    summary += EditStyle();
+    summary += EditOpacity();
+    summary += ConfigureSounds();
+    if (!summary.empty()) QOR_LOG_INFO("[mods]{}", summary);
+  });
 }
 
 }  // namespace halvorn::mods

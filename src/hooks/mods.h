@@ -5,7 +5,8 @@
 
 namespace halvorn::mods {
 
-// Reads the flags and queues the edits. It is called once, before the game runs its first script.
+// Reads the flags and queues the edits, once per process whoever calls it; it must be called
+// before the game runs its first script.
 void Configure();
 
 }  // namespace halvorn::mods

@@ -136,4 +136,18 @@ bool CheckCopy(const Path& source, const Path& copy, std::string& message) {
   return true;
 }
 
+std::optional<int32_t> ExactCopyFiles(const Path& source, const Path& copy) {
+  Tree source_tree;
+  Tree copy_tree;
+  if (ListTree(source, {}, source_tree) || ListTree(copy, {}, copy_tree)) return std::nullopt;
+  std::ranges::sort(source_tree.files);
+  std::ranges::sort(copy_tree.files);
+  if (source_tree.files != copy_tree.files) return std::nullopt;
+  FileComparer comparer;
+  for (const Path& file : source_tree.files) {
+    if (!comparer.AreEqual(source / file, copy / file)) return std::nullopt;
+  }
+  return static_cast<int32_t>(source_tree.files.size());
+}
+
 }  // namespace profile_store

@@ -4,6 +4,7 @@
 // link to a folder is never entered.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ bool FolderHasEntries(const platform::Path& folder);
 // that cannot be read does not. `message` changes only on failure.
 [[nodiscard]] bool CheckCopy(const platform::Path& source, const platform::Path& copy,
                              std::string& message);
+
+// When `copy` holds the same files as `source`, byte for byte, and no others, as a copy of ours
+// does: the number of files. Anything that cannot be read counts as a difference.
+std::optional<int32_t> ExactCopyFiles(const platform::Path& source, const platform::Path& copy);
 
 // "<action><path>: <the system's message>"
 std::string DescribeFailure(std::string_view action, const platform::Path& path,

@@ -21,6 +21,9 @@ inline constexpr std::string_view kSettingsFolder = "profile";  // Below a title
 
 // In an installation's user data folder.
 inline constexpr std::string_view kMigrationRecordFile = "profile_migration.toml";
+inline constexpr std::string_view kMigrationNoteFile = "SAVES MOVED.txt";
+// Which folders each profile held of its own before the migration first copied into it.
+inline constexpr std::string_view kMigrationStartFile = "profile_migration_start.toml";
 
 // Eight upper-case hexadecimal digits.
 std::string TitleIdName(uint32_t title_id);

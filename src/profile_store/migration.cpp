@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "common/utf8.h"
@@ -18,19 +21,79 @@ namespace {
 
 using platform::Path;
 
+// What WriteFileAtomic appends to a file's name while writing it.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 struct FolderMove {
   Path source;
-  Path relative;  // Its place below the profile's folder.
+  Path relative;     // Its place below the profile's folder.
+  std::string name;  // The same with "/", as the start record lists it on every system.
 };
 
 std::vector<FolderMove> FoldersToMove(const InstallationFiles& files) {
   std::vector<FolderMove> moves;
-  for (const Path& saves : files.saves) moves.push_back({saves, kSavesFolder / saves.filename()});
+  for (const Path& saves : files.saves) {
+    moves.push_back({saves, kSavesFolder / saves.filename(),
+                     fmt::format("{}/{}", kSavesFolder, platform::Utf8FromPath(saves.filename()))});
+  }
   for (const Path& settings : files.settings) {
     const Path title_id = settings.parent_path().parent_path().filename();
-    moves.push_back({settings, title_id / kSettingsFolder});
+    moves.push_back({settings, title_id / kSettingsFolder,
+                     fmt::format("{}/{}", platform::Utf8FromPath(title_id), kSettingsFolder)});
   }
   return moves;
+}
+
+// Profile id -> the names of the folders that the profile held of its own before this
+// installation's migration into it first began. Any other of its folders that the migration fills
+// holds a copy of ours, left by a migration that stopped before its record, even when the
+// installation's files have changed since.
+using StartRecord = std::map<std::string, std::set<std::string>>;
+
+StartRecord ReadStartRecord(const Path& user_data) {
+  StartRecord record;
+  const auto file = ReadTomlFile(user_data / kMigrationStartFile);
+  const toml::table* profiles = file ? file->get_as<toml::table>("profiles") : nullptr;
+  if (!profiles) return record;
+  for (const auto& [id, entry] : *profiles) {
+    std::set<std::string>& own = record[std::string(id.str())];
+    const toml::table* table = entry.as_table();
+    const toml::array* folders = table ? table->get_as<toml::array>("own") : nullptr;
+    if (!folders) continue;
+    for (const toml::node& folder : *folders) {
+      if (folder.is_string()) own.insert(folder.as_string()->get());
+    }
+  }
+  return record;
+}
+
+bool WriteStartRecord(const Path& user_data, const StartRecord& record) {
+  std::string text =
+      "# The folders of saves and settings that each profile held of its own before the launcher\n"
+      "# began to copy this installation's into it. Any other such folder there is the launcher's "
+      "copy.\n";
+  for (const auto& [id, own] : record) {
+    text += fmt::format("\n[profiles.{}]\nown = [", TomlQuote(id));
+    std::string_view separator;
+    for (const std::string& folder : own) {
+      text += separator;
+      text += TomlQuote(folder);
+      separator = ", ";
+    }
+    text += "]\n";
+  }
+  return WriteFileAtomic(user_data / kMigrationStartFile, text);
+}
+
+// For a profile that the record does not know yet. A folder that holds exactly the installation's
+// files is taken for ours, as a launcher without the record left it: nothing differs either way.
+std::set<std::string> OwnFoldersNow(const StoredProfile& profile, const InstallationFiles& files) {
+  std::set<std::string> own;
+  for (const FolderMove& move : FoldersToMove(files)) {
+    const Path target = profile.folder / move.relative;
+    if (FolderHasEntries(target) && !ExactCopyFiles(move.source, target)) own.insert(move.name);
+  }
+  return own;
 }
 
 Path UnusedBackupFolder(const ProfileStore& store, const StoredProfile& profile) {
@@ -54,19 +117,43 @@ void MergeUnlocks(const UnlockState& from, UnlockState& into) {
 // One run. Each step returns whether to go on, and leaves its failure in the result.
 class Migration {
  public:
-  Migration(const StoredProfile& profile, MigrationKeep keep, Path backup_folder,
-            MigrationResult& result)
-      : profile_(profile), keep_(keep), backup_folder_(std::move(backup_folder)), result_(result) {}
+  Migration(const Path& user_data, StartRecord record, const StoredProfile& profile,
+            MigrationKeep keep, Path backup_folder, MigrationResult& result)
+      : user_data_(user_data),
+        record_(std::move(record)),
+        profile_(profile),
+        keep_(keep),
+        backup_folder_(std::move(backup_folder)),
+        result_(result) {}
 
-  bool MigrateFolder(const Path& source, const Path& relative) {
-    const Path target = profile_.folder / relative;
+  // The profile's folder changes in one rename, and only to a whole, checked copy: a copy that
+  // failed or was cut short lies under a name of our own, which the next start removes.
+  bool MigrateFolder(const FolderMove& move) {
+    const Path target = profile_.folder / move.relative;
     const auto occupied = FolderHoldsFile(target);
     if (!occupied) return Fail(DescribeFailure("read ", target, occupied.error()));
     if (*occupied) {
-      if (keep_ == MigrationKeep::kKeepProfile) return true;
-      if (!MoveToBackup(target, backup_folder_ / relative)) return false;
+      // Nothing to choose or to copy, whoever put it there.
+      if (const auto files = ExactCopyFiles(move.source, target)) {
+        result_.files += *files;
+        return true;
+      }
+      // A copy of ours is renewed whatever the choice: the installation's files are the newer.
+      if (keep_ == MigrationKeep::kKeepProfile && Own().contains(move.name)) return true;
     }
-    return CopyVerified(source, target, result_.files);
+
+    const Path staging = MigrationStagingFolder(target);
+    if (const auto error = platform::RemoveTree(staging)) {
+      return Fail(DescribeFailure("delete ", staging, error));
+    }
+    int32_t copied = 0;
+    if (!CopyVerified(move.source, staging, copied) || (*occupied && !MoveToBackup(move)) ||
+        !PutInPlace(staging, target)) {
+      (void)platform::RemoveTree(staging);  // The message says what failed; this is only litter.
+      return false;
+    }
+    result_.files += copied;
+    return true;
   }
 
   bool MigrateUnlocks(const Path& source) {
@@ -82,7 +169,7 @@ class Migration {
     return true;
   }
 
-  bool WriteRecord(const Path& path) {
+  bool WriteRecord(const Path& path, bool note_due) {
     const std::string text = fmt::format(
         "# This installation's saves, settings and achievements were copied into a profile of the "
         "launchers\n"
@@ -91,16 +178,38 @@ class Migration {
         "profile = {}\n"
         "folder = {}\n"
         "date = {}\n"
-        "files = {}\n",
+        "files = {}\n"
+        "note = {}\n",
         TomlQuote(profile_.id), TomlQuote(platform::Utf8FromPath(profile_.folder)),
-        platform::UnixNow(), result_.files);
+        platform::UnixNow(), result_.files, note_due);
     return WriteFileAtomic(path, text) || Fail("write " + platform::Utf8FromPath(path));
   }
 
  private:
-  bool MoveToBackup(const Path& folder, const Path& backup) {
+  // `target` holds no file here, or has gone to the backup.
+  bool PutInPlace(const Path& staging, const Path& target) {
+    if (platform::IsFolder(target)) {
+      if (const auto error = platform::RemoveTree(target)) {
+        return Fail(DescribeFailure("delete ", target, error));
+      }
+    }
+    if (const auto error = platform::Rename(staging, target)) {
+      return Fail(DescribeFailure("write ", target, error));
+    }
+    (void)platform::SyncFolder(target.parent_path());  // The copy itself is on the disk already.
+    return true;
+  }
+
+  // Even a copy of ours goes there: the game may have played on from it through another
+  // installation that was migrated into this profile.
+  bool MoveToBackup(const FolderMove& move) {
+    const Path folder = profile_.folder / move.relative;
     int32_t uncounted = 0;
-    if (!CopyVerified(folder, backup, uncounted)) return false;
+    if (!CopyVerified(folder, backup_folder_ / move.relative, uncounted)) return false;
+    // The profile's own folder is safe in the backup now, and what comes in its place is ours.
+    if (Own().erase(move.name) != 0 && !WriteStartRecord(user_data_, record_)) {
+      return Fail("write " + platform::Utf8FromPath(user_data_ / kMigrationStartFile));
+    }
     // Whatever stayed behind would mix with the installation's saves.
     const auto error = platform::RemoveTree(folder);
     return !error || Fail(DescribeFailure("delete ", folder, error));
@@ -120,6 +229,10 @@ class Migration {
     return false;
   }
 
+  std::set<std::string>& Own() { return record_[profile_.id]; }
+
+  const Path& user_data_;
+  StartRecord record_;
   const StoredProfile& profile_;
   const MigrationKeep keep_;
   const Path backup_folder_;
@@ -128,9 +241,16 @@ class Migration {
 
 }  // namespace
 
-bool ProfileHasInstallationFiles(const StoredProfile& profile, const InstallationFiles& files) {
+bool ProfileHasInstallationFiles(const Path& user_data, const StoredProfile& profile,
+                                 const InstallationFiles& files) {
+  const StartRecord record = ReadStartRecord(user_data);
+  const auto known = record.find(profile.id);
+  const std::set<std::string> own =
+      known != record.end() ? known->second : OwnFoldersNow(profile, files);
   return std::ranges::any_of(FoldersToMove(files), [&](const FolderMove& move) {
-    return FolderHasEntries(profile.folder / move.relative);
+    const Path target = profile.folder / move.relative;
+    return own.contains(move.name) && FolderHasEntries(target) &&
+           !ExactCopyFiles(move.source, target);
   });
 }
 
@@ -148,21 +268,83 @@ MigrationResult MigrateInstallation(const Path& user_data, const InstallationFil
     return result;
   }
 
-  Migration migration(profile, keep, UnusedBackupFolder(store, profile), result);
+  // Before the first copy, so that no copy of ours is ever taken for the profile's own.
+  StartRecord record = ReadStartRecord(user_data);
+  if (!record.contains(profile.id)) {
+    record[profile.id] = OwnFoldersNow(profile, files);
+    if (!WriteStartRecord(user_data, record)) {
+      result.message = "write " + platform::Utf8FromPath(user_data / kMigrationStartFile);
+      return result;
+    }
+  }
+
+  Migration migration(user_data, std::move(record), profile, keep,
+                      UnusedBackupFolder(store, profile), result);
   for (const FolderMove& move : FoldersToMove(files)) {
-    if (!migration.MigrateFolder(move.source, move.relative)) return result;
+    if (!migration.MigrateFolder(move)) return result;
   }
   for (const Path& unlocks : files.achievements) {
     if (!migration.MigrateUnlocks(unlocks)) return result;
   }
-  result.ok = migration.WriteRecord(user_data / kMigrationRecordFile);
-
-  if (result.ok && !note.empty()) {
-    // Only a courtesy: the migration stands without it.
-    (void)WriteFileAtomic(user_data / "SAVES MOVED.txt",
-                          fmt::format("{}{}", common::kByteOrderMark, note));
-  }
+  result.ok = migration.WriteRecord(user_data / kMigrationRecordFile, !note.empty());
+  // Only a courtesy: the migration stands without it. The record says that it is due, so that a
+  // note cut short is written at the next start.
+  if (result.ok && !note.empty()) (void)WriteMigrationNote(user_data, note);
   return result;
+}
+
+bool WriteMigrationNote(const Path& user_data, std::string_view note) {
+  return WriteFileAtomic(user_data / kMigrationNoteFile,
+                         fmt::format("{}{}", common::kByteOrderMark, note));
+}
+
+std::optional<Path> MissingMigrationNote(const Path& user_data) {
+  const auto record = ReadTomlFile(user_data / kMigrationRecordFile);
+  if (!record || !record->get_as<bool>("note") || !**record->get_as<bool>("note")) {
+    return std::nullopt;
+  }
+  const auto note = platform::Stat(user_data / kMigrationNoteFile);
+  if (note || !platform::IsMissing(note.error())) return std::nullopt;
+  return platform::PathFromUtf8(TextOr(*record, "folder"));
+}
+
+void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
+  const Path temporary = platform::PathFromUtf8(kTemporarySuffix);
+  const auto remove_temporary = [&](Path file) { (void)platform::Remove(file += temporary); };
+  const auto remove_staging = [](const Path& target) {
+    (void)platform::RemoveTree(MigrationStagingFolder(target));
+  };
+  if (!user_data.empty()) {
+    remove_temporary(user_data / kMigrationRecordFile);
+    remove_temporary(user_data / kMigrationNoteFile);
+    remove_temporary(user_data / kMigrationStartFile);
+  }
+  if (!store.IsWritable()) return;
+  remove_temporary(store.root / "store.toml");
+  const Path profiles = store.root / "profiles";
+  for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
+    if (entry.kind != platform::FileKind::kFolder) continue;
+    const Path folder = profiles / entry.name;
+    const Path unfinished = Path(folder / "profile.toml") += temporary;
+    if (platform::Exists(unfinished) && !platform::Exists(folder / "profile.toml")) {
+      // A profile whose creation was cut short: its folder goes too, if that file was all it held.
+      remove_temporary(folder / "profile.toml");
+      (void)platform::Remove(folder);
+      continue;
+    }
+    remove_temporary(folder / "profile.toml");
+    for (const platform::FolderEntry& title :
+         platform::ListFolder(folder / kSavesFolder).value_or({})) {
+      if (IsTitleIdFolderName(title.name)) remove_staging(folder / kSavesFolder / title.name);
+    }
+    for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
+      if (IsTitleIdFolderName(title.name)) remove_staging(folder / title.name / kSettingsFolder);
+    }
+  }
+}
+
+Path MigrationStagingFolder(const Path& target) {
+  return Path(target) += platform::PathFromUtf8(".migrating.tmp");
 }
 
 }  // namespace profile_store

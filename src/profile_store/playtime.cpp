@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/local_time.h"
 #include "src/profile_store/layout.h"
 #include "src/profile_store/toml_file.h"
@@ -66,6 +67,18 @@ void AddSpan(Playtime& playtime, int64_t start, int64_t end) {
   playtime.last = std::max(playtime.last, end);
 }
 
+// "<name>.damaged", or with a number when an earlier one lies there: each keeps its hours.
+std::optional<platform::Path> KeepDamaged(const platform::Path& file) {
+  const auto bytes = platform::ReadFileBytes(file);
+  if (!bytes) return std::nullopt;
+  platform::Path kept = platform::Path(file) += platform::PathFromUtf8(".damaged");
+  for (int number = 2; platform::Exists(kept); ++number) {
+    kept = platform::Path(file) += platform::PathFromUtf8(fmt::format(".damaged-{}", number));
+  }
+  if (!WriteFileAtomic(kept, *bytes)) return std::nullopt;
+  return kept;
+}
+
 }  // namespace
 
 platform::Path PlaytimePath(const platform::Path& profile_folder, uint32_t title_id) {
@@ -77,12 +90,18 @@ Playtime ReadPlaytime(const platform::Path& file) {
 }
 
 bool WritePlaytime(const platform::Path& profile_folder, uint32_t title_id, int64_t start,
-                   int64_t end, bool new_session) {
+                   int64_t end, bool new_session, platform::Path* kept_damaged) {
   if (start >= end || profile_folder.empty()) return false;
   const platform::Path file = PlaytimePath(profile_folder, title_id);
   const auto table = ReadTomlFile(file);
   // A file that merely cannot be opened now still holds the player's hours.
   if (!table && !platform::IsMissing(table.error()) && table.error() != kNotToml) return false;
+  if (!table && table.error() == kNotToml) {
+    // Its hours may yet be had by hand, but not once it is replaced.
+    const auto kept = KeepDamaged(file);
+    if (!kept) return false;
+    if (kept_damaged) *kept_damaged = *kept;
+  }
 
   Playtime playtime = table ? FromTable(*table) : Playtime();
   AddSpan(playtime, start, end);

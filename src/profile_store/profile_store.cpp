@@ -56,6 +56,22 @@ std::optional<StoredProfile> ReadProfile(const Path& folder) {
   };
 }
 
+// Why the profile of that id is there but cannot be read; empty when it is missing, or has no
+// profile file, as a folder left halfway through its creation has not.
+std::string UnreadableProfile(const Path& profiles_folder, std::string_view id) {
+  const Path name = platform::PathFromUtf8(id);
+  if (id.empty() || !common::IsValidUtf8(id) || name != name.filename() || id == "." ||
+      id == "..") {
+    return {};
+  }
+  const Path file = profiles_folder / name / kProfileFile;
+  const auto table = ReadTomlFile(file);
+  if (table || platform::IsMissing(table.error())) return {};
+  return fmt::format(
+      "{}: {}", platform::Utf8FromPath(file),
+      table.error() == kNotToml ? "not TOML" : platform::ErrorMessage(table.error()));
+}
+
 std::vector<StoredProfile> ReadProfiles(const Path& folder) {
   std::vector<StoredProfile> profiles;
   for (const platform::FolderEntry& entry : platform::ListFolder(folder).value_or({})) {
@@ -100,7 +116,12 @@ ProfileStore ReadProfileStore() {
     store.read_only = true;
   }
   store.profiles = ReadProfiles(store.root / kProfilesFolder);
-  if (!store.profiles.empty() && !store.CurrentProfile()) store.current = store.profiles.front().id;
+  if (store.CurrentProfile()) return store;
+  store.current_unreadable = UnreadableProfile(store.root / kProfilesFolder, store.current);
+  // Only a profile that is gone is replaced by another.
+  if (!store.profiles.empty() && store.current_unreadable.empty()) {
+    store.current = store.profiles.front().id;
+  }
   return store;
 }
 

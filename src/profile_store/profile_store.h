@@ -41,7 +41,11 @@ struct ProfileStore {
   bool exists = false;     // store.toml was read, or a profile was created through this record.
   bool read_only = false;  // A newer launcher saved the store; every writer refuses.
   std::string current;     // The id of the current profile.
-  std::string writer;      // As read from store.toml.
+  // Set when the current profile's profile.toml is there but cannot be read: `current` keeps its
+  // id and CurrentProfile() is null, so that nothing is saved into a profile the player did not
+  // choose. What failed, with its path.
+  std::string current_unreadable;
+  std::string writer;                   // As read from store.toml.
   std::vector<StoredProfile> profiles;  // Earliest created first.
 
   bool IsWritable() const { return !read_only && !root.empty(); }

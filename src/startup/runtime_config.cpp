@@ -47,8 +47,21 @@ std::string_view ValueOf(std::string_view line) {
   return Content(line.substr(line.find('=') + 1));
 }
 
-std::optional<size_t> FindKeyLine(const Lines& lines, std::string_view key) {
+bool IsTableHeader(std::string_view line) {
+  return Content(line).starts_with('[');
+}
+
+// Where the root table ends: the first table header, or the end. Settings are read from the root
+// table only, so they must stand above it.
+size_t RootTableEnd(const Lines& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (IsTableHeader(lines[i])) return i;
+  }
+  return lines.size();
+}
+
+std::optional<size_t> FindKeyLine(const Lines& lines, std::string_view key) {
+  for (size_t i = 0; i < RootTableEnd(lines); ++i) {
     if (KeyOf(lines[i]) == key) return i;
   }
   return std::nullopt;
@@ -72,6 +85,21 @@ std::string MissingSettings(std::string_view text) {
     }
   }
   return missing;
+}
+
+// Appended, or above the player's first table, with that table's comment lines.
+std::string WithSettings(std::string_view text, std::string_view missing) {
+  if (missing.empty()) return std::string(text);
+  const Lines lines = SplitLines(text);
+  const size_t table = RootTableEnd(lines);
+  if (table == lines.size()) {
+    const bool ended = text.empty() || text.ends_with('\n');
+    return fmt::format("{}{}{}", text, ended ? "" : "\n", missing);
+  }
+  const size_t place = CommentBlockStart(lines, table);
+  return fmt::format("{}{}{}{}", fmt::join(lines.begin(), lines.begin() + place, "\n"),
+                     place == 0 ? "" : "\n", missing,
+                     fmt::join(lines.begin() + place, lines.end(), "\n"));
 }
 
 }  // namespace
@@ -106,9 +134,8 @@ void EnsureRuntimeConfig(const std::filesystem::path& path) {
   const bool migrated = MigrateRuntimeConfig(text);
   const std::string missing = MissingSettings(text);
   if (!migrated && missing.empty()) return;
-  if (!missing.empty() && !text.empty() && !text.ends_with('\n')) text += '\n';
   // The log is not set up yet, and the game runs without the file too.
-  (void)common::ReplaceFile(path, text + missing);
+  (void)common::ReplaceFile(path, WithSettings(text, missing));
 }
 
 }  // namespace halvorn

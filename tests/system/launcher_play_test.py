@@ -2,10 +2,12 @@
 
 import shutil
 import subprocess
+import time
+import tomllib
 
 from drag_and_drop import drop_file
 from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
-from system import BUILD, GAME, LAUNCHER, main, program_file, wait_until
+from system import BUILD, GAME, LAUNCHER, TITLE_ID, WINDOWS, main, program_file, wait_until
 
 ERROR_RED = (0xF0, 0x7B, 0x6B)
 WARNING_FILL = (0x3A, 0x1F, 0x1C)
@@ -72,13 +74,30 @@ class PlayTest(LauncherTest):
         self.launcher.process.kill()
         self.wait_for_game_window_to_go()
 
-    def test_closing_the_window_spares_a_starting_game_but_a_signal_ends_both(self):
+    def test_a_close_request_spares_the_game_and_keeps_its_play_time(self):
         self.play_scripted_game()
+        played = self.store / "profiles" / "player" / "games" / f"{TITLE_ID}.toml"
+        time.sleep(11)  # Shorter runs leave no trace.
         self.window.close()
+        self.wait_for_launcher_log("closing asked while the game runs (the window was closed)")
+        self.assertGreaterEqual(tomllib.loads(played.read_text())["seconds"], 10)
         self.show_game_window()
-        self.launcher.process.terminate()
-        self.launcher.wait()
-        self.wait_for_game_window_to_go()
+        self.assertTrue(self.launcher.running())
+
+        if WINDOWS:
+            before = played.read_text()
+            time.sleep(2)
+            self.desktop.run("wine", "wineboot", "--end-session")
+            self.wait_for_launcher_log("the session ends")
+            wait_until(lambda: played.read_text() != before, "the play time at the session's end")
+        else:
+            self.launcher.process.terminate()
+            self.wait_for_launcher_log("closing asked while the game runs (Windows asked)")
+            time.sleep(1)
+            self.assertTrue(self.launcher.running())
+            (self.installation / "exit").write_text("0")
+            self.assertEqual(self.launcher.wait(), 0, self.launcher.output())
+            self.assertIn("the game exited (code 0x00000000)", self.log(LAUNCHER_LOG))
 
     def test_the_real_game_runs_to_its_end(self):
         self.play("--sample_frames=20")

@@ -1,10 +1,14 @@
 """Profiles and achievements through the real launcher: a new player, and one with a history."""
 
 import datetime
+import os
 import shutil
+import subprocess
+import unittest
 
 from launcher_driver import ACCENT, LauncherTest
-from system import BUILD, TITLE_ID, main, native_path, program_file, wait_until
+from system import (BUILD, LAUNCHER, TITLE_ID, WINDOWS, Program, main, native_path, program_file,
+                    wait_until)
 
 # Places in a window of 1280 x 760.
 CREATE_BUTTON = (890, 570)
@@ -21,6 +25,12 @@ SAVE = f"B13EBABEBABEBABE/{TITLE_ID}/slot"
 def write(file, text):
     file.parent.mkdir(parents=True, exist_ok=True)
     file.write_text(text)
+
+
+def files_below(folder):
+    """{path relative to the folder: bytes} of every file below it."""
+    return {str(file.relative_to(folder)): file.read_bytes()
+            for file in folder.rglob("*") if file.is_file()}
 
 
 class ProfilesTest(LauncherTest):
@@ -94,6 +104,125 @@ class ProfilesTest(LauncherTest):
         self.desktop.window("^Scripted game$")
         (other.parent / "exit").write_text("0")
         wait_until(lambda: not self.desktop.find_window("^Scripted game$"), "it to end")
+
+
+class FaultyMigrationTest(LauncherTest):
+    """A migration of several folders made to fail, and killed, at each copy in turn."""
+
+    SAVES = f"B13EBABEBABEBABE/{TITLE_ID}"
+    # Where a copy may lie in the profile: under its final name, or where it waits to be checked.
+    COPIES = {
+        "slot1.sav": [f"B13EBABEBABEBABE/{TITLE_ID}{staging}/slot1.sav"
+                      for staging in ("", ".migrating.tmp")],
+        "big.sav": [f"B13EBABEBABEBABE/{TITLE_ID}{staging}/sub/big.sav"
+                    for staging in ("", ".migrating.tmp")],
+        "options.bin": [f"{TITLE_ID}/profile{staging}/options.bin"
+                        for staging in ("", ".migrating.tmp")],
+    }
+
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+        self.create_profile()
+        self.player = self.store / "profiles" / "player"
+        self.user_data = self.installation / "userdata"
+        write(self.user_data / self.SAVES / "slot1.sav", "the first slot")
+        (self.user_data / self.SAVES / "sub" / "big.sav").parent.mkdir(parents=True)
+        (self.user_data / self.SAVES / "sub" / "big.sav").write_bytes(os.urandom(70_000))
+        write(self.user_data / TITLE_ID / "profile" / "User" / "options.bin", "the options")
+        self.installed = self.game_files(self.user_data)
+
+    @staticmethod
+    def game_files(folder):
+        """What the game wrote below a user data folder or a profile's, without our records."""
+        return {path: data for path, data in files_below(folder).items()
+                if path.startswith(("B13EBABEBABEBABE", TITLE_ID))}
+
+    def start_under_strace(self, file, injection):
+        paths = [f"-P{self.player / path}" for path in self.COPIES[file]]
+        command = ["strace", "-f", "-qq", "-o", "/dev/null", *paths, f"-einject={injection}",
+                   str(self.installation / program_file(LAUNCHER))]
+        launcher = Program(command, self.installation, self.environment)
+        self.addCleanup(launcher.dispose)
+        return launcher
+
+    def start_normally(self):
+        """Presses Enter at the question of which saves to keep, should it come."""
+        window = self.open_launcher()
+        record = self.user_data / "profile_migration.toml"
+
+        def migrated():
+            if not record.exists() and window.screenshot().getpixel(KEEP_PROFILE_BUTTON) == ACCENT:
+                window.press("Return")
+            return record.exists()
+
+        wait_until(migrated, "the migration")
+        self.launcher.dispose()
+
+    @unittest.skipIf(WINDOWS, "the faults are put into the Linux system calls of the copy")
+    def test_every_copy_that_fails_or_is_killed_leaves_whole_files(self):
+        played = 0
+        for file in self.COPIES:
+            for syscall in ("openat", "sendfile"):
+                for action in ("error=EIO", "signal=KILL"):
+                    with self.subTest(file=file, syscall=syscall, action=action):
+                        shutil.rmtree(self.player)
+                        self.create_profile_folder()
+                        for record in ("profile_migration.toml", "profile_migration_start.toml",
+                                       "SAVES MOVED.txt"):
+                            (self.user_data / record).unlink(missing_ok=True)
+                        shutil.rmtree(self.installation / "logs", ignore_errors=True)
+
+                        launcher = self.start_under_strace(file, f"{syscall}:{action}:when=1")
+                        if action == "error=EIO":
+                            self.wait_for_launcher_log("saves: not moved: ")
+                        launcher.dispose()
+                        self.assertFalse((self.user_data / "profile_migration.toml").exists())
+                        whole = self.whole_copies()
+                        for path, data in self.game_files(self.player).items():
+                            if ".migrating.tmp" not in path:
+                                self.assertEqual(data, whole.get(path), path)
+                        # The player plays on from the installation before the next start: a
+                        # copy that the stopped migration finished is ours, and out of date.
+                        played += 1
+                        write(self.user_data / self.SAVES / "slot1.sav", f"played {played} times")
+                        self.installed = self.game_files(self.user_data)
+                        self.start_normally()
+
+                        installation = files_below(self.user_data)
+                        self.assertEqual({path: installation.get(path) for path in self.installed},
+                                         self.installed)
+                        self.assertEqual(self.game_files(self.player), self.whole_copies())
+
+    def whole_copies(self):
+        """The profile's files once the installation's are copied, under their final names."""
+        return {f"{self.SAVES}/slot1.sav": self.installed[f"{self.SAVES}/slot1.sav"],
+                f"{self.SAVES}/sub/big.sav": self.installed[f"{self.SAVES}/sub/big.sav"],
+                f"{TITLE_ID}/profile/options.bin":
+                    self.installed[f"{TITLE_ID}/profile/User/options.bin"]}
+
+    def test_a_start_removes_what_a_kill_left_and_writes_the_due_note(self):
+        write(self.user_data / "profile_migration.toml",
+              f"profile = 'player'\nfolder = '{native_path(self.player)}'\ndate = 1\nfiles = 3\n"
+              "note = true\n")
+        shutil.copytree(self.user_data / "B13EBABEBABEBABE", self.player / "B13EBABEBABEBABE")
+        leftovers = [self.user_data / "profile_migration.toml.tmp",
+                     self.user_data / "SAVES MOVED.txt.tmp", self.store / "store.toml.tmp",
+                     self.store / "profiles" / "abandoned" / "profile.toml.tmp",
+                     self.player / f"B13EBABEBABEBABE/{TITLE_ID}.migrating.tmp/slot1.sav"]
+        players = [self.user_data / "notes.tmp", self.player / self.SAVES / "mine.tmp"]
+        for file in leftovers + players:
+            write(file, "half")
+        self.open_launcher()
+        wait_until((self.user_data / "SAVES MOVED.txt").exists, "the note")
+        self.assertIn(native_path(self.player), (self.user_data / "SAVES MOVED.txt").read_text())
+        self.assertEqual([file for file in leftovers if file.exists()], [])
+        self.assertFalse((self.store / "profiles" / "abandoned").exists())
+        self.assertFalse((self.player / f"B13EBABEBABEBABE/{TITLE_ID}.migrating.tmp").exists())
+        self.assertEqual([file for file in players if not file.exists()], [])
+
+    def create_profile_folder(self):
+        write(self.player / "profile.toml", 'schema = 1\nname = "Player"\n')
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include "common/identity.h"
 #include "launcher/base/folders.h"
+#include "launcher/base/log.h"
 #include "launcher/base/version.h"
 #include "launcher/pages/play/play_feature.h"
 #include "platform/local_time.h"
@@ -34,8 +35,21 @@ Profiles::Profiles(App& app, AchievementsFeature& achievements)
 
 void Profiles::OpenProfileStore() {
   store_ = profile_store::ReadProfileStore();
+  const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
+  profile_store::RemoveLeftovers(store_, user_data);
+  if (const auto folder = profile_store::MissingMigrationNote(user_data);
+      folder && !store_.read_only) {
+    (void)profile_store::WriteMigrationNote(
+        user_data, app_.texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(*folder)));
+  }
   if (store_.read_only) {
     app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
+  } else if (!store_.current_unreadable.empty()) {
+    // The player chooses another profile, or mends this one; until then the game saves into none.
+    LogLine("profiles: the current profile cannot be read: {}", store_.current_unreadable);
+    app_.notice = {
+        app_.texts.Format(Text::kCurrentProfileUnreadableFormat, store_.current_unreadable),
+        /*warning=*/true};
   } else if (current()) {
     RecordThisGame();
     CheckSavesMigration();
@@ -46,12 +60,16 @@ void Profiles::OpenProfileStore() {
 }
 
 void Profiles::Poll() {
-  if (!current()) return app_.header.avatar.reset();
+  // While the current profile cannot be read, the avatar still leads to the profiles, so that
+  // the player can choose another.
+  if (!current() && store_.current_unreadable.empty()) return app_.header.avatar.reset();
   app_.header.avatar =
       Header::Avatar{.draw =
                          [this](const ImRect& rect) {
-                           if (current())
-                             DrawAvatarOf(*current(), rect.Min, Snap(rect.GetWidth() / UiScale()));
+                           const float size = Snap(rect.GetWidth() / UiScale());
+                           if (current()) return DrawAvatarOf(*current(), rect.Min, size);
+                           static const Texture kNoPhoto;
+                           DrawAvatar(rect.Min, size, profile_store::kDefaultAvatar, kNoPhoto, 0);
                          },
                      .open =
                          [this](bool focus_first_item) {
@@ -94,6 +112,7 @@ bool Profiles::Create(ProfileForm& form) {
     form.error = NotSaved(platform::Utf8FromPath(store_.root));
     return false;
   }
+  store_.current_unreadable.clear();
   // It is the current profile by now, also when its photo or motto could not be written.
   RecordThisGame();
   if (!WriteForm(*current(), form)) {
@@ -149,6 +168,7 @@ void Profiles::SwitchProfile(const std::string& id) {
     store_.current = previous;
     return ShowNotSaved(kStoreFile);
   }
+  store_.current_unreadable.clear();
   MarkCurrentUsed();
   app_.notice = {};
   OnCurrentChanged();
@@ -198,7 +218,7 @@ void Profiles::CheckSavesMigration() {
   if (profile_store::ReadMigrationRecord(user_data, store_)) return;
   const auto files = profile_store::FindInstallationFiles(user_data);
   if (files.empty()) return;
-  if (profile_store::ProfileHasInstallationFiles(*current(), files)) {
+  if (profile_store::ProfileHasInstallationFiles(user_data, *current(), files)) {
     picker_mode_ = PickerMode::kWhichSaves;
   } else {
     MigrateSaves(MigrationKeep::kKeepInstallation);
@@ -212,6 +232,11 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
   const auto result = profile_store::MigrateInstallation(
       user_data, profile_store::FindInstallationFiles(user_data), *current(), keep, store_,
       texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(current()->folder)));
+  if (result.ok) {
+    LogLine("saves: moved into the profile ({} files)", result.files);
+  } else {
+    LogLine("saves: not moved: {}", result.message);
+  }
   app_.notice = {result.ok ? texts.Format(Text::kSavesMovedFormat, common::kGameName)
                            : texts.Format(Text::kSavesNotMovedFormat, result.message),
                  !result.ok};
@@ -272,6 +297,10 @@ void Profiles::OnGameStarted() {
 
 void Profiles::WhileGameRuns() {
   if (playtime_) playtime_->TickPlaytime(platform::AwakeTime());
+}
+
+void Profiles::OnCloseWhileGameRuns() {
+  if (playtime_) playtime_->WriteSoFar(platform::AwakeTime());
 }
 
 void Profiles::OnGameExited() {

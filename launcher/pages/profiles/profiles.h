@@ -50,6 +50,7 @@ class Profiles final : public Feature {
   bool PostponePlay(const std::vector<std::string>& game_arguments) override;
   void OnGameStarted() override;
   void WhileGameRuns() override;
+  void OnCloseWhileGameRuns() override;
   void OnGameExited() override;
 
   // Where the pages are; each sets these for the next.

@@ -49,8 +49,15 @@ ProfilesPage::ProfilesPage(App& app, Profiles& profiles, ProfileEditPage& editor
 void ProfilesPage::Draw(const ImRect& page) {
   const Texts& texts = app_.texts;
   const profile_store::ProfileStore& store = profiles_.store();
-  if (!profiles_.current()) return app_.SetPage(PageId::kPlay, false);
-  if (!store.FindProfile(profiles_.selected_id)) profiles_.selected_id = store.current;
+  // With the current profile unreadable, this is where the player chooses another.
+  if (!profiles_.current() && store.current_unreadable.empty()) {
+    return app_.SetPage(PageId::kPlay, false);
+  }
+  if (!store.FindProfile(profiles_.selected_id)) {
+    profiles_.selected_id = store.FindProfile(store.current) || store.profiles.empty()
+                                ? store.current
+                                : store.profiles.front().id;
+  }
   app_.footer.SetHints({{GlyphAction::kConfirm, texts[Text::kUseProfile]},
                         {GlyphAction::kX, texts[Text::kEdit]},
                         {GlyphAction::kY, texts[Text::kCreateProfileCard]},
@@ -133,7 +140,9 @@ void ProfilesPage::DrawCreateCard(const ImRect& rect) {
 void ProfilesPage::DrawButtons(ImVec2 at) {
   const Texts& texts = app_.texts;
   const MouseOnlyScope mouse_only;
-  const StoredProfile& selected = *profiles_.store().FindProfile(profiles_.selected_id);
+  const StoredProfile* found = profiles_.store().FindProfile(profiles_.selected_id);
+  if (!found) return;  // Only the card that creates one.
+  const StoredProfile& selected = *found;
   const bool in_use = &selected == profiles_.current();
   const std::string label = in_use ? texts[Text::kSeeMyProfile]
                                    : texts.Format(Text::kUseNamedProfileFormat, selected.name);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/file_faults.h"
 #include "src/profile_store/folder_copy.h"
 #include "tests/src/profile_store/store_fixture.h"
 
@@ -29,8 +30,7 @@ TEST_F(MigrationTest, KeepingTheInstallationBacksUpReplacesAndMerges) {
   WriteFile(profile_ / kSaves / "old.sav", "old band");
   const Tree installation = ReadTree(user_data_);
   EXPECT_FALSE(InstallationProfile(user_data_));
-  EXPECT_TRUE(ProfileHasInstallationFiles(ReadProfileStore().profiles[0],
-                                          FindInstallationFiles(user_data_)));
+  EXPECT_TRUE(AsksWhichToKeep());
 
   const MigrationResult result = Migrate(MigrationKeep::kKeepInstallation, "Moved.\r\n");
   ASSERT_TRUE(result.ok) << result.message;
@@ -51,9 +51,13 @@ TEST_F(MigrationTest, KeepingTheInstallationBacksUpReplacesAndMerges) {
 
   Tree after = ReadTree(user_data_);
   EXPECT_EQ(after.extract("SAVES MOVED.txt").mapped(), "\xEF\xBB\xBFMoved.\r\n");
+  EXPECT_THAT(after["profile_migration_start.toml"],
+              testing::EndsWith("copy.\n\n[profiles.\"A\"]\nown = []\n"))
+      << "the profile's saves are in the backup, and ours in their place";
+  after.erase("profile_migration_start.toml");
   EXPECT_THAT(after.extract("profile_migration.toml").mapped(),
               testing::AllOf(testing::HasSubstr("as they were.\nprofile = \"A\"\nfolder = \""),
-                             testing::EndsWith("\nfiles = 3\n")));
+                             testing::EndsWith("\nfiles = 3\nnote = true\n")));
   EXPECT_EQ(after, installation);
   EXPECT_EQ(InstallationProfile(user_data_).value().name, "Ann");
 }
@@ -105,6 +109,135 @@ TEST_F(MigrationTest, AMigratedInstallationFollowsTheCurrentProfileWhileItsOwnEx
   EXPECT_EQ(InstallationProfile(user_data_).value().folder, root_ / "profiles/B");
   ASSERT_FALSE(platform::RemoveTree(profile_));
   EXPECT_FALSE(InstallationProfile(user_data_));
+}
+
+// A copy cut short must never stand under the save's own name, nor be taken for the profile's.
+TEST_F(MigrationTest, AStoppedCopyIsNeitherTheProfilesSaveNorAQuestion) {
+  WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
+  const platform::Path staging = MigrationStagingFolder(profile_ / kSaves);
+  WriteFile(staging / "slot/band.sav", "inst");  // What a kill during the copy leaves.
+  EXPECT_FALSE(AsksWhichToKeep());
+
+  // A failure at each file operation in turn, each followed by a run that goes through.
+  for (uint64_t operation = 1;; ++operation) {
+    const ProfileStore store = ReadProfileStore();
+    const InstallationFiles found = FindInstallationFiles(user_data_);
+    platform::ArmFileFault(operation, platform::FileFault::kFail);
+    const MigrationResult failed = MigrateInstallation(
+        user_data_, found, store.profiles[0], MigrationKeep::kKeepInstallation, store, "Moved.");
+    const bool hit = platform::CountedFileOperations() >= operation;
+    platform::ArmFileFault(0, platform::FileFault::kFail);
+    if (!hit) break;
+    EXPECT_FALSE(AsksWhichToKeep()) << operation;
+    for (const auto& [folder, source] : {std::pair{"B13EBABEBABEBABE/4856000A", kSaves},
+                                         {"4856000A/profile", "4856000A/profile/User"}}) {
+      const platform::Path copy = profile_ / folder;
+      const Tree copied = platform::Exists(copy) ? ReadTree(copy) : Tree{};
+      EXPECT_TRUE(copied.empty() || copied == ReadTree(user_data_ / source))
+          << folder << " after a failure at operation " << operation;
+    }
+    if (failed.ok) continue;  // Only the note, or a flush after the rename, failed.
+    const MigrationResult again = Migrate(MigrationKeep::kKeepProfile);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_FALSE(platform::Exists(staging)) << operation;
+    EXPECT_EQ(ReadTree(profile_ / kSaves), ReadTree(user_data_ / kSaves));
+    EXPECT_EQ(ReadTree(profile_ / "4856000A/profile"),
+              ReadTree(user_data_ / "4856000A/profile/User"));
+    ASSERT_FALSE(platform::RemoveTree(profile_ / "B13EBABEBABEBABE"));
+    ASSERT_FALSE(platform::RemoveTree(profile_ / "4856000A"));
+    ASSERT_FALSE(platform::Remove(user_data_ / "profile_migration.toml"));
+  }
+
+  // Without the record of what the profile held, as a launcher before it left a migration: a whole
+  // folder in place asks nothing, any other is taken for the profile's.
+  ASSERT_FALSE(platform::Remove(user_data_ / "profile_migration_start.toml"));
+  WriteFile(profile_ / kSaves / "slot/band.sav", "installed");
+  EXPECT_TRUE(AsksWhichToKeep());
+  WriteFile(profile_ / kSaves / "slot/band.sav", "installed band");
+  EXPECT_FALSE(AsksWhichToKeep());
+  const MigrationResult result = Migrate(MigrationKeep::kKeepProfile);
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.files, 2);
+}
+
+// Between a migration that stopped and the next one the player plays on from the installation. Our
+// copy in the profile is then neither asked about nor kept: only what the profile held before.
+TEST_F(MigrationTest, AStoppedMigrationsCopyIsRenewedAndNeverTakenForTheProfiles) {
+  const platform::Path unlocks = user_data_ / "achievements/4856000A.toml";
+  for (const MigrationKeep first :
+       {MigrationKeep::kKeepProfile, MigrationKeep::kKeepInstallation}) {
+    const bool profiles_settings = first == MigrationKeep::kKeepProfile;
+    WriteFile(profile_ / "4856000A/profile/63E83FFF", "the profile's settings");
+    WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
+    WriteFile(user_data_ / kSaves / "slot/band.sav", "installed band");
+    WriteFile(unlocks, "[unlocked.");
+    ExpectStoppedAt(Migrate(first), unlocks);
+    EXPECT_EQ(ReadFile(profile_ / kSaves / "slot/band.sav"), "installed band");
+
+    WriteFile(user_data_ / kSaves / "slot/band.sav", "installed band, played on");
+    WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings, changed");
+    WriteFile(unlocks, "unlocked.1.filetime = 5");
+    EXPECT_EQ(AsksWhichToKeep(), profiles_settings) << "only about the profile's settings";
+    const MigrationResult result = Migrate(MigrationKeep::kKeepProfile);
+    ASSERT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(ReadTree(profile_ / kSaves), ReadTree(user_data_ / kSaves));
+    EXPECT_EQ(ReadFile(profile_ / "4856000A/profile/63E83FFF"),
+              profiles_settings ? "the profile's settings" : "installed settings, changed");
+    std::string backed_up;
+    for (const auto& backup : Backups(root_)) {
+      for (const auto& [file, text] : ReadTree(backup)) backed_up += file + ": " + text + "\n";
+    }
+    EXPECT_EQ(backed_up, profiles_settings
+                             ? "B13EBABEBABEBABE/4856000A/slot/band.sav: installed band\n"
+                             : "4856000A/profile/63E83FFF: the profile's settings\n"
+                               "4856000A/profile/63E83FFF: installed settings\n"
+                               "B13EBABEBABEBABE/4856000A/slot/band.sav: installed band\n");
+
+    for (const char* folder : {"B13EBABEBABEBABE", "4856000A"}) {
+      ASSERT_FALSE(platform::RemoveTree(profile_ / folder));
+    }
+    ASSERT_FALSE(platform::RemoveTree(root_ / "backups"));
+    for (const char* file : {"profile_migration.toml", "profile_migration_start.toml"}) {
+      ASSERT_FALSE(platform::Remove(user_data_ / file));
+    }
+  }
+}
+
+TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
+  ASSERT_TRUE(Migrate(MigrationKeep::kKeepInstallation, "Moved.").ok);
+  ASSERT_FALSE(platform::Remove(user_data_ / "SAVES MOVED.txt"));
+  const Tree kept = {{"profile.toml.tmp.old", "x"}, {"B13EBABEBABEBABE/4856000A.tmp", "x"}};
+  for (const auto& [file, text] : kept) WriteFile(profile_ / file, text);
+  for (const char* file : {"profile.toml.tmp", "B13EBABEBABEBABE/4856000A.migrating.tmp/slot/a",
+                           "4856000A/profile.migrating.tmp/b"}) {
+    WriteFile(profile_ / file, "cut short");
+  }
+  WriteFile(root_ / "profiles/C/profile.toml.tmp", "cut short");
+  WriteFile(root_ / "profiles/D/profile.toml.tmp", "cut short");
+  WriteFile(root_ / "profiles/D/photo.png", "not ours to judge");
+  WriteFile(root_ / "store.toml.tmp", "cut short");
+  WriteFile(user_data_ / "profile_migration.toml.tmp", "cut short");
+  WriteFile(user_data_ / "SAVES MOVED.txt.tmp", "cut short");
+  const Tree installation = ReadTree(user_data_);
+
+  const ProfileStore store = ReadProfileStore();
+  RemoveLeftovers(store, user_data_);
+  EXPECT_FALSE(platform::Exists(root_ / "store.toml.tmp"));
+  EXPECT_FALSE(platform::Exists(root_ / "profiles/C")) << "an abandoned creation";
+  EXPECT_EQ(ReadTree(root_ / "profiles/D"), (Tree{{"photo.png", "not ours to judge"}}));
+  Tree profile = ReadTree(profile_);
+  for (const auto& [file, text] : kept) EXPECT_EQ(profile.extract(file).mapped(), text);
+  profile.erase("profile.toml");
+  EXPECT_EQ(profile.size(), 1u) << "only the copied save";
+  Tree after = ReadTree(user_data_);
+  EXPECT_EQ(after.erase("profile_migration.toml.tmp") + after.erase("SAVES MOVED.txt.tmp"), 0u);
+
+  EXPECT_EQ(MissingMigrationNote(user_data_), profile_);
+  ASSERT_TRUE(WriteMigrationNote(user_data_, "Moved."));
+  EXPECT_FALSE(MissingMigrationNote(user_data_));
+  ASSERT_FALSE(platform::Remove(user_data_ / "SAVES MOVED.txt"));
+  ASSERT_TRUE(Migrate().ok) << "with no note asked for";
+  EXPECT_FALSE(MissingMigrationNote(user_data_));
 }
 
 using InstallationTest = StoreFixture;

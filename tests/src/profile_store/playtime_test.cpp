@@ -57,10 +57,24 @@ TEST_F(PlaytimeTest, ASpanAddsToWhatTheFileHolds) {
   EXPECT_EQ(playtime.days, (std::map<std::string, int64_t>{{"2023-11-14", 109}, {"odd", 1}}));
 }
 
-TEST_F(PlaytimeTest, AFileThatIsNotTomlStartsFromZero) {
-  test::WriteFile(file_, "seconds = = 5");
-  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700000000, 1700000010, true));
-  EXPECT_EQ(ReadPlaytime(file_).seconds, 10);
+TEST_F(PlaytimeTest, AFileThatIsNotTomlIsKeptBesideTheNewOne) {
+  platform::Path damaged = file_;
+  damaged += ".damaged";
+  platform::Path second = file_;
+  second += ".damaged-2";
+  for (const char* text : {"seconds = = 5", "[days"}) {
+    test::WriteFile(file_, text);
+    platform::Path kept;
+    ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700000000, 1700000010, true, &kept));
+    EXPECT_EQ(ReadPlaytime(file_).seconds, 10);
+    EXPECT_EQ(test::ReadFile(kept), text);
+  }
+  EXPECT_EQ(test::ReadFile(damaged), "seconds = = 5");
+  EXPECT_EQ(test::ReadFile(second), "[days");
+
+  platform::Path kept;
+  ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700000010, 1700000020, false, &kept));
+  EXPECT_TRUE(kept.empty()) << "a sound file is kept nowhere";
 }
 
 }  // namespace

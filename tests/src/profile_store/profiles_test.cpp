@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 
 #include "common/byte_order.h"
 #include "platform/file_faults.h"
@@ -103,6 +104,27 @@ TEST_F(StoreTest, AStoreFileThatCannotBeReadIsNeverRewritten) {
   ASSERT_TRUE(store.CurrentProfile());
   EXPECT_FALSE(store.CreateProfile("Cy", "cat", 0, "1"));
   EXPECT_EQ(ReadFile(root_ / "store.toml"), "schema = 2\n");
+}
+
+// Another player's profile must not become current just because this one's file is damaged.
+TEST_F(StoreTest, AnUnreadableCurrentProfileKeepsItsPlace) {
+  AddProfile("A", "name = 'Ann'\ncreated = 1");
+  AddProfile("B", "name = [");
+  WriteFile(root_ / "store.toml", "current = 'B'");
+  WriteFile(user_data_ / "B13EBABEBABEBABE/4856000A/slot", "");
+  WriteFile(user_data_ / "profile_migration.toml", "profile = 'B'");
+  ProfileStore store = ReadProfileStore();
+  EXPECT_EQ(store.current, "B");
+  EXPECT_FALSE(store.CurrentProfile());
+  EXPECT_THAT(store.current_unreadable, testing::EndsWith("profile.toml: not TOML"));
+  EXPECT_FALSE(InstallationProfile(user_data_));
+
+  // A folder that a creation left without its file counts as gone.
+  ASSERT_FALSE(platform::Remove(root_ / "profiles/B/profile.toml"));
+  WriteFile(root_ / "profiles/B/profile.toml.tmp", "name = 'Bo'");
+  store = ReadProfileStore();
+  EXPECT_EQ(store.current, "A");
+  EXPECT_TRUE(store.current_unreadable.empty());
 }
 
 TEST_F(StoreTest, DeletingTheCurrentProfileSelectsTheLatestUsedAndSparesTheLast) {

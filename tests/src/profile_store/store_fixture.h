@@ -33,6 +33,13 @@ class StoreFixture : public testing::Test {
                                *store.CurrentProfile(), keep, store, note);
   }
 
+  // Whether the launcher would ask the player which saves to keep in the current profile.
+  bool AsksWhichToKeep() {
+    const ProfileStore store = ReadProfileStore();
+    return ProfileHasInstallationFiles(user_data_, *store.CurrentProfile(),
+                                       FindInstallationFiles(user_data_));
+  }
+
   void ExpectStoppedAt(const MigrationResult& result, const platform::Path& culprit) {
     EXPECT_FALSE(result.ok);
     const std::string path = platform::Utf8FromPath(platform::Path(culprit).make_preferred());

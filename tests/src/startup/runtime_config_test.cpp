@@ -56,6 +56,22 @@ TEST(RuntimeConfig, TheSecondKeyOfAGroupComesWithoutItsComment) {
   EXPECT_EQ(Completed(text), text + line);
 }
 
+// Below a table header they would be read as that table's, and never reach the root again.
+TEST(RuntimeConfig, MissingSettingsGoAboveThePlayersTable) {
+  const std::string table = "# mine\n[my_tools]\nlog_level = \"x\"\n";
+  const test::TempFolder folder;
+  const auto file = folder / "halvorn.toml";
+  test::WriteFile(file, "log_level = \"debug\"\n" + table);
+  EnsureRuntimeConfig(file);
+  const std::string text = test::ReadFile(file);
+  const toml::table parsed = toml::parse(text);
+  EXPECT_EQ(parsed.size(), 83u);  // With the table.
+  EXPECT_EQ(parsed["log_level"].value_or(std::string()), "debug");
+  EXPECT_THAT(text, testing::EndsWith("\n" + table));
+  EnsureRuntimeConfig(file);
+  EXPECT_EQ(test::ReadFile(file), text);
+}
+
 TEST(RuntimeConfig, AFileThatCannotBeReplacedStaysWhole) {
   const test::TempFolder folder;
   test::WriteFile(folder / "halvorn.toml", "audio_callback_min_interval_us = 3000\n");
