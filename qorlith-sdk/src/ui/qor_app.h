@@ -20,6 +20,7 @@
 #include "qor/ui/window.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/ui/mouse_capture.h"
 #include "qorlith-sdk/src/ui/path_config.h"
 #include "qorlith-sdk/src/ui/runtime_status.h"
 #include "qorlith-sdk/src/ui/windowed_app.h"
@@ -124,7 +125,6 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   void ConnectInput(input::InputSystem& input);
   // On the runtime's threads.
   bool IsGameInputLive() const;
-  bool ImGuiWantsMouse() const;
   bool LoadEntryModule(const std::filesystem::path& game_data_root);
   void SetupAchievementToast();
   void RunLaunchTask();
@@ -159,6 +159,7 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   std::atomic<bool> closing_ = false;
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
+  std::unique_ptr<ImGuiMouseCapture> mouse_capture_;  // With the ImGui drawer.
   std::shared_ptr<LogCaptureSink> log_sink_;
   std::unique_ptr<ui::ImGuiDialog> overlays_[kOverlayCount];  // Null while closed.
   std::shared_ptr<ui::AchievementNotificationDialog> toast_;

@@ -141,11 +141,13 @@ void QorApp::SetupDrawers() {
 }
 
 void QorApp::SetupOverlays(ui::Presenter* presenter, ui::ImmediateDrawer* immediate_drawer) {
+  mouse_capture_.reset();
   imgui_drawer_ = std::make_unique<ui::ImGuiDrawer>(
       window_.get(), kDialogsZOrder, [this](ImFontAtlas* atlas) { LoadFonts(atlas); },
       [this](ImGuiStyle& imgui_style, ui::Style& style) { ConfigureStyle(imgui_style, style); });
   imgui_drawer_->SetPresenter(presenter);
   imgui_drawer_->SetImmediateDrawer(immediate_drawer);
+  mouse_capture_ = std::make_unique<ImGuiMouseCapture>(imgui_drawer_.get());
   for (int overlay = 0; overlay < kOverlayCount; ++overlay) {
     const auto& bind = kOverlayBinds[overlay];
     const auto toggle = [this, overlay] { ToggleOverlay(static_cast<Overlay>(overlay)); };
@@ -189,15 +191,28 @@ void QorApp::SetFrameStatsProvider(std::function<ui::FrameStats()> provider) {
 void QorApp::ShutdownOverlays() {
   DestroyDialogs();
   for (const auto& bind : kOverlayBinds) ui::UnregisterBind(bind.name);
-  if (toast_callback_ != 0) kernel_state()->achievements().UnregisterCallback(toast_callback_);
+  if (toast_callback_ != 0 && kernel_state()) {
+    kernel_state()->achievements().UnregisterCallback(toast_callback_);
+  }
   toast_callback_ = 0;
   toast_.reset();
   system::online::SessionService::SetInvitePrompt({});
 
   const std::lock_guard lock(ui_objects_mutex_);
-  for (auto& overlay : overlays_) overlay.reset();
-  imgui_drawer_.reset();
-  immediate_drawer_.reset();
+  // The last opened first: the achievements overlay, the settings, the console, the debug overlay.
+  for (auto overlay = std::rbegin(overlays_); overlay != std::rend(overlays_); ++overlay) {
+    overlay->reset();
+  }
+  mouse_capture_.reset();
+  if (imgui_drawer_) {
+    imgui_drawer_->SetPresenter(nullptr);
+    imgui_drawer_->SetImmediateDrawer(nullptr);
+    imgui_drawer_.reset();
+  }
+  if (immediate_drawer_) {
+    immediate_drawer_->SetPresenter(nullptr);
+    immediate_drawer_.reset();
+  }
 }
 
 void QorApp::OnDpiChanged() {

@@ -1,8 +1,5 @@
 // From the resolved folders to a running title, and the wait for its end.
-#include <imgui.h>
-
 #include <algorithm>
-#include <atomic>
 
 #include "common/game_files.h"
 #include "qor/filesystem.h"
@@ -109,12 +106,7 @@ bool QorApp::IsGameInputLive() const {
   const std::lock_guard lock(ui_objects_mutex_);
   if (window_ && !(HasSize(*window_) && window_->has_focus()) && !in_background_too) return false;
   const auto is_open = [](const auto& overlay) { return overlay != nullptr; };
-  return !(imgui_drawer_ && std::ranges::any_of(overlays_, is_open) && ImGuiWantsMouse());
-}
-
-bool QorApp::ImGuiWantsMouse() const {
-  // ImGui writes it on the UI thread, once a frame.
-  return std::atomic_ref(imgui_drawer_->io().WantCaptureMouse).load(std::memory_order_relaxed);
+  return !(mouse_capture_ && std::ranges::any_of(overlays_, is_open) && mouse_capture_->wanted());
 }
 
 bool QorApp::LoadEntryModule(const std::filesystem::path& game_data_root) {
@@ -173,7 +165,7 @@ void QorApp::WatchForExit(const system::object_ref<system::XThread>& thread) {
   thread->Wait(0, 0, 0, nullptr);
   OnGuestThreadExit(thread.get());
   QOR_LOG_INFO("Execution complete");
-  if (!closing_) app_context().RequestDeferredQuit();
+  if (!closing_) app_context().CallInUIThread([this] { app_context().QuitFromUIThread(); });
 }
 
 }  // namespace qor

@@ -4,8 +4,8 @@
 
 #include "platform/com_apartment.h"
 #include "platform/process.h"
-#include "qorlith-sdk/src/base/flags.h"
 #include "qor/logging_setup.h"
+#include "qorlith-sdk/src/base/flags.h"
 
 namespace qor::ui {
 namespace {
@@ -35,16 +35,21 @@ int RunWindowedApp(WindowedApp::Factory factory) {
   cvar::ApplyEnvironment();
   InitLoggingEarly();
 
+  // The context comes first and goes first; a failure to enter COM leaves nothing to leave.
+  auto context = std::make_unique<SDLWindowedAppContext>();
+  if (!context->Initialize()) return kExitFailure;
   const platform::ComApartment com;
-  SDLWindowedAppContext context;
-  if (!com || !context.Initialize()) return kExitFailure;
+  if (!com) return kExitFailure;
 
-  const std::unique_ptr<WindowedApp> app = factory(context);
+  std::unique_ptr<WindowedApp> app = factory(*context);
   app->SetPositionalArguments(positional);
-  int exit_code = app->Initialize() ? context.RunMainMessageLoop() : kExitFailure;
-  context.ExecutePendingFunctionsFromUIThread(false);
+  int exit_code = app->Initialize() ? context->RunMainMessageLoop() : kExitFailure;
+  context->ExecutePendingFunctionsFromUIThread(false);
   app->Shutdown();
-  return app->failed() ? kExitFailure : exit_code;
+  if (app->failed()) exit_code = kExitFailure;
+  app.reset();
+  context.reset();
+  return exit_code;
 }
 
 }  // namespace qor::ui
