@@ -1,4 +1,5 @@
-// The ranges of the GPU's register file that hold shader constants.
+// Ranges of the GPU's register file: the ones that hold shader constants, and how much of a
+// register block that a profile gives lies inside the file.
 #pragma once
 
 #include <algorithm>
