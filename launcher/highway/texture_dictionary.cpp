@@ -167,12 +167,16 @@ Elements ElementsOf(const FetchConstant& fetch) {
   return {(fetch.width + side - 1) / side, (fetch.height + side - 1) / side};
 }
 
-// Whatever the layout, each element of the top level has bytes of its own. A texture a little short
-// decodes with zeros where its end is missing, but a few bytes may also claim 8192 x 8192 texels:
-// at least half of the elements must be there before the image is allocated.
-bool HoldsHalfTheElements(std::span<const uint8_t> data, const FetchConstant& fetch) {
-  const auto [across, down] = ElementsOf(fetch);
-  return 2 * uint64_t{data.size()} >= uint64_t{across} * down * fetch.format->element_bytes;
+// Pixel bytes per byte of data that a whole texture of the six formats may decode to: a DXT1
+// block of 8 bytes gives 16 texels of 4 bytes.
+constexpr uint64_t kMostPixelBytesPerDataByte = 8;
+
+// A texture cut short decodes with zeros where its data is missing, however much is missing. But a
+// few bytes may also claim 8192 x 8192 texels: no image is allocated that takes more than the whole
+// dictionary could decode to, which no texture that it holds whole reaches.
+bool FitsTheDictionary(std::span<const uint8_t> dictionary, const FetchConstant& fetch) {
+  const uint64_t pixel_bytes = static_cast<uint64_t>(fetch.width) * fetch.height * 4;
+  return pixel_bytes <= kMostPixelBytesPerDataByte * dictionary.size();
 }
 
 void DecodeElements(std::span<const uint8_t> data, const FetchConstant& fetch, Image& image) {
@@ -252,7 +256,7 @@ Image DecodeDictionaryTexture(std::span<const uint8_t> dictionary, uint32_t key)
   const auto texture = FindTexture(dictionary, key);
   if (!texture) return {};
   const auto fetch = ReadFetchConstant(ByteReader(texture->header));
-  if (!fetch || !HoldsHalfTheElements(texture->data, *fetch)) return {};
+  if (!fetch || !FitsTheDictionary(dictionary, *fetch)) return {};
   Image image = Image::Blank(fetch->width, fetch->height);
   DecodeElements(texture->data, *fetch, image);
   ApplySwizzle(image, fetch->swizzle);

@@ -27,8 +27,8 @@ enum class TextureFormat : uint32_t {
 };
 
 // An empty image (no pixels, 0 x 0) when the dictionary, the key or the format will not do, or when
-// the texture's data is too short to hold every element of its top level. Texels that the layout's
-// padding puts past the data stay transparent black.
+// the image would take more memory than the whole dictionary could decode to. Texels whose bytes
+// lie past the texture's data stay transparent black.
 platform::Image DecodeDictionaryTexture(std::span<const uint8_t> dictionary, uint32_t key);
 
 // Where element (x, y) of a tiled texture lies, in bytes from its data, for a pitch in elements and

@@ -7,6 +7,14 @@ namespace launcher {
 
 // Totals, this week's play time, the latest unlocks and the showcase.
 void ProfileSummary(App& app, Profiles& profiles, const ImRect& area);
+struct StatBarEntry {
+  IconId icon;
+  std::string text;
+};
+
+// The totals along the top of the summary. The streak is the current one only.
+std::vector<StatBarEntry> StatBarEntries(const Texts& texts, const ProfileStats& stats);
+
 // A row for each game of the store.
 void DrawProfileGames(App& app, Profiles& profiles, const ImRect& area);
 

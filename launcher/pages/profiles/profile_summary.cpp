@@ -11,31 +11,26 @@ constexpr Pen kColumnTitle{{Font::kTitleMedium, 22, 0.015f}};
 constexpr float kRowsTop = 46;
 constexpr float kIconStroke = 1.75f;
 
-struct StatBarEntry {
-  IconId icon;
-  std::string text;
-};
+}  // namespace
 
 std::vector<StatBarEntry> StatBarEntries(const Texts& texts, const ProfileStats& stats) {
   const std::string games = stats.games_played == 1
                                 ? texts[Text::kInOneGame]
                                 : texts.Format(Text::kInGamesFormat, stats.games_played);
-  const auto days_text = [&](int days) {
-    return days == 1 ? std::string(texts[Text::kOneDay]) : texts.Format(Text::kDaysFormat, days);
-  };
-  std::string streak = texts.Format(Text::kStreakOfFormat, days_text(stats.current_streak));
-  if (stats.longest_streak > 0) {
-    streak += " · " + texts.Format(Text::kBestStreakFormat, days_text(stats.longest_streak));
-  }
+  const std::string days = stats.current_streak == 1
+                               ? texts[Text::kOneDay]
+                               : texts.Format(Text::kDaysFormat, stats.current_streak);
   return {
       {IconId::kTrophy,
        texts.Format(Text::kAchievementCountFormat, stats.totals.unlocked, stats.totals.count)},
       {IconId::kDisc, GamerscoreText(stats.totals)},
       {IconId::kClock, FormatPlayTime(texts, stats.total_seconds) + " " + games},
       {IconId::kCheck, texts.Format(Text::kPercentCompleteFormat, stats.average_completion)},
-      {IconId::kFlame, std::move(streak)},
+      {IconId::kFlame, texts.Format(Text::kStreakOfFormat, days)},
   };
 }
+
+namespace {
 
 void DrawStatBar(ImVec2 corner, const std::vector<StatBarEntry>& entries) {
   constexpr Pen kText{{Font::kMedium, 15}, color::kTextSecondary};

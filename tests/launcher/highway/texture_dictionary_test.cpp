@@ -192,6 +192,7 @@ TEST(TextureDictionaryTest, ATextureCutShortDecodesWithZerosWhereItsEndIsMissing
   const Case cases[] = {
       {"one byte short", {.format = 6, .width = 4, .height = 1, .data = Bytes(15, 7)}, {}},
       {"half of it", {.format = 6, .width = 4, .height = 1, .data = Bytes(8, 7)}, {}},
+      {"a quarter of it", {.format = 6, .width = 4, .height = 1, .data = Bytes(4, 7)}, {}},
       {"whole", {.format = 6, .width = 4, .height = 1, .data = Bytes(16, 7)}, {7, 7, 7, 7}},
   };
   for (const Case& c : cases) {
@@ -222,11 +223,10 @@ TEST(TextureDictionaryTest, RefusesWhatItCannotRead) {
   changed = good;
   changed[56 + 35] = 7;
   bad.emplace_back("format", changed);
-  // One block of data for the largest DXT1 texture, 256 MiB of pixels.
+  // One block of data for the largest DXT1 texture, 256 MiB of pixels from a dictionary of 116
+  // bytes.
   bad.emplace_back("data short of the texture",
                    Dictionary({.format = 18, .width = 8192, .height = 8192, .data = Bytes(8)}));
-  bad.emplace_back("data for less than half the texture",
-                   Dictionary({.format = 6, .width = 4, .height = 1, .data = Bytes(7)}));
   for (const auto& [what, bytes] : bad) {
     const platform::Image image = DecodeDictionaryTexture(bytes, kKey);
     EXPECT_TRUE(image.pixels.empty() && image.width == 0 && image.height == 0) << what;

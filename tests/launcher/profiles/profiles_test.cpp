@@ -4,6 +4,7 @@
 
 #include "common/identity.h"
 #include "launcher/pages/features.h"
+#include "launcher/pages/profiles/profile_sections.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/launcher/headless_launcher.h"
@@ -243,6 +244,16 @@ TEST(ProfileStatsTest, StreakWeekAndCompletionSpanTheGames) {
                             {"2024-02-04", 5}, {"2024-02-05", 5}, {"2024-02-07", 5}};
   EXPECT_EQ(SumProfileGames(games, 2024y / 3 / 5).longest_streak, 5);
   EXPECT_EQ(SumProfileGames({}, 2024y / 3 / 5).longest_streak, 0);
+}
+
+TEST(ProfileStatsTest, TheTotalsShowTheCurrentStreakAlone) {
+  for (const auto& [current, shown] :
+       {std::pair{0, "Streak of 0 days"}, std::pair{1, "Streak of 1 day"},
+        std::pair{2, "Streak of 2 days"}}) {
+    const auto entries = StatBarEntries(Texts(), {.current_streak = current, .longest_streak = 5});
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[4].text, shown);
+  }
 }
 
 }  // namespace

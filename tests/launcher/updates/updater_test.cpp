@@ -135,8 +135,9 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
   struct Case {
     const char* name;
     std::vector<test::ZipFixtureEntry> entries;
-    // What the release says of its digest: "right", "wrong", "none", or "garbled" in the listing
-    // beside a right checksum file.
+    // What the release says of its digest: "right", "wrong", "none", or "garbled" (64 bytes that
+    // are no hexadecimal digits) or "cut" (63 of the right digits) in the listing beside a right
+    // checksum file.
     const char* digest;
     UpdateFailure code;
     std::string message;  // Its beginning.
@@ -159,6 +160,8 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
        "the release gives no SHA-256 for its archive"},
       {"garbled digest", ReleaseEntries(top), "garbled", UpdateFailure::kChecksumMismatch,
        "the download does not match its SHA-256"},
+      {"cut digest", ReleaseEntries(top), "cut", UpdateFailure::kNoChecksum,
+       "the release gives no SHA-256 for its archive"},
       {"parent folder", with({{.name = top + "../x", .data = "X"}}), "right", UpdateFailure::kOther,
        "unsafe path in the archive: " + top + "../x"},
       {"a name Windows reads as another", with({{.name = top + "userdata./save.bin", .data = "X"}}),
@@ -187,11 +190,13 @@ TEST(Update, LeavesTheInstallationAsItWasWhenARunFails) {
     test::TempFolder scratch;
     if (std::string_view(c.digest) == "right") server.SetDigestOf(zip, scratch);
     if (std::string_view(c.digest) == "wrong") server.SetDigestOf({1, 2, 3}, scratch);
-    if (std::string_view(c.digest) == "garbled") {
+    const std::string_view listed = c.digest;
+    if (listed == "garbled" || listed == "cut") {
       server.SetDigestOf(zip, scratch);
       server.server.Route("/files/app.zip.sha256", test::TextResponse(server.release.sha256));
       server.release.sha256_url = server.server.Url("/files/app.zip.sha256");
-      server.release.sha256 = std::string(64, 'g');
+      server.release.sha256 =
+          listed == "garbled" ? std::string(64, 'g') : server.release.sha256.substr(0, 63);
     }
     if (c.ends_early) {
       test::HttpResponse short_answer = test::TextResponse(server.archive);
