@@ -296,6 +296,7 @@ std::string JudgeMigration(const Path& folder) {
   const Path user_data = folder / "userdata";
   Tree installation = TreeOf(user_data);
   installation.erase("profile_migration.toml");
+  installation.erase("profile_migration_start.toml");
   installation.erase("SAVES MOVED.txt");
   std::erase_if(installation, [](const auto& entry) { return entry.first.ends_with(".tmp"); });
   if (installation != kInstallation) return "the installation holds " + Describe(installation);
