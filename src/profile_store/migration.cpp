@@ -50,16 +50,24 @@ std::vector<FolderMove> FoldersToMove(const InstallationFiles& files) {
 // installation's files have changed since.
 using StartRecord = std::map<std::string, std::set<std::string>>;
 
-StartRecord ReadStartRecord(const Path& user_data) {
+// A record that is there but cannot be read is an error, never an empty record: written anew, it
+// would take the copies that it says are ours for the profile's own.
+platform::Result<StartRecord> ReadStartRecord(const Path& user_data) {
   StartRecord record;
   const auto file = ReadTomlFile(user_data / kMigrationStartFile);
-  const toml::table* profiles = file ? file->get_as<toml::table>("profiles") : nullptr;
-  if (!profiles) return record;
+  if (!file) {
+    if (platform::IsMissing(file.error())) return record;
+    return file.error();
+  }
+  const toml::node* profiles_node = file->get("profiles");
+  if (!profiles_node) return record;
+  const toml::table* profiles = profiles_node->as_table();
+  if (!profiles) return std::make_error_code(kNotToml);
   for (const auto& [id, entry] : *profiles) {
     std::set<std::string>& own = record[std::string(id.str())];
     const toml::table* table = entry.as_table();
     const toml::array* folders = table ? table->get_as<toml::array>("own") : nullptr;
-    if (!folders) continue;
+    if (!folders) return std::make_error_code(kNotToml);
     for (const toml::node& folder : *folders) {
       if (folder.is_string()) own.insert(folder.as_string()->get());
     }
@@ -243,10 +251,12 @@ class Migration {
 
 bool ProfileHasInstallationFiles(const Path& user_data, const StoredProfile& profile,
                                  const InstallationFiles& files) {
-  const StartRecord record = ReadStartRecord(user_data);
-  const auto known = record.find(profile.id);
+  const auto record = ReadStartRecord(user_data);
+  // Nothing to ask: the migration refuses, and says why.
+  if (!record) return false;
+  const auto known = record->find(profile.id);
   const std::set<std::string> own =
-      known != record.end() ? known->second : OwnFoldersNow(profile, files);
+      known != record->end() ? known->second : OwnFoldersNow(profile, files);
   return std::ranges::any_of(FoldersToMove(files), [&](const FolderMove& move) {
     const Path target = profile.folder / move.relative;
     return own.contains(move.name) && FolderHasEntries(target) &&
@@ -269,16 +279,20 @@ MigrationResult MigrateInstallation(const Path& user_data, const InstallationFil
   }
 
   // Before the first copy, so that no copy of ours is ever taken for the profile's own.
-  StartRecord record = ReadStartRecord(user_data);
-  if (!record.contains(profile.id)) {
-    record[profile.id] = OwnFoldersNow(profile, files);
-    if (!WriteStartRecord(user_data, record)) {
+  auto record = ReadStartRecord(user_data);
+  if (!record) {
+    result.message = DescribeFailure("read ", user_data / kMigrationStartFile, record.error());
+    return result;
+  }
+  if (!record->contains(profile.id)) {
+    (*record)[profile.id] = OwnFoldersNow(profile, files);
+    if (!WriteStartRecord(user_data, *record)) {
       result.message = "write " + platform::Utf8FromPath(user_data / kMigrationStartFile);
       return result;
     }
   }
 
-  Migration migration(user_data, std::move(record), profile, keep,
+  Migration migration(user_data, std::move(*record), profile, keep,
                       UnusedBackupFolder(store, profile), result);
   for (const FolderMove& move : FoldersToMove(files)) {
     if (!migration.MigrateFolder(move)) return result;
