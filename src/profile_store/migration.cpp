@@ -322,37 +322,54 @@ std::optional<Path> MissingMigrationNote(const Path& user_data) {
   return platform::PathFromUtf8(TextOr(*record, "folder"));
 }
 
+namespace {
+
+void RemoveUnfinishedWrite(Path file) {
+  (void)platform::Remove(file += platform::PathFromUtf8(kTemporarySuffix));
+}
+
+// A profile whose creation was cut short goes, when its unfinished file was all that it held.
+void RemoveUnfinishedProfile(const Path& folder) {
+  RemoveUnfinishedWrite(folder / "profile.toml");
+  (void)platform::Remove(folder);  // Only an empty folder.
+}
+
+void RemoveProfileLeftovers(const Path& folder) {
+  RemoveUnfinishedWrite(folder / "profile.toml");
+  for (const platform::FolderEntry& title :
+       platform::ListFolder(folder / kSavesFolder).value_or({})) {
+    if (IsTitleIdFolderName(title.name)) {
+      (void)platform::RemoveTree(MigrationStagingFolder(folder / kSavesFolder / title.name));
+    }
+  }
+  for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
+    if (IsTitleIdFolderName(title.name)) {
+      (void)platform::RemoveTree(MigrationStagingFolder(folder / title.name / kSettingsFolder));
+    }
+  }
+}
+
+}  // namespace
+
 void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
-  const Path temporary = platform::PathFromUtf8(kTemporarySuffix);
-  const auto remove_temporary = [&](Path file) { (void)platform::Remove(file += temporary); };
-  const auto remove_staging = [](const Path& target) {
-    (void)platform::RemoveTree(MigrationStagingFolder(target));
-  };
   if (!user_data.empty()) {
-    remove_temporary(user_data / kMigrationRecordFile);
-    remove_temporary(user_data / kMigrationNoteFile);
-    remove_temporary(user_data / kMigrationStartFile);
+    for (const std::string_view file :
+         {kMigrationRecordFile, kMigrationNoteFile, kMigrationStartFile}) {
+      RemoveUnfinishedWrite(user_data / file);
+    }
   }
   if (!store.IsWritable()) return;
-  remove_temporary(store.root / "store.toml");
+  RemoveUnfinishedWrite(store.root / "store.toml");
   const Path profiles = store.root / "profiles";
   for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
     if (entry.kind != platform::FileKind::kFolder) continue;
     const Path folder = profiles / entry.name;
-    const Path unfinished = Path(folder / "profile.toml") += temporary;
+    const Path unfinished = Path(folder / "profile.toml") +=
+        platform::PathFromUtf8(kTemporarySuffix);
     if (platform::Exists(unfinished) && !platform::Exists(folder / "profile.toml")) {
-      // A profile whose creation was cut short: its folder goes too, if that file was all it held.
-      remove_temporary(folder / "profile.toml");
-      (void)platform::Remove(folder);
-      continue;
-    }
-    remove_temporary(folder / "profile.toml");
-    for (const platform::FolderEntry& title :
-         platform::ListFolder(folder / kSavesFolder).value_or({})) {
-      if (IsTitleIdFolderName(title.name)) remove_staging(folder / kSavesFolder / title.name);
-    }
-    for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
-      if (IsTitleIdFolderName(title.name)) remove_staging(folder / title.name / kSettingsFolder);
+      RemoveUnfinishedProfile(folder);
+    } else {
+      RemoveProfileLeftovers(folder);
     }
   }
 }
