@@ -50,16 +50,24 @@ std::vector<FolderMove> FoldersToMove(const InstallationFiles& files) {
 // installation's files have changed since.
 using StartRecord = std::map<std::string, std::set<std::string>>;
 
-StartRecord ReadStartRecord(const Path& user_data) {
+// A record that is there but cannot be read is an error, never an empty record: written anew, it
+// would take the copies that it says are ours for the profile's own.
+platform::Result<StartRecord> ReadStartRecord(const Path& user_data) {
   StartRecord record;
   const auto file = ReadTomlFile(user_data / kMigrationStartFile);
-  const toml::table* profiles = file ? file->get_as<toml::table>("profiles") : nullptr;
-  if (!profiles) return record;
+  if (!file) {
+    if (platform::IsMissing(file.error())) return record;
+    return file.error();
+  }
+  const toml::node* profiles_node = file->get("profiles");
+  if (!profiles_node) return record;
+  const toml::table* profiles = profiles_node->as_table();
+  if (!profiles) return std::make_error_code(kNotToml);
   for (const auto& [id, entry] : *profiles) {
     std::set<std::string>& own = record[std::string(id.str())];
     const toml::table* table = entry.as_table();
     const toml::array* folders = table ? table->get_as<toml::array>("own") : nullptr;
-    if (!folders) continue;
+    if (!folders) return std::make_error_code(kNotToml);
     for (const toml::node& folder : *folders) {
       if (folder.is_string()) own.insert(folder.as_string()->get());
     }
@@ -243,10 +251,12 @@ class Migration {
 
 bool ProfileHasInstallationFiles(const Path& user_data, const StoredProfile& profile,
                                  const InstallationFiles& files) {
-  const StartRecord record = ReadStartRecord(user_data);
-  const auto known = record.find(profile.id);
+  const auto record = ReadStartRecord(user_data);
+  // Nothing to ask: the migration refuses, and says why.
+  if (!record) return false;
+  const auto known = record->find(profile.id);
   const std::set<std::string> own =
-      known != record.end() ? known->second : OwnFoldersNow(profile, files);
+      known != record->end() ? known->second : OwnFoldersNow(profile, files);
   return std::ranges::any_of(FoldersToMove(files), [&](const FolderMove& move) {
     const Path target = profile.folder / move.relative;
     return own.contains(move.name) && FolderHasEntries(target) &&
@@ -269,16 +279,20 @@ MigrationResult MigrateInstallation(const Path& user_data, const InstallationFil
   }
 
   // Before the first copy, so that no copy of ours is ever taken for the profile's own.
-  StartRecord record = ReadStartRecord(user_data);
-  if (!record.contains(profile.id)) {
-    record[profile.id] = OwnFoldersNow(profile, files);
-    if (!WriteStartRecord(user_data, record)) {
+  auto record = ReadStartRecord(user_data);
+  if (!record) {
+    result.message = DescribeFailure("read ", user_data / kMigrationStartFile, record.error());
+    return result;
+  }
+  if (!record->contains(profile.id)) {
+    (*record)[profile.id] = OwnFoldersNow(profile, files);
+    if (!WriteStartRecord(user_data, *record)) {
       result.message = "write " + platform::Utf8FromPath(user_data / kMigrationStartFile);
       return result;
     }
   }
 
-  Migration migration(user_data, std::move(record), profile, keep,
+  Migration migration(user_data, std::move(*record), profile, keep,
                       UnusedBackupFolder(store, profile), result);
   for (const FolderMove& move : FoldersToMove(files)) {
     if (!migration.MigrateFolder(move)) return result;
@@ -308,37 +322,54 @@ std::optional<Path> MissingMigrationNote(const Path& user_data) {
   return platform::PathFromUtf8(TextOr(*record, "folder"));
 }
 
+namespace {
+
+void RemoveUnfinishedWrite(Path file) {
+  (void)platform::Remove(file += platform::PathFromUtf8(kTemporarySuffix));
+}
+
+// A profile whose creation was cut short goes, when its unfinished file was all that it held.
+void RemoveUnfinishedProfile(const Path& folder) {
+  RemoveUnfinishedWrite(folder / "profile.toml");
+  (void)platform::Remove(folder);  // Only an empty folder.
+}
+
+void RemoveProfileLeftovers(const Path& folder) {
+  RemoveUnfinishedWrite(folder / "profile.toml");
+  for (const platform::FolderEntry& title :
+       platform::ListFolder(folder / kSavesFolder).value_or({})) {
+    if (IsTitleIdFolderName(title.name)) {
+      (void)platform::RemoveTree(MigrationStagingFolder(folder / kSavesFolder / title.name));
+    }
+  }
+  for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
+    if (IsTitleIdFolderName(title.name)) {
+      (void)platform::RemoveTree(MigrationStagingFolder(folder / title.name / kSettingsFolder));
+    }
+  }
+}
+
+}  // namespace
+
 void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
-  const Path temporary = platform::PathFromUtf8(kTemporarySuffix);
-  const auto remove_temporary = [&](Path file) { (void)platform::Remove(file += temporary); };
-  const auto remove_staging = [](const Path& target) {
-    (void)platform::RemoveTree(MigrationStagingFolder(target));
-  };
   if (!user_data.empty()) {
-    remove_temporary(user_data / kMigrationRecordFile);
-    remove_temporary(user_data / kMigrationNoteFile);
-    remove_temporary(user_data / kMigrationStartFile);
+    for (const std::string_view file :
+         {kMigrationRecordFile, kMigrationNoteFile, kMigrationStartFile}) {
+      RemoveUnfinishedWrite(user_data / file);
+    }
   }
   if (!store.IsWritable()) return;
-  remove_temporary(store.root / "store.toml");
+  RemoveUnfinishedWrite(store.root / "store.toml");
   const Path profiles = store.root / "profiles";
   for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
     if (entry.kind != platform::FileKind::kFolder) continue;
     const Path folder = profiles / entry.name;
-    const Path unfinished = Path(folder / "profile.toml") += temporary;
+    const Path unfinished = Path(folder / "profile.toml") +=
+        platform::PathFromUtf8(kTemporarySuffix);
     if (platform::Exists(unfinished) && !platform::Exists(folder / "profile.toml")) {
-      // A profile whose creation was cut short: its folder goes too, if that file was all it held.
-      remove_temporary(folder / "profile.toml");
-      (void)platform::Remove(folder);
-      continue;
-    }
-    remove_temporary(folder / "profile.toml");
-    for (const platform::FolderEntry& title :
-         platform::ListFolder(folder / kSavesFolder).value_or({})) {
-      if (IsTitleIdFolderName(title.name)) remove_staging(folder / kSavesFolder / title.name);
-    }
-    for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
-      if (IsTitleIdFolderName(title.name)) remove_staging(folder / title.name / kSettingsFolder);
+      RemoveUnfinishedProfile(folder);
+    } else {
+      RemoveProfileLeftovers(folder);
     }
   }
 }

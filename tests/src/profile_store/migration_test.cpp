@@ -203,6 +203,28 @@ TEST_F(MigrationTest, AStoppedMigrationsCopyIsRenewedAndNeverTakenForTheProfiles
   }
 }
 
+// Written anew, a record that cannot be read would take the copy it says is ours for the profile's,
+// and "keep the profile's" would keep an old copy of ours.
+TEST_F(MigrationTest, ARecordOfWhatTheProfileHeldThatCannotBeReadStopsTheMigration) {
+  WriteFile(user_data_ / kSaves / "slot/band.sav", "installed band, played on");
+  WriteFile(profile_ / kSaves / "slot/band.sav", "installed band");  // Our copy of before.
+  const Tree profile = ReadTree(profile_);
+  const platform::Path record = user_data_ / "profile_migration_start.toml";
+  for (const char* damaged :
+       {"[profiles.\"A\"\nown = [", "profiles = 3\n", "[profiles.\"A\"]\nown = \"x\"\n"}) {
+    WriteFile(record, damaged);
+    EXPECT_FALSE(AsksWhichToKeep()) << damaged;
+    for (const MigrationKeep keep :
+         {MigrationKeep::kKeepProfile, MigrationKeep::kKeepInstallation}) {
+      const MigrationResult result = Migrate(keep);
+      ExpectStoppedAt(result, record);
+      EXPECT_THAT(result.message, testing::StartsWith("read ")) << result.message;
+      EXPECT_EQ(ReadFile(record), damaged);
+      EXPECT_EQ(ReadTree(profile_), profile) << damaged;
+    }
+  }
+}
+
 TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
   ASSERT_TRUE(Migrate(MigrationKeep::kKeepInstallation, "Moved.").ok);
   ASSERT_FALSE(platform::Remove(user_data_ / "SAVES MOVED.txt"));
