@@ -11,7 +11,8 @@ namespace platform {
 class Library {
  public:
   // Loads exactly this file, never one found on a search path. Test the result; on failure
-  // `error`, if given, says why.
+  // `error`, if given, says why: on Windows the system's error code in decimal, elsewhere the
+  // loader's text.
   static Library Load(const Path& file, std::string* error = nullptr);
   // Loads a library that the system provides, by file name, from the system's folders alone.
   static Library LoadFromSystem(const std::string& file_name, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "platform/library.h"
 
+#include <string>
+
 #include "platform/windows/win32.h"
 
 namespace platform {
@@ -10,7 +12,8 @@ void* Open(const std::wstring& name, DWORD search, std::string* error) {
   DWORD earlier_mode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS, &earlier_mode);
   const HMODULE module = LoadLibraryExW(name.c_str(), nullptr, search);
-  if (!module && error) *error = LastError().message();
+  // The code, not the system's text: that is in the system's language and code page.
+  if (!module && error) *error = std::to_string(GetLastError());
   SetThreadErrorMode(earlier_mode, nullptr);
   return module;
 }

@@ -75,6 +75,18 @@ TEST(LauncherOptions, TheRendererNeedsVulkanAndUltrawideWithoutItNoLetterbox) {
   EXPECT_FALSE(Query<bool>("present_letterbox"));
 }
 
+TEST(LauncherOptions, APluginThatCannotBeLoadedIsLoggedWithTheSystemsCode) {
+  const test::TempFolder folder;
+  const platform::Path absent = folder / platform::LibraryFileName("qorgpu-xenos");
+  const test::CapturedLog log;
+  LoadLauncherOptions("absent.toml", absent, [](int) { return 0.0; });
+  const std::string line =
+      fmt::format("[options] Could not load {} (", platform::Utf8FromPath(absent));
+  // ERROR_MOD_NOT_FOUND; the system's text would be in the player's language and code page.
+  EXPECT_TRUE(log.Contains(platform::kIsWindows ? line + "126)" : line)) << log.Text();
+  EXPECT_TRUE(log.Contains("[options] monitor=")) << "start-up goes on";
+}
+
 TEST(LauncherOptions, TheMonitorFlagCountsFromThePrimaryDisplay) {
   // The system lists the primary display second; the first one's information cannot be read.
   const std::vector<platform::MonitorRefresh> listed = {
