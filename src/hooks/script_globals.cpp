@@ -72,7 +72,8 @@ void ApplyChanges(uint32_t referenced) {
   const std::lock_guard lock(mutex);
   const auto is_referenced = [&](const Change& change) { return change.path.root == referenced; };
   if (std::ranges::none_of(pending_changes, is_referenced)) return;
-  // Each change is tried once, in order; the ones whose root does not exist yet wait.
+  // In queue order. A change whose root does not exist yet waits for a later reference; the others
+  // are done with, whatever they changed.
   std::vector<Change> waiting;
   for (Change& change : pending_changes) {
     if (!Apply(change)) waiting.push_back(std::move(change));

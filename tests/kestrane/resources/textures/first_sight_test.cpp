@@ -65,5 +65,18 @@ TEST_F(FirstSightTest, DumpsAPackedBaseFromItsPlaceAndNoCubes) {
   EXPECT_EQ(Word(file, 128), 0xABABABABu);
 }
 
+// The key holds the base format of a texture fetched as one of the 16-bit variants, so such a
+// texture is named and dumped as its base format.
+TEST_F(FirstSightTest, ATextureFetchedAsSixteenBitsGoesByItsBaseFormat) {
+  Store(0x1000000, 0x5A, 8 * 128);
+  Bind({.format = k_DXT1_AS_16_16_16_16, .height = 4});
+
+  EXPECT_EQ(log_.Count("[kestrane] texture "), 1);
+  EXPECT_EQ(log_.Count(": k_DXT1 32x4, 1 levels"), 1);
+  const auto files = test::ReadTree(folder_);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files.begin()->first.ends_with(" k_DXT1 32x4.dds")) << files.begin()->first;
+}
+
 }  // namespace
 }  // namespace kestrane

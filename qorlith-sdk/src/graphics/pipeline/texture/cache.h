@@ -105,7 +105,8 @@ class TextureCache {
   };
 
   // A fetch constant's binding as it was made, for a draw that binds it again. Only those made
-  // since the bindings were last reset, and with the options as they are, count.
+  // with the options as they are, and since the last ForgetRememberedBindings, count: see there
+  // for the steps that must end them.
   struct Remembered {
     xenos::TextureFetchConstant fetch;
     uint64_t epoch = 0;
