@@ -190,7 +190,14 @@ void SetEnvironment(const std::string& name, const std::optional<std::string>& v
   value ? setenv(name.c_str(), value->c_str(), /*replace=*/1) : unsetenv(name.c_str());
 }
 
+#ifdef HALVORN_COVERAGE
+extern "C" void __gcov_dump();
+#endif
+
 void ExitImmediately(int code) {
+#ifdef HALVORN_COVERAGE
+  __gcov_dump();  // _exit skips the exit handlers that would write the counts.
+#endif
   _exit(code);
 }
 
