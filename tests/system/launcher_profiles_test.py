@@ -149,9 +149,11 @@ class DeletingProfilesTest(LauncherTest):
         self.close_launcher()
 
         self.assertEqual(sorted(path.name for path in (self.store / "profiles").iterdir()), ["second"])
-        self.assertEqual((self.trash / "files" / "player" / SAVE).read_text(), "the player's save")
-        info = (self.trash / "info" / "player.trashinfo").read_text()
-        self.assertIn(f"\nPath={self.store / 'profiles' / 'player'}\n", info)
+        if not WINDOWS:  # Wine has a recycle bin of its own.
+            self.assertEqual((self.trash / "files" / "player" / SAVE).read_text(),
+                             "the player's save")
+            info = (self.trash / "info" / "player.trashinfo").read_text()
+            self.assertIn(f"\nPath={self.store / 'profiles' / 'player'}\n", info)
         store = (self.store / "store.toml").read_text()
         self.assertIn('current = "second"', store)
         self.assertNotIn('"player"', store)
