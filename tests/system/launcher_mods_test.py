@@ -67,10 +67,17 @@ class ModPacksFixture(LauncherTest):
         self.by_hand = b"\xef\xbb\xbfBeta\r\nalpha\r\n# mine\r\nAlpha2\r\n"
         (self.mods / "enabled.txt").write_bytes(self.by_hand)
 
+    def open_ready(self, **environment):
+        """The launcher, once it takes presses: under Wine one before the window has its focus back
+        is lost, and the game's list of achievements is written after that."""
+        window = self.open_launcher(**environment)
+        self.wait_for_launcher_log("achievements: the list written")
+        return window
+
 
 class ModPacksTest(ModPacksFixture):
     def open_packs(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         for page in ("Settings: Display", "Controls", "Mods: Highway"):
             self.press_for_page("q", page)
         window.press("Left")
@@ -170,7 +177,7 @@ class DeletingPacksTest(ModPacksFixture):
         self.addCleanup(self.pad.close)
 
     def open_packs(self):
-        self.open_launcher(**self.pad.environment())
+        self.open_ready(**self.pad.environment())
         self.pad.window = self.window
         if not WINDOWS:
             self.wait_for_launcher_log("controller connected: Test pad")
@@ -219,7 +226,9 @@ class DeletingPacksTest(ModPacksFixture):
         self.addCleanup(subprocess.run, ["chattr", "-i", str(stuck)])
         self.open_packs()
         self.ask_to_delete("dpright", "a")
-        self.wait_for_launcher_log(f"mod pack alpha: deleted from the list, {native_path(stuck)} left")
+        # Wine reports the file deleted, which its file system keeps: the folder holding it is left.
+        left = stuck.parent if WINDOWS else stuck
+        self.wait_for_launcher_log(f"mod pack alpha: deleted from the list, {native_path(left)} left")
         self.window.wait_for_picture(lambda image: shows(RED, image, (300, 150, 1000, 260)),
                                      "mod_pack_file_left")
         self.assertTrue(stuck.is_file())
