@@ -22,14 +22,20 @@ enum class Font {
   kTitleBold = 6,
 };
 
-// In ems. They are those of the embedded files, and change when the files do.
+// In multiples of a style's size. Line and baseline are those of the embedded files in ems, and
+// change when the files do.
 struct FontMetrics {
   float line;      // Ascent minus descent.
   float baseline;  // Below the top of a line.
+  // ImGui sizes a font by its ascent minus descent, so a glyph size equal to `line` draws one em
+  // for each unit of size. The text family is drawn a little smaller than that, the size its
+  // pages were laid out for; the title family at one em.
+  float glyph;
 };
 
 constexpr FontMetrics MetricsOf(Font font) {
-  return font < Font::kTitleMedium ? FontMetrics{1.424f, 1.024f} : FontMetrics{1.482f, 1.193f};
+  return font < Font::kTitleMedium ? FontMetrics{1.424f, 1.024f, 1.326f}
+                                   : FontMetrics{1.482f, 1.193f, 1.482f};
 }
 
 // The files of `folder` that supply the scripts which `samples` use and our own fonts lack.

@@ -12,9 +12,8 @@ namespace {
 
 constexpr std::string_view kEllipsis = "…";
 
-// ImGui sizes a font by its whole line, not by its em.
 float GlyphPixels(const TextStyle& style) {
-  return TextLineHeight(style);
+  return Scaled(style.size) * MetricsOf(style.font).glyph;
 }
 
 ImFontBaked* BakedFont(const TextStyle& style) {

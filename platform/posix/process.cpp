@@ -198,7 +198,27 @@ void SetEnvironment(const std::string& name, const std::optional<std::string>& v
   value ? setenv(name.c_str(), value->c_str(), /*replace=*/1) : unsetenv(name.c_str());
 }
 
+#ifdef HALVORN_COVERAGE
+extern "C" void __gcov_dump();
+
+namespace {
+
+// The system tests end a program that outlives its case with SIGTERM, then SIGKILL; without this
+// it would die with its counts unwritten.
+void WriteCountsAndEnd(int signal_number) {
+  __gcov_dump();
+  _exit(128 + signal_number);
+}
+
+[[maybe_unused]] const bool kCountsOnTerminate = signal(SIGTERM, WriteCountsAndEnd) != SIG_ERR;
+
+}  // namespace
+#endif
+
 void ExitImmediately(int code) {
+#ifdef HALVORN_COVERAGE
+  __gcov_dump();  // _exit skips the exit handlers that would write the counts.
+#endif
   _exit(code);
 }
 

@@ -14,7 +14,19 @@ std::error_code MoveToRecycleBin(const Path& path) {
   std::error_code error;
   Path absolute = std::filesystem::absolute(path, error);
   if (error) return error;
-  const std::wstring list = absolute.make_preferred().native() + L'\0';
+  absolute.make_preferred();
+  // What the recycle bin cannot take the shell deletes for good, a folder one file at a time: one
+  // file in use would cost a folder all its others. A folder that cannot be renamed cannot be
+  // recycled either, so it is tried first and then left whole.
+  if (std::filesystem::is_directory(absolute, error)) {
+    Path trial = absolute;
+    trial += L".recycling";
+    if (!MoveFileExW(absolute.c_str(), trial.c_str(), 0) ||
+        !MoveFileExW(trial.c_str(), absolute.c_str(), 0)) {
+      return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+    }
+  }
+  const std::wstring list = absolute.native() + L'\0';
 
   SHFILEOPSTRUCTW operation{};
   operation.wFunc = FO_DELETE;

@@ -203,10 +203,18 @@ class Program:
         return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode(errors="replace")
 
     def dispose(self):
-        try:
-            os.killpg(self.process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+        # SIGTERM first, with a moment to end: a program of the coverage build writes its counts
+        # then, which SIGKILL would lose.
+        for ending in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.process.pid, ending)
+            except ProcessLookupError:
+                break
+            if ending == signal.SIGTERM:
+                try:
+                    self.process.wait(2)
+                except subprocess.TimeoutExpired:
+                    pass
         self.process.wait()
         self._output.close()
 

@@ -19,8 +19,8 @@ DISPLAY_CATEGORY = (36, 207)
 PAGE = (0, 80, 1280, 700)
 WEEK_CHART = (56, 340, 396, 550)
 # The starts of the meters of the gamerscore earned: (left, right, y).
-GAME_ROW_METER = (473, 480, 299)
-GAME_PAGE_METER = (228, 240, 173)
+GAME_ROW_METER = (490, 500, 299)
+GAME_PAGE_METER = (222, 234, 173)
 
 GAME_TITLE = "^Corvandel: Ostrevan$"
 GAME_WINDOW = (1280, 720)

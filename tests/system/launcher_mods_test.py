@@ -9,11 +9,13 @@ import zipfile
 from pathlib import Path
 
 from drag_and_drop import drop_file
-from launcher_driver import LauncherTest
-from system import GAME, TITLE_ID, main, native_path
+from gamepad import Gamepad
+from launcher_driver import LAUNCHER_LOG, LauncherTest
+from system import GAME, TITLE_ID, WINDOWS, main, native_path, wait_until
 
 AMBER = (232, 197, 71)
 GREEN = (91, 196, 137)
+RED = (240, 123, 107)
 ENABLED_HEADER = ("# The mod packs on (the launcher's Mods > Packs): a folder of this one a line, in "
                   "load order, a later one's file winning. Read by the game when it starts.\n")
 
@@ -51,7 +53,7 @@ def patch(base, result):
             + b"\1" + struct.pack("<Q", len(rest)) + rest)
 
 
-class ModPacksTest(LauncherTest):
+class ModPacksFixture(LauncherTest):
     def setUp(self):
         super().setUp()
         self.install_game_files()
@@ -65,8 +67,17 @@ class ModPacksTest(LauncherTest):
         self.by_hand = b"\xef\xbb\xbfBeta\r\nalpha\r\n# mine\r\nAlpha2\r\n"
         (self.mods / "enabled.txt").write_bytes(self.by_hand)
 
+    def open_ready(self, **environment):
+        """The launcher, once it takes presses: under Wine one before the window has its focus back
+        is lost, and the game's list of achievements is written after that."""
+        window = self.open_launcher(**environment)
+        self.wait_for_launcher_log("achievements: the list written")
+        return window
+
+
+class ModPacksTest(ModPacksFixture):
     def open_packs(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         for page in ("Settings: Display", "Controls", "Mods: Highway"):
             self.press_for_page("q", page)
         window.press("Left")
@@ -155,6 +166,83 @@ class ModPacksTest(LauncherTest):
         self.close_launcher()
         self.assertEqual((self.mods / "enabled.txt").read_bytes(), self.by_hand)
         self.assertFalse((pack / "files" / "about" / "big.bin").exists())
+
+
+class DeletingPacksTest(ModPacksFixture):
+    """By controller: X on a row asks, the focused Cancel refuses, the Delete beside it deletes."""
+
+    def setUp(self):
+        super().setUp()
+        self.pad = Gamepad(self.folder)
+        self.addCleanup(self.pad.close)
+
+    def open_packs(self):
+        self.open_ready(**self.pad.environment())
+        self.pad.window = self.window
+        if not WINDOWS:
+            self.wait_for_launcher_log("controller connected: Test pad")
+        for page in ("Settings: Display", "Controls", "Mods: Highway"):
+            self.press_by_pad("leftshoulder", f"page: {page}\n")
+        self.pad.press("dpleft")
+        for category in ("Gameplay", "Sound", "Tools", "Packs"):
+            self.press_by_pad("dpdown", f"page: Mods: {category}\n")
+        self.window.wait_for_picture(lambda image: shows(AMBER, image, (300, 250, 1000, 450)),
+                                     "mod_packs_listed")
+        self.pad.press("dpright")
+        self.pad.press("dpdown")  # The first row, in the list's order: alpha's.
+
+    def press_by_pad(self, button, line):
+        count = self.log(LAUNCHER_LOG).count(line)
+        self.pad.press(button)
+        self.wait_for_launcher_log(line, count + 1)
+
+    def ask_to_delete(self, *answer):
+        """The pack of the row that has the focus."""
+        before = self.window.screenshot()
+        self.pad.press("x")
+        wait_until(lambda: self.window.screenshot() != before, "the question")
+        for button in answer:
+            self.pad.press(button)
+
+    def test_a_pack_goes_only_when_the_question_is_answered_yes(self):
+        self.open_packs()
+        self.ask_to_delete("a")  # The question opens on Cancel.
+        self.ask_to_delete("dpright", "a")
+        self.wait_for_launcher_log("mod pack alpha: deleted\n")
+        self.close_launcher()
+
+        self.assertEqual(self.log(LAUNCHER_LOG).count("mod pack alpha:"), 1)
+        self.assertEqual(sorted(path.name for path in self.mods.iterdir()),
+                         ["Alpha2", "Beta", "enabled.txt"])
+        self.assertEqual((self.mods / "enabled.txt").read_text(), ENABLED_HEADER + "Alpha2\nBeta\n")
+        for name in ("Alpha2", "Beta"):
+            self.assertEqual((self.mods / name / "files" / "about" / "version.txt").read_text(),
+                             f"{name}'s version\n")
+
+    def test_a_file_that_cannot_be_deleted_is_named_and_swept_by_the_next_deletion(self):
+        stuck = self.mods / ".removing alpha" / "files" / "about" / "version.txt"
+        subprocess.run(["chattr", "+i", str(self.mods / "alpha" / "files" / "about" / "version.txt")],
+                       check=True)
+        self.addCleanup(subprocess.run, ["chattr", "-i", str(stuck)])
+        self.open_packs()
+        self.ask_to_delete("dpright", "a")
+        # Wine reports the file deleted, which its file system keeps: the folder holding it is left.
+        left = stuck.parent if WINDOWS else stuck
+        self.wait_for_launcher_log(f"mod pack alpha: deleted from the list, {native_path(left)} left")
+        self.window.wait_for_picture(lambda image: shows(RED, image, (300, 150, 1000, 260)),
+                                     "mod_pack_file_left")
+        self.assertTrue(stuck.is_file())
+        self.assertEqual((self.mods / "enabled.txt").read_text(), ENABLED_HEADER + "Alpha2\nBeta\n")
+
+        self.close_launcher()
+
+        subprocess.run(["chattr", "-i", str(stuck)], check=True)
+        self.open_packs()
+        self.ask_to_delete("dpright", "a")  # The first row is Alpha2's now.
+        self.wait_for_launcher_log("mod pack Alpha2: deleted\n")
+        self.close_launcher()
+        self.assertEqual(sorted(path.name for path in self.mods.iterdir()), ["Beta", "enabled.txt"])
+        self.assertEqual((self.mods / "enabled.txt").read_text(), ENABLED_HEADER + "Beta\n")
 
 
 main()

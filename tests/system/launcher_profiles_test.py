@@ -4,9 +4,11 @@ import datetime
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
-from launcher_driver import ACCENT, LauncherTest
+from gamepad import Gamepad
+from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
 from system import (BUILD, LAUNCHER, TITLE_ID, WINDOWS, Program, main, native_path, program_file,
                     wait_until)
 
@@ -16,6 +18,8 @@ KEEP_PROFILE_BUTTON = (880, 430)
 KEEP_INSTALLATION_BUTTON = (680, 430)
 SECOND_GAME_ICON = (100, 360)
 SECOND_GAME_BUTTON = (1150, 388)
+DELETE_BUTTON_RING = (1160, 614)
+ERROR_LINE = (472, 560, 1000, 606)
 
 DEFAULT_TILE = (47, 51, 30)
 MARCH_5_2024 = 133541136000000000
@@ -223,6 +227,80 @@ class FaultyMigrationTest(LauncherTest):
 
     def create_profile_folder(self):
         write(self.player / "profile.toml", 'schema = 1\nname = "Player"\n')
+
+
+class DeletingProfilesTest(LauncherTest):
+    """By controller, on the current profile's edit page: its folder goes to the freedesktop trash,
+    with its saves."""
+
+    def setUp(self):
+        super().setUp()
+        self.install_game_files()
+        self.pad = Gamepad(self.folder)
+        self.addCleanup(self.pad.close)
+        for name, used in (("player", 200), ("second", 100)):
+            write(self.store / "profiles" / name / "profile.toml",
+                  f'schema = 1\nname = "{name.title()}"\nlast_used = {used}\n')
+        write(self.store / "profiles" / "player" / SAVE, "the player's save")
+        write(self.store / "store.toml", 'schema = 1\ncurrent = "player"\n')
+        self.trash = self.folder / "home" / ".local" / "share" / "Trash"
+
+    def open_the_delete_button(self):
+        self.open_launcher(**self.pad.environment())
+        self.pad.window = self.window
+        if not WINDOWS:
+            self.wait_for_launcher_log("controller connected: Test pad")
+        self.wait_for_launcher_log("achievements: the list written")
+        for button, page in (("back", "Profiles"), ("a", "Profile"), ("x", "Profile: edit")):
+            count = self.log(LAUNCHER_LOG).count(f"page: {page}\n")
+            self.pad.press(button)
+            self.wait_for_launcher_log(f"page: {page}\n", count + 1)
+        # The page opens on the avatars; the buttons are below the colours, Delete the last.
+        for button in ("dpdown", "dpdown", "dpdown", "dpright", "dpright"):
+            time.sleep(0.3)
+            self.pad.press(button)
+        self.window.wait_for_picture(lambda image: all(
+            channel > 200 for channel in image.getpixel(DELETE_BUTTON_RING)), "profile_delete_focused")
+
+    def press_and_wait(self, button):
+        before = self.window.screenshot()
+        self.pad.press(button)
+        wait_until(lambda: self.window.screenshot() != before, f"{button} to change the picture")
+
+    def test_the_second_press_moves_the_profile_to_the_trash(self):
+        self.open_the_delete_button()
+        self.press_and_wait("a")
+        self.window.screenshot("profile_delete_armed")
+        self.assertTrue((self.store / "profiles" / "player" / SAVE).is_file())
+        count = self.log(LAUNCHER_LOG).count("page: Profiles\n")
+        self.pad.press("a")
+        self.wait_for_launcher_log("page: Profiles\n", count + 1)
+        self.close_launcher()
+
+        self.assertEqual(sorted(path.name for path in (self.store / "profiles").iterdir()), ["second"])
+        if not WINDOWS:  # Wine has a recycle bin of its own.
+            self.assertEqual((self.trash / "files" / "player" / SAVE).read_text(),
+                             "the player's save")
+            info = (self.trash / "info" / "player.trashinfo").read_text()
+            self.assertIn(f"\nPath={self.store / 'profiles' / 'player'}\n", info)
+        store = (self.store / "store.toml").read_text()
+        self.assertIn('current = "second"', store)
+        self.assertNotIn('"player"', store)
+
+    def test_a_profile_that_cannot_be_moved_stays_where_it_is(self):
+        self.make_unchangeable(self.store / "profiles" / "player")
+        store = (self.store / "store.toml").read_text()
+        self.open_the_delete_button()
+        self.press_and_wait("a")
+        self.pad.press("a")
+        self.window.wait_for_picture(lambda image: any(  # "The profile could not be deleted."
+            pixel[0] > 200 and 100 < pixel[1] < 150 for pixel in image.crop(ERROR_LINE).getdata()),
+            "profile_not_deleted")
+        self.close_launcher()
+
+        self.assertEqual((self.store / "profiles" / "player" / SAVE).read_text(), "the player's save")
+        self.assertEqual(list(self.trash.glob("*/*")), [])
+        self.assertEqual((self.store / "store.toml").read_text(), store)
 
 
 if __name__ == "__main__":

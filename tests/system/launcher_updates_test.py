@@ -200,8 +200,10 @@ class UpdatesTest(LauncherTest):
         self.wait_for_launcher_log("page: Settings: Updates")
         self.window.wait_for_picture(lambda image: image.getpixel(BUTTON) == ACCENT, "update_offered")
         self.window.press("Return")
+        # The line's small text is too thin for a pixel of the full red: a reddish one will do.
         self.window.wait_for_picture(
-            lambda image: RED in [value for _, value in image.crop(STATUS_LINE).getcolors(1 << 16)],
+            lambda image: any(red > 120 and red - green > 60
+                              for _, (red, green, _) in image.crop(STATUS_LINE).getcolors(1 << 16)),
             "update_failed")
         self.assertEqual((self.installation / program_file(LAUNCHER)).read_bytes(), launcher)
         self.assertFalse((self.installation / "update").exists())

@@ -34,12 +34,17 @@ TEST(Kit, ScaleAndColors) {
   EXPECT_EQ(ToUpperUtf8("Français ä"), "FRANÇAIS Ä");
 }
 
-TEST_F(KitTest, ASizeIsTheFontsEm) {
+TEST_F(KitTest, TextIsDrawnAtItsFamilysGlyphSize) {
   Draw([] {
-    // Source Sans 3's em dash is 0.8 em wide.
-    EXPECT_NEAR(TextWidth({Font::kRegular, 100}, "—"), 80, 1);
+    // Source Sans 3's em dash is 0.8 em wide, and ImGui gives its em 1/1.424 of the font size.
+    EXPECT_NEAR(TextWidth({Font::kRegular, 100}, "—"), 80 * 1.326 / 1.424, 0.5);
     EXPECT_FLOAT_EQ(TextWidth({Font::kRegular, 20, 0.1f}, "aé"),
                     TextWidth({Font::kRegular, 20}, "aé") + 4);
+
+    SetUiScale(1.5f);
+    EXPECT_FLOAT_EQ(TextLineHeight(kBody), 34.176f);
+    EXPECT_NEAR(TextWidth(kBody, "—"), 0.8 * 31.824 / 1.424, 0.05);
+    SetUiScale(1);
   });
 }
 
