@@ -57,6 +57,11 @@ TEST(VirtualMemoryTest, OnlyPagesThatCanBeReadCountAsCommitted) {
 
   ASSERT_FALSE(ProtectPages(view, kPageSize, PageAccess::kRead));
   EXPECT_TRUE(PagesCommitted(view, 4)) << "a watched page may be read";
+  ASSERT_FALSE(ProtectPages(view + 2 * kPageSize, kPageSize, PageAccess::kNone));
+  EXPECT_TRUE(PagesCommitted(view + kPageSize, kPageSize));
+  EXPECT_FALSE(PagesCommitted(view + 2 * kPageSize - 2, 4))
+      << "only the last bytes are inaccessible";
+  EXPECT_FALSE(PagesCommitted(view, 3 * kPageSize)) << "past two pages of another access";
   ASSERT_FALSE(ProtectPages(view, kPageSize, PageAccess::kNone));
   EXPECT_FALSE(PagesCommitted(view + kPageSize - 2, 4));
 }

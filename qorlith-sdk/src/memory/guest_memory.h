@@ -70,8 +70,9 @@ inline uint8_t* PhysicalHost(const memory::Memory& memory, uint32_t physical_add
   return memory.physical_membase() + (physical_address & kPhysicalAddressMask);
 }
 
-// Whether `size` bytes at a guest address may be read and written: a runtime is set up, the
-// address is not in the first 64 KiB, and every host page behind it is committed and accessible.
+// Whether `size` bytes at a guest address may be touched: a runtime is set up, the address is not
+// in the first 64 KiB, and every host page behind it is committed and readable. A watched page is
+// read-only until a write faults into its watch, which lets the write through.
 bool IsCommitted(uint32_t address, uint32_t size);
 
 }  // namespace guest

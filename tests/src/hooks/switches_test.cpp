@@ -27,6 +27,13 @@ TEST_F(SwitchesTest, AFenceStampTripsNoWatch) {
   EXPECT_TRUE(Run("HalvornTextureFenceHook"));
   EXPECT_EQ(guest.Read<uint32_t>(header + 8), 0x1234u);
   EXPECT_EQ(faults, 0);
+  {
+    const test::ScopedFlag off("halvorn_fence_stamps_unwatched", "false");
+    EXPECT_FALSE(Run("HalvornTextureFenceHook")) << "the game's own store";
+  }
+  c.r30.u64 = header + 2;
+  EXPECT_FALSE(Run("HalvornTextureFenceHook")) << "not aligned";
+  EXPECT_EQ(guest.Read<uint32_t>(header + 8), 0x1234u);
   c.r30.u64 = memory.Allocate(64);
   EXPECT_FALSE(Run("HalvornTextureFenceHook")) << "no physical address";
   memory.UnregisterPhysicalMemoryInvalidationCallback(watcher);

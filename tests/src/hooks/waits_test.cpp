@@ -1,4 +1,5 @@
-// The job workers' wait on the game's job event.
+// The job workers' wait on the game's job event, and the render thread's on the vertical blank.
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -42,8 +43,13 @@ TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
   IdleRound();
   IdleRound();
 
-  EXPECT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
-  EXPECT_LT(IdleRound(), 1s) << "and that worker takes the wake-up";
+  // Only the wake-up can end a round before the worker's 1 ms timer does.
+  std::chrono::steady_clock::duration quickest = 1s;
+  for (int round = 0; round < 5; ++round) {
+    EXPECT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
+    quickest = std::min(quickest, IdleRound());
+  }
+  EXPECT_LT(quickest, 500us) << "and that worker takes the wake-up";
   EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees";
 
   const test::ScopedFlag pulse("halvorn_job_wake_one", "false");
@@ -54,6 +60,21 @@ TEST_F(WaitsTest, WithoutSmartWaitsAWorkerOnlySlices) {
   const test::ScopedFlag smart("halvorn_wait_smart", "false");
   EXPECT_LT(IdleRound(), 1ms) << "the first round of a slice spins";
   EXPECT_FALSE(Run("HalvornJobWakeOneHook"));
+}
+
+TEST_F(WaitsTest, OnceItsCallbackHasRunAVblankWaitBlocksOnItForAtMost4Ms) {
+  const auto poll = [&] {
+    c.r3.u64 = 1;
+    c.r30.u64 = 2;
+    const auto start = std::chrono::steady_clock::now();
+    Run("HalvornVblankSleep2Hook");
+    return std::chrono::steady_clock::now() - start;
+  };
+  Run("HalvornVblankWake2Hook");
+  EXPECT_LT(poll(), 2ms) << "the callback's signal ends the wait";
+  const auto unsignalled = poll();
+  EXPECT_GE(unsignalled, 3ms) << "the first wait took the signal";
+  EXPECT_LT(unsignalled, 1s);
 }
 
 }  // namespace
