@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "qor/system/kernel_state.h"
 #include "tests/src/hooks/hook_test.h"
@@ -35,9 +36,11 @@ TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
   EXPECT_GE(IdleRound(), 1ms) << "nothing woke the worker before its timer";
 
   job_event->Set();
-  std::chrono::steady_clock::duration rounds{};
-  for (int round = 0; round < 1000; ++round) rounds += IdleRound();
-  EXPECT_LT(rounds, 500ms) << "a signalled job event ends the waits at once";
+  // Every ninth of these rounds is a slice, which may sleep, so the middle one is a plain wait.
+  std::vector<std::chrono::steady_clock::duration> rounds(100);
+  for (auto& round : rounds) round = IdleRound();
+  std::ranges::nth_element(rounds, rounds.begin() + rounds.size() / 2);
+  EXPECT_LT(rounds[rounds.size() / 2], 500us) << "a signalled job event ends the waits at once";
   job_event->Reset();
   // Every ninth quick wake-up makes the next round a slice instead; these two end that run.
   IdleRound();
