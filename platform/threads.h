@@ -38,6 +38,24 @@ class FineTimerResolution {
   ~FineTimerResolution();
 };
 
+// A value of each thread's, handed to `end` when a thread that set it ends: the system's own
+// thread-exit callback. It takes the place of a thread_local with a destructor, which MinGW runs
+// after the thread's storage has gone. Make one for the process and keep it; without one to give,
+// Get is always null and Set does nothing.
+class ThreadExitSlot {
+ public:
+  explicit ThreadExitSlot(void (*end)(void* value));
+  ThreadExitSlot(const ThreadExitSlot&) = delete;
+
+  bool valid() const { return valid_; }
+  void* Get() const;
+  void Set(void* value) const;
+
+ private:
+  uint32_t key_ = 0;  // Windows: a fiber-local index; POSIX: a pthread key.
+  bool valid_ = false;
+};
+
 // A steady clock that stands still while the computer sleeps.
 std::chrono::nanoseconds AwakeTime();
 

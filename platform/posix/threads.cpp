@@ -81,4 +81,18 @@ FileTime CurrentFileTime() {
   return ToFileTime(time);
 }
 
+ThreadExitSlot::ThreadExitSlot(void (*end)(void* value)) {
+  pthread_key_t key;
+  valid_ = pthread_key_create(&key, end) == 0;
+  key_ = key;
+}
+
+void* ThreadExitSlot::Get() const {
+  return valid_ ? pthread_getspecific(key_) : nullptr;
+}
+
+void ThreadExitSlot::Set(void* value) const {
+  if (valid_) pthread_setspecific(key_, value);
+}
+
 }  // namespace platform

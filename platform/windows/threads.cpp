@@ -91,4 +91,19 @@ FileTime CurrentFileTime() {
   return ToFileTime(now);
 }
 
+ThreadExitSlot::ThreadExitSlot(void (*end)(void* value)) {
+  // A fiber-local value's callback also runs when its thread ends, which a thread-local's lacks.
+  const DWORD index = FlsAlloc(end);
+  valid_ = index != FLS_OUT_OF_INDEXES;
+  key_ = index;
+}
+
+void* ThreadExitSlot::Get() const {
+  return valid_ ? FlsGetValue(key_) : nullptr;
+}
+
+void ThreadExitSlot::Set(void* value) const {
+  if (valid_) FlsSetValue(key_, value);
+}
+
 }  // namespace platform

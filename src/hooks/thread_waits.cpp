@@ -85,12 +85,17 @@ platform::WaitEvent* WakeOneEvent() {
   return event.get();
 }
 
-// This thread's timer, which ends a job wait; null when the system could not make one. It is
-// closed when the thread ends.
+// This thread's timer, which ends a job wait; null when the system could not make one. The
+// thread-exit callback closes it when the thread ends.
 platform::WaitTimer* JobWaitTimer() {
-  thread_local std::unique_ptr<platform::WaitTimer> timer;
-  if (!timer) timer = platform::WaitTimer::Create();
-  return timer.get();
+  static const platform::ThreadExitSlot timers(
+      [](void* timer) { delete static_cast<platform::WaitTimer*>(timer); });
+  auto* timer = static_cast<platform::WaitTimer*>(timers.Get());
+  if (!timer && timers.valid()) {
+    timer = platform::WaitTimer::Create().release();
+    timers.Set(timer);
+  }
+  return timer;
 }
 
 // False when the worker should take a slice instead.

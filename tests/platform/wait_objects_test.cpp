@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/threads.h"
 #include "tests/support/wait.h"
 
 namespace platform {
@@ -65,6 +66,24 @@ TEST(WaitObjectsTest, AnArmedTimerEndsAWaitAndTheFirstSignalledHandleIsNamed) {
   const auto rearmed = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitForAny(std::span(handles).subspan(1)), 0u);
   EXPECT_GE(std::chrono::steady_clock::now() - rearmed, 1ms) << "arming again drops a signal";
+}
+
+// The job wait keeps each thread's timer in such a slot, and its end closes the timer.
+TEST(ThreadExitSlotTest, EachThreadsValueIsHandedOverWhenThatThreadEnds) {
+  static std::atomic<int> ended = 0;
+  static const ThreadExitSlot slot([](void* value) { ended += *static_cast<int*>(value); });
+  ASSERT_TRUE(slot.valid());
+  int first = 1, second = 10;
+  std::thread([&] {
+    EXPECT_EQ(slot.Get(), nullptr) << "a new thread has no value";
+    slot.Set(&first);
+    EXPECT_EQ(slot.Get(), &first);
+  }).join();
+  EXPECT_EQ(ended, 1);
+  std::thread([&] { slot.Set(&second); }).join();
+  std::thread([] {}).join();
+  EXPECT_EQ(ended, 11) << "a thread that set nothing hands nothing over";
+  EXPECT_EQ(slot.Get(), nullptr) << "each thread has its own value";
 }
 
 }  // namespace
