@@ -59,14 +59,9 @@ float Gain() {
 
 class SdlAudioSystem final : public system::IAudioSystem {
  public:
-  // SDL's audio subsystem starts and ends with the audio system, on the thread that makes it, as
-  // SDL asks. Ended by the worker instead, it crashed SDL's device thread under Wine.
   explicit SdlAudioSystem(const runtime::FunctionDispatcher& dispatcher)
-      : dispatcher_(dispatcher), subsystem_started_(SDL_InitSubSystem(SDL_INIT_AUDIO)) {}
-  ~SdlAudioSystem() override {
-    UnregisterClient();
-    if (subsystem_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+      : dispatcher_(dispatcher) {}
+  ~SdlAudioSystem() override { UnregisterClient(); }
 
   bool RegisterClient(uint32_t guest_callback, uint32_t argument) override {
     const std::lock_guard lock(mutex_);
@@ -101,6 +96,7 @@ class SdlAudioSystem final : public system::IAudioSystem {
   void OpenDevice() {
     const SDL_AudioSpec format = {SDL_AUDIO_F32, kChannels, kSampleRate};
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, std::to_string(kSamplesPerFrame).c_str());
+    subsystem_started_ = SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (subsystem_started_) {
       stream_ =
           SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, nullptr, nullptr);
@@ -115,6 +111,7 @@ class SdlAudioSystem final : public system::IAudioSystem {
 
   void CloseDevice() {
     SDL_DestroyAudioStream(std::exchange(stream_, nullptr));
+    if (subsystem_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // False once the worker is to stop.
@@ -133,8 +130,8 @@ class SdlAudioSystem final : public system::IAudioSystem {
   }
 
   const runtime::FunctionDispatcher& dispatcher_;
-  const bool subsystem_started_;
   // The worker's.
+  bool subsystem_started_ = false;
   SDL_AudioStream* stream_ = nullptr;
   Clock::time_point next_frame_;
 
