@@ -13,6 +13,9 @@
 
 namespace common {
 
+// What the temporary file's name adds to the target's, unless a caller asks for another.
+inline constexpr std::string_view kReplacementSuffix = ".tmp";
+
 [[nodiscard]] std::error_code ReplaceFile(const platform::Path& path,
                                           std::span<const uint8_t> bytes);
 [[nodiscard]] std::error_code ReplaceFile(const platform::Path& path, std::string_view text);
@@ -27,7 +30,7 @@ class FileReplacement {
  public:
   // The temporary file is the target's whole name followed by `suffix`.
   static platform::Result<FileReplacement> Begin(const platform::Path& target,
-                                                 std::string_view suffix = ".tmp");
+                                                 std::string_view suffix = kReplacementSuffix);
 
   FileReplacement(FileReplacement&& other) noexcept;
   FileReplacement& operator=(FileReplacement&&) = delete;

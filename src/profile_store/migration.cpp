@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "common/utf8.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
@@ -21,8 +22,8 @@ namespace {
 
 using platform::Path;
 
-// What WriteFileAtomic appends to a file's name while writing it.
-constexpr std::string_view kTemporarySuffix = ".tmp";
+// A folder's copy lies here until it is whole and checked.
+constexpr std::string_view kStagingSuffix = ".migrating.tmp";
 
 struct FolderMove {
   Path source;
@@ -324,18 +325,23 @@ std::optional<Path> MissingMigrationNote(const Path& user_data) {
 
 namespace {
 
-void RemoveUnfinishedWrite(Path file) {
-  (void)platform::Remove(file += platform::PathFromUtf8(kTemporarySuffix));
+// Where WriteFileAtomic writes `file` before it takes the file's name.
+Path UnfinishedWrite(Path file) {
+  return file += platform::PathFromUtf8(common::kReplacementSuffix);
+}
+
+void RemoveUnfinishedWrite(const Path& file) {
+  (void)platform::Remove(UnfinishedWrite(file));
 }
 
 // A profile whose creation was cut short goes, when its unfinished file was all that it held.
 void RemoveUnfinishedProfile(const Path& folder) {
-  RemoveUnfinishedWrite(folder / "profile.toml");
+  RemoveUnfinishedWrite(folder / kProfileFile);
   (void)platform::Remove(folder);  // Only an empty folder.
 }
 
 void RemoveProfileLeftovers(const Path& folder) {
-  RemoveUnfinishedWrite(folder / "profile.toml");
+  RemoveUnfinishedWrite(folder / kProfileFile);
   for (const platform::FolderEntry& title :
        platform::ListFolder(folder / kSavesFolder).value_or({})) {
     if (IsTitleIdFolderName(title.name)) {
@@ -359,14 +365,13 @@ void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
     }
   }
   if (!store.IsWritable()) return;
-  RemoveUnfinishedWrite(store.root / "store.toml");
+  RemoveUnfinishedWrite(store.root / kStoreFile);
   const Path profiles = store.root / "profiles";
   for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
     if (entry.kind != platform::FileKind::kFolder) continue;
     const Path folder = profiles / entry.name;
-    const Path unfinished = Path(folder / "profile.toml") +=
-        platform::PathFromUtf8(kTemporarySuffix);
-    if (platform::Exists(unfinished) && !platform::Exists(folder / "profile.toml")) {
+    if (platform::Exists(UnfinishedWrite(folder / kProfileFile)) &&
+        !platform::Exists(folder / kProfileFile)) {
       RemoveUnfinishedProfile(folder);
     } else {
       RemoveProfileLeftovers(folder);
@@ -375,7 +380,7 @@ void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
 }
 
 Path MigrationStagingFolder(const Path& target) {
-  return Path(target) += platform::PathFromUtf8(".migrating.tmp");
+  return Path(target) += platform::PathFromUtf8(kStagingSuffix);
 }
 
 }  // namespace profile_store

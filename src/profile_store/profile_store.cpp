@@ -21,9 +21,7 @@ namespace {
 using platform::Path;
 
 constexpr int64_t kSchema = 1;
-constexpr std::string_view kStoreFile = "store.toml";
 constexpr std::string_view kProfilesFolder = "profiles";
-constexpr std::string_view kProfileFile = "profile.toml";
 
 std::vector<std::string> ReadShowcase(const toml::table& table) {
   std::vector<std::string> showcase;

@@ -21,6 +21,9 @@ namespace profile_store {
 inline constexpr size_t kMaxNameLength = 15;  // Code points.
 inline constexpr size_t kMaxShowcaseEntries = 3;
 inline constexpr std::string_view kDefaultAvatar = "fox";
+inline constexpr std::string_view kStoreFile = "store.toml";
+// In each profile's folder.
+inline constexpr std::string_view kProfileFile = "profile.toml";
 
 struct StoredProfile {
   std::string id;  // The name of `folder`.

@@ -13,10 +13,10 @@
 namespace launcher {
 namespace {
 
+using profile_store::kProfileFile;
+using profile_store::kStoreFile;
 using profile_store::MigrationKeep;
 
-constexpr std::string_view kProfileFile = "profile.toml";
-constexpr std::string_view kStoreFile = "store.toml";
 constexpr uint32_t kGameAccent = 0xC5DC3A;
 constexpr const char* kGameSymbol =
     "<path d='M12 21c-4-4-8-9-8-13 0-3 4-5 8-5s8 2 8 5c0 4-4 9-8 13z'/>"
