@@ -1,10 +1,12 @@
 #include "platform/wait_objects.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -14,21 +16,36 @@ namespace {
 
 using std::chrono::nanoseconds;
 
+enum class Kind { kManualEvent, kEvent, kTimer };
+
 // What a WaitHandle points at: a descriptor that polls readable while the object is signalled.
 struct Waitable {
   int fd = -1;
-  // Reading the descriptor takes the signal; another waiter may have been first.
-  bool takes_signal = false;
+  Kind kind = Kind::kManualEvent;
+  // Names this object for as long as the process runs, where the descriptor's number is reused
+  // once it is closed.
+  uint64_t serial = 0;
 
+  // Reading the descriptor takes the signal; another waiter may have been first.
+  bool TakesSignal() const { return kind != Kind::kManualEvent; }
   bool Take() const {
     uint64_t count = 0;
     return read(fd, &count, sizeof count) == sizeof count;
   }
 };
 
+const Waitable& Of(WaitHandle handle) {
+  return *static_cast<const Waitable*>(handle);
+}
+
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> last = 0;
+  return ++last;
+}
+
 class Descriptor {
  public:
-  explicit Descriptor(Waitable waitable) : waitable_(waitable) {}
+  Descriptor(int fd, Kind kind) : waitable_{.fd = fd, .kind = kind, .serial = NextSerial()} {}
   Descriptor(const Descriptor&) = delete;
   ~Descriptor() { close(waitable_.fd); }
 
@@ -39,30 +56,89 @@ class Descriptor {
   Waitable waitable_;
 };
 
-// -1 waits for ever.
-std::optional<size_t> PollAny(std::span<const WaitHandle> handles, int timeout_ms) {
-  std::vector<pollfd> polled;
-  for (const WaitHandle handle : handles) {
-    polled.push_back({.fd = static_cast<const Waitable*>(handle)->fd, .events = POLLIN});
-  }
-  for (;;) {
-    const int ready = poll(polled.data(), polled.size(), timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return std::nullopt;
-    for (size_t i = 0; i < polled.size(); ++i) {
-      if (!(polled[i].revents & POLLIN)) continue;
-      const auto* waitable = static_cast<const Waitable*>(handles[i]);
-      if (!waitable->takes_signal || waitable->Take()) return i;
+// The epoll set of the handles that a thread last waited on, kept because a thread tends to wait
+// on the same ones again. An event that one wait takes is registered exclusively, so that its
+// signal wakes one waiting thread where poll would wake them all. A manual-reset event wakes
+// every waiter, and so does a timer: a thread that leaves a timer's signal to another handle could
+// not pass the wake-up on, as it does an event's.
+class KeptSet {
+ public:
+  KeptSet() = default;
+  KeptSet(const KeptSet&) = delete;
+  ~KeptSet() { Drop(); }
+
+  // -1 waits for ever. Nothing when the wait failed or, with a time-out, nothing was taken.
+  std::optional<size_t> Wait(std::span<const WaitHandle> handles, int timeout_ms) {
+    if (!Holds(handles) && !Register(handles)) return std::nullopt;
+    for (;;) {
+      const int count =
+          epoll_wait(epoll_, ready_.data(), static_cast<int>(ready_.size()), timeout_ms);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) return std::nullopt;
+      const auto woken = std::span(ready_).first(count);
+      // The lowest index that is signalled answers, as on Windows.
+      std::ranges::sort(woken, {}, [](const epoll_event& event) { return event.data.u64; });
+      std::optional<size_t> taken;
+      for (const epoll_event& event : woken) {
+        const size_t index = event.data.u64;
+        const Waitable& waitable = Of(handles[index]);
+        if (!taken) {
+          if (!waitable.TakesSignal() || waitable.Take()) taken = index;
+        } else if (waitable.kind == Kind::kEvent) {
+          // The kernel may have woken this thread alone for it. Writing zero changes no count,
+          // but wakes another waiter to take the signal left.
+          const uint64_t zero = 0;
+          [[maybe_unused]] const auto written = write(waitable.fd, &zero, sizeof zero);
+        }
+      }
+      if (taken) return taken;
+      // Every signal that woke this wait went to another waiter first.
+      if (timeout_ms >= 0) return std::nullopt;
     }
-    // Every signal that woke this wait went to another waiter first.
-    if (timeout_ms >= 0) return std::nullopt;
   }
-}
+
+ private:
+  bool Holds(std::span<const WaitHandle> handles) const {
+    return epoll_ >= 0 && std::ranges::equal(handles, serials_, {},
+                                             [](WaitHandle handle) { return Of(handle).serial; });
+  }
+
+  // An exclusive registration cannot be modified, so a new set starts over.
+  bool Register(std::span<const WaitHandle> handles) {
+    Drop();
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) return false;
+    for (size_t i = 0; i < handles.size(); ++i) {
+      const Waitable& waitable = Of(handles[i]);
+      epoll_event event = {.events = EPOLLIN, .data = {.u64 = i}};
+      if (waitable.kind == Kind::kEvent) event.events |= EPOLLEXCLUSIVE;
+      // A handle given twice answers with its first index.
+      if (epoll_ctl(epoll_, EPOLL_CTL_ADD, waitable.fd, &event) != 0 && errno != EEXIST) {
+        Drop();
+        return false;
+      }
+      serials_.push_back(waitable.serial);
+    }
+    // epoll_wait refuses room for no events, so an empty wait fails as on Windows.
+    ready_.resize(handles.size());
+    return true;
+  }
+
+  void Drop() {
+    if (epoll_ >= 0) close(epoll_);
+    epoll_ = -1;
+    serials_.clear();
+  }
+
+  int epoll_ = -1;
+  std::vector<uint64_t> serials_;
+  std::vector<epoll_event> ready_;
+};
 
 class EventfdEvent final : public WaitEvent {
  public:
   EventfdEvent(int fd, bool manual_reset)
-      : descriptor_({.fd = fd, .takes_signal = !manual_reset}) {}
+      : descriptor_(fd, manual_reset ? Kind::kManualEvent : Kind::kEvent) {}
 
   void Set() override {
     const uint64_t one = 1;
@@ -71,12 +147,14 @@ class EventfdEvent final : public WaitEvent {
   void Reset() override { descriptor_.waitable().Take(); }
 
   bool Wait(nanoseconds timeout) override {
+    // Apart from the set of WaitForAny, which a thread that does both would otherwise rebuild.
+    thread_local KeptSet kept;
     const WaitHandle self[] = {handle()};
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       const auto left =
           std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (PollAny(self, static_cast<int>(std::max<int64_t>(left.count(), 0)))) return true;
+      if (kept.Wait(self, static_cast<int>(std::max<int64_t>(left.count(), 0)))) return true;
       if (left.count() <= 0) return false;
     }
   }
@@ -89,7 +167,7 @@ class EventfdEvent final : public WaitEvent {
 
 class TimerfdTimer final : public WaitTimer {
  public:
-  explicit TimerfdTimer(int fd) : descriptor_({.fd = fd, .takes_signal = true}) {}
+  explicit TimerfdTimer(int fd) : descriptor_(fd, Kind::kTimer) {}
 
   bool Arm(nanoseconds after) override {
     // A zero time would disarm the timer instead.
@@ -121,7 +199,8 @@ std::unique_ptr<WaitTimer> WaitTimer::Create() {
 }
 
 std::optional<size_t> WaitForAny(std::span<const WaitHandle> handles) {
-  return PollAny(handles, -1);
+  thread_local KeptSet kept;
+  return kept.Wait(handles, -1);
 }
 
 }  // namespace platform

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "platform/threads.h"
 #include "tests/support/wait.h"
@@ -66,6 +73,78 @@ TEST(WaitObjectsTest, AnArmedTimerEndsAWaitAndTheFirstSignalledHandleIsNamed) {
   const auto rearmed = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitForAny(std::span(handles).subspan(1)), 0u);
   EXPECT_GE(std::chrono::steady_clock::now() - rearmed, 1ms) << "arming again drops a signal";
+}
+
+#ifdef __linux__
+// How often a thread of this process has gone to sleep, and whether it sleeps now.
+struct Sleeps {
+  bool asleep = false;
+  long count = 0;
+};
+
+Sleeps SleepsOf(pid_t thread) {
+  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+  Sleeps sleeps;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("State:")) sleeps.asleep = line.find('S') != std::string::npos;
+    if (line.starts_with("voluntary_ctxt_switches:")) sleeps.count = std::stol(line.substr(24));
+  }
+  return sleeps;
+}
+
+// A waiter woken for a signal that another took goes back to sleep, and the kernel counts that.
+TEST(WaitObjectsTest, ASetWakesNoWaiterButTheOneThatTakesIt) {
+  constexpr int kWaiters = 4;
+  const auto event = WaitEvent::Create(/*manual_reset=*/false);
+  const auto stop = WaitEvent::Create(/*manual_reset=*/true);
+  ASSERT_TRUE(event && stop);
+  std::atomic<int> woken = 0;
+  std::vector<std::atomic<pid_t>> threads(kWaiters);
+  std::vector<std::jthread> waiters;
+  for (std::atomic<pid_t>& thread : threads) {
+    waiters.emplace_back([&] {
+      thread = gettid();
+      const WaitHandle handles[] = {event->handle(), stop->handle()};
+      while (WaitForAny(handles) == 0) ++woken;
+    });
+  }
+  const auto all_asleep = [&] {
+    return std::ranges::all_of(threads, [](const std::atomic<pid_t>& thread) {
+      return thread != 0 && SleepsOf(thread).asleep;
+    });
+  };
+  const auto sleeps = [&] {
+    long total = 0;
+    for (const std::atomic<pid_t>& thread : threads) total += SleepsOf(thread).count;
+    return total;
+  };
+  // Once each has been woken, every later sleep of a waiter is in the wait itself.
+  for (int expected = 1; expected <= kWaiters; ++expected) {
+    event->Set();
+    ASSERT_TRUE(test::Eventually([&] { return woken == expected; }));
+  }
+  ASSERT_TRUE(test::Eventually(all_asleep));
+  const long before = sleeps();
+
+  event->Set();
+  ASSERT_TRUE(test::Eventually([&] { return woken == kWaiters + 1; }));
+  ASSERT_TRUE(test::Eventually(all_asleep));
+  EXPECT_EQ(sleeps() - before, 1) << "other waiters were woken and slept again";
+  stop->Set();
+}
+#endif
+
+// A thread keeps what it waited on; a new object may have the old one's descriptor and address.
+TEST(WaitObjectsTest, AWaitOnANewObjectInPlaceOfADestroyedOneSeesItsSignal) {
+  const auto timer = WaitTimer::Create();
+  ASSERT_TRUE(timer);
+  for (int round = 0; round < 3; ++round) {
+    const auto event = WaitEvent::Create(/*manual_reset=*/round % 2 == 1);
+    ASSERT_TRUE(event && timer->Arm(2s));
+    event->Set();
+    const WaitHandle handles[] = {event->handle(), timer->handle()};
+    EXPECT_EQ(WaitForAny(handles), 0u) << "round " << round;
+  }
 }
 
 // The job wait keeps each thread's timer in such a slot, and its end closes the timer.
