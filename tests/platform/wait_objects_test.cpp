@@ -101,6 +101,11 @@ TEST(WaitObjectsTest, ASetWakesNoWaiterButTheOneThatTakesIt) {
   std::atomic<int> woken = 0;
   std::vector<std::atomic<pid_t>> threads(kWaiters);
   std::vector<std::jthread> waiters;
+  // Ends the waits before the threads are joined, also after a failed assertion.
+  const struct Stop {
+    WaitEvent& event;
+    ~Stop() { event.Set(); }
+  } stop_waiters{*stop};
   for (std::atomic<pid_t>& thread : threads) {
     waiters.emplace_back([&] {
       thread = gettid();
@@ -130,7 +135,6 @@ TEST(WaitObjectsTest, ASetWakesNoWaiterButTheOneThatTakesIt) {
   ASSERT_TRUE(test::Eventually([&] { return woken == kWaiters + 1; }));
   ASSERT_TRUE(test::Eventually(all_asleep));
   EXPECT_EQ(sleeps() - before, 1) << "other waiters were woken and slept again";
-  stop->Set();
 }
 #endif
 
