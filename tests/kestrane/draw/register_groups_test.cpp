@@ -65,6 +65,7 @@ class SteadyDrawTest : public DrawTest {
     uint32_t count = 4;
     bool indexed = false;
     uint32_t base_vertex = 0;
+    bool inline_vertices = false;  // Of the left half, in the command buffer.
   };
 
   void SetUp() override {
@@ -106,7 +107,9 @@ class SteadyDrawTest : public DrawTest {
     const float scale = draw % 2 ? 0.5f : 0.25f;
     game().SetVertexConstants(200, {scale, -scale, 0.5f, 0.5f});
     game().SetPixelConstants(1, {1.0f + draw, 1.0f + draw, 1.0f + draw, 1});
-    if (call_.indexed) {
+    if (call_.inline_vertices) {
+      game().DrawUP(call_.primitive, kLeftHalf);
+    } else if (call_.indexed) {
       game().DrawIndexed(call_.primitive, call_.count, 0, call_.base_vertex);
     } else {
       game().Draw(call_.primitive, call_.count);
@@ -182,9 +185,11 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
   const auto depth_test = [&](CompareFunction function) {
     game().Set(reg::DepthControl{.depth_enable = 1, .depth_write = 1, .depth_function = function});
   };
+  d3d::IndexBuffer indices{};
   const auto indexed = [&] {
     call_.indexed = true;
-    game().SetIndices(game().CreateIndexBuffer(std::vector<uint16_t>{0, 1, 2, 3}));
+    indices = game().CreateIndexBuffer(std::vector<uint16_t>{0, 1, 2, 3});
+    game().SetIndices(indices);
   };
   const auto points = [&](std::span<const Point> at) {
     game().SetVertices(game().CreateVertexBuffer(at));
@@ -331,6 +336,17 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
        [&] { game().SetVertices(game().CreateVertexBuffer(kLeftHalf)); }, kGreenLeft},
       {"vertex offset", groups(reg::SHADER_CONSTANT_FETCH_00_0),
        [&] { game().SetVertices(strips_, 0, 4 * sizeof(Point)); }, kGreenLeft},
+      {"inline vertices", groups(reg::SHADER_CONSTANT_FETCH_00_0),
+       [&] { call_.inline_vertices = true; }, kGreenLeft},
+      // Guest memory alone.
+      {"vertices rewritten", 0, [&] { game().Upload(strips_, kLeftHalf); }, kGreenLeft},
+      {"indices rewritten", 0,
+       [&] {
+         game().Upload(indices, std::vector<uint16_t>{4, 5, 6, 7});
+       },
+       kGreenLeft, indexed},
+      {"texels rewritten", 0, [&] { game().Upload(textures_[1], std::vector{kBlue}); },
+       "BBBB BBBB BBBB BBBB"},
       // The programs.
       {"pixel program", 0, [&] { UsePixelShader("mov oC0, c2"); }, "BBBB BBBB BBBB BBBB"},
       {"vertex program", 0,
