@@ -44,4 +44,9 @@ class WriteList {
 // registers written.
 RegisterGroups ApplyRegisterWrites(std::span<const uint32_t> words, std::span<uint32_t> registers);
 
+// How ApplyRegisterWrites byte-swaps guest-order values into `target`. With `wide`, in steps that
+// need AVX2, which it takes when the processor has it (SwapsWide); tests try both ways.
+bool SwapsWide();
+void CopySwapped(std::span<const uint32_t> values, uint32_t* target, bool wide);
+
 }  // namespace kestrane

@@ -67,15 +67,19 @@ void* Primitives::RequestHostConvertedIndexBufferForCurrentFrame(xenos::IndexFor
 }
 
 bool Primitives::Upload() {
-  const uint32_t offset = std::exchange(uploaded_, written_);
-  const uint32_t size = written_ - offset;
-  if (size == 0) return false;
-  const void* data = staging_.get() + offset;
-  if (queue_.Recording()) data = queue_.Copy(data, size);
-  // The update's barrier also makes it wait for earlier frames' draws from the same bytes.
-  queue_.Run([buffer = converted_buffer_, offset, data, size](gpu::Context& context) {
-    context.UpdateBuffer(*buffer, offset, data, size);
-  });
+  // Most draws convert nothing; out of line, the upload's stack frame is not theirs to pay for.
+  if (written_ == uploaded_) return false;
+  const auto upload = [this]() __attribute__((noinline)) {
+    const uint32_t offset = std::exchange(uploaded_, written_);
+    const uint32_t size = written_ - offset;
+    const void* data = staging_.get() + offset;
+    if (queue_.Recording()) data = queue_.Copy(data, size);
+    // The update's barrier also makes it wait for earlier frames' draws from the same bytes.
+    queue_.Run([buffer = converted_buffer_, offset, data, size](gpu::Context& context) {
+      context.UpdateBuffer(*buffer, offset, data, size);
+    });
+  };
+  upload();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "qorlith-sdk/src/graphics/shared_memory.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace qor::graphics {
 namespace {
@@ -80,7 +81,11 @@ bool SharedMemory::KnownCurrent(MemoryRange range) {
   // read, so the next request forgets the range again.
   const uint64_t invalidations = invalidations_.load(std::memory_order_acquire);
   if (std::exchange(known_.invalidations, invalidations) != invalidations) known_.ranges = {};
-  return range.length != 0 && std::ranges::find(known_.ranges, range) != known_.ranges.end();
+  if (range.length == 0) return false;
+  // Each entry compared as one word.
+  const auto key = std::bit_cast<uint64_t>(range);
+  return std::ranges::any_of(
+      known_.ranges, [key](MemoryRange entry) { return std::bit_cast<uint64_t>(entry) == key; });
 }
 
 void SharedMemory::CollectInvalidRuns() {

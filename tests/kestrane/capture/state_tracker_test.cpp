@@ -49,6 +49,74 @@ TEST(WriteListTest, SwapsEveryWordOfALongGuestBlock) {
   EXPECT_EQ(registers, expected);
 }
 
+// Lengths on both sides of every step that the replay copies in, in both byte orders, each run
+// after a first one that leaves it unaligned.
+TEST(WriteListTest, ReplaysRunsOfEveryLengthInBothOrders) {
+  for (uint32_t length = 0; length <= 19; ++length) {
+    WriteList list;
+    Words guest, expected = {0, 0x44332211};
+    list.AddGuestBlock(1, Words{0x11223344});
+    for (uint32_t i = 0; i < length; ++i) {
+      guest.push_back(0xA0B0C000 + i);
+      expected.push_back(0x00C0B0A0 | i << 24);
+    }
+    list.AddGuestBlock(2, guest);
+    const uint32_t host_first = static_cast<uint32_t>(expected.size());
+    for (uint32_t i = 0; i < length; ++i) {
+      list.Add(host_first + i, 0x5000 + i);
+      expected.push_back(0x5000 + i);
+    }
+    expected.push_back(0);
+    Words registers(expected.size(), 0);
+    ApplyRegisterWrites(list.data(), registers);
+    EXPECT_EQ(registers, expected) << length << " words a run";
+  }
+}
+
+TEST(WriteListTest, SwapsTheSameWayWithOrWithoutWideSteps) {
+  Words values;
+  for (uint32_t i = 0; i < 21; ++i) values.push_back(0x01020300 + i);
+  for (const bool wide : {false, true}) {
+    if (wide && !SwapsWide()) continue;
+    for (size_t length = 0; length <= values.size(); ++length) {
+      Words swapped(length + 1, 7);
+      CopySwapped(std::span(values).first(length), swapped.data(), wide);
+      for (size_t i = 0; i < length; ++i) {
+        EXPECT_EQ(swapped[i], 0x00030201u | uint32_t(i) << 24) << wide << " " << length;
+      }
+      EXPECT_EQ(swapped[length], 7u) << "wrote past the end";
+    }
+  }
+}
+
+TEST(WriteListTest, TellsTheGroupsOfTheRegistersWritten) {
+  struct Case {
+    uint32_t first, count;
+    RegisterGroups groups;
+  } const cases[] = {
+      {0x0100, 1, 1},                           // below the draw state
+      {0x2000, 1, 1 << 1},                      // the draw state's first group
+      {0x201F, 2, 1 << 1 | 1 << 2},             // across two of its groups
+      {0x23FF, 1, RegisterGroups{1} << 32},     // its last
+      {0x3000, 1, RegisterGroups{1} << 33},     // up to the float constants
+      {0x4000, 64, RegisterGroups{1} << 34},    // the float constants
+      {0x47F0, 0x20, RegisterGroups{3} << 34},  // into the fetch constants
+      {0x4900, 40, RegisterGroups{1} << 36},    // the bool and loop constants
+      {0x49FF, 2, RegisterGroups{3} << 36},     // and past them
+      {0x5000, 3, RegisterGroups{1} << 37},     // the last registers
+  };
+  for (const Case& c : cases) {
+    WriteList list;
+    list.AddGuestBlock(c.first, Words(c.count));
+    Words registers(qor::graphics::reg::kCount);
+    EXPECT_EQ(ApplyRegisterWrites(list.data(), registers), c.groups) << std::hex << c.first;
+  }
+  WriteList empty_run;
+  empty_run.AddGuestBlock(0x2000, Words{});
+  Words registers(qor::graphics::reg::kCount);
+  EXPECT_EQ(ApplyRegisterWrites(empty_run.data(), registers), 0u);
+}
+
 TEST(ProgramCacheTest, KnowsProgramsByTheirBytesAndKeepsReplacedOnes) {
   ProgramCache cache;
   const auto load = [&](uint32_t address, std::string_view microcode, bool immediate = false) {

@@ -242,10 +242,12 @@ TextureView* VulkanSet::GetTexture(Slot slot) const {
 }
 
 VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
-  // The entries hold the buffers, so the sources live as long as they are listed.
+  // The entries hold the buffers, so the sources live as long as they are listed. The count is
+  // read once: the stores could alias it, and it would be read again for every offset.
   uint32_t* const offsets = dynamic.offsets + dynamic.count;
-  for (uint32_t i = 0; i < dynamic_count_; ++i) offsets[i] = *dynamic_sources_[i];
-  dynamic.count += dynamic_count_;
+  const uint32_t count = dynamic_count_;
+  for (uint32_t i = 0; i < count; ++i) offsets[i] = *dynamic_sources_[i];
+  dynamic.count += count;
   for (const Slot slot : layout_->moving_slots_) {
     const uint32_t heap_offset = HeapOffset(slot);
     if (std::exchange(entries_[slot].written_heap_offset, heap_offset) != heap_offset) {

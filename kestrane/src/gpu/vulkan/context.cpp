@@ -105,18 +105,29 @@ void VulkanContext::SetIndexBuffer(Buffer* buffer, uint64_t offset, IndexType ty
 
 void* VulkanContext::Map(Buffer& buffer) {
   VulkanBuffer& own = Own(buffer);
-  if (const auto offset = own.desc().dynamic ? heap_.Allocate(own.size()) : std::nullopt) {
-    own.heap_offset = *offset;
+  const auto place = [&](uint32_t offset) {
+    own.heap_offset = offset;
     own.mapped_frame = frame_;
-    return heap_.mapped() + *offset;
+    return static_cast<void*>(heap_.mapped() + offset);
+  };
+  // A draw's mapping mostly fits in the pages that the heap has taken: then it calls nothing and
+  // needs no stack frame, which the rest, out of line, would make it pay for.
+  if (const auto offset = own.desc().dynamic ? heap_.AllocateInTaken(own.size()) : std::nullopt) {
+    return place(*offset);
   }
-  if (overflow_.empty()) {
-    core_->Error(fmt::format("no dynamic memory for '{}'", own.desc().name), "Map");
-  }
-  own.mapped_frame = 0;
-  CountStateChange();  // A draw that was ready may no longer be.
-  overflow_.resize(std::max<size_t>(overflow_.size(), own.size()));
-  return overflow_.data();
+  const auto take_or_overflow = [&]() __attribute__((noinline)) {
+    if (const auto offset = own.desc().dynamic ? heap_.Allocate(own.size()) : std::nullopt) {
+      return place(*offset);
+    }
+    if (overflow_.empty()) {
+      core_->Error(fmt::format("no dynamic memory for '{}'", own.desc().name), "Map");
+    }
+    own.mapped_frame = 0;
+    CountStateChange();  // A draw that was ready may no longer be.
+    overflow_.resize(std::max<size_t>(overflow_.size(), own.size()));
+    return static_cast<void*>(overflow_.data());
+  };
+  return take_or_overflow();
 }
 
 void VulkanContext::Draw(uint32_t vertex_count, uint32_t first_vertex) {

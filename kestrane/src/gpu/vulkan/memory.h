@@ -77,8 +77,14 @@ class DynamicHeap {
 
   // An offset that is good until FinishFrame. Nothing when this frame alone has filled the heap.
   std::optional<uint32_t> Allocate(uint64_t size) {
+    if (const auto offset = AllocateInTaken(size)) return offset;
+    if (!TakePages(AlignUp(size, alignment_))) return std::nullopt;
+    return AllocateInTaken(size);
+  }
+  // Allocate without taking pages: nothing when those already taken have no room.
+  std::optional<uint32_t> AllocateInTaken(uint64_t size) {
     size = AlignUp(size, alignment_);
-    if (end_ - next_ < size && !TakePages(size)) return std::nullopt;
+    if (end_ - next_ < size) return std::nullopt;
     return static_cast<uint32_t>(std::exchange(next_, next_ + size));
   }
   // Call after the frame's last submission.
