@@ -141,12 +141,14 @@ bool TextureCache::UpdateBinding(uint32_t slot) {
       remembered.fetch != fetch) {
     // The slot holds nothing while the binding is made.
     const Binding old = std::exchange(binding, {});
-    remembered = {fetch, binding_epoch_, options, MakeBinding(fetch, old)};
+    remembered = {fetch, binding_epoch_, options, ++last_identity_, MakeBinding(fetch, old)};
     binding = remembered.binding;
+    fetch_identities_[slot] = remembered.identity;
     return Differs(binding, old);
   }
   const bool changed = Differs(remembered.binding, binding);
   binding = remembered.binding;
+  fetch_identities_[slot] = remembered.identity;
   return changed;
 }
 
