@@ -152,10 +152,8 @@ bool TextureCache::UpdateBinding(uint32_t slot) {
   return changed;
 }
 
-bool TextureCache::Differs(const Binding& binding, const Binding& old) {
-  if (!binding.key.valid) return old.key.valid;
-  return binding.key != old.key ||
-         HasUnsigned(binding.swizzled_signs) != HasUnsigned(old.swizzled_signs) ||
+bool TextureCache::SamplingDiffers(const Binding& binding, const Binding& old) {
+  return HasUnsigned(binding.swizzled_signs) != HasUnsigned(old.swizzled_signs) ||
          HasSigned(binding.swizzled_signs) != HasSigned(old.swizzled_signs) ||
          binding.host_swizzle != old.host_swizzle;
 }

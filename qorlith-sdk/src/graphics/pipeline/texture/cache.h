@@ -128,8 +128,13 @@ class TextureCache {
   // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture).
   void ForgetRememberedBindings() { ++binding_epoch_; }
   bool UpdateBinding(uint32_t slot);
-  // Whether shaders must see `binding` in place of `old`.
-  static bool Differs(const Binding& binding, const Binding& old);
+  // Whether shaders must see `binding` in place of `old`. Most changes are of the key, which is
+  // told at once; the rest is out of line.
+  static bool Differs(const Binding& binding, const Binding& old) {
+    if (!binding.key.valid) return old.key.valid;
+    return binding.key != old.key || SamplingDiffers(binding, old);
+  }
+  static bool SamplingDiffers(const Binding& binding, const Binding& old);
   Binding MakeBinding(const xenos::TextureFetchConstant& fetch, const Binding& old);
 
   Texture* FindOrCreate(TextureKey key);
