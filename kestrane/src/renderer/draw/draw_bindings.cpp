@@ -223,9 +223,11 @@ void DrawBindings::BeginRecord() {
 }
 
 void DrawBindings::ReplayRecord(const Record& record) {
-  for (size_t source = 0; source < kSourceCount; ++source) {
-    frame_counts_[source] += record.counts[source];
-  }
+  // Spelled out: a loop here costs a kept binding as much again.
+  frame_counts_[kResolved] += record.counts[kResolved];
+  frame_counts_[kGuest] += record.counts[kGuest];
+  frame_counts_[kPlaceholder] += record.counts[kPlaceholder];
+  frame_counts_[kOtherDimension] += record.counts[kOtherDimension];
   for (const uint32_t address : record.guest_reads) resolved_.NoteGuestRead(address);
   if (record.packed_source != 0) packed_source_ = record.packed_source;
 }

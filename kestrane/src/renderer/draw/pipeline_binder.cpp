@@ -1,7 +1,5 @@
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <bit>
 #include <span>
@@ -16,7 +14,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
                                             float lod_bias) {
   DrawBindings& bindings = parts_.bindings;
   bindings.Refresh();
-  const Request request{&pipeline, fetch_mask, lod_bias, qor::graphics::AnisotropicOverrideFlag()};
+  const Request request{&pipeline, fetch_mask, lod_bias, AnisotropicOverride()};
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
   // Found again only while the request, the fetch constants of its mask (both matched by KeptFor)
   // and the bindings' generation are those that it was found with.
@@ -51,34 +49,45 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
 }
 
 PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
+  // The names of the fetch constants stand for their words, which need be neither read nor hashed.
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
   Kept::Fetches fetches{};
   uint32_t count = 0;
+  uint64_t hash = reinterpret_cast<uintptr_t>(request.pipeline);
   for (uint32_t slots = request.fetch_mask; slots != 0; slots &= slots - 1) {
     if (count == Kept::kMostSlots) return nullptr;
-    fetches[count++] = parts_.registers.TextureFetch(std::countr_zero(slots));
+    fetches[count] = parts_.guest_textures.FetchIdentity(std::countr_zero(slots));
+    hash = (hash ^ fetches[count++]) * kGoldenRatio;
   }
 
-  const uint64_t hash = XXH3_64bits_withSeed(fetches.data(), count * sizeof fetches[0],
-                                             reinterpret_cast<uintptr_t>(request.pipeline));
-  const std::span ways(&kept_[hash % (kKeptCount / kKeptWays) * kKeptWays], kKeptWays);
-  // The same mask has as many slots, and the rest of both lists is zero.
-  const auto same_fetches = [&](const Kept& kept) {
-    return std::equal(fetches.begin(), fetches.begin() + count, kept.fetches.begin());
-  };
-  for (Kept& kept : ways) {
-    if (kept.hash == hash && kept.request == request && same_fetches(kept)) {
+  // The top bits, which the multiplication mixes best.
+  constexpr int kSetBits = std::countr_zero(kKeptCount / kKeptWays);
+  const size_t first = (hash >> (64 - kSetBits)) * kKeptWays;
+  for (size_t way = first; way < first + kKeptWays; ++way) {
+    Kept& kept = kept_[way];
+    if (kept_hashes_[way] == hash && kept.request == request && kept.fetches == fetches) {
       kept.last_use = ++uses_;
       return &kept;
     }
   }
+  const std::span ways(&kept_[first], kKeptWays);
   Kept& oldest = *std::ranges::min_element(ways, {}, &Kept::last_use);
-  oldest.hash = hash;
+  kept_hashes_[&oldest - kept_.data()] = hash;
   oldest.request = request;
   oldest.fetches = fetches;
   oldest.slot_count = count;
   oldest.set = nullptr;
   oldest.last_use = ++uses_;
   return &oldest;
+}
+
+int32_t PipelineBinder::AnisotropicOverride() {
+  const uint32_t options = qor::graphics::CvarCacheGeneration();
+  if (options_ != options) {
+    options_ = options;
+    anisotropic_override_ = qor::graphics::AnisotropicOverrideFlag();
+  }
+  return anisotropic_override_;
 }
 
 gpu::BindingSet* PipelineBinder::FindCachedSet(const Request& request) {

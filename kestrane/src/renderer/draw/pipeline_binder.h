@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,14 +43,14 @@ class PipelineBinder {
   // that take turns with a few textures each find theirs here.
   struct Kept {
     static constexpr size_t kMostSlots = 4;
-    using Fetches = std::array<DrawBindings::FetchConstant, kMostSlots>;
+    // The guest textures' names of the mask's slots' fetch constants, lowest first; the rest are 0.
+    using Fetches = std::array<uint64_t, kMostSlots>;
 
-    uint64_t hash = 0;  // Of the fetches and the pipeline.
     Request request;
-    Fetches fetches{};  // Of the mask's slots, lowest first; the rest are zero.
+    Fetches fetches{};
     uint32_t slot_count = 0;
     // The bindings' generation in which `set`, `readings` and `record` were found. They count only
-    // in that one; in a later one the entry is found again and brought up to date in place. A set
+    // in that one; found again in a later one, the entry is brought up to date in place. A set
     // outlives the generation in which it was last used.
     uint64_t generation = 0;
     gpu::BindingSet* set = nullptr;
@@ -65,6 +66,7 @@ class PipelineBinder {
   // The kept binding of the request, whose `set` is null when there is none yet: then the place for
   // it. Null when the request has too many textures to be kept. It may be of an older generation.
   Kept* KeptFor(const Request& request);
+  int32_t AnisotropicOverride();
   gpu::BindingSet* FindCachedSet(const Request& request);
   // True when it changed anything.
   bool UpdateOwnSet(const Request& request);
@@ -80,8 +82,14 @@ class PipelineBinder {
   std::array<DrawBindings::Reading, qor::graphics::xenos::kTextureFetchConstantCount> readings_;
   const gpu::BindingSet* last_set_ = nullptr;
   std::array<Kept, kKeptCount> kept_{};
+  // Of each entry of `kept_`, apart, so that a search reads the hashes of a set's ways on one cache
+  // line and only the entry that it finds.
+  std::array<uint64_t, kKeptCount> kept_hashes_{};
   uint64_t uses_ = 0;
   const Kept* last_kept_ = nullptr;
+  // The option as of `options_`, a CvarCacheGeneration: it changes at most once a frame.
+  int32_t anisotropic_override_ = 0;
+  std::optional<uint32_t> options_;
 };
 
 }  // namespace kestrane

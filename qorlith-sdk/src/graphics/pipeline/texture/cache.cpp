@@ -141,19 +141,19 @@ bool TextureCache::UpdateBinding(uint32_t slot) {
       remembered.fetch != fetch) {
     // The slot holds nothing while the binding is made.
     const Binding old = std::exchange(binding, {});
-    remembered = {fetch, binding_epoch_, options, MakeBinding(fetch, old)};
+    remembered = {fetch, binding_epoch_, options, ++last_identity_, MakeBinding(fetch, old)};
     binding = remembered.binding;
+    fetch_identities_[slot] = remembered.identity;
     return Differs(binding, old);
   }
   const bool changed = Differs(remembered.binding, binding);
   binding = remembered.binding;
+  fetch_identities_[slot] = remembered.identity;
   return changed;
 }
 
-bool TextureCache::Differs(const Binding& binding, const Binding& old) {
-  if (!binding.key.valid) return old.key.valid;
-  return binding.key != old.key ||
-         HasUnsigned(binding.swizzled_signs) != HasUnsigned(old.swizzled_signs) ||
+bool TextureCache::SamplingDiffers(const Binding& binding, const Binding& old) {
+  return HasUnsigned(binding.swizzled_signs) != HasUnsigned(old.swizzled_signs) ||
          HasSigned(binding.swizzled_signs) != HasSigned(old.swizzled_signs) ||
          binding.host_swizzle != old.host_swizzle;
 }

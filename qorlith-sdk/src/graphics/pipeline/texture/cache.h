@@ -63,6 +63,10 @@ class TextureCache {
   bool IsScaledResolveRange(uint32_t start, uint32_t length) const;
 
   const Binding& binding(uint32_t slot) const { return bindings_[slot]; }
+  // Names the fetch constant that the slot was last requested with: two requests of slots give
+  // the same name only for the same words, so that a caller may key what it derives from them by
+  // this one number and compare no words. Names are not reused; 0 is none.
+  uint64_t FetchIdentity(uint32_t slot) const { return fetch_identities_[slot]; }
   const RegisterFile& register_file() const { return registers_; }
   SharedMemory& shared_memory() const { return shared_memory_; }
   ResolutionScale draw_resolution_scale() const { return scale_; }
@@ -111,6 +115,7 @@ class TextureCache {
     xenos::TextureFetchConstant fetch;
     uint64_t epoch = 0;
     uint32_t options = 0;  // CvarCacheGeneration.
+    uint64_t identity = 0;
     Binding binding;
   };
   static constexpr size_t kRememberedCount = 64;
@@ -123,8 +128,13 @@ class TextureCache {
   // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture).
   void ForgetRememberedBindings() { ++binding_epoch_; }
   bool UpdateBinding(uint32_t slot);
-  // Whether shaders must see `binding` in place of `old`.
-  static bool Differs(const Binding& binding, const Binding& old);
+  // Whether shaders must see `binding` in place of `old`. Most changes are of the key, which is
+  // told at once; the rest is out of line.
+  static bool Differs(const Binding& binding, const Binding& old) {
+    if (!binding.key.valid) return old.key.valid;
+    return binding.key != old.key || SamplingDiffers(binding, old);
+  }
+  static bool SamplingDiffers(const Binding& binding, const Binding& old);
   Binding MakeBinding(const xenos::TextureFetchConstant& fetch, const Binding& old);
 
   Texture* FindOrCreate(TextureKey key);
@@ -151,6 +161,8 @@ class TextureCache {
   std::array<Binding, xenos::kTextureFetchConstantCount> bindings_{};
   uint32_t in_sync_mask_ = 0;  // The bindings that follow from the current fetch constants.
   std::array<Remembered, kRememberedCount> remembered_{};
+  std::array<uint64_t, xenos::kTextureFetchConstantCount> fetch_identities_{};
+  uint64_t last_identity_ = 0;
   uint64_t binding_epoch_ = 1;  // Moved only by ForgetRememberedBindings.
 
   // Of the request in hand; members so that a draw allocates nothing.

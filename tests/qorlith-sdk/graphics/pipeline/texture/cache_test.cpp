@@ -125,6 +125,30 @@ TEST_F(TextureCacheTest, SamplingDetailsShareATextureButSignsMayNot) {
   EXPECT_EQ(cache_->changed_slots, 1u);
 }
 
+// A caller keys what it derives from a slot's words by the name alone.
+TEST_F(TextureCacheTest, AFetchConstantsNameFollowsItsWordsUntilTheBindingsAreReset) {
+  const xenos::TextureFetchConstant first = GuestTexture().FetchConstant();
+  xenos::TextureFetchConstant swizzled = first;
+  swizzled.swizzle = 0;
+  const auto name_of = [&](const xenos::TextureFetchConstant& fetch) {
+    Bind(fetch);
+    return cache_->FetchIdentity(0);
+  };
+  const uint64_t name = name_of(first);
+  EXPECT_NE(name, 0u);
+  registers_->SetFetchConstant(1, first);
+  cache_->RequestTextures(0b11);
+  EXPECT_EQ(cache_->FetchIdentity(1), name);
+
+  const uint64_t other = name_of(swizzled);
+  EXPECT_NE(other, name);
+  cache_->RequestTextures(1);
+  EXPECT_EQ(cache_->FetchIdentity(0), other);
+
+  cache_->ResetBindings();
+  EXPECT_NE(name_of(swizzled), other);
+}
+
 TEST_F(TextureCacheTest, ATextureBeyondTheHostsLimitsStartsAtLevel1) {
   GuestTexture large{.format = k_DXT1, .width = 4096, .height = 4096, .levels = 2};
   const TextureKey key = Use(large)->key();
