@@ -250,8 +250,9 @@ bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTar
   const bool same = (written & ~(kFloatGroup | kFetchGroup)) == 0 &&
                     command.vertex_program == steady.vertex_program &&
                     command.pixel_program == steady.pixel_program &&
-                    command.InlineRanges().empty() && targets == steady.offered &&
-                    inputs == steady.inputs && parts_.device.frames_executed() == steady.frame &&
+                    command.InlineRanges().empty() && SameTargets(targets, steady.offered) &&
+                    SameInputs(inputs, steady.inputs) &&
+                    parts_.device.frames_executed() == steady.frame &&
                     ((written & kFetchGroup) == 0 || SameVertexFetches()) &&
                     // A target made where an old one was may differ.
                     SameTargetFacts() && ViewsOf(last_targets_) == steady.host.targets &&
@@ -263,15 +264,28 @@ bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTar
   return false;
 }
 
+// Pointer by pointer: the array's own comparison calls memcmp.
+bool DrawTranslator::SameTargets(const DrawTargets& a, const DrawTargets& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The caller mostly passes inputs that it keeps, whose bytes are those of the last draw's; where
+// only their padding differs, the fields are compared.
+bool DrawTranslator::SameInputs(const DrawInputs& a, const DrawInputs& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
+}
+
 // Vertex buffers are geometry: a draw of other vertices takes the full path.
 bool DrawTranslator::SameVertexFetches() const {
   const SteadyRecord& steady = *steady_;
-  size_t i = 0;
-  bool same = true;
-  ForEachVertexFetchSlot(*steady.vertex_shader, [&](uint32_t slot) {
-    same &= std::bit_cast<uint64_t>(registers_.VertexFetch(slot)) == steady.vertex_fetches[i++];
-  });
-  return same;
+  for (uint32_t i = 0; i < steady.vertex_fetch_count; ++i) {
+    const auto [slot, words] = steady.vertex_fetches[i];
+    if (std::bit_cast<uint64_t>(registers_.VertexFetch(slot)) != words) return false;
+  }
+  return true;
 }
 
 bool DrawTranslator::DrawSteady(PendingDraw& draw) {
@@ -325,17 +339,21 @@ void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& h
                       .modifications = draw.modifications,
                       .host_vertex_shader = draw.host_vertex_shader,
                       .host_pixel_shader = draw.host_pixel_shader,
+                      // A shader that has nothing to specialize never gets a variant.
                       .specializable = draw.pixel_shader && draw.pipeline->uses_signature &&
-                                       parts_.shader_cache.specialize(),
+                                       parts_.shader_cache.specialize() &&
+                                       draw.pipeline->specialization.state !=
+                                           PipelineCache::Specialization::State::kNever,
                       .host = host};
   size_t count = 0;
   ForEachVertexFetchSlot(*draw.vertex_shader, [&](uint32_t slot) {
     if (count < steady.vertex_fetches.size()) {
-      steady.vertex_fetches[count] = std::bit_cast<uint64_t>(registers_.VertexFetch(slot));
+      steady.vertex_fetches[count] = {slot, std::bit_cast<uint64_t>(registers_.VertexFetch(slot))};
     }
     ++count;
   });
   if (count > steady.vertex_fetches.size()) return;
+  steady.vertex_fetch_count = static_cast<uint32_t>(count);
   steady_ = steady;
   written_since_steady_ = 0;
 }

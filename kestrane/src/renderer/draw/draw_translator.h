@@ -86,6 +86,8 @@ class DrawTranslator {
   bool StaysSteady(const renderer::Command& command, const DrawTargets& targets,
                    const DrawInputs& inputs);
   bool SameVertexFetches() const;
+  static bool SameTargets(const DrawTargets& a, const DrawTargets& b);
+  static bool SameInputs(const DrawInputs& a, const DrawInputs& b);
   bool DrawSteady(PendingDraw& draw);
   // After a draw was recorded on the full path, with `host` as it was recorded.
   void KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host);
@@ -305,8 +307,13 @@ class DrawTranslator {
     // A specialized variant follows the system constants, which a texture can change.
     bool specializable = false;
     HostDraw host;
-    // The vertex shader's vertex fetch constants, in slot order.
-    std::array<uint64_t, kMostVertexFetches> vertex_fetches{};
+    // The vertex shader's vertex fetch constants: their slots and words.
+    struct VertexFetch {
+      uint32_t slot = 0;
+      uint64_t words = 0;
+    };
+    std::array<VertexFetch, kMostVertexFetches> vertex_fetches{};
+    uint32_t vertex_fetch_count = 0;
   };
   std::optional<SteadyRecord> steady_;
   RegisterGroups written_since_steady_ = 0;
