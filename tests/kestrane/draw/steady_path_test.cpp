@@ -133,6 +133,19 @@ TEST_F(SteadyPathTest, ADrawThatIsSkippedWhileCompilingKeepsNoSteadyRecord) {
   EXPECT_EQ(TakePicture(), kFull);
 }
 
+// The game may rewrite its indices in place between two draws.
+TEST_F(SteadyPathTest, DrawsOfIndicesInMemoryTakeTheFullPath) {
+  game().SetIndices(game().CreateIndexBuffer(std::vector<uint16_t>{0, 1, 2, 3}));
+  for (int i = 0; i < 3; ++i) {
+    path().TakeStatistics();
+    game().DrawIndexed(Primitive::kTriangleStrip, 4);
+    const DrawStatistics counts = path().TakeStatistics();
+    EXPECT_EQ(counts.drawn, 1u);
+    EXPECT_EQ(counts.steady_path_draws, 0u);
+  }
+  EXPECT_EQ(TakePicture(), kFull);
+}
+
 // A jittered draw moves its viewport, and a search for the camera reads the constants.
 TEST_F(SteadyPathTest, DrawsThatTheViewsQuestionsConcernTakeTheFullPath) {
   rig_->inputs.jitter = true;
