@@ -96,6 +96,12 @@ class Context {
   virtual void DrawIndexed(uint32_t index_count, uint32_t first_index = 0,
                            int32_t base_vertex = 0) = 0;
   virtual void Dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z = 1) = 0;
+  // A draw that repeats another with other bindings costs only their bind and the draw. Tag the
+  // draw just made, if it was made from offset 0; Redraw then draws `count` again with `set`, of
+  // the same layout, and all else as it was. It returns false, having done nothing, unless the last
+  // draw is the one of that tag and nothing has been set or recorded since.
+  virtual void TagLastDraw(uint64_t tag) = 0;
+  virtual bool Redraw(uint64_t tag, BindingSet* set, uint32_t count) = 0;
 
   // Clear the whole of a target view, bound or not, and leave what is set as it is.
   virtual void ClearColor(TextureView* target, const Color& color) = 0;

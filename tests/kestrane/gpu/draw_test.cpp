@@ -185,6 +185,50 @@ TEST_P(DrawTest, ADrawWithAnUnchangedSetReadsATextureThatWasWrittenSince) {
   EXPECT_THAT(Read<float>(*target), ElementsAre(10, 20));
 }
 
+// A redraw binds the other set and brings its texture into its state, but only while the tagged
+// draw is the last thing that the context did.
+TEST_P(DrawTest, ARedrawRepeatsTheTaggedDrawWithAnotherSetUntilAnythingElseHappens) {
+  const Ref<Texture> target = BindFloatTarget(3);
+  const Ref<BindingSet> first =
+      Use(FullScreen("color = value + texture(image, vec2(0));", kFloatTarget,
+                     std::string(kValueBlock) + "layout(binding = 1) uniform sampler2D image;"));
+  const Ref<BindingSet> second = first->layout().CreateSet();
+  const Ref<Buffer> constants = render_device().CreateConstantBuffer("values", 16);
+  const Ref<Texture> ten = MakeTexture<float>(Format::kR32Float, 1, {10.0f});
+  const Ref<Texture> twenty = MakeTexture<float>(Format::kR32Float, 1, {0.0f});
+  const float value = 20;
+  context().UpdateTexture(*twenty, {}, &value);
+  for (const auto& [set, image] : {std::pair(first, ten), {second, twenty}}) {
+    set->Set("Values", constants.get());
+    set->Set("image", image->SampledView());
+  }
+  constexpr uint64_t kTag = 7;
+  context().Write(*constants, 1.0f);
+  DrawPixel(0);
+  context().TagLastDraw(kTag);
+  context().Write(*constants, 2.0f);
+  EXPECT_FALSE(context().Redraw(kTag + 1, second.get(), 3));
+  ASSERT_NE(twenty->state(), ResourceState::kRead);
+  EXPECT_TRUE(context().Redraw(kTag, second.get(), 3));
+  EXPECT_EQ(twenty->state(), ResourceState::kRead);
+  EXPECT_TRUE(context().Redraw(kTag, second.get(), 3));
+
+  context().SetScissor({1, 0, 1, 1});
+  EXPECT_FALSE(context().Redraw(kTag, first.get(), 3));
+  context().Draw(3);  // With the second set still.
+  EXPECT_FALSE(context().Redraw(kTag, first.get(), 3)) << "another draw came last";
+  context().TagLastDraw(kTag);
+  context().Flush();
+  EXPECT_FALSE(context().Redraw(kTag, first.get(), 3)) << "a submission came between";
+
+  context().SetScissor({2, 0, 1, 1});
+  context().Draw(3);
+  context().TagLastDraw(kTag);
+  context().Write(*constants, 3.0f);
+  EXPECT_TRUE(context().Redraw(kTag, first.get(), 3));
+  EXPECT_THAT(Read<float>(*target), ElementsAre(22, 22, 13));
+}
+
 TEST_P(DrawTest, TestsDepthAndStencilAndBlendsIntoATargetAfterAGap) {
   const Ref<Texture> color = MakeTarget(Format::kRgba8Unorm, 3, 1);
   const Ref<Texture> depth = MakeTarget(Format::kD32FloatS8Uint, 3, 1);

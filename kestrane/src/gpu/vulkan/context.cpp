@@ -50,6 +50,7 @@ VulkanContext::VulkanContext(const CorePtr& core, uint64_t dynamic_heap_size)
     : core_(core), vk_(core->vk), stream_(core), staging_(core), heap_(core, dynamic_heap_size) {}
 
 void VulkanContext::SetTargets(const Targets& targets) {
+  redraw_.reset();
   if (targets != targets_) ChangeTargets(targets);
   // The whole of the targets, with depths from 0 to 1.
   viewport_ = {static_cast<float>(target_area_.x), static_cast<float>(target_area_.y),
@@ -80,24 +81,29 @@ void VulkanContext::ChangeTargets(const Targets& targets) {
 }
 
 void VulkanContext::SetPipeline(Pipeline* pipeline) {
+  redraw_.reset();
   Hold(pipeline_, pipeline);
 }
 
 void VulkanContext::SetBindings(BindingSet* set) {
+  redraw_.reset();
   Hold(set_, set);
 }
 
 void VulkanContext::SetPushConstants(const void* data, size_t size) {
+  redraw_.reset();
   std::memcpy(push_constants_.data(), data, std::min(size, push_constants_.size()));
   bound_.push_constants_layout = VK_NULL_HANDLE;
 }
 
 void VulkanContext::SetVertexBuffer(Buffer* buffer, uint64_t offset) {
+  redraw_.reset();
   Hold(vertices_.buffer, buffer);
   vertices_.offset = offset;
 }
 
 void VulkanContext::SetIndexBuffer(Buffer* buffer, uint64_t offset, IndexType type) {
+  redraw_.reset();
   Hold(indices_.buffer, buffer);
   indices_.offset = offset;
   index_type_ = type;
@@ -131,15 +137,46 @@ void* VulkanContext::Map(Buffer& buffer) {
 }
 
 void VulkanContext::Draw(uint32_t vertex_count, uint32_t first_vertex) {
-  if (BeginDraw(/*indexed=*/false)) vk_.vkCmdDraw(commands(), vertex_count, 1, first_vertex, 0);
+  if (!BeginDraw(/*indexed=*/false)) return;
+  vk_.vkCmdDraw(commands(), vertex_count, 1, first_vertex, 0);
+  if (first_vertex == 0) redraw_ = Redrawable{.indexed = false};
 }
 
 void VulkanContext::DrawIndexed(uint32_t index_count, uint32_t first_index, int32_t base_vertex) {
   if (!BeginDraw(/*indexed=*/true)) return;
   vk_.vkCmdDrawIndexed(commands(), index_count, 1, first_index, base_vertex, 0);
+  if (first_index == 0 && base_vertex == 0) redraw_ = Redrawable{.indexed = true};
+}
+
+bool VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
+  if (!redraw_ || redraw_->tag != tag) return false;
+  const Redrawable redraw = *redraw_;
+  Hold(set_, set);
+  // Only the set has changed: the targets' formats, the viewport and the bound buffers are as the
+  // last draw found them. A dynamic index buffer may have moved in the heap, so it is bound again.
+  const bool buffers = redraw.indexed || pipeline_->has_vertex_input();
+  if (!Accept(buffers ? PrepareDraw(redraw.indexed) : PrepareResources())) {
+    redraw_.reset();
+    return true;
+  }
+  // A barrier for a newly bound texture ends the pass; what is bound outlives it.
+  BeginPass();
+  if (buffers) BindBuffers(redraw.indexed);
+  if (!BindResources(pipeline_->bind_point(), pipeline_->layout())) {
+    redraw_.reset();
+    return true;
+  }
+  if (redraw.indexed) {
+    vk_.vkCmdDrawIndexed(commands(), count, 1, 0, 0, 0);
+  } else {
+    vk_.vkCmdDraw(commands(), count, 1, 0, 0);
+  }
+  redraw_ = redraw;
+  return true;
 }
 
 void VulkanContext::Dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z) {
+  redraw_.reset();
   if (!pipeline_) return core_->Error("no pipeline is set", "Dispatch");
   EndPass();
   const bool computes = pipeline_->bind_point() == VK_PIPELINE_BIND_POINT_COMPUTE;
@@ -253,8 +290,11 @@ bool VulkanContext::BindPipelineAndResources() {
     vk_.vkCmdPushConstants(commands(), layout.pipeline_layout(), kPushConstantStages, 0,
                            kMaxPushConstantBytes, push_constants_.data());
   }
-  if (layout.resources().empty()) return true;
+  return BindResources(bind_point, layout);
+}
 
+bool VulkanContext::BindResources(VkPipelineBindPoint bind_point, const VulkanLayout& layout) {
+  if (layout.resources().empty()) return true;
   DynamicOffsets dynamic;
   const VkDescriptorSet descriptors = set_->Descriptors(dynamic);
   if (!descriptors) return false;
@@ -366,6 +406,8 @@ void VulkanContext::BeginRenderPass() {
 }
 
 void VulkanContext::EndPass() {
+  // What comes between two draws outside a pass may use or bind anything.
+  redraw_.reset();
   if (!std::exchange(in_pass_, false)) return;
   EndOcclusion();
   if (core_->info.features.dynamic_rendering) {

@@ -19,10 +19,22 @@ class VulkanContext final : public Context {
   [[nodiscard]] bool Initialize() { return heap_.valid() && stream_.Initialize(); }
 
   void SetTargets(const Targets& targets) override;
-  void SetViewport(const Viewport& viewport) override { viewport_ = viewport; }
-  void SetScissor(const Rect& rect) override { scissor_ = rect; }
-  void SetStencilReference(uint8_t reference) override { stencil_reference_ = reference; }
-  void SetBlendConstants(const Color& color) override { blend_constants_ = color; }
+  void SetViewport(const Viewport& viewport) override {
+    viewport_ = viewport;
+    redraw_.reset();
+  }
+  void SetScissor(const Rect& rect) override {
+    scissor_ = rect;
+    redraw_.reset();
+  }
+  void SetStencilReference(uint8_t reference) override {
+    stencil_reference_ = reference;
+    redraw_.reset();
+  }
+  void SetBlendConstants(const Color& color) override {
+    blend_constants_ = color;
+    redraw_.reset();
+  }
   void SetPipeline(Pipeline* pipeline) override;
   void SetBindings(BindingSet* set) override;
   void SetPushConstants(const void* data, size_t size) override;
@@ -32,6 +44,10 @@ class VulkanContext final : public Context {
   void Draw(uint32_t vertex_count, uint32_t first_vertex) override;
   void DrawIndexed(uint32_t index_count, uint32_t first_index, int32_t base_vertex) override;
   void Dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z) override;
+  void TagLastDraw(uint64_t tag) override {
+    if (redraw_) redraw_->tag = tag;
+  }
+  bool Redraw(uint64_t tag, BindingSet* set, uint32_t count) override;
 
   void ClearColor(TextureView* target, const Color& color) override;
   void ClearDepthStencil(TextureView* target, std::optional<float> depth,
@@ -144,6 +160,7 @@ class VulkanContext final : public Context {
   bool IsTarget(const Texture& texture) const;
 
   bool BindPipelineAndResources();
+  bool BindResources(VkPipelineBindPoint bind_point, const VulkanLayout& layout);
   void BindBuffers(bool indexed);
   void BindDynamicState();
 
@@ -175,6 +192,12 @@ class VulkanContext final : public Context {
   IndexType index_type_ = IndexType::kUint16;
 
   Bound bound_;
+  // The last draw, while nothing has been set or recorded since.
+  struct Redrawable {
+    bool indexed = false;
+    uint64_t tag = 0;
+  };
+  std::optional<Redrawable> redraw_;
   bool in_pass_ = false;
   Ref<VulkanQuery> occlusion_;
   std::optional<QuerySlot> occlusion_slot_;  // Open in this pass.

@@ -17,14 +17,20 @@ void Draw(gpu::Context& context, const HostDraw& draw) {
   } else {
     context.Draw(draw.count);
   }
+  if (draw.tag != 0) context.TagLastDraw(draw.tag);
+}
+
+void DrawAgain(gpu::Context& context, const HostDraw& draw) {
+  if (!context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
 }
 
 }  // namespace
 
-void RecordDraw(RecordQueue& queue, const HostDraw& draw) {
+void RecordDraw(RecordQueue& queue, const HostDraw& draw, bool again) {
   // Only a recorded draw needs a copy.
-  if (!queue.Recording()) return Draw(queue.context(), draw);
-  queue.Run([draw](gpu::Context& context) { Draw(context, draw); });
+  const auto draw_in = again ? DrawAgain : Draw;
+  if (!queue.Recording()) return draw_in(queue.context(), draw);
+  queue.Run([draw, draw_in](gpu::Context& context) { draw_in(context, draw); });
 }
 
 void BufferWrite::RecordCopy() {

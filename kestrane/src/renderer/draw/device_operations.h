@@ -23,9 +23,13 @@ struct HostDraw {
   gpu::IndexType index_type = gpu::IndexType::kUint16;
   gpu::BufferRange indices;  // Without a buffer, vertices are numbered from 0.
   uint32_t count = 0;        // Of indices, or of vertices.
+  uint64_t tag = 0;          // Not 0: how a later draw again names this one.
 };
 
-void RecordDraw(RecordQueue& queue, const HostDraw& draw);
+// `again`: the draw is one recorded before with the same tag, but for its bindings, which are of
+// the same layout. When the context has done nothing else since that one, it draws at once with the
+// state that it has.
+void RecordDraw(RecordQueue& queue, const HostDraw& draw, bool again = false);
 
 // Sets a texture view or a sampler on a binding that earlier, recorded draws may still have to use.
 template <typename Object>

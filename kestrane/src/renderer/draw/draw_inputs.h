@@ -48,6 +48,8 @@ struct DrawInputs {
   bool object_motion_on = false;
   // Jittered draws matched with the last frame's vote for the camera's motion.
   bool motion_capture = false;
+
+  bool operator==(const DrawInputs&) const = default;
 };
 
 // What a draw answered of DrawInputs' questions. Persists on the draw path until the next draw;

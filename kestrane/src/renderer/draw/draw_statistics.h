@@ -11,6 +11,8 @@ struct DrawStatistics {
   // Draws that can have no effect are in `draw_calls` alone.
   uint32_t draw_calls = 0;
   uint32_t drawn = 0;
+  // Of those, made from what the draw before found, as only constants and textures had changed.
+  uint32_t steady_path_draws = 0;
   uint32_t without_targets = 0;
   uint32_t failed = 0;
   uint32_t waiting_for_shader = 0;

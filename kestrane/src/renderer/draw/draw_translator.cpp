@@ -170,6 +170,36 @@ DrawTranslator::DrawTranslator(DrawParts& parts)
 bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& targets,
                           const DrawInputs& inputs) {
   ++statistics_.draw_calls;
+  if (steady_ && StaysSteady(command, targets, inputs)) {
+    const SteadyRecord& steady = *steady_;
+    PendingDraw draw{
+        .command = command,
+        .offered_targets = targets,
+        .inputs = inputs,
+        .multisampled = steady.multisampled,
+        .prepared_ahead = inputs.prepared_ahead && !ahead_overwritten_,
+        .uploads_before = parts_.guest_memory.total_uploads(),
+        .state = {registers_, steady.depth_control, steady.polygonal},
+        .vertex_shader = steady.vertex_shader,
+        .pixel_shader = steady.pixel_shader,
+        .primitive = last_primitive_,
+        .topology = steady.topology,
+        .modifications = steady.modifications,
+        .host_vertex_shader = steady.host_vertex_shader,
+        .host_pixel_shader = steady.host_pixel_shader,
+        .targets = last_targets_,
+        .key = last_key_,
+        .blended_by_alpha = last_blended_by_alpha_,
+        .pipeline = last_pipeline_,
+        .area = &area_,
+    };
+    view_.ForgetDraw();
+    // Without the host's surface in the registers: the steady steps read none of those registers.
+    return DrawSteady(draw);
+  }
+  // Whatever this draw finds or fails at, the record no longer describes the last draw.
+  steady_.reset();
+  written_since_steady_ = 0;
   PendingDraw draw{
       .command = command,
       .offered_targets = targets,
@@ -200,6 +230,132 @@ bool DrawTranslator::DrawInternal(PendingDraw& draw) {
   if (!BindTextures(draw)) return false;
   UploadConstants(draw);
   return Record(draw);
+}
+
+// Each condition names something that a step of the full path reads and the steady path does not.
+// What the steady steps read themselves may change: the float constants, the textures and their
+// fetch constants, the bool and loop constants' block and the system constants' (both compared
+// there), guest memory and whether the look-ahead has requested it (DrawInputs::prepared_ahead,
+// ahead_overwritten_). A tiled pass keeps the path: whether the draw is tiled is one of the inputs,
+// and its changes of the surface's registers are noted as writes.
+bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTargets& targets,
+                                 const DrawInputs& inputs) {
+  static constexpr RegisterGroups kFloatGroup = RegisterGroupsOf(reg::SHADER_CONSTANT_000_X, 1);
+  static constexpr RegisterGroups kFetchGroup =
+      RegisterGroupsOf(reg::SHADER_CONSTANT_FETCH_00_0, 1);
+  const SteadyRecord& steady = *steady_;
+  const RegisterGroups written = std::exchange(written_since_steady_, 0);
+  // Programs never change, so the same programs give the same guest shaders. Captured bytes may
+  // replace what an earlier request found, so the full path uploads them.
+  const bool same = (written & ~(kFloatGroup | kFetchGroup)) == 0 &&
+                    command.vertex_program == steady.vertex_program &&
+                    command.pixel_program == steady.pixel_program &&
+                    command.InlineRanges().empty() && SameTargets(targets, steady.offered) &&
+                    SameInputs(inputs, steady.inputs) &&
+                    parts_.device.frames_executed() == steady.frame &&
+                    ((written & kFetchGroup) == 0 || SameVertexFetches()) &&
+                    // A target made where an old one was may differ.
+                    SameTargetFacts() && ViewsOf(last_targets_) == steady.host.targets &&
+                    last_targets_.first->guest_width == area_inputs_.guest_width &&
+                    last_targets_.first->guest_height == area_inputs_.guest_height &&
+                    qor::graphics::HalfPixelOffsetFlag() == area_inputs_.half_pixel_offset;
+  if (same) return true;
+  steady_.reset();
+  return false;
+}
+
+// Pointer by pointer: the array's own comparison calls memcmp.
+bool DrawTranslator::SameTargets(const DrawTargets& a, const DrawTargets& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The caller mostly passes inputs that it keeps, whose bytes are those of the last draw's; where
+// only their padding differs, the fields are compared.
+bool DrawTranslator::SameInputs(const DrawInputs& a, const DrawInputs& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
+}
+
+// Vertex buffers are geometry: a draw of other vertices takes the full path.
+bool DrawTranslator::SameVertexFetches() const {
+  const SteadyRecord& steady = *steady_;
+  for (uint32_t i = 0; i < steady.vertex_fetch_count; ++i) {
+    const auto [slot, words] = steady.vertex_fetches[i];
+    if (std::bit_cast<uint64_t>(registers_.VertexFetch(slot)) != words) return false;
+  }
+  return true;
+}
+
+bool DrawTranslator::DrawSteady(PendingDraw& draw) {
+  RequestGuestMemory(draw);
+  if (!BindTextures(draw)) {
+    steady_.reset();
+    return false;
+  }
+  UploadConstants(draw);
+
+  HostDraw& host = steady_->host;
+  host.bindings = draw.bindings;
+  bool same_state = true;
+  if (steady_->specializable) {
+    gpu::Pipeline* const pipeline = HostPipeline(draw);
+    same_state = pipeline == host.pipeline;
+    host.pipeline = pipeline;
+  }
+  // Asks only whether the draw tests and writes depth: a draw that the view's questions concern
+  // takes the full path.
+  gpu::Viewport viewport = host.viewport;
+  AnswerViewQuestions(draw, viewport);
+  RecordDraw(parts_.device.record_queue(), host, same_state);
+  ++statistics_.steady_path_draws;
+  ++statistics_.drawn;
+  return true;
+}
+
+void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host) {
+  const DrawInputs& inputs = draw.inputs;
+  const uint64_t frame = parts_.device.frames_executed();
+  // The view's questions read the constants and may move the viewport. Indices from memory are
+  // processed at every draw: the game may have rewritten them in place. A logged draw is logged
+  // by the full path.
+  if (inputs.detect_view_start || inputs.ao_capture || inputs.jitter ||
+      inputs.jitter_after_upscale || automatic_primitive_frame_ != frame ||
+      draws_logged_ < cvars::kestrane_draw_log()) {
+    return;
+  }
+  SteadyRecord steady{.vertex_program = draw.command.vertex_program,
+                      .pixel_program = draw.command.pixel_program,
+                      .offered = draw.offered_targets,
+                      .inputs = inputs,
+                      .frame = frame,
+                      .multisampled = draw.multisampled,
+                      .depth_control = draw.state.depth_control,
+                      .polygonal = draw.state.polygonal,
+                      .vertex_shader = draw.vertex_shader,
+                      .pixel_shader = draw.pixel_shader,
+                      .topology = draw.topology,
+                      .modifications = draw.modifications,
+                      .host_vertex_shader = draw.host_vertex_shader,
+                      .host_pixel_shader = draw.host_pixel_shader,
+                      // A shader that has nothing to specialize never gets a variant.
+                      .specializable = draw.pixel_shader && draw.pipeline->uses_signature &&
+                                       parts_.shader_cache.specialize() &&
+                                       draw.pipeline->specialization.state !=
+                                           PipelineCache::Specialization::State::kNever,
+                      .host = host};
+  size_t count = 0;
+  ForEachVertexFetchSlot(*draw.vertex_shader, [&](uint32_t slot) {
+    if (count < steady.vertex_fetches.size()) {
+      steady.vertex_fetches[count] = {slot, std::bit_cast<uint64_t>(registers_.VertexFetch(slot))};
+    }
+    ++count;
+  });
+  if (count > steady.vertex_fetches.size()) return;
+  steady.vertex_fetch_count = static_cast<uint32_t>(count);
+  steady_ = steady;
+  written_since_steady_ = 0;
 }
 
 bool DrawTranslator::FindShaders(PendingDraw& draw) {
@@ -607,6 +763,7 @@ void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,
 }
 
 void DrawTranslator::ForgetUploadedConstants() {
+  steady_.reset();
   system_block_.Forget();
   bool_loop_block_.Forget();
 }
@@ -625,6 +782,7 @@ bool DrawTranslator::Record(PendingDraw& draw) {
                                                                          : gpu::IndexType::kUint32,
       .indices = parts_.primitives.IndexBuffer(primitive),
       .count = primitive.host_vertex_count,
+      .tag = ++draws_tagged_,
   };
   // Without its indices the draw would join the wrong vertices.
   if (primitive.index_source != qor::graphics::IndexSource::kNone && !host.indices.buffer) {
@@ -632,6 +790,7 @@ bool DrawTranslator::Record(PendingDraw& draw) {
   }
   AnswerViewQuestions(draw, host.viewport);
   RecordDraw(parts_.device.record_queue(), host);
+  KeepSteadyRecord(draw, host);
   FollowMotion(draw, host);
   draw.pipeline->last_drawn_frame = parts_.device.frames_executed();
   return true;

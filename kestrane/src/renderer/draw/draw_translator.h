@@ -11,6 +11,7 @@
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/pipelines/draw_state.h"
 #include "kestrane/src/renderer/draw/constant_block.h"
+#include "kestrane/src/renderer/draw/device_operations.h"
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_parts.h"
 #include "kestrane/src/renderer/draw/draw_rules.h"
@@ -53,6 +54,7 @@ class DrawTranslator {
     area_registers_.Note(written);
     system_registers_.Note(written);
     bool_loop_written_ |= (written & kBoolLoopGroups) != 0;
+    written_since_steady_ |= written;
   }
   const VertexConstants& vertex_constants() const { return vertex_constants_; }
   DrawViewReport& view_report() { return view_; }
@@ -79,6 +81,16 @@ class DrawTranslator {
 
   // The steps, in their order. One that returns false ends the draw, and has counted why.
   bool DrawInternal(PendingDraw& draw);
+  // The steady path: a draw that changes nothing but float constants and textures since the last
+  // draw recorded, which is made from what that draw found.
+  bool StaysSteady(const renderer::Command& command, const DrawTargets& targets,
+                   const DrawInputs& inputs);
+  bool SameVertexFetches() const;
+  static bool SameTargets(const DrawTargets& a, const DrawTargets& b);
+  static bool SameInputs(const DrawInputs& a, const DrawInputs& b);
+  bool DrawSteady(PendingDraw& draw);
+  // After a draw was recorded on the full path, with `host` as it was recorded.
+  void KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host);
   // Whether the pixel shader matters is asked again only when the shader or one of its registers
   // has changed.
   bool FindShaders(PendingDraw& draw);
@@ -273,6 +285,39 @@ class DrawTranslator {
   ConstantBlock<XeSystemConstants> system_block_{parts_.device, *parts_.system_constants};
   ConstantBlock<qor::graphics::XeBoolLoopConstants> bool_loop_block_{parts_.device,
                                                                      *parts_.bool_loop_constants};
+
+  // What the last draw that the full path recorded found, while it holds for the draws after it.
+  struct SteadyRecord {
+    static constexpr size_t kMostVertexFetches = 16;
+
+    const Program* vertex_program = nullptr;
+    const Program* pixel_program = nullptr;
+    DrawTargets offered{};
+    DrawInputs inputs;
+    uint64_t frame = 0;
+    bool multisampled = false;
+    qor::graphics::reg::DepthControl depth_control{};
+    bool polygonal = false;
+    GuestShader* vertex_shader = nullptr;
+    GuestShader* pixel_shader = nullptr;
+    gpu::Topology topology{};
+    Modifications modifications{};
+    gpu::Shader* host_vertex_shader = nullptr;
+    gpu::Shader* host_pixel_shader = nullptr;
+    // A specialized variant follows the system constants, which a texture can change.
+    bool specializable = false;
+    HostDraw host;
+    // The vertex shader's vertex fetch constants: their slots and words.
+    struct VertexFetch {
+      uint32_t slot = 0;
+      uint64_t words = 0;
+    };
+    std::array<VertexFetch, kMostVertexFetches> vertex_fetches{};
+    uint32_t vertex_fetch_count = 0;
+  };
+  std::optional<SteadyRecord> steady_;
+  RegisterGroups written_since_steady_ = 0;
+  uint64_t draws_tagged_ = 0;  // HostDraw::tag.
 
   int32_t draws_logged_ = 0;
   Warnings warned_;

@@ -1,0 +1,158 @@
+// Draws that change only constants and textures are made from what the draw before them found.
+
+#include <functional>
+#include <vector>
+
+#include "tests/kestrane/draw/draw_fixture.h"
+
+namespace kestrane {
+namespace {
+
+using renderer::Command;
+
+constexpr char kFull[] = "RRRR RRRR RRRR RRRR";
+constexpr char kLeft[] = "RR.. RR.. RR.. RR..";
+
+class SteadyPathTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    game().SetVertices(game().CreateVertexBuffer(kWholeTarget));
+  }
+
+  // The counts of this draw alone.
+  DrawStatistics Draw() {
+    path().TakeStatistics();
+    game().Draw(Primitive::kTriangleStrip, kWholeTarget.size());
+    return path().TakeStatistics();
+  }
+};
+
+TEST_F(SteadyPathTest, NewConstantsAndTexturesReachTheSteadyDraws) {
+  UsePixelShader("tfetch2D r0, r0.xy, tf0; mul oC0, r0, c0");
+  const d3d::Texture white = MakeTexture(1, {kWhite});
+  const d3d::Texture green = MakeTexture(1, {kGreen});
+  game().SetTexture(0, white);
+  game().SetPixelConstants(0, {1, 0, 0, 1});
+  EXPECT_EQ(Draw().steady_path_draws, 0u);
+  EXPECT_EQ(TakePicture(), kFull);
+
+  const struct {
+    const char* name;
+    d3d::Texture texture;
+    std::vector<float> constant;
+    const char* picture;
+  } cases[] = {
+      {"a constant", white, {1, 1, 1, 1}, "WWWW WWWW WWWW WWWW"},
+      {"a texture", green, {1, 1, 1, 1}, "GGGG GGGG GGGG GGGG"},
+      {"both", white, {0, 0, 1, 1}, "BBBB BBBB BBBB BBBB"},
+  };
+  for (const auto& [name, texture, constant, picture] : cases) {
+    SCOPED_TRACE(name);
+    game().SetTexture(0, texture);
+    game().SetPixelConstants(0, constant);
+    // Twice: the second draw also finds the context as the first left it.
+    for (int i = 0; i < 2; ++i) {
+      const DrawStatistics counts = Draw();
+      EXPECT_EQ(counts.drawn, 1u);
+      EXPECT_EQ(counts.steady_path_draws, 1u);
+    }
+    EXPECT_EQ(TakePicture(), picture);
+  }
+}
+
+// After each change the draw takes the full path; the draw after it the steady one again.
+TEST_F(SteadyPathTest, AChangeOfAnythingButConstantsAndTexturesTakesTheFullPath) {
+  const d3d::VertexBuffer whole = game().CreateVertexBuffer(kWholeTarget);
+  const d3d::VertexBuffer left = game().CreateVertexBuffer(kLeftHalf);
+  const d3d::PixelShader red = game().CreatePixelShader(kColorSource);
+  const d3d::PixelShader green = game().CreatePixelShader("mov oC0, c1");
+  game().SetPixelConstants(1, {0, 1, 0, 1});
+  const d3d::VertexShader vertex = game().CreateVertexShader(kVertexSource);
+  std::vector<uint8_t> captured(sizeof(float));
+  const auto capture = [&](Command& command) {
+    command.inline_ranges[0] = {.address = 0x100, .offset = 0, .size = sizeof(float)};
+    command.inline_range_count = 1;
+    command.inline_bytes = captured;
+    rig_->Execute(command);
+  };
+  const uint32_t bools = rig_->registers()[reg::SHADER_CONSTANT_BOOL_000_031];
+
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::function<void()> undo;
+    const char* picture;
+  } cases[] = {
+      {"another vertex buffer", [&] { game().SetVertices(left); },
+       [&] { game().SetVertices(whole); }, kLeft},
+      {"a draw-state register",
+       [&] {
+         game().SetScissor({0, 0, 2, 4});
+       },
+       [&] {
+         game().SetScissor({0, 0, 4, 4});
+       },
+       kLeft},
+      {"another program", [&] { game().SetShaders(vertex, green); },
+       [&] { game().SetShaders(vertex, red); }, "GGGG GGGG GGGG GGGG"},
+      {"a bool constant", [&] { game().Set(bools ^ 1u, reg::SHADER_CONSTANT_BOOL_000_031); },
+       [&] { game().Set(bools, reg::SHADER_CONSTANT_BOOL_000_031); }, kFull},
+      {"another input", [&] { rig_->inputs.widen = true; }, [&] { rig_->inputs.widen = false; },
+       kFull},
+      {"tiling", [&] { rig_->inputs.tiling = true; }, [&] { rig_->inputs.tiling = false; }, kFull},
+      {"a new frame", [&] { rig_->EndFrame(); }, [] {}, kFull},
+      {"bound state forgotten", [&] { path().ForgetBoundState(); }, [] {}, kFull},
+      {"captured bytes", [&] { rig_->on_draw = capture; }, [&] { rig_->on_draw = nullptr; }, kFull},
+  };
+  game().SetShaders(vertex, red);
+  for (const auto& [name, change, undo, picture] : cases) {
+    SCOPED_TRACE(name);
+    Draw();
+    EXPECT_EQ(Draw().steady_path_draws, 1u);
+    EXPECT_EQ(TakePicture(), kFull);
+
+    change();
+    const DrawStatistics changed = Draw();
+    EXPECT_EQ(changed.drawn, 1u);
+    EXPECT_EQ(changed.steady_path_draws, 0u);
+    EXPECT_EQ(TakePicture(), picture);
+    undo();
+  }
+}
+
+TEST_F(SteadyPathTest, ADrawThatIsSkippedWhileCompilingKeepsNoSteadyRecord) {
+  rig_->inputs.wait_pipelines = false;
+  EXPECT_EQ(Draw().drawn, 0u);
+  EXPECT_EQ(Draw().steady_path_draws, 0u);
+  rig_->inputs.wait_pipelines = true;
+  // Another input, and so the full path, until a draw has been made.
+  EXPECT_EQ(Draw().steady_path_draws, 0u);
+  EXPECT_EQ(Draw().steady_path_draws, 1u);
+  EXPECT_EQ(TakePicture(), kFull);
+}
+
+// The game may rewrite its indices in place between two draws.
+TEST_F(SteadyPathTest, DrawsOfIndicesInMemoryTakeTheFullPath) {
+  game().SetIndices(game().CreateIndexBuffer(std::vector<uint16_t>{0, 1, 2, 3}));
+  for (int i = 0; i < 3; ++i) {
+    path().TakeStatistics();
+    game().DrawIndexed(Primitive::kTriangleStrip, 4);
+    const DrawStatistics counts = path().TakeStatistics();
+    EXPECT_EQ(counts.drawn, 1u);
+    EXPECT_EQ(counts.steady_path_draws, 0u);
+  }
+  EXPECT_EQ(TakePicture(), kFull);
+}
+
+// A jittered draw moves its viewport, and a search for the camera reads the constants.
+TEST_F(SteadyPathTest, DrawsThatTheViewsQuestionsConcernTakeTheFullPath) {
+  rig_->inputs.jitter = true;
+  rig_->inputs.jitter_offset = {0.5f, 0};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Draw().steady_path_draws, 0u);
+  EXPECT_TRUE(path().view_report().jittered);
+}
+
+}  // namespace
+}  // namespace kestrane
