@@ -80,8 +80,8 @@ TEST(CameraVoteTest, FindsAPerspectiveMatrixInConsecutiveRegistersAndLoadsIt) {
 
 // 1.25 is exact in a float; 0.8 is not, and its float lies above it.
 TEST(CameraVoteTest, TheDepthFactorMustLieStrictlyBetweenItsBounds) {
-  for (const auto& [factor, found] : {std::pair{0.79, false}, {1.25, false}, {1.0, true},
-                                      {0.81, true}, {1.24, true}}) {
+  for (const auto& [factor, found] :
+       {std::pair{0.79, false}, {1.25, false}, {1.0, true}, {0.81, true}, {1.24, true}}) {
     const Matrix m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, factor, -1, 0, 0, 1, 0};
     uint32_t first = 0;
     auto layout = CameraVote::kRows;
@@ -169,6 +169,32 @@ TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
     uint32_t votes = 0, counted = 0;
     vote.Winner(winner, votes, counted);
     EXPECT_EQ(counted, 2 * (kMatrices - start) + 3u);
+    vote.Reset();
+  }
+}
+
+TEST(CameraVoteTest, AStillDrawAndAMovedOneOfTheSameMatrixAreNoRepeatsOfEachOther) {
+  const Matrix m = Projection(1, 100), moved = Translated(m, 1);
+  CameraVote vote;
+  // The second view is shorter than the first, the third longer: places the view before did not
+  // reach keep what earlier views left there.
+  for (const int draws : {6, 2, 8}) {
+    for (int i = 0; i < draws; ++i) {
+      const Matrix current = Translated(m, i);
+      const Matrix previous = i % 2 ? Translated(moved, i) : current;
+      const Matrix* result = vote.Add(current, previous);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(*result, Reprojection(current, previous)) << draws << " " << i;
+    }
+    for (const Matrix& previous : {m, moved, m, m}) {
+      const Matrix* result = vote.Add(m, previous);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(*result, Reprojection(m, previous));
+    }
+    Matrix winner{};
+    uint32_t votes = 0, counted = 0;
+    ASSERT_TRUE(vote.Winner(winner, votes, counted));
+    EXPECT_EQ(counted, draws + 4u);
     vote.Reset();
   }
 }
