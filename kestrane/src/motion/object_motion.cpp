@@ -18,6 +18,7 @@ namespace {
 // In single precision the rest then no longer counts: two candidates that both reach it tie.
 constexpr float kLargestDifference = 1e30f;
 constexpr uint32_t kLoggedSharedChanges = 8;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 std::atomic<uint32_t> shared_changes_logged{0};
 
@@ -63,18 +64,39 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
       return nullptr;
     }
   }
+  if (run.size() == 1) {
+    const IndexEntry& entry = run.front();
+    const FloatConstant* result =
+        entry.count == count ? last.ordered.data() + entry.first : nullptr;
+    if (result) ++statistics_.matched_draws;
+    previous = result;
+    return result;
+  }
+  // Of equally close candidates the earliest wins. The likeliest one is measured first, so that
+  // its distance bounds the others': an earlier candidate must come no farther, a later one closer.
+  const auto index = static_cast<uint32_t>(frame.draws.size() - 1);
+  const auto guess = NearestDraw(run, count, index);
   const FloatConstant* result = nullptr;
-  float best = std::numeric_limits<float>::infinity();
-  for (const IndexEntry& entry : run) {
-    if (entry.count != count) continue;
-    const FloatConstant* candidate = last.ordered.data() + entry.first;
-    if (run.size() == 1) {
-      result = candidate;
-      break;
-    }
+  float best = kInfinity;
+  size_t best_place = run.size();
+  if (guess < run.size()) {
+    const FloatConstant* candidate = last.ordered.data() + run[guess].first;
     const float distance = Distance(candidate, current, best);
     if (distance < best) {
       best = distance;
+      best_place = guess;
+      result = candidate;
+    }
+  }
+  for (size_t place = 0; place < run.size(); ++place) {
+    const IndexEntry& entry = run[place];
+    if (entry.count != count || place == guess) continue;
+    const FloatConstant* candidate = last.ordered.data() + entry.first;
+    const float bound = place < best_place ? std::nextafter(best, kInfinity) : best;
+    const float distance = Distance(candidate, current, bound);
+    if (distance < bound) {
+      best = distance;
+      best_place = place;
       result = candidate;
     }
   }
@@ -83,8 +105,30 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   return result;
 }
 
+size_t ObjectMotion::NearestDraw(std::span<const IndexEntry> run, uint32_t count, uint32_t index) {
+  // A frame draws in much the same order as the one before, so the counterpart of a draw is
+  // likeliest at about its place.
+  size_t nearest = run.size();
+  uint32_t nearest_gap = std::numeric_limits<uint32_t>::max();
+  for (size_t place = 0; place < run.size(); ++place) {
+    if (run[place].count != count) continue;
+    const uint32_t draw = run[place].draw;
+    const uint32_t gap = draw > index ? draw - index : index - draw;
+    if (gap < nearest_gap) {
+      nearest_gap = gap;
+      nearest = place;
+    }
+  }
+  return nearest;
+}
+
 void ObjectMotion::CountRegisters(std::span<const FloatConstant> values,
                                   std::span<const uint8_t> registers) {
+  // Draws come in runs of a shader, which reads one list of registers. Once each of them has
+  // changed this frame, none can be shared, and neither their values nor their counts matter
+  // until the frame's end.
+  if (!changed_run_.empty() && std::ranges::equal(registers, changed_run_)) return;
+  bool all_changed = true;
   for (size_t i = 0; i < values.size(); ++i) {
     const uint8_t r = registers[i];
     if (use_counts_[r] == 0) {
@@ -92,8 +136,10 @@ void ObjectMotion::CountRegisters(std::span<const FloatConstant> values,
     } else if (!changed_[r] && !SameBits(values[i], first_values_[r])) {
       changed_[r] = true;
     }
+    all_changed = all_changed && changed_[r];
     ++use_counts_[r];
   }
+  if (all_changed) changed_run_.assign(registers.begin(), registers.end());
 }
 
 void ObjectMotion::BuildRanges(std::span<const uint8_t> registers) {
@@ -114,8 +160,8 @@ void ObjectMotion::BuildRanges(std::span<const uint8_t> registers) {
 }
 
 bool ObjectMotion::EqualInRanges(const FloatConstant* a, const FloatConstant* b) const {
-  return std::ranges::all_of(ranges_,
-                             [&](const Range& range) { return SameBits(a, b, range.first, range.end); });
+  return std::ranges::all_of(
+      ranges_, [&](const Range& range) { return SameBits(a, b, range.first, range.end); });
 }
 
 float ObjectMotion::Distance(const FloatConstant* a, const FloatConstant* b, float bound) const {
@@ -124,7 +170,8 @@ float ObjectMotion::Distance(const FloatConstant* a, const FloatConstant* b, flo
   float sum = 0;
   for (const Range& range : ranges_) {
     for (uint32_t i = range.first; i < range.end; ++i) {
-      for (size_t c = 0; c < 4; ++c) sum += std::min(std::abs(a[i][c] - b[i][c]), kLargestDifference);
+      for (size_t c = 0; c < 4; ++c)
+        sum += std::min(std::abs(a[i][c] - b[i][c]), kLargestDifference);
       if (!(sum < bound)) return sum;
     }
   }
@@ -159,6 +206,7 @@ void ObjectMotion::EndFrame() {
   }
   use_counts_.fill(0);
   changed_.reset();
+  changed_run_.clear();
   draws_this_frame_ = 0;
 
   Frame& frame = frames_[current_];

@@ -78,6 +78,9 @@ class ObjectMotion {
     uint32_t end = 0;
   };
 
+  // The place in `run` of the draw of `count` values nearest to this frame's draw `index`;
+  // `run.size()` when there is none.
+  static size_t NearestDraw(std::span<const IndexEntry> run, uint32_t count, uint32_t index);
   void CountRegisters(std::span<const FloatConstant> values, std::span<const uint8_t> registers);
   void BuildRanges(std::span<const uint8_t> registers);
   bool EqualInRanges(const FloatConstant* a, const FloatConstant* b) const;
@@ -95,6 +98,8 @@ class ObjectMotion {
   std::array<uint32_t, kRegisterCount> use_counts_{};
   std::bitset<kRegisterCount> changed_;
   uint32_t draws_this_frame_ = 0;
+  // The list of registers of the last draw that was counted, when all of them have changed.
+  std::vector<uint8_t> changed_run_;
   Statistics statistics_;
 };
 
