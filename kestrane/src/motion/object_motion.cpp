@@ -50,7 +50,8 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   const FloatConstant* const current = frame.values.data() + first;
 
   const Frame& last = frames_[current_ ^ 1];
-  const auto run = std::ranges::equal_range(last.index, key, {}, &IndexEntry::key);
+  const auto index = static_cast<uint32_t>(frame.draws.size() - 1);
+  const std::span<const IndexEntry> run = RunOf(last, key, index);
   if (run.empty()) return nullptr;
   ++statistics_.matched_keys;
   BuildRanges(registers);
@@ -74,7 +75,6 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   }
   // Of equally close candidates the earliest wins. The likeliest one is measured first, so that
   // its distance bounds the others': an earlier candidate must come no farther, a later one closer.
-  const auto index = static_cast<uint32_t>(frame.draws.size() - 1);
   const auto guess = NearestDraw(run, count, index);
   const FloatConstant* result = nullptr;
   float best = kInfinity;
@@ -103,6 +103,18 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   if (result) ++statistics_.matched_draws;
   previous = result;
   return result;
+}
+
+std::span<const ObjectMotion::IndexEntry> ObjectMotion::RunOf(const Frame& last, uint64_t key,
+                                                              uint32_t index) {
+  // A frame draws in much the same order as the one before: the draw at this one's place there
+  // most often has its key, and then knows where its run begins and ends.
+  if (index < last.draws.size() && last.draws[index].key == key) {
+    const Draw& draw = last.draws[index];
+    return std::span(last.index).subspan(draw.run_first, draw.run_end - draw.run_first);
+  }
+  const auto run = std::ranges::equal_range(last.index, key, {}, &IndexEntry::key);
+  return {run.begin(), run.end()};
 }
 
 size_t ObjectMotion::NearestDraw(std::span<const IndexEntry> run, uint32_t count, uint32_t index) {
@@ -218,12 +230,23 @@ void ObjectMotion::EndFrame() {
     return std::pair(a.key, a.draw) < std::pair(b.key, b.draw);
   });
   frame.ordered.clear();
-  for (IndexEntry& entry : frame.index) {
-    const Draw& draw = frame.draws[entry.draw];
+  uint32_t run_first = 0;
+  for (uint32_t i = 0; i < frame.index.size(); ++i) {
+    IndexEntry& entry = frame.index[i];
+    Draw& draw = frame.draws[entry.draw];
     entry.first = static_cast<uint32_t>(frame.ordered.size());
     entry.count = draw.count;
     const auto values = frame.values.begin() + draw.first;
     frame.ordered.insert(frame.ordered.end(), values, values + draw.count);
+    if (frame.index[run_first].key != entry.key) run_first = i;
+    draw.run_first = run_first;
+  }
+  // Each run's end, walking back from the last entry.
+  uint32_t run_end = static_cast<uint32_t>(frame.index.size());
+  for (uint32_t i = run_end; i-- > 0;) {
+    const IndexEntry& entry = frame.index[i];
+    if (i + 1 < frame.index.size() && frame.index[i + 1].key != entry.key) run_end = i + 1;
+    frame.draws[entry.draw].run_end = run_end;
   }
   current_ ^= 1;
   Frame& next = frames_[current_];

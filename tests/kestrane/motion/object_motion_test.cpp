@@ -95,6 +95,18 @@ TEST(ObjectMotionTest, AnIdenticalDrawWinsOverACloserEarlierOneAndTheWholeSumDec
   EXPECT_EQ(motion.TakeStatistics().matched_draws, 1u);
 }
 
+TEST(ObjectMotionTest, ADrawDrawnAtTheSamePlaceIsComparedOnlyWithTheDrawsOfItsKey) {
+  ObjectMotion motion;
+  Draw(motion, 1, {{0, 0, 0, 0}});
+  Draw(motion, 2, {{5, 5, 5, 5}});
+  Draw(motion, 3, {{0, 0, 0, 0}});
+  motion.EndFrame();
+  Draw(motion, 1, {{0, 0, 0, 0}});
+  const Match match = Draw(motion, 2, {{0, 0, 0, 0}});
+  ASSERT_NE(match.moved, nullptr);
+  EXPECT_EQ(match.moved[0], (FloatConstant{5, 5, 5, 5}));
+}
+
 TEST(ObjectMotionTest, TheEarliestOfEquallyCloseCandidatesWinsWhereverTheSearchStarts) {
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
   ObjectMotion motion;
