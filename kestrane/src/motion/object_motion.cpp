@@ -172,8 +172,8 @@ void ObjectMotion::BuildRanges(std::span<const uint8_t> registers) {
 }
 
 bool ObjectMotion::EqualInRanges(const FloatConstant* a, const FloatConstant* b) const {
-  return std::ranges::all_of(
-      ranges_, [&](const Range& range) { return SameBits(a, b, range.first, range.end); });
+  return std::ranges::all_of(ranges_,
+                             [&](const Range& range) { return SameBits(a, b, range.first, range.end); });
 }
 
 float ObjectMotion::Distance(const FloatConstant* a, const FloatConstant* b, float bound) const {
@@ -182,8 +182,7 @@ float ObjectMotion::Distance(const FloatConstant* a, const FloatConstant* b, flo
   float sum = 0;
   for (const Range& range : ranges_) {
     for (uint32_t i = range.first; i < range.end; ++i) {
-      for (size_t c = 0; c < 4; ++c)
-        sum += std::min(std::abs(a[i][c] - b[i][c]), kLargestDifference);
+      for (size_t c = 0; c < 4; ++c) sum += std::min(std::abs(a[i][c] - b[i][c]), kLargestDifference);
       if (!(sum < bound)) return sum;
     }
   }

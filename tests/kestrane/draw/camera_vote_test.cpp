@@ -80,8 +80,8 @@ TEST(CameraVoteTest, FindsAPerspectiveMatrixInConsecutiveRegistersAndLoadsIt) {
 
 // 1.25 is exact in a float; 0.8 is not, and its float lies above it.
 TEST(CameraVoteTest, TheDepthFactorMustLieStrictlyBetweenItsBounds) {
-  for (const auto& [factor, found] :
-       {std::pair{0.79, false}, {1.25, false}, {1.0, true}, {0.81, true}, {1.24, true}}) {
+  for (const auto& [factor, found] : {std::pair{0.79, false}, {1.25, false}, {1.0, true},
+                                      {0.81, true}, {1.24, true}}) {
     const Matrix m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, factor, -1, 0, 0, 1, 0};
     uint32_t first = 0;
     auto layout = CameraVote::kRows;

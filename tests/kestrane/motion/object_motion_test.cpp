@@ -48,7 +48,7 @@ TEST(ObjectMotionTest, TheFirstFrameMatchesNothingAndAnIdenticalDrawDidNotMove) 
 
 TEST(ObjectMotionTest, OfSeveralDrawsOfOneKeyTheClosestIsTheCounterpart) {
   ObjectMotion motion;
-  Draw(motion, 1, {{0, 0, 0, 2}});     // Off by 2.
+  Draw(motion, 1, {{0, 0, 0, 2}});    // Off by 2.
   Draw(motion, 1, {{0, 0.5f, 0, 0}});  // Off by 0.5.
   Draw(motion, 1, {{0, 0, 0.5f, 0}});  // As close: the earlier stays.
   Draw(motion, 2, {{9, 9, 9, 9}});     // A key of its own, single and different.

@@ -119,7 +119,8 @@ double Apply(const Matrix& m, int row, const Point& p) {
 }
 
 // Squared pixels between where `a` and `b` put `p`; negative when either puts it behind.
-double SquaredShift(const Matrix& a, const Matrix& b, const Point& p, double width, double height) {
+double SquaredShift(const Matrix& a, const Matrix& b, const Point& p, double width,
+                    double height) {
   const double wa = Apply(a, 3, p), wb = Apply(b, 3, p);
   if (!(wa > kLeastW && wb > kLeastW)) return -1;
   const double dx = (Apply(a, 0, p) / wa - Apply(b, 0, p) / wb) * 0.5 * width;
@@ -129,8 +130,8 @@ double SquaredShift(const Matrix& a, const Matrix& b, const Point& p, double wid
 
 }  // namespace
 
-bool CameraVote::FindMatrix(std::span<const FloatConstant> values, std::span<const uint8_t> numbers,
-                            uint32_t& first, Layout& layout) {
+bool CameraVote::FindMatrix(std::span<const FloatConstant> values,
+                            std::span<const uint8_t> numbers, uint32_t& first, Layout& layout) {
   const size_t count = std::min(values.size(), numbers.size());
   for (uint32_t i = 0; i + 4 <= count; ++i) {
     if (numbers[i] + 3 != numbers[i + 3]) continue;

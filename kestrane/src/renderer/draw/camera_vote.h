@@ -7,8 +7,7 @@
 // Also the operations around the vote: finding and loading such a matrix among a draw's constants,
 // inverting it, and measuring how far apart two reprojections put points on the screen.
 //
-// Matrices are 16 doubles, row by row, applied to column vectors (x, y, z, 1). Renderer thread
-// only.
+// Matrices are 16 doubles, row by row, applied to column vectors (x, y, z, 1). Renderer thread only.
 #pragma once
 
 #include <array>
@@ -55,7 +54,7 @@ class CameraVote {
   struct Inversion {
     Matrix matrix{};
     Matrix inverse{};
-    Matrix still{};            // The reprojection from `matrix` to itself, once asked for.
+    Matrix still{};  // The reprojection from `matrix` to itself, once asked for.
     double still_largest = 0;  // The largest magnitude in `still`, NaNs left out.
     bool invertible = false;
     bool has_still = false;
