@@ -18,6 +18,7 @@ namespace {
 // In single precision the rest then no longer counts: two candidates that both reach it tie.
 constexpr float kLargestDifference = 1e30f;
 constexpr uint32_t kLoggedSharedChanges = 8;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 std::atomic<uint32_t> shared_changes_logged{0};
 
@@ -49,7 +50,8 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   const FloatConstant* const current = frame.values.data() + first;
 
   const Frame& last = frames_[current_ ^ 1];
-  const auto run = std::ranges::equal_range(last.index, key, {}, &IndexEntry::key);
+  const auto index = static_cast<uint32_t>(frame.draws.size() - 1);
+  const std::span<const IndexEntry> run = RunOf(last, key, index);
   if (run.empty()) return nullptr;
   ++statistics_.matched_keys;
   BuildRanges(registers);
@@ -63,18 +65,38 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
       return nullptr;
     }
   }
+  if (run.size() == 1) {
+    const IndexEntry& entry = run.front();
+    const FloatConstant* result =
+        entry.count == count ? last.ordered.data() + entry.first : nullptr;
+    if (result) ++statistics_.matched_draws;
+    previous = result;
+    return result;
+  }
+  // Of equally close candidates the earliest wins. The likeliest one is measured first, so that
+  // its distance bounds the others': an earlier candidate must come no farther, a later one closer.
+  const auto guess = NearestDraw(run, count, index);
   const FloatConstant* result = nullptr;
-  float best = std::numeric_limits<float>::infinity();
-  for (const IndexEntry& entry : run) {
-    if (entry.count != count) continue;
-    const FloatConstant* candidate = last.ordered.data() + entry.first;
-    if (run.size() == 1) {
-      result = candidate;
-      break;
-    }
+  float best = kInfinity;
+  size_t best_place = run.size();
+  if (guess < run.size()) {
+    const FloatConstant* candidate = last.ordered.data() + run[guess].first;
     const float distance = Distance(candidate, current, best);
     if (distance < best) {
       best = distance;
+      best_place = guess;
+      result = candidate;
+    }
+  }
+  for (size_t place = 0; place < run.size(); ++place) {
+    const IndexEntry& entry = run[place];
+    if (entry.count != count || place == guess) continue;
+    const FloatConstant* candidate = last.ordered.data() + entry.first;
+    const float bound = place < best_place ? std::nextafter(best, kInfinity) : best;
+    const float distance = Distance(candidate, current, bound);
+    if (distance < bound) {
+      best = distance;
+      best_place = place;
       result = candidate;
     }
   }
@@ -83,8 +105,42 @@ const FloatConstant* ObjectMotion::MatchDraw(uint64_t key, std::span<const Float
   return result;
 }
 
+std::span<const ObjectMotion::IndexEntry> ObjectMotion::RunOf(const Frame& last, uint64_t key,
+                                                              uint32_t index) {
+  // A frame draws in much the same order as the one before: the draw at this one's place there
+  // most often has its key, and then knows where its run begins and ends.
+  if (index < last.draws.size() && last.draws[index].key == key) {
+    const Draw& draw = last.draws[index];
+    return std::span(last.index).subspan(draw.run_first, draw.run_end - draw.run_first);
+  }
+  const auto run = std::ranges::equal_range(last.index, key, {}, &IndexEntry::key);
+  return {run.begin(), run.end()};
+}
+
+size_t ObjectMotion::NearestDraw(std::span<const IndexEntry> run, uint32_t count, uint32_t index) {
+  // A frame draws in much the same order as the one before, so the counterpart of a draw is
+  // likeliest at about its place.
+  size_t nearest = run.size();
+  uint32_t nearest_gap = std::numeric_limits<uint32_t>::max();
+  for (size_t place = 0; place < run.size(); ++place) {
+    if (run[place].count != count) continue;
+    const uint32_t draw = run[place].draw;
+    const uint32_t gap = draw > index ? draw - index : index - draw;
+    if (gap < nearest_gap) {
+      nearest_gap = gap;
+      nearest = place;
+    }
+  }
+  return nearest;
+}
+
 void ObjectMotion::CountRegisters(std::span<const FloatConstant> values,
                                   std::span<const uint8_t> registers) {
+  // Draws come in runs of a shader, which reads one list of registers. Once each of them has
+  // changed this frame, none can be shared, and neither their values nor their counts matter
+  // until the frame's end.
+  if (!changed_run_.empty() && std::ranges::equal(registers, changed_run_)) return;
+  bool all_changed = true;
   for (size_t i = 0; i < values.size(); ++i) {
     const uint8_t r = registers[i];
     if (use_counts_[r] == 0) {
@@ -92,8 +148,10 @@ void ObjectMotion::CountRegisters(std::span<const FloatConstant> values,
     } else if (!changed_[r] && !SameBits(values[i], first_values_[r])) {
       changed_[r] = true;
     }
+    all_changed = all_changed && changed_[r];
     ++use_counts_[r];
   }
+  if (all_changed) changed_run_.assign(registers.begin(), registers.end());
 }
 
 void ObjectMotion::BuildRanges(std::span<const uint8_t> registers) {
@@ -159,6 +217,7 @@ void ObjectMotion::EndFrame() {
   }
   use_counts_.fill(0);
   changed_.reset();
+  changed_run_.clear();
   draws_this_frame_ = 0;
 
   Frame& frame = frames_[current_];
@@ -170,12 +229,23 @@ void ObjectMotion::EndFrame() {
     return std::pair(a.key, a.draw) < std::pair(b.key, b.draw);
   });
   frame.ordered.clear();
-  for (IndexEntry& entry : frame.index) {
-    const Draw& draw = frame.draws[entry.draw];
+  uint32_t run_first = 0;
+  for (uint32_t i = 0; i < frame.index.size(); ++i) {
+    IndexEntry& entry = frame.index[i];
+    Draw& draw = frame.draws[entry.draw];
     entry.first = static_cast<uint32_t>(frame.ordered.size());
     entry.count = draw.count;
     const auto values = frame.values.begin() + draw.first;
     frame.ordered.insert(frame.ordered.end(), values, values + draw.count);
+    if (frame.index[run_first].key != entry.key) run_first = i;
+    draw.run_first = run_first;
+  }
+  // Each run's end, walking back from the last entry.
+  uint32_t run_end = static_cast<uint32_t>(frame.index.size());
+  for (uint32_t i = run_end; i-- > 0;) {
+    const IndexEntry& entry = frame.index[i];
+    if (i + 1 < frame.index.size() && frame.index[i + 1].key != entry.key) run_end = i + 1;
+    frame.draws[entry.draw].run_end = run_end;
   }
   current_ ^= 1;
   Frame& next = frames_[current_];

@@ -57,6 +57,9 @@ class ObjectMotion {
     uint64_t key = 0;
     uint32_t first = 0;  // In the frame's values.
     uint32_t count = 0;
+    // Filled at the frame's end: the entries of the index that have this draw's key.
+    uint32_t run_first = 0;
+    uint32_t run_end = 0;
   };
   // A draw of the frame before, as the draws of this frame look it up.
   struct IndexEntry {
@@ -78,6 +81,11 @@ class ObjectMotion {
     uint32_t end = 0;
   };
 
+  // The place in `run` of the draw of `count` values nearest to this frame's draw `index`;
+  // `run.size()` when there is none.
+  static size_t NearestDraw(std::span<const IndexEntry> run, uint32_t count, uint32_t index);
+  // The entries of the frame before's index with `key`; `index` is this draw's place in its frame.
+  static std::span<const IndexEntry> RunOf(const Frame& last, uint64_t key, uint32_t index);
   void CountRegisters(std::span<const FloatConstant> values, std::span<const uint8_t> registers);
   void BuildRanges(std::span<const uint8_t> registers);
   bool EqualInRanges(const FloatConstant* a, const FloatConstant* b) const;
@@ -95,6 +103,8 @@ class ObjectMotion {
   std::array<uint32_t, kRegisterCount> use_counts_{};
   std::bitset<kRegisterCount> changed_;
   uint32_t draws_this_frame_ = 0;
+  // The list of registers of the last draw that was counted, when all of them have changed.
+  std::vector<uint8_t> changed_run_;
   Statistics statistics_;
 };
 

@@ -173,6 +173,32 @@ TEST(CameraVoteTest, MatricesSeenInEarlierViewsGiveExactlyTheirReprojections) {
   }
 }
 
+TEST(CameraVoteTest, AStillDrawAndAMovedOneOfTheSameMatrixAreNoRepeatsOfEachOther) {
+  const Matrix m = Projection(1, 100), moved = Translated(m, 1);
+  CameraVote vote;
+  // The second view is shorter than the first, the third longer: places the view before did not
+  // reach keep what earlier views left there.
+  for (const int draws : {6, 2, 8}) {
+    for (int i = 0; i < draws; ++i) {
+      const Matrix current = Translated(m, i);
+      const Matrix previous = i % 2 ? Translated(moved, i) : current;
+      const Matrix* result = vote.Add(current, previous);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(*result, Reprojection(current, previous)) << draws << " " << i;
+    }
+    for (const Matrix& previous : {m, moved, m, m}) {
+      const Matrix* result = vote.Add(m, previous);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(*result, Reprojection(m, previous));
+    }
+    Matrix winner{};
+    uint32_t votes = 0, counted = 0;
+    ASSERT_TRUE(vote.Winner(winner, votes, counted));
+    EXPECT_EQ(counted, draws + 4u);
+    vote.Reset();
+  }
+}
+
 TEST(CameraVoteTest, ASeventeenthCandidateIsCountedButOpensNothing) {
   CameraVote vote;
   const Matrix m = Projection(1, 100);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/support/runtime/captured_log.h"
 
 namespace kestrane {
@@ -91,6 +93,54 @@ TEST(ObjectMotionTest, AnIdenticalDrawWinsOverACloserEarlierOneAndTheWholeSumDec
   ASSERT_NE(closest.moved, nullptr);
   EXPECT_EQ(closest.moved[0], (FloatConstant{0, 0, 2, 0}));
   EXPECT_EQ(motion.TakeStatistics().matched_draws, 1u);
+}
+
+TEST(ObjectMotionTest, ADrawDrawnAtTheSamePlaceIsComparedOnlyWithTheDrawsOfItsKey) {
+  ObjectMotion motion;
+  Draw(motion, 1, {{0, 0, 0, 0}});
+  Draw(motion, 2, {{5, 5, 5, 5}});
+  Draw(motion, 3, {{0, 0, 0, 0}});
+  motion.EndFrame();
+  Draw(motion, 1, {{0, 0, 0, 0}});
+  const Match match = Draw(motion, 2, {{0, 0, 0, 0}});
+  ASSERT_NE(match.moved, nullptr);
+  EXPECT_EQ(match.moved[0], (FloatConstant{5, 5, 5, 5}));
+}
+
+TEST(ObjectMotionTest, TheEarliestOfEquallyCloseCandidatesWinsWhereverTheSearchStarts) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  ObjectMotion motion;
+  // Key 1 at the frame's places 0 to 3, key 2 at 4 to 6.
+  Draw(motion, 1, {{0, 0, 0, 1}, {0, 0, 0, 0}});     // Off by 1.
+  Draw(motion, 1, {{0, 0, 0, 0}, {0, 0.5f, 0, 0}});  // Off by 0.5, all of it in its last register.
+  Draw(motion, 1, {{0, 0.5f, 0, 0}, {0, 0, 0, 0}});  // As close, and later.
+  Draw(motion, 1, {{0.5f, 0, 0, 0}, {0, 0, 0, 0}});  // As close, at the place of the draw below.
+  Draw(motion, 2, {{kNan, 0, 0, 0}});                // Never closer than anything.
+  Draw(motion, 2, {{0, 0, 0, 3}});
+  Draw(motion, 2, {{0, 0, 0, 2}});
+  motion.EndFrame();
+
+  for (uint64_t key : {7, 8, 9}) Draw(motion, key, {{0, 0, 0, 0}});
+  const Match tied = Draw(motion, 1, {{0, 0, 0, 0}, {0, 0, 0, 0}});
+  ASSERT_NE(tied.moved, nullptr);
+  EXPECT_EQ(tied.moved[1], (FloatConstant{0, 0.5f, 0, 0}));
+  const Match after_nan = Draw(motion, 2, {{0, 0, 0, 0}});
+  ASSERT_NE(after_nan.moved, nullptr);
+  EXPECT_EQ(after_nan.moved[0], (FloatConstant{0, 0, 0, 2}));
+}
+
+TEST(ObjectMotionTest, ARegisterThatChangedInOneFrameIsWeighedAgainInTheNext) {
+  ObjectMotion motion;
+  const std::vector<uint8_t> registers = {0};
+  const FloatConstant* previous = nullptr;
+  for (int frame = 0; frame < 2; ++frame) {
+    for (uint64_t draw = 0; draw < 4; ++draw) {
+      const float value = frame == 0 ? static_cast<float>(draw) : 1;
+      motion.MatchDraw(draw, Values{{value, 0, 0, 0}}, registers, previous);
+    }
+    motion.EndFrame();
+    EXPECT_EQ(motion.shared_registers()[0], frame == 1) << frame;
+  }
 }
 
 TEST(ObjectMotionTest, RegistersMostDrawsShareWithOneValueAreLeftOutOfTheComparison) {

@@ -85,6 +85,33 @@ void AddTo(Matrix& sum, const Matrix& m) {
   for (size_t i = 0; i < m.size(); ++i) sum[i] += m[i];
 }
 
+// The rows of [matrix | identity] as elimination works on them, in the order of `order`: rows are
+// swapped by their places there.
+using EliminationRows = std::array<std::array<double, 8>, 4>;
+
+// One step of the elimination, for the pivot in `column`: false when the matrix is singular, its
+// pivot at or below `least`. Each step is a function of its own so that its loops have fixed
+// bounds. The left half's columns up to this one are read no more, so only the rest is worked out.
+template <int column>
+inline bool Eliminate(EliminationRows& rows, std::array<int, 4>& order, double least) {
+  int pivot = column;
+  for (int r = column + 1; r < 4; ++r) {
+    if (std::abs(rows[order[r]][column]) > std::abs(rows[order[pivot]][column])) pivot = r;
+  }
+  std::swap(order[pivot], order[column]);
+  std::array<double, 8>& row = rows[order[column]];
+  const double scale = row[column];
+  if (!(std::abs(scale) > least)) return false;
+  for (int c = column + 1; c < 8; ++c) row[c] /= scale;
+  for (int r = 0; r < 4; ++r) {
+    if (r == column) continue;
+    std::array<double, 8>& other = rows[order[r]];
+    const double factor = other[column];
+    for (int c = column + 1; c < 8; ++c) other[c] -= factor * row[c];
+  }
+  return true;
+}
+
 using Point = std::array<double, 4>;
 
 double Apply(const Matrix& m, int row, const Point& p) {
@@ -136,49 +163,65 @@ Matrix CameraVote::LoadMatrix(std::span<const FloatConstant> values, uint32_t fi
 }
 
 const Matrix* CameraVote::Add(const Matrix& current, const Matrix& previous) {
-  if (has_last_ && current == last_current_ && previous == last_previous_) {
-    if (!result_valid_) return nullptr;
+  if (has_last_ && current == *last_current_ && previous == *last_previous_) {
+    if (!result_) return nullptr;
     ++counted_;
     if (last_candidate_ >= 0) {
       Candidate& candidate = candidates_[last_candidate_];
       ++candidate.votes;
-      AddTo(candidate.sum, result_);
+      AddTo(candidate.sum, *result_);
     }
-    return &result_;
+    return result_;
   }
-  has_last_ = true;
-  last_current_ = current;
-  last_previous_ = previous;
-  result_valid_ = false;
-  last_candidate_ = -1;
-
   Inversion& inversion = NextInversion(current);
-  if (!inversion.invertible) return nullptr;
+  has_last_ = true;
+  last_current_ = &inversion.matrix;
+  result_ = nullptr;
+  last_candidate_ = -1;
   // A draw that stands still carries the very same matrix in both frames: compared by bits, as
   // the kept inversions are.
-  if (std::memcmp(previous.data(), current.data(), sizeof(Matrix)) != 0) {
-    result_ = Reprojection(previous, inversion.inverse);
+  const bool still = std::memcmp(previous.data(), current.data(), sizeof(Matrix)) == 0;
+  if (still) {
+    last_previous_ = &inversion.matrix;
   } else {
-    if (!inversion.has_still) inversion.still = Reprojection(previous, inversion.inverse);
-    inversion.has_still = true;
-    result_ = inversion.still;
+    last_previous_copy_ = previous;
+    last_previous_ = &last_previous_copy_;
   }
+  if (!inversion.invertible) return nullptr;
+  double largest = 0;
+  result_ = still ? &StillReprojection(inversion, largest)
+                  : &MovedReprojection(previous, inversion, largest);
   ++counted_;
-  result_valid_ = true;
 
-  const double largest = LargestMagnitude(result_);
   for (size_t i = 0; i < candidates_.size(); ++i) {
-    if (!Matches(candidates_[i].reference, candidates_[i].largest, result_, largest)) continue;
+    if (!Matches(candidates_[i].reference, candidates_[i].largest, *result_, largest)) continue;
     ++candidates_[i].votes;
-    AddTo(candidates_[i].sum, result_);
+    AddTo(candidates_[i].sum, *result_);
     last_candidate_ = static_cast<int32_t>(i);
-    return &result_;
+    return result_;
   }
   if (candidates_.size() < kMostCandidates) {
-    candidates_.push_back({result_, result_, 1, largest});
+    candidates_.push_back({*result_, *result_, 1, largest});
     last_candidate_ = static_cast<int32_t>(candidates_.size() - 1);
   }
-  return &result_;
+  return result_;
+}
+
+const Matrix& CameraVote::MovedReprojection(const Matrix& previous, const Inversion& inversion,
+                                            double& largest) {
+  moved_result_ = Reprojection(previous, inversion.inverse);
+  largest = LargestMagnitude(moved_result_);
+  return moved_result_;
+}
+
+const Matrix& CameraVote::StillReprojection(Inversion& inversion, double& largest) {
+  if (!inversion.has_still) {
+    inversion.still = Reprojection(inversion.matrix, inversion.inverse);
+    inversion.still_largest = LargestMagnitude(inversion.still);
+    inversion.has_still = true;
+  }
+  largest = inversion.still_largest;
+  return inversion.still;
 }
 
 bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) const {
@@ -195,15 +238,19 @@ bool CameraVote::Winner(Matrix& matrix, uint32_t& votes, uint32_t& counted) cons
 }
 
 CameraVote::Inversion& CameraVote::NextInversion(const Matrix& matrix) {
-  const size_t place = inversions_.size();
+  const size_t place = inverted_;
   Inversion* inversion = &unkept_;
   if (place < kMostKeptInversions) {
-    // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
-    if (place < last_inversions_.size() &&
-        std::memcmp(last_inversions_[place].matrix.data(), matrix.data(), sizeof(Matrix)) == 0) {
-      return inversions_.emplace_back(last_inversions_[place]);
+    ++inverted_;
+    if (place == inversions_.size()) {
+      inversion = &inversions_.emplace_back();
+    } else {
+      inversion = &inversions_[place];
+      // By bits, not by value: a NaN must find its own entry, and -0 may invert otherwise than 0.
+      if (std::memcmp(inversion->matrix.data(), matrix.data(), sizeof(Matrix)) == 0) {
+        return *inversion;
+      }
     }
-    inversion = &inversions_.emplace_back();
   }
   inversion->matrix = matrix;
   inversion->invertible = InvertMatrix(matrix, inversion->inverse);
@@ -212,16 +259,16 @@ CameraVote::Inversion& CameraVote::NextInversion(const Matrix& matrix) {
 }
 
 void CameraVote::Reset() {
-  std::swap(inversions_, last_inversions_);
-  inversions_.clear();
+  inverted_ = 0;
   candidates_.clear();
   counted_ = 0;
   has_last_ = false;
+  result_ = nullptr;
 }
 
 bool InvertMatrix(const Matrix& matrix, Matrix& inverse) {
   // Gauss-Jordan elimination with partial pivoting, on [matrix | identity].
-  std::array<std::array<double, 8>, 4> rows{};
+  EliminationRows rows{};
   double largest = 0;
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) {
@@ -231,24 +278,14 @@ bool InvertMatrix(const Matrix& matrix, Matrix& inverse) {
     rows[r][4 + r] = 1;
   }
   if (!(largest > 0)) return false;
-  for (int column = 0; column < 4; ++column) {
-    int pivot = column;
-    for (int r = column + 1; r < 4; ++r) {
-      if (std::abs(rows[r][column]) > std::abs(rows[pivot][column])) pivot = r;
-    }
-    if (!(std::abs(rows[pivot][column]) > kSingular * largest)) return false;
-    std::swap(rows[pivot], rows[column]);
-    // The left half's columns up to this one are read no more, so only the rest is worked out.
-    const double scale = rows[column][column];
-    for (int c = column + 1; c < 8; ++c) rows[column][c] /= scale;
-    for (int r = 0; r < 4; ++r) {
-      if (r == column) continue;
-      const double factor = rows[r][column];
-      for (int c = column + 1; c < 8; ++c) rows[r][c] -= factor * rows[column][c];
-    }
+  std::array<int, 4> order = {0, 1, 2, 3};
+  const double least = kSingular * largest;
+  if (!Eliminate<0>(rows, order, least) || !Eliminate<1>(rows, order, least) ||
+      !Eliminate<2>(rows, order, least) || !Eliminate<3>(rows, order, least)) {
+    return false;
   }
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) inverse[r * 4 + c] = rows[r][4 + c];
+    for (int c = 0; c < 4; ++c) inverse[r * 4 + c] = rows[order[r]][4 + c];
   }
   return true;
 }

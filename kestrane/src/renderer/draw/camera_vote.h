@@ -55,30 +55,41 @@ class CameraVote {
     Matrix matrix{};
     Matrix inverse{};
     Matrix still{};  // The reprojection from `matrix` to itself, once asked for.
+    double still_largest = 0;  // The largest magnitude in `still`, NaNs left out.
     bool invertible = false;
     bool has_still = false;
   };
-  // As many inversions as a view keeps (about 1.6 MB, and the view before keeps as many); the
-  // draws after them invert anew.
+  // As many inversions as a view keeps (about 1.6 MB); the draws after them invert anew.
   static constexpr size_t kMostKeptInversions = 4096;
 
   // The inversion of the matrix of this view's next Add that is not a repeat. A view whose camera
   // has not moved draws what the view before drew, in the same order, so each such Add is
-  // answered by the inversion at its place in the view before when that is of the same matrix.
-  // Read in order, the kept inversions come to the processor ahead of their use.
+  // answered by the inversion at its place in the views before when that is of the same matrix;
+  // otherwise the new one takes that place. Read in order and in place, the kept inversions come
+  // to the processor ahead of their use, and none is copied.
   Inversion& NextInversion(const Matrix& matrix);
+  // A reprojection and its largest magnitude: from `previous` through `inversion`, or from the
+  // inversion's own matrix to itself, which is kept with it.
+  const Matrix& MovedReprojection(const Matrix& previous, const Inversion& inversion,
+                                  double& largest);
+  const Matrix& StillReprojection(Inversion& inversion, double& largest);
 
   std::vector<Candidate> candidates_;
   uint32_t counted_ = 0;
+  // The matrices of the last Add that was not a repeat: `last_current_` points at the bits of its
+  // inversion's matrix, which stay until the next such Add; `last_previous_` too when both were
+  // the same, else at a copy.
   bool has_last_ = false;
-  Matrix last_current_{};
-  Matrix last_previous_{};
+  const Matrix* last_current_ = nullptr;
+  const Matrix* last_previous_ = nullptr;
+  Matrix last_previous_copy_{};
   int32_t last_candidate_ = -1;
-  bool result_valid_ = false;
-  Matrix result_{};
-  // This view's inversions and those of the view before, in the order of their Adds.
+  const Matrix* result_ = nullptr;  // Null when the last current matrix was singular.
+  Matrix moved_result_{};           // A reprojection between two different matrices.
+  // The inversions of this view and of the views before, by the places of this view's Adds: the
+  // first `inverted_` are this view's.
   std::vector<Inversion> inversions_;
-  std::vector<Inversion> last_inversions_;
+  size_t inverted_ = 0;
   Inversion unkept_;  // An inversion beyond those a view keeps.
 };
 

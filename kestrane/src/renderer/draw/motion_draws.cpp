@@ -80,21 +80,23 @@ void MotionDraws::KeepMotionDraw(const Source& source) {
   PipelineCache::Pipeline* pipeline = MotionPipeline(source);
   if (!pipeline) return;
 
+  // Filled in place: a draw kept is about a kilobyte, and a temporary would be copied once more.
   const qor::graphics::RegisterFile& registers = parts_.registers;
-  MotionDraw& kept = draws_.emplace_back(MotionDraw{.pipeline = pipeline,
-                                                    .floats = floats_.size(),
-                                                    .float_count = source.current.size(),
-                                                    .system_constants = *source.system_constants,
-                                                    .viewport = source.host->viewport,
-                                                    .scissor = source.host->scissor,
-                                                    .index_type = source.host->index_type,
-                                                    .indices = source.host->indices,
-                                                    .count = source.host->count});
-  if (source.reprojection) kept.reprojection = *source.reprojection;
+  MotionDraw& kept = draws_.emplace_back();
+  kept.pipeline = pipeline;
+  kept.floats = floats_.size();
+  kept.float_count = source.current.size();
+  kept.system_constants = *source.system_constants;
   std::memcpy(&kept.bool_loop_constants, &registers[reg::SHADER_CONSTANT_BOOL_000_031],
               sizeof(kept.bool_loop_constants));
   std::memcpy(&kept.fetch_constants, &registers[reg::SHADER_CONSTANT_FETCH_00_0],
               sizeof(kept.fetch_constants));
+  kept.viewport = source.host->viewport;
+  kept.scissor = source.host->scissor;
+  kept.index_type = source.host->index_type;
+  kept.indices = source.host->indices;
+  kept.count = source.host->count;
+  if (source.reprojection) kept.reprojection = *source.reprojection;
   floats_.insert(floats_.end(), source.current.begin(), source.current.end());
   floats_.insert(floats_.end(), source.previous, source.previous + source.current.size());
 }
