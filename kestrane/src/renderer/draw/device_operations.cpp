@@ -20,17 +20,16 @@ void Draw(gpu::Context& context, const HostDraw& draw) {
   if (draw.tag != 0) context.TagLastDraw(draw.tag);
 }
 
-void DrawAgain(gpu::Context& context, const HostDraw& draw) {
-  if (!context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
+void DrawOrRedraw(gpu::Context& context, const HostDraw& draw, bool again) {
+  if (!again || !context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
 }
 
 }  // namespace
 
 void RecordDraw(RecordQueue& queue, const HostDraw& draw, bool again) {
+  if (!queue.Recording()) return DrawOrRedraw(queue.context(), draw, again);
   // Only a recorded draw needs a copy.
-  const auto draw_in = again ? DrawAgain : Draw;
-  if (!queue.Recording()) return draw_in(queue.context(), draw);
-  queue.Run([draw, draw_in](gpu::Context& context) { draw_in(context, draw); });
+  queue.Run([draw, again](gpu::Context& context) { DrawOrRedraw(context, draw, again); });
 }
 
 void BufferWrite::RecordCopy() {
