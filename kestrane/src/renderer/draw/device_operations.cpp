@@ -3,7 +3,8 @@
 namespace kestrane {
 namespace {
 
-void Draw(gpu::Context& context, const HostDraw& draw) {
+// Out of line: a redraw that succeeds then needs no stack frame of its size.
+__attribute__((noinline)) void Draw(gpu::Context& context, const HostDraw& draw) {
   context.SetTargets(draw.targets);
   context.SetPipeline(draw.pipeline);
   context.SetBindings(draw.bindings);

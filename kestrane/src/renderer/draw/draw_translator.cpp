@@ -137,7 +137,12 @@ DrawTranslator::DrawTranslator(DrawParts& parts)
 bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& targets,
                           const DrawInputs& inputs) {
   ++statistics_.draw_calls;
-  if (steady_ && StaysSteady(command, targets, inputs)) return DrawSteady(inputs);
+  // Before the primitive's processing, which the steady path also runs for indices in memory.
+  const uint64_t uploads_before = parts_.guest_memory.total_uploads();
+  if (steady_ && StaysSteady(command, targets, inputs)) {
+    if (SamePrimitive(inputs)) return DrawSteady(inputs, uploads_before);
+    steady_.reset();
+  }
   // Whatever this draw finds or fails at, the record no longer describes the last draw.
   steady_.reset();
   written_since_steady_ = 0;
@@ -147,7 +152,7 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
       .inputs = inputs,
       .multisampled = registers_.Get<reg::SurfaceInfo>().msaa_samples != xenos::MsaaSamples::k1X,
       .prepared_ahead = inputs.prepared_ahead && !ahead_overwritten_,
-      .uploads_before = parts_.guest_memory.total_uploads(),
+      .uploads_before = uploads_before,
       .state = {registers_, draw_util::EffectiveDepthControl(registers_),
                 DrawsPolygons(registers_)},
   };
@@ -239,12 +244,23 @@ bool DrawTranslator::SameKeptTargets() const {
   return true;
 }
 
-bool DrawTranslator::DrawSteady(const DrawInputs& inputs) {
+// The game may have rewritten its indices in place, and they may need converting again. When the
+// answer differs, the full path processes them again; a converted copy of this answer is then left
+// unused in the frame's buffer.
+bool DrawTranslator::SamePrimitive(const DrawInputs& inputs) {
+  const SteadyRecord& steady = *steady_;
+  if (!steady.processes_primitive) return true;
+  if (inputs.prepared_ahead && !ahead_overwritten_) parts_.primitives.SkipIndexRequest();
+  const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
+  return primitive && *primitive == steady.draw->primitive;
+}
+
+bool DrawTranslator::DrawSteady(const DrawInputs& inputs, uint64_t uploads_before) {
   SteadyRecord& steady = *steady_;
   PendingDraw& draw = *steady.draw;
   view_.ForgetDraw();
   // Without the host's surface in the registers: the steady steps read none of those registers.
-  RequestSteadyMemory(steady, inputs);
+  RequestSteadyMemory(steady, inputs, uploads_before);
   if (!BindTextures(draw)) {
     steady_.reset();
     return false;
@@ -269,9 +285,9 @@ bool DrawTranslator::DrawSteady(const DrawInputs& inputs) {
   return true;
 }
 
-void DrawTranslator::RequestSteadyMemory(const SteadyRecord& steady, const DrawInputs& inputs) {
+void DrawTranslator::RequestSteadyMemory(const SteadyRecord& steady, const DrawInputs& inputs,
+                                         uint64_t uploads_before) {
   GuestMemory& memory = parts_.guest_memory;
-  const uint64_t uploads_before = memory.total_uploads();
   parts_.guest_textures.RequestTextures(steady.draw->fetch_mask);
   if (!inputs.prepared_ahead || ahead_overwritten_) {
     for (uint32_t i = 0; i < steady.vertex_range_count; ++i) {
@@ -299,12 +315,10 @@ gpu::Pipeline* DrawTranslator::SteadyHostPipeline(const PendingDraw& draw,
 void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host) {
   const DrawInputs& inputs = draw.inputs;
   const uint64_t frame = parts_.device.frames_executed();
-  // The view's questions read the constants and may move the viewport. Indices from memory are
-  // processed at every draw: the game may have rewritten them in place. A logged draw is logged
+  // The view's questions read the constants and may move the viewport. A logged draw is logged
   // by the full path.
   if (inputs.detect_view_start || inputs.ao_capture || inputs.jitter ||
-      inputs.jitter_after_upscale || automatic_primitive_frame_ != frame ||
-      draws_logged_ < cvars::kestrane_draw_log()) {
+      inputs.jitter_after_upscale || draws_logged_ < cvars::kestrane_draw_log()) {
     return;
   }
   // Read before the option itself: an option changed in between moves the generation again.
@@ -318,6 +332,14 @@ void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& h
   steady.inputs = inputs;
   steady.frame = frame;
   steady.options = options;
+  // Indices from memory are processed at every draw, as the full path does. A converted copy of
+  // short ones is made anew each time, and so would be made twice by every draw.
+  steady.processes_primitive = automatic_primitive_frame_ != frame;
+  if (steady.processes_primitive &&
+      draw.primitive.index_source == qor::graphics::IndexSource::kConverted) {
+    steady_.reset();
+    return;
+  }
   // A shader that has nothing to specialize never gets a variant.
   steady.specializable = draw.pixel_shader && draw.pipeline->uses_signature &&
                          parts_.shader_cache.specialize() &&

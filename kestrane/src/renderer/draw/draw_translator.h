@@ -123,9 +123,12 @@ class DrawTranslator {
   bool SameKeptTargets() const;
   static bool SameTargets(const DrawTargets& a, const DrawTargets& b);
   static bool SameInputs(const DrawInputs& a, const DrawInputs& b);
-  bool DrawSteady(const DrawInputs& inputs);
+  // Whether a draw of indices in memory processes them as the record's draw did.
+  bool SamePrimitive(const DrawInputs& inputs);
+  bool DrawSteady(const DrawInputs& inputs, uint64_t uploads_before);
   // The record's vertices, textures and any index upload; a steady draw has no captured ranges.
-  void RequestSteadyMemory(const SteadyRecord& steady, const DrawInputs& inputs);
+  void RequestSteadyMemory(const SteadyRecord& steady, const DrawInputs& inputs,
+                           uint64_t uploads_before);
   // The record's pipeline while its ready variant still follows the system constants.
   gpu::Pipeline* SteadyHostPipeline(const PendingDraw& draw, gpu::Pipeline* recorded);
   // After a draw was recorded on the full path, with `host` as it was recorded.
@@ -337,6 +340,7 @@ class DrawTranslator {
     DrawInputs inputs;
     uint64_t frame = 0;
     uint32_t options = 0;  // qor::graphics::CvarCacheGeneration.
+    bool processes_primitive = false;  // Its indices are not automatic.
     // A specialized variant follows the system constants, which a texture can change.
     bool specializable = false;
     // What the steady steps take from the draw, which are those of the full path after its vertex
