@@ -25,12 +25,16 @@ void DrawOrRedraw(gpu::Context& context, const HostDraw& draw, bool again) {
   if (!again || !context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
 }
 
+// Only a recorded draw needs a copy; out of line, so that a draw made at once copies nothing.
+__attribute__((noinline)) void RecordCopy(RecordQueue& queue, const HostDraw& draw, bool again) {
+  queue.Run([draw, again](gpu::Context& context) { DrawOrRedraw(context, draw, again); });
+}
+
 }  // namespace
 
 void RecordDraw(RecordQueue& queue, const HostDraw& draw, bool again) {
-  if (!queue.Recording()) return DrawOrRedraw(queue.context(), draw, again);
-  // Only a recorded draw needs a copy.
-  queue.Run([draw, again](gpu::Context& context) { DrawOrRedraw(context, draw, again); });
+  if (queue.Recording()) return RecordCopy(queue, draw, again);
+  DrawOrRedraw(queue.context(), draw, again);
 }
 
 void BufferWrite::RecordCopy() {

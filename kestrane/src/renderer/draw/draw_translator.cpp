@@ -182,8 +182,9 @@ bool DrawTranslator::DrawInternal(PendingDraw& draw) {
 // What the steady steps read themselves may change: the float constants, the textures and their
 // fetch constants, the bool and loop constants' block and the system constants' (both compared
 // there), guest memory and whether the look-ahead has requested it (DrawInputs::prepared_ahead,
-// ahead_overwritten_). A tiled pass keeps the path: whether the draw is tiled is one of the inputs,
-// and its changes of the surface's registers are noted as writes.
+// ahead_overwritten_), and the indices in memory, which SamePrimitive processes again. A tiled
+// pass keeps the path: whether the draw is tiled is one of the inputs, and its changes of the
+// surface's registers are noted as writes.
 bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTargets& targets,
                                  const DrawInputs& inputs) {
   static constexpr RegisterGroups kFloatGroup = RegisterGroupsOf(reg::SHADER_CONSTANT_000_X, 1);
