@@ -133,17 +133,41 @@ TEST_F(SteadyPathTest, ADrawThatIsSkippedWhileCompilingKeepsNoSteadyRecord) {
   EXPECT_EQ(TakePicture(), kFull);
 }
 
-// The game may rewrite its indices in place between two draws.
-TEST_F(SteadyPathTest, DrawsOfIndicesInMemoryTakeTheFullPath) {
-  game().SetIndices(game().CreateIndexBuffer(std::vector<uint16_t>{0, 1, 2, 3}));
-  for (int i = 0; i < 3; ++i) {
-    path().TakeStatistics();
-    game().DrawIndexed(Primitive::kTriangleStrip, 4);
-    const DrawStatistics counts = path().TakeStatistics();
-    EXPECT_EQ(counts.drawn, 1u);
-    EXPECT_EQ(counts.steady_path_draws, 0u);
+// The game may rewrite its indices in place between two draws. The host draws from them, or from a
+// converted copy, which takes the full path: short indices are converted anew at every draw.
+TEST_F(SteadyPathTest, DrawsOfIndicesInMemorySeeThemRewrittenInPlace) {
+  std::array<Point, 8> both{};
+  std::ranges::copy(kLeftHalf, std::ranges::copy(kWholeTarget, both.begin()).out);
+  game().SetVertices(game().CreateVertexBuffer(both));
+  const struct {
+    const char* name;
+    Primitive primitive;
+    std::vector<uint16_t> whole;
+    std::vector<uint16_t> left;
+    uint32_t steady;  // Of each draw after the first.
+  } cases[] = {
+      {"strip", Primitive::kTriangleStrip, {0, 1, 2, 3}, {4, 5, 6, 7}, 1},
+      {"quad, converted", Primitive::kQuadList, {0, 1, 3, 2}, {4, 5, 7, 6}, 0},
+  };
+  for (const auto& [name, primitive, whole, left, steady] : cases) {
+    SCOPED_TRACE(name);
+    const d3d::IndexBuffer indices = game().CreateIndexBuffer(whole);
+    game().SetIndices(indices);
+    const auto draw = [&, primitive = primitive] {
+      path().TakeStatistics();
+      game().DrawIndexed(primitive, 4);
+      const DrawStatistics counts = path().TakeStatistics();
+      EXPECT_EQ(counts.drawn, 1u);
+      return counts.steady_path_draws;
+    };
+    draw();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(draw(), steady);
+    EXPECT_EQ(TakePicture(), kFull);
+
+    game().Upload(indices, left);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(draw(), steady);
+    EXPECT_EQ(TakePicture(), kLeft);
   }
-  EXPECT_EQ(TakePicture(), kFull);
 }
 
 // A jittered draw moves its viewport, and a search for the camera reads the constants.

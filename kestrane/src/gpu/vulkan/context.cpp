@@ -155,13 +155,18 @@ bool VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
   // Only the set has changed: the targets' formats, the viewport and the bound buffers are as the
   // last draw found them. A dynamic index buffer may have moved in the heap, so it is bound again.
   const bool buffers = redraw.indexed || pipeline_->has_vertex_input();
-  if (!Accept(buffers ? PrepareDraw(redraw.indexed) : PrepareResources())) {
-    redraw_.reset();
-    return true;
+  // A set that a draw of this pipeline found ready, with nothing that its check reads changed
+  // since, needs neither the check nor a pass begun: the stamp holds whether one was open.
+  const bool prepared = !buffers && set_ && set_->prepared == PreparedNow() && in_pass_;
+  if (!prepared) {
+    if (!Accept(buffers ? PrepareDraw(redraw.indexed) : PrepareResources())) {
+      redraw_.reset();
+      return true;
+    }
+    // A barrier for a newly bound texture ends the pass; what is bound outlives it.
+    BeginPass();
+    if (buffers) BindBuffers(redraw.indexed);
   }
-  // A barrier for a newly bound texture ends the pass; what is bound outlives it.
-  BeginPass();
-  if (buffers) BindBuffers(redraw.indexed);
   if (!BindResources(pipeline_->bind_point(), pipeline_->layout())) {
     redraw_.reset();
     return true;

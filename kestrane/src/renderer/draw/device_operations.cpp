@@ -3,7 +3,8 @@
 namespace kestrane {
 namespace {
 
-void Draw(gpu::Context& context, const HostDraw& draw) {
+// Out of line: a redraw that succeeds then needs no stack frame of its size.
+__attribute__((noinline)) void Draw(gpu::Context& context, const HostDraw& draw) {
   context.SetTargets(draw.targets);
   context.SetPipeline(draw.pipeline);
   context.SetBindings(draw.bindings);
@@ -20,17 +21,20 @@ void Draw(gpu::Context& context, const HostDraw& draw) {
   if (draw.tag != 0) context.TagLastDraw(draw.tag);
 }
 
-void DrawAgain(gpu::Context& context, const HostDraw& draw) {
-  if (!context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
+void DrawOrRedraw(gpu::Context& context, const HostDraw& draw, bool again) {
+  if (!again || !context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
+}
+
+// Only a recorded draw needs a copy; out of line, so that a draw made at once copies nothing.
+__attribute__((noinline)) void RecordCopy(RecordQueue& queue, const HostDraw& draw, bool again) {
+  queue.Run([draw, again](gpu::Context& context) { DrawOrRedraw(context, draw, again); });
 }
 
 }  // namespace
 
 void RecordDraw(RecordQueue& queue, const HostDraw& draw, bool again) {
-  // Only a recorded draw needs a copy.
-  const auto draw_in = again ? DrawAgain : Draw;
-  if (!queue.Recording()) return draw_in(queue.context(), draw);
-  queue.Run([draw, draw_in](gpu::Context& context) { draw_in(context, draw); });
+  if (queue.Recording()) return RecordCopy(queue, draw, again);
+  DrawOrRedraw(queue.context(), draw, again);
 }
 
 void BufferWrite::RecordCopy() {

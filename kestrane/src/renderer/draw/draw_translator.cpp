@@ -26,39 +26,6 @@ namespace draw_util = qor::graphics::draw_util;
 namespace reg = qor::graphics::reg;
 namespace xenos = qor::graphics::xenos;
 
-// A draw on its way through the steps; each fills in the next group.
-struct PendingDraw {
-  const renderer::Command& command;
-  const DrawTargets& offered_targets;
-  const DrawInputs& inputs;
-  const bool multisampled;  // In the game.
-  const bool prepared_ahead;
-  const uint64_t uploads_before;
-
-  GuestDrawState state;
-  GuestShader* vertex_shader = nullptr;
-  GuestShader* pixel_shader = nullptr;  // Null also when it can have no effect.
-
-  qor::graphics::ProcessedDraw primitive{};
-  gpu::Topology topology{};
-
-  Modifications modifications{};
-  gpu::Shader* host_vertex_shader = nullptr;
-  gpu::Shader* host_pixel_shader = nullptr;
-  std::optional<Timing::Clock::time_point> waiting_since{};
-
-  UsedTargets targets{};
-
-  PipelineKey key{};
-  bool blended_by_alpha = false;
-  PipelineCache::Pipeline* pipeline = nullptr;
-
-  const DrawArea* area = nullptr;
-
-  uint32_t fetch_mask = 0;  // The textures of both shaders.
-  gpu::BindingSet* bindings = nullptr;
-};
-
 namespace {
 
 using qor::graphics::RegisterFile;
@@ -170,32 +137,11 @@ DrawTranslator::DrawTranslator(DrawParts& parts)
 bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& targets,
                           const DrawInputs& inputs) {
   ++statistics_.draw_calls;
+  // Before the primitive's processing, which the steady path also runs for indices in memory.
+  const uint64_t uploads_before = parts_.guest_memory.total_uploads();
   if (steady_ && StaysSteady(command, targets, inputs)) {
-    const SteadyRecord& steady = *steady_;
-    PendingDraw draw{
-        .command = command,
-        .offered_targets = targets,
-        .inputs = inputs,
-        .multisampled = steady.multisampled,
-        .prepared_ahead = inputs.prepared_ahead && !ahead_overwritten_,
-        .uploads_before = parts_.guest_memory.total_uploads(),
-        .state = {registers_, steady.depth_control, steady.polygonal},
-        .vertex_shader = steady.vertex_shader,
-        .pixel_shader = steady.pixel_shader,
-        .primitive = last_primitive_,
-        .topology = steady.topology,
-        .modifications = steady.modifications,
-        .host_vertex_shader = steady.host_vertex_shader,
-        .host_pixel_shader = steady.host_pixel_shader,
-        .targets = last_targets_,
-        .key = last_key_,
-        .blended_by_alpha = last_blended_by_alpha_,
-        .pipeline = last_pipeline_,
-        .area = &area_,
-    };
-    view_.ForgetDraw();
-    // Without the host's surface in the registers: the steady steps read none of those registers.
-    return DrawSteady(draw);
+    if (SamePrimitive(inputs)) return DrawSteady(inputs, uploads_before);
+    steady_.reset();
   }
   // Whatever this draw finds or fails at, the record no longer describes the last draw.
   steady_.reset();
@@ -206,7 +152,7 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
       .inputs = inputs,
       .multisampled = registers_.Get<reg::SurfaceInfo>().msaa_samples != xenos::MsaaSamples::k1X,
       .prepared_ahead = inputs.prepared_ahead && !ahead_overwritten_,
-      .uploads_before = parts_.guest_memory.total_uploads(),
+      .uploads_before = uploads_before,
       .state = {registers_, draw_util::EffectiveDepthControl(registers_),
                 DrawsPolygons(registers_)},
   };
@@ -236,8 +182,9 @@ bool DrawTranslator::DrawInternal(PendingDraw& draw) {
 // What the steady steps read themselves may change: the float constants, the textures and their
 // fetch constants, the bool and loop constants' block and the system constants' (both compared
 // there), guest memory and whether the look-ahead has requested it (DrawInputs::prepared_ahead,
-// ahead_overwritten_). A tiled pass keeps the path: whether the draw is tiled is one of the inputs,
-// and its changes of the surface's registers are noted as writes.
+// ahead_overwritten_), and the indices in memory, which SamePrimitive processes again. A tiled
+// pass keeps the path: whether the draw is tiled is one of the inputs, and its changes of the
+// surface's registers are noted as writes.
 bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTargets& targets,
                                  const DrawInputs& inputs) {
   static constexpr RegisterGroups kFloatGroup = RegisterGroupsOf(reg::SHADER_CONSTANT_000_X, 1);
@@ -246,19 +193,16 @@ bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTar
   const SteadyRecord& steady = *steady_;
   const RegisterGroups written = std::exchange(written_since_steady_, 0);
   // Programs never change, so the same programs give the same guest shaders. Captured bytes may
-  // replace what an earlier request found, so the full path uploads them.
+  // replace what an earlier request found, so the full path uploads them. The options' generation
+  // stands for every option that the full path reads, such as the half-pixel offset of the area.
   const bool same = (written & ~(kFloatGroup | kFetchGroup)) == 0 &&
                     command.vertex_program == steady.vertex_program &&
                     command.pixel_program == steady.pixel_program &&
-                    command.InlineRanges().empty() && SameTargets(targets, steady.offered) &&
+                    command.inline_range_count == 0 && SameTargets(targets, steady.offered) &&
                     SameInputs(inputs, steady.inputs) &&
                     parts_.device.frames_executed() == steady.frame &&
-                    ((written & kFetchGroup) == 0 || SameVertexFetches()) &&
-                    // A target made where an old one was may differ.
-                    SameTargetFacts() && ViewsOf(last_targets_) == steady.host.targets &&
-                    last_targets_.first->guest_width == area_inputs_.guest_width &&
-                    last_targets_.first->guest_height == area_inputs_.guest_height &&
-                    qor::graphics::HalfPixelOffsetFlag() == area_inputs_.half_pixel_offset;
+                    ((written & kFetchGroup) == 0 || SameVertexFetches()) && SameKeptTargets() &&
+                    qor::graphics::CvarCacheGeneration() == steady.options;
   if (same) return true;
   steady_.reset();
   return false;
@@ -288,63 +232,144 @@ bool DrawTranslator::SameVertexFetches() const {
   return true;
 }
 
-bool DrawTranslator::DrawSteady(PendingDraw& draw) {
-  RequestGuestMemory(draw);
+bool DrawTranslator::SameKeptTargets() const {
+  const SteadyRecord& steady = *steady_;
+  for (uint32_t i = 0; i < steady.target_count; ++i) {
+    const SteadyRecord::KeptTarget& kept = steady.targets[i];
+    const RenderTarget& target = *kept.target;
+    if (target.target_view != kept.view || target.guest_width != kept.guest_width ||
+        target.guest_height != kept.guest_height || FactsOf(target) != kept.facts) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The game may have rewritten its indices in place, and they may need converting again. When the
+// answer differs, the full path processes them again; a converted copy of this answer is then left
+// unused in the frame's buffer.
+bool DrawTranslator::SamePrimitive(const DrawInputs& inputs) {
+  const SteadyRecord& steady = *steady_;
+  if (!steady.processes_primitive) return true;
+  if (inputs.prepared_ahead && !ahead_overwritten_) parts_.primitives.SkipIndexRequest();
+  const std::optional<qor::graphics::ProcessedDraw> primitive = parts_.primitives.Process();
+  return primitive && *primitive == steady.draw->primitive;
+}
+
+bool DrawTranslator::DrawSteady(const DrawInputs& inputs, uint64_t uploads_before) {
+  SteadyRecord& steady = *steady_;
+  PendingDraw& draw = *steady.draw;
+  view_.ForgetDraw();
+  // Without the host's surface in the registers: the steady steps read none of those registers.
+  RequestSteadyMemory(steady, inputs, uploads_before);
   if (!BindTextures(draw)) {
     steady_.reset();
     return false;
   }
   UploadConstants(draw);
 
-  HostDraw& host = steady_->host;
+  HostDraw& host = steady.host;
   host.bindings = draw.bindings;
   bool same_state = true;
-  if (steady_->specializable) {
-    gpu::Pipeline* const pipeline = HostPipeline(draw);
+  if (steady.specializable) {
+    gpu::Pipeline* const pipeline = SteadyHostPipeline(draw, host.pipeline);
     same_state = pipeline == host.pipeline;
     host.pipeline = pipeline;
   }
-  // Asks only whether the draw tests and writes depth: a draw that the view's questions concern
-  // takes the full path.
-  gpu::Viewport viewport = host.viewport;
-  AnswerViewQuestions(draw, viewport);
+  // The record's draw asks no view questions (KeepSteadyRecord), so all that the report needs is
+  // whether it tests and writes depth.
+  view_.draw_depth_test = draw.key.depth_enable != 0;
+  view_.draw_depth_write = draw.key.depth_write != 0;
   RecordDraw(parts_.device.record_queue(), host, same_state);
   ++statistics_.steady_path_draws;
   ++statistics_.drawn;
   return true;
 }
 
+void DrawTranslator::RequestSteadyMemory(const SteadyRecord& steady, const DrawInputs& inputs,
+                                         uint64_t uploads_before) {
+  GuestMemory& memory = parts_.guest_memory;
+  parts_.guest_textures.RequestTextures(steady.draw->fetch_mask);
+  if (!inputs.prepared_ahead || ahead_overwritten_) {
+    for (uint32_t i = 0; i < steady.vertex_range_count; ++i) {
+      memory.RequestRange(steady.vertex_ranges[i].start, steady.vertex_ranges[i].length);
+    }
+  }
+  if (look_ahead_ && memory.total_uploads() != uploads_before) look_ahead_();
+  if (parts_.primitives.Upload()) ++statistics_.copies;
+  memory.TransitionBuffer();
+}
+
+// SpecializedPipeline gives the same ready variant again while the system constants have not been
+// uploaded anew since it was asked for this pipeline; the generic pipeline may yet give way to a
+// variant that becomes ready, so it is asked again.
+gpu::Pipeline* DrawTranslator::SteadyHostPipeline(const PendingDraw& draw,
+                                                  gpu::Pipeline* recorded) {
+  if (last_specialized_ != draw.pipeline || recorded == draw.pipeline->pipeline.get()) {
+    return HostPipeline(draw);
+  }
+  ++statistics_.specialized_lookups;
+  ++statistics_.specialized_draws;
+  return recorded;
+}
+
 void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host) {
   const DrawInputs& inputs = draw.inputs;
   const uint64_t frame = parts_.device.frames_executed();
-  // The view's questions read the constants and may move the viewport. Indices from memory are
-  // processed at every draw: the game may have rewritten them in place. A logged draw is logged
+  // The view's questions read the constants and may move the viewport. A logged draw is logged
   // by the full path.
   if (inputs.detect_view_start || inputs.ao_capture || inputs.jitter ||
-      inputs.jitter_after_upscale || automatic_primitive_frame_ != frame ||
-      draws_logged_ < cvars::kestrane_draw_log()) {
+      inputs.jitter_after_upscale || draws_logged_ < cvars::kestrane_draw_log()) {
     return;
   }
-  SteadyRecord steady{.vertex_program = draw.command.vertex_program,
-                      .pixel_program = draw.command.pixel_program,
-                      .offered = draw.offered_targets,
-                      .inputs = inputs,
-                      .frame = frame,
-                      .multisampled = draw.multisampled,
-                      .depth_control = draw.state.depth_control,
-                      .polygonal = draw.state.polygonal,
-                      .vertex_shader = draw.vertex_shader,
-                      .pixel_shader = draw.pixel_shader,
-                      .topology = draw.topology,
-                      .modifications = draw.modifications,
-                      .host_vertex_shader = draw.host_vertex_shader,
-                      .host_pixel_shader = draw.host_pixel_shader,
-                      // A shader that has nothing to specialize never gets a variant.
-                      .specializable = draw.pixel_shader && draw.pipeline->uses_signature &&
-                                       parts_.shader_cache.specialize() &&
-                                       draw.pipeline->specialization.state !=
-                                           PipelineCache::Specialization::State::kNever,
-                      .host = host};
+  // Read before the option itself: an option changed in between moves the generation again.
+  const uint32_t options = qor::graphics::CvarCacheGeneration();
+  if (qor::graphics::HalfPixelOffsetFlag() != area_inputs_.half_pixel_offset) return;
+
+  SteadyRecord& steady = steady_.emplace();
+  steady.vertex_program = draw.command.vertex_program;
+  steady.pixel_program = draw.command.pixel_program;
+  steady.offered = draw.offered_targets;
+  steady.inputs = inputs;
+  steady.frame = frame;
+  steady.options = options;
+  // Indices from memory are processed at every draw, as the full path does. A converted copy of
+  // short ones is made anew each time, and so would be made twice by every draw.
+  steady.processes_primitive = automatic_primitive_frame_ != frame;
+  if (steady.processes_primitive &&
+      draw.primitive.index_source == qor::graphics::IndexSource::kConverted) {
+    steady_.reset();
+    return;
+  }
+  // A shader that has nothing to specialize never gets a variant.
+  steady.specializable = draw.pixel_shader && draw.pipeline->uses_signature &&
+                         parts_.shader_cache.specialize() &&
+                         draw.pipeline->specialization.state !=
+                             PipelineCache::Specialization::State::kNever;
+  steady.host = host;
+  steady.draw.emplace(PendingDraw{
+      .command = no_command_,
+      .offered_targets = steady.offered,
+      .inputs = steady.inputs,
+      .multisampled = draw.multisampled,
+      .prepared_ahead = false,
+      .uploads_before = 0,
+      .state = draw.state,
+      .vertex_shader = draw.vertex_shader,
+      .pixel_shader = draw.pixel_shader,
+      .primitive = draw.primitive,
+      .topology = draw.topology,
+      .modifications = draw.modifications,
+      .host_vertex_shader = draw.host_vertex_shader,
+      .host_pixel_shader = draw.host_pixel_shader,
+      .targets = draw.targets,
+      .key = draw.key,
+      .blended_by_alpha = draw.blended_by_alpha,
+      .pipeline = draw.pipeline,
+      .area = draw.area,
+      .fetch_mask = draw.fetch_mask,
+      .bindings = draw.bindings,
+  });
   size_t count = 0;
   ForEachVertexFetchSlot(*draw.vertex_shader, [&](uint32_t slot) {
     if (count < steady.vertex_fetches.size()) {
@@ -352,10 +377,31 @@ void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& h
     }
     ++count;
   });
-  if (count > steady.vertex_fetches.size()) return;
+  if (count > steady.vertex_fetches.size() || !KeepTargets(steady, draw.targets)) {
+    steady_.reset();
+    return;
+  }
   steady.vertex_fetch_count = static_cast<uint32_t>(count);
-  steady_ = steady;
+  ForEachVertexBuffer(*draw.vertex_shader, registers_, [&](qor::graphics::MemoryRange range) {
+    steady.vertex_ranges[steady.vertex_range_count++] = range;
+  });
   written_since_steady_ = 0;
+}
+
+bool DrawTranslator::KeepTargets(SteadyRecord& steady, const UsedTargets& targets) {
+  const auto keep = [&](const RenderTarget* target) {
+    if (!target) return;
+    steady.targets[steady.target_count++] = {.target = target,
+                                             .view = target->target_view,
+                                             .facts = FactsOf(*target),
+                                             .guest_width = target->guest_width,
+                                             .guest_height = target->guest_height};
+  };
+  std::ranges::for_each(targets.colors, keep);
+  keep(targets.depth);
+  // The area was derived from the first target's size.
+  return targets.first->guest_width == area_inputs_.guest_width &&
+         targets.first->guest_height == area_inputs_.guest_height;
 }
 
 bool DrawTranslator::FindShaders(PendingDraw& draw) {

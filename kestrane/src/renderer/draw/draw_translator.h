@@ -20,11 +20,10 @@
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
 #include "kestrane/src/renderer/draw/register_snapshot.h"
 #include "kestrane/src/renderer/draw/system_constants.h"
+#include "qorlith-sdk/src/graphics/pages.h"
 #include "qorlith-sdk/src/graphics/util/viewport.h"
 
 namespace kestrane {
-
-struct PendingDraw;
 
 // Where a draw lands in its first target.
 struct DrawArea {
@@ -34,6 +33,39 @@ struct DrawArea {
   gpu::Rect host_scissor;
   bool empty = true;  // Nothing can be drawn.
   uint32_t version = 0;  // Counts the derivations.
+};
+
+// A draw on its way through the steps; each fills in the next group.
+struct PendingDraw {
+  const renderer::Command& command;
+  const DrawTargets& offered_targets;
+  const DrawInputs& inputs;
+  const bool multisampled;  // In the game.
+  const bool prepared_ahead;
+  const uint64_t uploads_before;
+
+  GuestDrawState state;
+  GuestShader* vertex_shader = nullptr;
+  GuestShader* pixel_shader = nullptr;  // Null also when it can have no effect.
+
+  qor::graphics::ProcessedDraw primitive{};
+  gpu::Topology topology{};
+
+  Modifications modifications{};
+  gpu::Shader* host_vertex_shader = nullptr;
+  gpu::Shader* host_pixel_shader = nullptr;
+  std::optional<Timing::Clock::time_point> waiting_since{};
+
+  UsedTargets targets{};
+
+  PipelineKey key{};
+  bool blended_by_alpha = false;
+  PipelineCache::Pipeline* pipeline = nullptr;
+
+  const DrawArea* area = nullptr;
+
+  uint32_t fetch_mask = 0;  // The textures of both shaders.
+  gpu::BindingSet* bindings = nullptr;
 };
 
 class DrawTranslator {
@@ -79,6 +111,8 @@ class DrawTranslator {
     bool pipeline_creation = false;
   };
 
+  struct SteadyRecord;
+
   // The steps, in their order. One that returns false ends the draw, and has counted why.
   bool DrawInternal(PendingDraw& draw);
   // The steady path: a draw that changes nothing but float constants and textures since the last
@@ -86,11 +120,20 @@ class DrawTranslator {
   bool StaysSteady(const renderer::Command& command, const DrawTargets& targets,
                    const DrawInputs& inputs);
   bool SameVertexFetches() const;
+  bool SameKeptTargets() const;
   static bool SameTargets(const DrawTargets& a, const DrawTargets& b);
   static bool SameInputs(const DrawInputs& a, const DrawInputs& b);
-  bool DrawSteady(PendingDraw& draw);
+  // Whether a draw of indices in memory processes them as the record's draw did.
+  bool SamePrimitive(const DrawInputs& inputs);
+  bool DrawSteady(const DrawInputs& inputs, uint64_t uploads_before);
+  // The record's vertices, textures and any index upload; a steady draw has no captured ranges.
+  void RequestSteadyMemory(const SteadyRecord& steady, const DrawInputs& inputs,
+                           uint64_t uploads_before);
+  // The record's pipeline while its ready variant still follows the system constants.
+  gpu::Pipeline* SteadyHostPipeline(const PendingDraw& draw, gpu::Pipeline* recorded);
   // After a draw was recorded on the full path, with `host` as it was recorded.
   void KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host);
+  bool KeepTargets(SteadyRecord& steady, const UsedTargets& targets);
   // Whether the pixel shader matters is asked again only when the shader or one of its registers
   // has changed.
   bool FindShaders(PendingDraw& draw);
@@ -287,6 +330,7 @@ class DrawTranslator {
                                                                      *parts_.bool_loop_constants};
 
   // What the last draw that the full path recorded found, while it holds for the draws after it.
+  // It is made in place and never moved: `draw` refers to `offered` and `inputs`.
   struct SteadyRecord {
     static constexpr size_t kMostVertexFetches = 16;
 
@@ -295,26 +339,38 @@ class DrawTranslator {
     DrawTargets offered{};
     DrawInputs inputs;
     uint64_t frame = 0;
-    bool multisampled = false;
-    qor::graphics::reg::DepthControl depth_control{};
-    bool polygonal = false;
-    GuestShader* vertex_shader = nullptr;
-    GuestShader* pixel_shader = nullptr;
-    gpu::Topology topology{};
-    Modifications modifications{};
-    gpu::Shader* host_vertex_shader = nullptr;
-    gpu::Shader* host_pixel_shader = nullptr;
+    uint32_t options = 0;  // qor::graphics::CvarCacheGeneration.
+    bool processes_primitive = false;  // Its indices are not automatic.
     // A specialized variant follows the system constants, which a texture can change.
     bool specializable = false;
+    // What the steady steps take from the draw, which are those of the full path after its vertex
+    // and index requests; they read neither its command nor prepared_ahead nor uploads_before.
+    std::optional<PendingDraw> draw;
     HostDraw host;
-    // The vertex shader's vertex fetch constants: their slots and words.
+    // The targets that the draw used, as it found them: a target made where an old one was may
+    // differ.
+    struct KeptTarget {
+      const RenderTarget* target = nullptr;
+      const gpu::TextureView* view = nullptr;
+      TargetFacts facts;
+      uint32_t guest_width = 0;
+      uint32_t guest_height = 0;
+    };
+    std::array<KeptTarget, gpu::kMaxColorTargets + 1> targets{};
+    uint32_t target_count = 0;
+    // The vertex shader's vertex fetch constants: their slots and words, and the memory that they
+    // name.
     struct VertexFetch {
       uint32_t slot = 0;
       uint64_t words = 0;
     };
     std::array<VertexFetch, kMostVertexFetches> vertex_fetches{};
     uint32_t vertex_fetch_count = 0;
+    std::array<qor::graphics::MemoryRange, kMostVertexFetches> vertex_ranges{};
+    uint32_t vertex_range_count = 0;
   };
+  // The command of the record's draw: the steady steps read none.
+  const renderer::Command no_command_{};
   std::optional<SteadyRecord> steady_;
   RegisterGroups written_since_steady_ = 0;
   uint64_t draws_tagged_ = 0;  // HostDraw::tag.
