@@ -214,7 +214,9 @@ void VulkanSet::FindDynamicSources() {
     const uint32_t* source = buffer ? &buffer->heap_offset : &kNoHeapOffset;
     for (uint32_t i = 0; i < descriptors; ++i) dynamic_sources_[count++] = source;
   }
-  // Those past the count stay 0, so that sets of one layout compare by their offsets alone.
+  // Those past the count stay 0, so that sets of one layout compare by their offsets alone, and
+  // the gather may run past it to the end of its group.
+  std::fill(dynamic_sources_.begin() + count, dynamic_sources_.end(), &kNoHeapOffset);
   dynamic_ = {.count = count};
 }
 
@@ -246,8 +248,17 @@ TextureView* VulkanSet::GetTexture(Slot slot) const {
 VkDescriptorSet VulkanSet::Descriptors() {
   // The entries hold the buffers, so the sources live as long as they are listed. The count is
   // read once: the stores could alias it, and it would be read again for every offset.
-  const uint32_t count = dynamic_.count;
-  for (uint32_t i = 0; i < count; ++i) dynamic_.offsets[i] = *dynamic_sources_[i];
+  // Four at a time, without a test for each.
+  const size_t count = dynamic_.count;
+  uint32_t* const offsets = dynamic_.offsets;
+  const uint32_t* const* const sources = dynamic_sources_.data();
+  static_assert(kMaxDynamicOffsets % 4 == 0);
+  for (size_t i = 0; i < count; i += 4) {
+    offsets[i] = *sources[i];
+    offsets[i + 1] = *sources[i + 1];
+    offsets[i + 2] = *sources[i + 2];
+    offsets[i + 3] = *sources[i + 3];
+  }
   for (const Slot slot : layout_->moving_slots_) {
     const uint32_t heap_offset = HeapOffset(slot);
     if (std::exchange(entries_[slot].written_heap_offset, heap_offset) != heap_offset) {
