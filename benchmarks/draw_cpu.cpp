@@ -246,10 +246,9 @@ class RawFrame {
   void PrepareDraws() {
     for (size_t i = 0; i < kDraws; ++i) {
       void* const constants = context_.Map(*constants_);
-      vulkan::DynamicOffsets dynamic;
-      const VkDescriptorSet descriptors =
-          static_cast<vulkan::VulkanSet&>(*sets_[i % kTextures]).Descriptors(dynamic);
-      draws_[i] = {constants, dynamic.offsets[0], descriptors};
+      auto& set = static_cast<vulkan::VulkanSet&>(*sets_[i % kTextures]);
+      const VkDescriptorSet descriptors = set.Descriptors();
+      draws_[i] = {constants, set.dynamic_offsets().offsets[0], descriptors};
     }
   }
 

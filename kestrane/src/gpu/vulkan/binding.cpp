@@ -208,12 +208,16 @@ void VulkanSet::Store(Slot slot, Holds holds, Object* object, uint64_t offset, u
 }
 
 void VulkanSet::FindDynamicSources() {
-  dynamic_count_ = 0;
+  uint32_t count = 0;
   for (const auto [slot, descriptors] : layout_->dynamic_slots_) {
     const auto* buffer = static_cast<const VulkanBuffer*>(entries_[slot].object.get());
     const uint32_t* source = buffer ? &buffer->heap_offset : &kNoHeapOffset;
-    for (uint32_t i = 0; i < descriptors; ++i) dynamic_sources_[dynamic_count_++] = source;
+    for (uint32_t i = 0; i < descriptors; ++i) dynamic_sources_[count++] = source;
   }
+  // Those past the count stay 0, so that sets of one layout compare by their offsets alone, and
+  // the gather may run past it to the end of its group.
+  std::fill(dynamic_sources_.begin() + count, dynamic_sources_.end(), &kNoHeapOffset);
+  dynamic_ = {.count = count};
 }
 
 void VulkanSet::Set(Slot slot, TextureView* view) {
@@ -241,13 +245,20 @@ TextureView* VulkanSet::GetTexture(Slot slot) const {
   return static_cast<TextureView*>(object(slot));
 }
 
-VkDescriptorSet VulkanSet::Descriptors(DynamicOffsets& dynamic) {
+VkDescriptorSet VulkanSet::Descriptors() {
   // The entries hold the buffers, so the sources live as long as they are listed. The count is
   // read once: the stores could alias it, and it would be read again for every offset.
-  uint32_t* const offsets = dynamic.offsets + dynamic.count;
-  const uint32_t count = dynamic_count_;
-  for (uint32_t i = 0; i < count; ++i) offsets[i] = *dynamic_sources_[i];
-  dynamic.count += count;
+  // Four at a time, without a test for each.
+  const size_t count = dynamic_.count;
+  uint32_t* const offsets = dynamic_.offsets;
+  const uint32_t* const* const sources = dynamic_sources_.data();
+  static_assert(kMaxDynamicOffsets % 4 == 0);
+  for (size_t i = 0; i < count; i += 4) {
+    offsets[i] = *sources[i];
+    offsets[i + 1] = *sources[i + 1];
+    offsets[i + 2] = *sources[i + 2];
+    offsets[i + 3] = *sources[i + 3];
+  }
   for (const Slot slot : layout_->moving_slots_) {
     const uint32_t heap_offset = HeapOffset(slot);
     if (std::exchange(entries_[slot].written_heap_offset, heap_offset) != heap_offset) {

@@ -108,7 +108,9 @@ class VulkanSet final : public BindingSet {
   Object* object(Slot slot) const { return entries_[slot].object.get(); }
 
   // The context's thread: descriptors that match the entries as they are now; null on failure.
-  VkDescriptorSet Descriptors(DynamicOffsets& dynamic);
+  // Their dynamic offsets are then those of dynamic_offsets().
+  VkDescriptorSet Descriptors();
+  const DynamicOffsets& dynamic_offsets() const { return dynamic_; }
 
   // When a context last found everything in the set ready for a pipeline's draw. A change of an
   // entry forgets it.
@@ -140,7 +142,8 @@ class VulkanSet final : public BindingSet {
   // entry holds, or kNoHeapOffset for an empty slot.
   static constexpr uint32_t kNoHeapOffset = 0;
   std::array<const uint32_t*, kMaxDynamicOffsets> dynamic_sources_{};
-  uint32_t dynamic_count_ = 0;
+  // Gathered in place, so that a draw neither clears nor appends to a copy.
+  DynamicOffsets dynamic_;
   VkDescriptorSet descriptors_ = VK_NULL_HANDLE;
   bool changed_ = true;
 };

@@ -300,9 +300,9 @@ bool VulkanContext::BindPipelineAndResources() {
 
 bool VulkanContext::BindResources(VkPipelineBindPoint bind_point, const VulkanLayout& layout) {
   if (layout.resources().empty()) return true;
-  DynamicOffsets dynamic;
-  const VkDescriptorSet descriptors = set_->Descriptors(dynamic);
+  const VkDescriptorSet descriptors = set_->Descriptors();
   if (!descriptors) return false;
+  const DynamicOffsets& dynamic = set_->dynamic_offsets();
   const bool moved = Changes(bound_.dynamic_offsets, dynamic);
   if (Changes(bound_.descriptors, descriptors) || moved) {
     vk_.vkCmdBindDescriptorSets(commands(), bind_point, layout.pipeline_layout(), 0, 1,

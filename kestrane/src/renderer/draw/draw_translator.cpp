@@ -784,17 +784,21 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
 
 // Only the slots that the shaders read: a few words of many, and the memory is slow to write.
 void DrawTranslator::UploadFetchConstants(const PipelineCache::Pipeline& pipeline) {
+  using Slot = std::array<uint32_t, sizeof(xenos::TextureFetchConstant) / sizeof(uint32_t)>;
   BufferWrite write(parts_.device.record_queue(), *parts_.fetch_constants);
-  auto* const slots = static_cast<xenos::TextureFetchConstant*>(write.data());
+  auto* const slots = static_cast<Slot*>(write.data());
+  const auto* const words =
+      reinterpret_cast<const Slot*>(&registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
   for (uint32_t mask = pipeline.fetch_slot_mask; mask != 0; mask &= mask - 1) {
     const uint32_t slot = std::countr_zero(mask);
-    slots[slot] = registers_.TextureFetch(slot);
+    slots[slot] = words[slot];
   }
   write.End();
 }
 
 void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,
                                           const GuestShader* copied) {
+  // Most pixel shaders read none.
   if (!stage.shader || stage.shader->analysis().constants.float_count == 0) return;
   BufferWrite write(parts_.device.record_queue(), *stage.float_constants);
   auto* const packed = static_cast<FloatConstant*>(write.data());

@@ -1,7 +1,6 @@
 #include "kestrane/src/renderer/draw/float_constants.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -33,18 +32,6 @@ bool Reads(const ConstantUsage& usage, uint64_t constant) {
          (usage.float_bitmap[constant / kBitmapWordBits] >> constant % kBitmapWordBits & 1);
 }
 
-// Calls `visit(first, count)` for runs of consecutive constants that are read, in ascending order.
-template <typename Visit>
-void ForEachRun(const ConstantUsage& usage, Visit visit) {
-  for (uint32_t word = 0; word < usage.float_bitmap.size(); ++word) {
-    for (uint64_t bits = usage.float_bitmap[word]; bits != 0;) {
-      const uint32_t first = std::countr_zero(bits);
-      visit(word * kBitmapWordBits + first, static_cast<uint32_t>(std::countr_one(bits >> first)));
-      bits &= bits + (uint64_t{1} << first);  // The carry clears the run.
-    }
-  }
-}
-
 FloatConstant SizeConstant(float width, float height) {
   return {width, height, 1 / width, 1 / height};
 }
@@ -74,15 +61,23 @@ bool AreTexelOffsets(std::span<const float> values, const ResolveKey& texture) {
 void FloatConstants::SetCorrections(const Profile& profile) {
   texture_sizes_ = profile.texture_size_constants;
   texel_offsets_ = profile.texel_offset_constants;
+  corrected_kinds_ = 0;
+  for (const auto& entry : texture_sizes_) corrected_kinds_ |= KindBit(entry.shader);
+  for (const auto& entry : texel_offsets_) corrected_kinds_ |= KindBit(entry.shader);
 }
 
 void FloatConstants::Pack(const Shader& shader, FloatConstant* packed) {
+  const uint32_t* const words = Words(shader, 0);
   FloatConstant* next = packed;
-  ForEachRun(shader.analysis().constants, [&](uint32_t first, uint32_t count) {
-    std::memcpy(next, Words(shader, first), count * sizeof(FloatConstant));
-    next += count;
-  });
+  for (const ConstantUsage::FloatRun run : shader.analysis().constants.float_runs) {
+    std::memcpy(next, words + run.first * kComponents, run.count * sizeof(FloatConstant));
+    next += run.count;
+  }
+  const auto kind = IsVertex(shader) ? Profile::ShaderKind::kVertex : Profile::ShaderKind::kPixel;
+  if (corrected_kinds_ & KindBit(kind)) Correct(shader, packed);
+}
 
+void FloatConstants::Correct(const Shader& shader, FloatConstant* packed) {
   const auto apply_first = [&](const auto& entries) {
     for (const auto& entry : entries) {
       if (Correct(shader, entry, packed)) return;
@@ -96,11 +91,11 @@ void FloatConstants::Pack(const Shader& shader, FloatConstant* packed) {
 
 void FloatConstants::Copy(const Shader& vertex_shader, VertexConstants& copy) {
   copy.registers.clear();
-  ForEachRun(vertex_shader.analysis().constants, [&](uint32_t first, uint32_t count) {
+  for (const ConstantUsage::FloatRun run : vertex_shader.analysis().constants.float_runs) {
     const size_t end = copy.registers.size();
-    copy.registers.resize(end + count);
-    std::iota(copy.registers.begin() + end, copy.registers.end(), first);
-  });
+    copy.registers.resize(end + run.count);
+    std::iota(copy.registers.begin() + end, copy.registers.end(), run.first);
+  }
   copy.values.resize(copy.registers.size());
   Pack(vertex_shader, copy.values.data());
 }

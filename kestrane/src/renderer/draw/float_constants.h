@@ -26,7 +26,12 @@ class FloatConstants {
   void Copy(const Shader& vertex_shader, VertexConstants& copy);
 
  private:
+  static constexpr uint8_t KindBit(Profile::ShaderKind kind) {
+    return uint8_t{1} << static_cast<uint8_t>(kind);
+  }
   const uint32_t* Words(const Shader& shader, uint32_t constant) const;
+  // Applies the first entry of each list that fits the shader.
+  void Correct(const Shader& shader, FloatConstant* packed);
   // The texture, if the profile's entry is about this shader's stage, constants and textures.
   const ResolvedTexture* TextureOf(const Shader& shader, Profile::ShaderKind kind,
                                    uint32_t first_constant, uint32_t count, uint32_t fetch_slot);
@@ -40,6 +45,8 @@ class FloatConstants {
   DrawBindings& bindings_;
   std::span<const Profile::TextureSizeConstant> texture_sizes_;
   std::span<const Profile::TexelOffsetConstants> texel_offsets_;
+  // Of the kinds of shader that some entry is about: the others' constants are only copied.
+  uint8_t corrected_kinds_ = 0;
   bool size_logged_ = false;
   bool offsets_logged_ = false;
   bool not_offsets_logged_ = false;

@@ -247,6 +247,20 @@ class Analyzer {
     ConstantUsage& constants = result_.constants;
     if (constants.float_dynamic_addressing) constants.float_bitmap.fill(UINT64_MAX);
     for (const uint64_t word : constants.float_bitmap) constants.float_count += std::popcount(word);
+    for (uint32_t word = 0; word < constants.float_bitmap.size(); ++word) {
+      for (uint64_t bits = constants.float_bitmap[word]; bits != 0;) {
+        const auto first = static_cast<uint16_t>(std::countr_zero(bits));
+        const auto count = static_cast<uint16_t>(std::countr_one(bits >> first));
+        // A run that reaches the top of a word goes on in the next one.
+        if (!constants.float_runs.empty() && first == 0 &&
+            constants.float_runs.back().first + constants.float_runs.back().count == word * 64) {
+          constants.float_runs.back().count += count;
+        } else {
+          constants.float_runs.push_back({static_cast<uint16_t>(word * 64 + first), count});
+        }
+        bits &= bits + (uint64_t{1} << first);  // The carry clears the run.
+      }
+    }
   }
 
   // Marks every instruction that the data written by `source` can reach before an alloc sends it.

@@ -23,6 +23,14 @@ struct ConstantUsage {
   std::array<uint32_t, xenos::kBoolConstantCount / 32> bool_bitmap{};
   std::array<uint32_t, xenos::kVertexFetchConstantCount / 32> vertex_fetch_bitmap{};
   uint32_t float_count = 0;
+  // The same constants as runs of consecutive numbers, in ascending order: a draw copies each run
+  // with one call instead of walking the bitmap.
+  struct FloatRun {
+    uint16_t first = 0;
+    uint16_t count = 0;
+    bool operator==(const FloatRun&) const = default;
+  };
+  std::vector<FloatRun> float_runs;
   // A float constant is indexed relatively, so all of them count as read.
   bool float_dynamic_addressing = false;
 

@@ -122,6 +122,17 @@ TEST(MicrocodeTest, DumpsHoldHostOrderWordsAndAFailedDumpCostsNothing) {
   RefreshCvarCache();
 }
 
+// A run that crosses a word of the bitmap is one run, and dynamic addressing reads all.
+TEST(AnalysisTest, ListsTheFloatConstantsReadAsRuns) {
+  using Run = ConstantUsage::FloatRun;
+  const auto shader = Analyze(kVertex, R"(
+      add r1, c3, c62; add r1, r1, c63; add r1, r1, c64; add r1, r1, c65; add r1, r1, c255
+      mov oPos, r1)");
+  EXPECT_EQ(shader->analysis().constants.float_runs, (std::vector<Run>{{3, 1}, {62, 4}, {255, 1}}));
+  const auto dynamic = Analyze(kVertex, "maxa r0._, c0.x, r0; mov oPos, c[2+a0]");
+  EXPECT_EQ(dynamic->analysis().constants.float_runs, (std::vector<Run>{{0, 256}}));
+}
+
 TEST(AnalysisTest, FindsWhatAShaderReadsAndWrites) {
   const auto shader = Analyze(kVertex, R"(
       vfetch_full r1, r0.x, vf60, Stride=4; vfetch_mini r2.xy, Offset=2
