@@ -90,11 +90,14 @@ class SteadyDrawTest : public DrawTest {
     direct_writes_.clear();
     rig_->on_draw = [this](Command& command) {
       auto& registers = rig_->registers();
-      path().NoteRegisterWrites(
-          ApplyRegisterWrites(std::exchange(command.writes, {}), registers.values));
+      const RegisterGroups written =
+          ApplyRegisterWrites(std::exchange(command.writes, {}), registers.values);
+      path().NoteRegisterWrites(written);
+      written_ |= written;
       for (const auto& [index, value] : std::exchange(direct_writes_, {})) {
         registers[index] = value;
         path().NoteRegisterWrites(RegisterGroupsOf(index, 1));
+        written_ |= RegisterGroupsOf(index, 1);
       }
       rig_->Execute(command);
     };
@@ -161,6 +164,7 @@ class SteadyDrawTest : public DrawTest {
   DrawCall call_;
   uint32_t draws_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> direct_writes_;
+  RegisterGroups written_ = 0;  // Of the draws since it was cleared.
   RenderTargets other_targets_;
 };
 
@@ -400,9 +404,13 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
     SteadyDraw();
     EXPECT_EQ(TakeLetters(), row.steady) << "the steady draws after the first";
 
+    written_ = 0;
     row.change();
     SteadyDraw();
     EXPECT_EQ(TakeLetters(), row.changed) << "the draw that changed";
+    // Else the case would count as covering a group that it never changes.
+    EXPECT_EQ(row.groups & ~written_, 0u)
+        << "groups the change does not write: " << std::hex << (row.groups & ~written_);
     // The changed state is what the draws that follow are steady in.
     SteadyDraw();
     SteadyDraw();
