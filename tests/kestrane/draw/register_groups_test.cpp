@@ -399,9 +399,13 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
     if (row.setup) row.setup();
     for (int i = 0; i < 3; ++i) SteadyDraw();
     EXPECT_EQ(TakeLetters(), row.steady);
-    // Again steady, as a steady path would have armed itself by now.
+    // Again steady, as the steady path has armed itself by now.
+    path().TakeStatistics();
     SteadyDraw();
     SteadyDraw();
+    // Indices from memory take the full path at every draw.
+    EXPECT_EQ(path().TakeStatistics().steady_path_draws, call_.indexed ? 0u : 2u)
+        << "the draws before the change are not those of the steady path";
     EXPECT_EQ(TakeLetters(), row.steady) << "the steady draws after the first";
 
     written_ = 0;
