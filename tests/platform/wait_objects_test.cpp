@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -86,7 +89,8 @@ Sleeps SleepsOf(pid_t thread) {
   std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
   Sleeps sleeps;
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("State:")) sleeps.asleep = line.find('S') != std::string::npos;
+    // "State:" has an S of its own: the state is the letter after it.
+    if (line.starts_with("State:")) sleeps.asleep = line.find("S (sleeping)") != std::string::npos;
     if (line.starts_with("voluntary_ctxt_switches:")) sleeps.count = std::stol(line.substr(24));
   }
   return sleeps;
@@ -123,7 +127,7 @@ TEST(WaitObjectsTest, ASetWakesNoWaiterButTheOneThatTakesIt) {
     for (const std::atomic<pid_t>& thread : threads) total += SleepsOf(thread).count;
     return total;
   };
-  // Once each has been woken, every later sleep of a waiter is in the wait itself.
+  // After a few rounds every sleep of a waiter is one in the wait itself.
   for (int expected = 1; expected <= kWaiters; ++expected) {
     event->Set();
     ASSERT_TRUE(test::Eventually([&] { return woken == expected; }));
@@ -135,6 +139,77 @@ TEST(WaitObjectsTest, ASetWakesNoWaiterButTheOneThatTakesIt) {
   ASSERT_TRUE(test::Eventually([&] { return woken == kWaiters + 1; }));
   ASSERT_TRUE(test::Eventually(all_asleep));
   EXPECT_EQ(sleeps() - before, 1) << "other waiters were woken and slept again";
+}
+// Pins the calling thread to `cpu`, and gives its own set back at the end.
+class PinnedThread {
+ public:
+  explicit PinnedThread(int cpu) {
+    sched_getaffinity(0, sizeof own_, &own_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  PinnedThread(const PinnedThread&) = delete;
+  ~PinnedThread() { sched_setaffinity(0, sizeof own_, &own_); }
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t own_;
+  bool pinned_ = false;
+};
+
+// The kernel wakes one waiter for an automatic event's signal. When that waiter takes another
+// handle's signal instead, the event's must go on to the next waiter rather than stay unseen.
+TEST(WaitObjectsTest, AnEventsSignalLeftByTheWaiterWokenForItWakesAnother) {
+  const auto event = WaitEvent::Create(/*manual_reset=*/false);
+  const auto manual = WaitEvent::Create(/*manual_reset=*/true);
+  ASSERT_TRUE(event && manual);
+  cpu_set_t cpus;
+  ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+  int cpu = 0;
+  while (!CPU_ISSET(cpu, &cpus)) ++cpu;
+  // The first waiter shares this thread's processor at idle priority, so that it runs only once
+  // both signals are given: woken for the event, it finds the manual one first.
+  const PinnedThread pinned(cpu);
+  ASSERT_TRUE(pinned.pinned());
+  std::atomic<pid_t> first_tid = 0, second_tid = 0;
+  std::atomic<bool> idle = false;
+  std::optional<size_t> first_took, second_took;
+  std::atomic<bool> first_done = false, second_done = false;
+  // Ends the second wait before its thread is joined, also after a failed assertion.
+  const struct Release {
+    WaitEvent& event;
+    ~Release() { event.Set(); }
+  } release{*event};
+  std::jthread first([&] {
+    const sched_param param{};
+    idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
+    const PinnedThread pinned(cpu);
+    first_tid = gettid();
+    const WaitHandle handles[] = {manual->handle(), event->handle()};
+    first_took = WaitForAny(handles);
+    first_done = true;
+  });
+  ASSERT_TRUE(test::Eventually([&] { return first_tid != 0 && SleepsOf(first_tid).asleep; }));
+  ASSERT_TRUE(idle) << "no idle priority to be had";
+  // Registered after the first, so the kernel wakes the first for the event.
+  std::jthread second([&] {
+    second_tid = gettid();
+    const WaitHandle handles[] = {event->handle()};
+    second_took = WaitForAny(handles);
+    second_done = true;
+  });
+  ASSERT_TRUE(test::Eventually([&] { return second_tid != 0 && SleepsOf(second_tid).asleep; }));
+
+  event->Set();
+  manual->Set();
+  ASSERT_TRUE(test::Eventually([&] { return first_done.load(); }));
+  EXPECT_EQ(first_took, 0u) << "the first signalled handle answers";
+  EXPECT_TRUE(test::Eventually([&] { return second_done.load(); }, std::chrono::seconds(5)))
+      << "the event's signal was left with a sleeping waiter";
+  EXPECT_EQ(second_took, 0u);
+  EXPECT_FALSE(event->Wait(0ms)) << "the signal was taken once";
 }
 #endif
 

@@ -90,11 +90,14 @@ class SteadyDrawTest : public DrawTest {
     direct_writes_.clear();
     rig_->on_draw = [this](Command& command) {
       auto& registers = rig_->registers();
-      path().NoteRegisterWrites(
-          ApplyRegisterWrites(std::exchange(command.writes, {}), registers.values));
+      const RegisterGroups written =
+          ApplyRegisterWrites(std::exchange(command.writes, {}), registers.values);
+      path().NoteRegisterWrites(written);
+      written_ |= written;
       for (const auto& [index, value] : std::exchange(direct_writes_, {})) {
         registers[index] = value;
         path().NoteRegisterWrites(RegisterGroupsOf(index, 1));
+        written_ |= RegisterGroupsOf(index, 1);
       }
       rig_->Execute(command);
     };
@@ -161,6 +164,7 @@ class SteadyDrawTest : public DrawTest {
   DrawCall call_;
   uint32_t draws_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> direct_writes_;
+  RegisterGroups written_ = 0;  // Of the draws since it was cleared.
   RenderTargets other_targets_;
 };
 
@@ -395,14 +399,22 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
     if (row.setup) row.setup();
     for (int i = 0; i < 3; ++i) SteadyDraw();
     EXPECT_EQ(TakeLetters(), row.steady);
-    // Again steady, as a steady path would have armed itself by now.
+    // Again steady, as the steady path has armed itself by now.
+    path().TakeStatistics();
     SteadyDraw();
     SteadyDraw();
+    // Indices from memory take the full path at every draw.
+    EXPECT_EQ(path().TakeStatistics().steady_path_draws, call_.indexed ? 0u : 2u)
+        << "the draws before the change are not those of the steady path";
     EXPECT_EQ(TakeLetters(), row.steady) << "the steady draws after the first";
 
+    written_ = 0;
     row.change();
     SteadyDraw();
     EXPECT_EQ(TakeLetters(), row.changed) << "the draw that changed";
+    // Else the case would count as covering a group that it never changes.
+    EXPECT_EQ(row.groups & ~written_, 0u)
+        << "groups the change does not write: " << std::hex << (row.groups & ~written_);
     // The changed state is what the draws that follow are steady in.
     SteadyDraw();
     SteadyDraw();

@@ -48,7 +48,7 @@ TEST(ObjectMotionTest, TheFirstFrameMatchesNothingAndAnIdenticalDrawDidNotMove) 
 
 TEST(ObjectMotionTest, OfSeveralDrawsOfOneKeyTheClosestIsTheCounterpart) {
   ObjectMotion motion;
-  Draw(motion, 1, {{0, 0, 0, 2}});    // Off by 2.
+  Draw(motion, 1, {{0, 0, 0, 2}});     // Off by 2.
   Draw(motion, 1, {{0, 0.5f, 0, 0}});  // Off by 0.5.
   Draw(motion, 1, {{0, 0, 0.5f, 0}});  // As close: the earlier stays.
   Draw(motion, 2, {{9, 9, 9, 9}});     // A key of its own, single and different.
@@ -127,6 +127,23 @@ TEST(ObjectMotionTest, TheEarliestOfEquallyCloseCandidatesWinsWhereverTheSearchS
   const Match after_nan = Draw(motion, 2, {{0, 0, 0, 0}});
   ASSERT_NE(after_nan.moved, nullptr);
   EXPECT_EQ(after_nan.moved[0], (FloatConstant{0, 0, 0, 2}));
+}
+
+// An infinite difference counts as the largest one, and what is added to it is lost to rounding:
+// the three tie, and the earliest wins over the one at the draw's own place.
+TEST(ObjectMotionTest, CandidatesThatReachTheLargestDifferenceTie) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  ObjectMotion motion;
+  Draw(motion, 5, {{0.5f, 0, 0, kInf}});
+  Draw(motion, 5, {{kInf, 0, 0, 0}});
+  Draw(motion, 5, {{0, 0, -kInf, 0}});
+  motion.EndFrame();
+
+  Draw(motion, 7, {{0, 0, 0, 0}});
+  Draw(motion, 8, {{0, 0, 0, 0}});
+  const Match tied = Draw(motion, 5, {{0, 0, 0, 0}});
+  ASSERT_NE(tied.moved, nullptr);
+  EXPECT_EQ(tied.moved[0], (FloatConstant{0.5f, 0, 0, kInf}));
 }
 
 TEST(ObjectMotionTest, ARegisterThatChangedInOneFrameIsWeighedAgainInTheNext) {
