@@ -403,8 +403,7 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
     path().TakeStatistics();
     SteadyDraw();
     SteadyDraw();
-    // Indices from memory take the full path at every draw.
-    EXPECT_EQ(path().TakeStatistics().steady_path_draws, call_.indexed ? 0u : 2u)
+    EXPECT_EQ(path().TakeStatistics().steady_path_draws, 2u)
         << "the draws before the change are not those of the steady path";
     EXPECT_EQ(TakeLetters(), row.steady) << "the steady draws after the first";
 
