@@ -93,12 +93,15 @@ class TextureCache {
   // Fills the parts from the shared memory, where they are current. A part that the guest writes
   // to meanwhile is in Texture::outdated again at once.
   virtual bool LoadTextureDataFromResidentMemoryImpl(Texture& texture, TextureParts parts) = 0;
+  // During the call, RefetchedSlots tells which of them changed because their words did.
   virtual void BindingsChanged(uint32_t /*changed_mask*/) {}
 
   // A derived class calls this in its destructor, so that its textures go while it is whole.
   void DestroyTextures(bool from_destructor);
-  // The next request reads the slot's fetch constant again.
+  // The next request makes the slot's binding again, even if its words are those it saw last.
   void FetchConstantChanged(uint32_t slot) { in_sync_mask_ &= ~(1u << slot); }
+  // Of the request under way: the slots whose words differ from those of their last request.
+  uint32_t RefetchedSlots() const { return refetched_slots_; }
 
  private:
   friend class Texture;
@@ -127,7 +130,7 @@ class TextureCache {
   // - a load fails (its texture must be loaded again at the next draw that binds it);
   // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture).
   void ForgetRememberedBindings() { ++binding_epoch_; }
-  bool UpdateBinding(uint32_t slot);
+  bool UpdateBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch);
   // Whether shaders must see `binding` in place of `old`. Most changes are of the key, which is
   // told at once; the rest is out of line.
   static bool Differs(const Binding& binding, const Binding& old) {
@@ -159,7 +162,10 @@ class TextureCache {
   std::atomic<bool> became_outdated_ = false;
 
   std::array<Binding, xenos::kTextureFetchConstantCount> bindings_{};
-  uint32_t in_sync_mask_ = 0;  // The bindings that follow from the current fetch constants.
+  // Register writes do not pass through the cache, so it compares with what it last saw.
+  std::array<xenos::TextureFetchConstant, xenos::kTextureFetchConstantCount> fetch_snapshot_{};
+  uint32_t in_sync_mask_ = 0;  // The bindings that follow from the fetch constants of the snapshot.
+  uint32_t refetched_slots_ = 0;
   std::array<Remembered, kRememberedCount> remembered_{};
   std::array<uint64_t, xenos::kTextureFetchConstantCount> fetch_identities_{};
   uint64_t last_identity_ = 0;
