@@ -120,6 +120,11 @@ uint32_t TextureCache::ResetBindingsQuietly() {
 void TextureCache::RequestTextures(uint32_t used_fetch_mask) {
   // The plain load spares most draws a locked instruction.
   if (became_outdated_ && became_outdated_.exchange(false)) ResetBindings();
+  // Once a request, and not for each binding that it finds again.
+  if (const uint32_t options = CvarCacheGeneration(); options != options_) {
+    options_ = options;
+    ForgetRememberedBindings();
+  }
 
   // Each slot's words are read once: for the snapshot and for the remembered bindings alike.
   uint32_t changed = 0;
@@ -147,22 +152,26 @@ void TextureCache::RequestTextures(uint32_t used_fetch_mask) {
 
 bool TextureCache::UpdateBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch) {
   Remembered& remembered = remembered_[HashOf(fetch) % kRememberedCount];
-  const uint32_t options = CvarCacheGeneration();
-  Binding& binding = bindings_[slot];
   // See ForgetRememberedBindings for what ends a remembered binding.
-  if (remembered.epoch != binding_epoch_ || remembered.options != options ||
-      remembered.fetch != fetch) {
-    // The slot holds nothing while the binding is made.
-    const Binding old = std::exchange(binding, {});
-    remembered = {fetch, binding_epoch_, options, ++last_identity_, MakeBinding(fetch, old)};
-    binding = remembered.binding;
-    fetch_identities_[slot] = remembered.identity;
-    return Differs(binding, old);
+  if (remembered.epoch != binding_epoch_ || remembered.fetch != fetch) {
+    return RemakeBinding(slot, fetch, remembered);
   }
+  Binding& binding = bindings_[slot];
   const bool changed = Differs(remembered.binding, binding);
   binding = remembered.binding;
   fetch_identities_[slot] = remembered.identity;
   return changed;
+}
+
+bool TextureCache::RemakeBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch,
+                                 Remembered& remembered) {
+  Binding& binding = bindings_[slot];
+  // The slot holds nothing while the binding is made.
+  const Binding old = std::exchange(binding, {});
+  remembered = {fetch, binding_epoch_, ++last_identity_, MakeBinding(fetch, old)};
+  binding = remembered.binding;
+  fetch_identities_[slot] = remembered.identity;
+  return Differs(binding, old);
 }
 
 bool TextureCache::SamplingDiffers(const Binding& binding, const Binding& old) {

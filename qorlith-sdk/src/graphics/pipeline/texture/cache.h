@@ -112,12 +112,10 @@ class TextureCache {
   };
 
   // A fetch constant's binding as it was made, for a draw that binds it again. Only those made
-  // with the options as they are, and since the last ForgetRememberedBindings, count: see there
-  // for the steps that must end them.
+  // since the last ForgetRememberedBindings count: see there for the steps that must end them.
   struct Remembered {
     xenos::TextureFetchConstant fetch;
     uint64_t epoch = 0;
-    uint32_t options = 0;  // CvarCacheGeneration.
     uint64_t identity = 0;
     Binding binding;
   };
@@ -128,9 +126,14 @@ class TextureCache {
   // A remembered binding holds only until one of these, and each must call this:
   // - the bindings are reset (their textures may be gone);
   // - a load fails (its texture must be loaded again at the next draw that binds it);
-  // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture).
+  // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture);
+  // - the options change (a binding follows from some of them).
   void ForgetRememberedBindings() { ++binding_epoch_; }
+  // Both true when the slot's binding changed.
   bool UpdateBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch);
+  // Out of line, so that the search for a remembered binding keeps its values in registers.
+  [[gnu::noinline]] bool RemakeBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch,
+                                       Remembered& remembered);
   // Whether shaders must see `binding` in place of `old`. Most changes are of the key, which is
   // told at once; the rest is out of line.
   static bool Differs(const Binding& binding, const Binding& old) {
@@ -166,6 +169,7 @@ class TextureCache {
   std::array<xenos::TextureFetchConstant, xenos::kTextureFetchConstantCount> fetch_snapshot_{};
   uint32_t in_sync_mask_ = 0;  // The bindings that follow from the fetch constants of the snapshot.
   uint32_t refetched_slots_ = 0;
+  uint32_t options_ = 0;  // The CvarCacheGeneration that the remembered bindings were made in.
   std::array<Remembered, kRememberedCount> remembered_{};
   std::array<uint64_t, xenos::kTextureFetchConstantCount> fetch_identities_{};
   uint64_t last_identity_ = 0;
