@@ -129,8 +129,10 @@ class TextureCache {
   // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture);
   // - the options change (a binding follows from some of them).
   void ForgetRememberedBindings() { ++binding_epoch_; }
-  // Both true when the slot's binding changed.
-  bool UpdateBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch);
+  // Both true when the slot's binding changed. Inside the request's loop, so that the words stay
+  // in registers.
+  [[gnu::always_inline]] inline bool UpdateBinding(uint32_t slot,
+                                                   const xenos::TextureFetchConstant& fetch);
   // Out of line, so that the search for a remembered binding keeps its values in registers.
   [[gnu::noinline]] bool RemakeBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch,
                                        Remembered& remembered);
