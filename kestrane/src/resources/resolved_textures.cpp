@@ -147,7 +147,7 @@ void ResolvedTextures::NoteResolve(ResolvedTexture& texture, uint32_t length) {
     UnwatchPages({texture.guest.address + length, watched_before - length});
 }
 
-void ResolvedTextures::NoteGuestRead(uint32_t address) {
+void ResolvedTextures::NoteReleasedRead(uint32_t address) {
   const auto found = released_.find(address);
   if (found == released_.end()) return;
   ++statistics_.released_reads;
@@ -188,8 +188,7 @@ std::pair<uint32_t, uint32_t> ResolvedTextures::OnPhysicalWrite(void* self, uint
   return qor::graphics::kNothingDropped;
 }
 
-void ResolvedTextures::ApplyInvalidations() {
-  if (!has_pending_.load(std::memory_order_acquire)) return;
+void ResolvedTextures::ApplyPendingInvalidations() {
   {
     const std::lock_guard lock(pending_mutex_);
     pending_.swap(draining_);

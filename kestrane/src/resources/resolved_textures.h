@@ -61,11 +61,16 @@ class ResolvedTextures {
   ResolvedTexture* Find(uint32_t address) { return FindNewest(address, std::nullopt); }
   ResolvedTexture* FindOfKind(uint32_t address, bool cube) { return FindNewest(address, cube); }
   // A fetch from this address found no texture. Says so, once, if there used to be one.
-  void NoteGuestRead(uint32_t address);
+  // Inline, like ApplyInvalidations: every draw that samples a texture calls both.
+  void NoteGuestRead(uint32_t address) {
+    if (!released_.empty()) NoteReleasedRead(address);
+  }
 
   // Catches up with the guest's writes. Every lookup does it; so must whoever relies on
   // generation().
-  void ApplyInvalidations();
+  void ApplyInvalidations() {
+    if (has_pending_.load(std::memory_order_acquire)) ApplyPendingInvalidations();
+  }
   // The runtime's invalidation callback, on any thread. It only queues the range.
   static std::pair<uint32_t, uint32_t> OnPhysicalWrite(void* self, uint32_t start, uint32_t length,
                                                        bool exact_range);
@@ -102,6 +107,8 @@ class ResolvedTextures {
     uint32_t lines_ = 0;
   };
 
+  void NoteReleasedRead(uint32_t address);
+  void ApplyPendingInvalidations();
   void Create(ResolvedTexture& resolved);
   ResolvedTexture* FindNewest(uint32_t address, std::optional<bool> cube);
   void ApplyChanges(ResolvedTexture& texture);

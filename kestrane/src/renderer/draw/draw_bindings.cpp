@@ -112,13 +112,6 @@ void DrawBindings::Refresh() {
   ForEachSetBit(changed_slots, [&](uint32_t slot) { slot_generations_[slot] = stamp; });
 }
 
-uint64_t DrawBindings::GenerationOf(uint32_t fetch_mask) const {
-  uint64_t generation = generation_;
-  ForEachSetBit(fetch_mask,
-                [&](uint32_t slot) { generation = std::max(generation, slot_generations_[slot]); });
-  return generation;
-}
-
 gpu::TextureView* DrawBindings::TextureView(TextureBinding binding) {
   const FetchConstant fetch = registers_.TextureFetch(binding.fetch_constant);
   Cached<View>& cached =
@@ -220,16 +213,6 @@ void DrawBindings::BeginRecord() {
   record_.counts = {};
   record_.guest_reads.clear();
   record_.packed_source = 0;
-}
-
-void DrawBindings::ReplayRecord(const Record& record) {
-  // Spelled out: a loop here costs a kept binding as much again.
-  frame_counts_[kResolved] += record.counts[kResolved];
-  frame_counts_[kGuest] += record.counts[kGuest];
-  frame_counts_[kPlaceholder] += record.counts[kPlaceholder];
-  frame_counts_[kOtherDimension] += record.counts[kOtherDimension];
-  for (const uint32_t address : record.guest_reads) resolved_.NoteGuestRead(address);
-  if (record.packed_source != 0) packed_source_ = record.packed_source;
 }
 
 void DrawBindings::TakeCounts(DrawStatistics& statistics) {

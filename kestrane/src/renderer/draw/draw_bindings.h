@@ -17,6 +17,7 @@
 
 #include "kestrane/src/renderer/draw/draw_statistics.h"
 #include "kestrane/src/renderer/draw/samplers.h"
+#include "kestrane/src/renderer/draw/set_bits.h"
 #include "kestrane/src/resources/resolved_textures.h"
 #include "kestrane/src/resources/textures/guest_textures.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
@@ -51,7 +52,13 @@ class DrawBindings {
   void Invalidate() { generation_ = ++stamp_; }
   // The generation of the answers for the slots of `fetch_mask`: it moves whenever one of them may
   // have changed.
-  uint64_t GenerationOf(uint32_t fetch_mask) const;
+  uint64_t GenerationOf(uint32_t fetch_mask) const {
+    uint64_t generation = generation_;
+    ForEachSetBit(fetch_mask, [&](uint32_t slot) {
+      generation = std::max(generation, slot_generations_[slot]);
+    });
+    return generation;
+  }
 
   gpu::TextureView* TextureView(TextureBinding binding);  // Never null.
   // `binding` is a packed SpirvSamplerBinding.
@@ -72,7 +79,15 @@ class DrawBindings {
   };
   void BeginRecord();
   const Record& record() const { return record_; }
-  void ReplayRecord(const Record& record);
+  void ReplayRecord(const Record& record) {
+    // Spelled out: a loop here costs a kept binding as much again.
+    frame_counts_[kResolved] += record.counts[kResolved];
+    frame_counts_[kGuest] += record.counts[kGuest];
+    frame_counts_[kPlaceholder] += record.counts[kPlaceholder];
+    frame_counts_[kOtherDimension] += record.counts[kOtherDimension];
+    for (const uint32_t address : record.guest_reads) resolved_.NoteGuestRead(address);
+    if (record.packed_source != 0) packed_source_ = record.packed_source;
+  }
 
   uint32_t TakePackedSource() { return std::exchange(packed_source_, 0); }
   // Moves the counts of bindings by their source.

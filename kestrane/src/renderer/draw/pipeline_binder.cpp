@@ -25,12 +25,17 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
     return {kept->set, std::exchange(last_kept_, kept) == kept,
             std::span(kept->readings).first(kept->slot_count)};
   }
+  return BindAnew(request, kept, generation);
+}
 
+PipelineBinder::Result PipelineBinder::BindAnew(const Request& request, Kept* kept,
+                                                uint64_t generation) {
+  DrawBindings& bindings = parts_.bindings;
   last_kept_ = nullptr;
   bindings.BeginRecord();
-  gpu::BindingSet* set = pipeline.binding.get();
+  gpu::BindingSet* set = request.pipeline->binding.get();
   bool changed = false;
-  if (pipeline.binding_cache) {
+  if (request.pipeline->binding_cache) {
     set = FindCachedSet(request);
     if (!set) return {};
     if (kept) {
@@ -45,7 +50,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   if (std::exchange(last_set_, set) != set || changed) ++parts_.statistics.committed_draws;
   using Readings = std::span<DrawBindings::Reading>;
   return {set, false,
-          FindReadings(fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
+          FindReadings(request.fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
 }
 
 PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {

@@ -65,7 +65,11 @@ class PipelineBinder {
 
   // The kept binding of the request, whose `set` is null when there is none yet: then the place for
   // it. Null when the request has too many textures to be kept. It may be of an older generation.
-  Kept* KeptFor(const Request& request);
+  // Inside Bind, so that the request stays in registers.
+  [[gnu::always_inline]] inline Kept* KeptFor(const Request& request);
+  // Finds the set and the readings when no kept binding holds them: out of line, so that a kept
+  // binding costs no more than finding it.
+  [[gnu::noinline]] Result BindAnew(const Request& request, Kept* kept, uint64_t generation);
   int32_t AnisotropicOverride();
   gpu::BindingSet* FindCachedSet(const Request& request);
   // True when it changed anything.

@@ -1,8 +1,5 @@
 #include "kestrane/src/resources/textures/guest_textures.h"
 
-#include <bit>
-#include <cstring>
-
 #include "kestrane/src/gpu/device.h"
 #include "kestrane/src/resources/guest_memory.h"
 #include "kestrane/src/resources/resolved_textures.h"
@@ -91,21 +88,12 @@ void GuestTextures::ResetBindings() {
 
 void GuestTextures::BindingsChanged(uint32_t changed_mask) {
   ++binding_generation_;
-  changed_slots_ |= changed_mask & ~new_fetch_slots_;
+  changed_slots_ |= changed_mask & ~RefetchedSlots();
 }
 
 void GuestTextures::RequestTextures(uint32_t used_fetch_mask) {
-  for (uint32_t slots = used_fetch_mask; slots != 0; slots &= slots - 1) {
-    const uint32_t slot = std::countr_zero(slots);
-    const xenos::TextureFetchConstant fetch = register_file().TextureFetch(slot);
-    if (std::memcmp(&fetch, &fetch_snapshot_[slot], sizeof(fetch)) == 0) continue;
-    fetch_snapshot_[slot] = fetch;
-    FetchConstantChanged(slot);
-    new_fetch_slots_ |= 1u << slot;
-  }
   const GuestMemory::TextureRequest request(guest_memory_);
   TextureCache::RequestTextures(used_fetch_mask);
-  new_fetch_slots_ = 0;
 }
 
 gpu::TextureView* GuestTextures::TextureForBinding(uint32_t slot, TextureDimension dimension,

@@ -10,7 +10,6 @@
 
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -96,13 +95,8 @@ class GuestTextures final : public qor::graphics::TextureCache {
   std::unique_ptr<TextureLoader> loader_;
   std::unique_ptr<TextureReplacements> replacements_;
 
-  // Register writes do not pass through the cache, so it compares with what it last saw.
-  std::array<qor::graphics::xenos::TextureFetchConstant,
-             qor::graphics::xenos::kTextureFetchConstantCount>
-      fetch_snapshot_{};
   uint64_t binding_generation_ = 1;
   uint32_t changed_slots_ = 0;
-  uint32_t new_fetch_slots_ = 0;  // Of the request under way.
   uint64_t unchanged_loads_ = 0;
   uint64_t unsupported_textures_ = 0;
 };

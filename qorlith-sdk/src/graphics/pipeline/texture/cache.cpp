@@ -120,36 +120,58 @@ uint32_t TextureCache::ResetBindingsQuietly() {
 void TextureCache::RequestTextures(uint32_t used_fetch_mask) {
   // The plain load spares most draws a locked instruction.
   if (became_outdated_ && became_outdated_.exchange(false)) ResetBindings();
+  // Once a request, and not for each binding that it finds again.
+  if (const uint32_t options = CvarCacheGeneration(); options != options_) {
+    options_ = options;
+    ForgetRememberedBindings();
+  }
 
+  // Each slot's words are read once: for the snapshot and for the remembered bindings alike.
   uint32_t changed = 0;
-  for (uint32_t stale = used_fetch_mask & ~in_sync_mask_; stale != 0; stale &= stale - 1) {
-    const uint32_t slot = std::countr_zero(stale);
-    if (UpdateBinding(slot)) changed |= 1u << slot;
+  uint32_t refetched = 0;
+  for (uint32_t slots = used_fetch_mask; slots != 0; slots &= slots - 1) {
+    const uint32_t slot = std::countr_zero(slots);
+    const uint32_t bit = 1u << slot;
+    const xenos::TextureFetchConstant fetch = registers_.TextureFetch(slot);
+    if (fetch != fetch_snapshot_[slot]) {
+      fetch_snapshot_[slot] = fetch;
+      refetched |= bit;
+    } else if (in_sync_mask_ & bit) {
+      continue;
+    }
+    if (UpdateBinding(slot, fetch)) changed |= bit;
   }
   in_sync_mask_ |= used_fetch_mask;
   if (!load_queue_.empty()) LoadQueuedTextures();
-  if (changed != 0) BindingsChanged(changed);
+  if (changed != 0) {
+    refetched_slots_ = refetched;
+    BindingsChanged(changed);
+    refetched_slots_ = 0;
+  }
 }
 
-bool TextureCache::UpdateBinding(uint32_t slot) {
-  const xenos::TextureFetchConstant fetch = registers_.TextureFetch(slot);
+bool TextureCache::UpdateBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch) {
   Remembered& remembered = remembered_[HashOf(fetch) % kRememberedCount];
-  const uint32_t options = CvarCacheGeneration();
-  Binding& binding = bindings_[slot];
   // See ForgetRememberedBindings for what ends a remembered binding.
-  if (remembered.epoch != binding_epoch_ || remembered.options != options ||
-      remembered.fetch != fetch) {
-    // The slot holds nothing while the binding is made.
-    const Binding old = std::exchange(binding, {});
-    remembered = {fetch, binding_epoch_, options, ++last_identity_, MakeBinding(fetch, old)};
-    binding = remembered.binding;
-    fetch_identities_[slot] = remembered.identity;
-    return Differs(binding, old);
+  if (remembered.epoch != binding_epoch_ || remembered.fetch != fetch) {
+    return RemakeBinding(slot, fetch, remembered);
   }
+  Binding& binding = bindings_[slot];
   const bool changed = Differs(remembered.binding, binding);
   binding = remembered.binding;
   fetch_identities_[slot] = remembered.identity;
   return changed;
+}
+
+bool TextureCache::RemakeBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch,
+                                 Remembered& remembered) {
+  Binding& binding = bindings_[slot];
+  // The slot holds nothing while the binding is made.
+  const Binding old = std::exchange(binding, {});
+  remembered = {fetch, binding_epoch_, ++last_identity_, MakeBinding(fetch, old)};
+  binding = remembered.binding;
+  fetch_identities_[slot] = remembered.identity;
+  return Differs(binding, old);
 }
 
 bool TextureCache::SamplingDiffers(const Binding& binding, const Binding& old) {

@@ -93,12 +93,15 @@ class TextureCache {
   // Fills the parts from the shared memory, where they are current. A part that the guest writes
   // to meanwhile is in Texture::outdated again at once.
   virtual bool LoadTextureDataFromResidentMemoryImpl(Texture& texture, TextureParts parts) = 0;
+  // During the call, RefetchedSlots tells which of them changed because their words did.
   virtual void BindingsChanged(uint32_t /*changed_mask*/) {}
 
   // A derived class calls this in its destructor, so that its textures go while it is whole.
   void DestroyTextures(bool from_destructor);
-  // The next request reads the slot's fetch constant again.
+  // The next request makes the slot's binding again, even if its words are those it saw last.
   void FetchConstantChanged(uint32_t slot) { in_sync_mask_ &= ~(1u << slot); }
+  // Of the request under way: the slots whose words differ from those of their last request.
+  uint32_t RefetchedSlots() const { return refetched_slots_; }
 
  private:
   friend class Texture;
@@ -109,12 +112,10 @@ class TextureCache {
   };
 
   // A fetch constant's binding as it was made, for a draw that binds it again. Only those made
-  // with the options as they are, and since the last ForgetRememberedBindings, count: see there
-  // for the steps that must end them.
+  // since the last ForgetRememberedBindings count: see there for the steps that must end them.
   struct Remembered {
     xenos::TextureFetchConstant fetch;
     uint64_t epoch = 0;
-    uint32_t options = 0;  // CvarCacheGeneration.
     uint64_t identity = 0;
     Binding binding;
   };
@@ -125,9 +126,16 @@ class TextureCache {
   // A remembered binding holds only until one of these, and each must call this:
   // - the bindings are reset (their textures may be gone);
   // - a load fails (its texture must be loaded again at the next draw that binds it);
-  // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture).
+  // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture);
+  // - the options change (a binding follows from some of them).
   void ForgetRememberedBindings() { ++binding_epoch_; }
-  bool UpdateBinding(uint32_t slot);
+  // Both true when the slot's binding changed. Inside the request's loop, so that the words stay
+  // in registers.
+  [[gnu::always_inline]] inline bool UpdateBinding(uint32_t slot,
+                                                   const xenos::TextureFetchConstant& fetch);
+  // Out of line, so that the search for a remembered binding keeps its values in registers.
+  [[gnu::noinline]] bool RemakeBinding(uint32_t slot, const xenos::TextureFetchConstant& fetch,
+                                       Remembered& remembered);
   // Whether shaders must see `binding` in place of `old`. Most changes are of the key, which is
   // told at once; the rest is out of line.
   static bool Differs(const Binding& binding, const Binding& old) {
@@ -159,7 +167,11 @@ class TextureCache {
   std::atomic<bool> became_outdated_ = false;
 
   std::array<Binding, xenos::kTextureFetchConstantCount> bindings_{};
-  uint32_t in_sync_mask_ = 0;  // The bindings that follow from the current fetch constants.
+  // Register writes do not pass through the cache, so it compares with what it last saw.
+  std::array<xenos::TextureFetchConstant, xenos::kTextureFetchConstantCount> fetch_snapshot_{};
+  uint32_t in_sync_mask_ = 0;  // The bindings that follow from the fetch constants of the snapshot.
+  uint32_t refetched_slots_ = 0;
+  uint32_t options_ = 0;  // The CvarCacheGeneration that the remembered bindings were made in.
   std::array<Remembered, kRememberedCount> remembered_{};
   std::array<uint64_t, xenos::kTextureFetchConstantCount> fetch_identities_{};
   uint64_t last_identity_ = 0;
