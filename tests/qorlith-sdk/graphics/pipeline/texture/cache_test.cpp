@@ -1,5 +1,9 @@
 #include "qorlith-sdk/src/graphics/pipeline/texture/cache.h"
 
+#include <functional>
+#include <map>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "qorlith-sdk/src/graphics/cached_options.h"
@@ -147,6 +151,45 @@ TEST_F(TextureCacheTest, AFetchConstantsNameFollowsItsWordsUntilTheBindingsAreRe
 
   cache_->ResetBindings();
   EXPECT_NE(name_of(swizzled), other);
+}
+
+// Each of these may change what the same words bind, so what was kept by the old name must go.
+TEST_F(TextureCacheTest, WhatEndsTheRememberedBindingsRenamesTheSameWords) {
+  Start({2, 2});
+  const xenos::TextureFetchConstant fetch = GuestTexture().FetchConstant();
+  const auto name_of = [&] {
+    Bind(fetch);
+    return cache_->FetchIdentity(0);
+  };
+  const std::pair<const char*, std::function<void()>> endings[] = {
+      {"reset", [&] { cache_->ResetBindings(); }},
+      {"options", [] { RefreshCvarCache(); }},
+      {"scaled resolve elsewhere", [&] { cache_->MarkRangeResolved(64 * kMegabyte, 1); }},
+  };
+  for (const auto& [ending, end] : endings) {
+    SCOPED_TRACE(ending);
+    const uint64_t before = name_of();
+    ASSERT_EQ(name_of(), before);
+    end();
+    EXPECT_NE(name_of(), before);
+  }
+}
+
+// More words than the cache remembers: the words that lost their place come back under a new
+// name, and no name ever stands for two.
+TEST_F(TextureCacheTest, ANameIsNeverGivenToOtherWords) {
+  constexpr uint32_t kWidths = 100;
+  std::map<uint64_t, uint32_t> width_of_name;
+  uint32_t renamed = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t width = 1; width <= kWidths; ++width) {
+      Bind(GuestTexture{.width = width}.FetchConstant());
+      const auto [named, added] = width_of_name.try_emplace(cache_->FetchIdentity(0), width);
+      EXPECT_EQ(named->second, width);
+      renamed += pass == 1 && added;
+    }
+  }
+  EXPECT_GT(renamed, 0u);
 }
 
 TEST_F(TextureCacheTest, ATextureBeyondTheHostsLimitsStartsAtLevel1) {
