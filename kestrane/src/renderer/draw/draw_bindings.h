@@ -81,6 +81,7 @@ class DrawBindings {
   const Record& record() const { return record_; }
   void ReplayRecord(const Record& record) {
     // Spelled out: a loop here costs a kept binding as much again.
+    static_assert(kSourceCount == 4, "a new source must be added here too");
     frame_counts_[kResolved] += record.counts[kResolved];
     frame_counts_[kGuest] += record.counts[kGuest];
     frame_counts_[kPlaceholder] += record.counts[kPlaceholder];

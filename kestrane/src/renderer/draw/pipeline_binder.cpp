@@ -16,8 +16,8 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   bindings.Refresh();
   const Request request{&pipeline, fetch_mask, lod_bias, AnisotropicOverride()};
   Kept* const kept = pipeline.binding_cache ? KeptFor(request) : nullptr;
-  // Found again only while the request, the fetch constants of its mask (both matched by KeptFor)
-  // and the bindings' generation are those that it was found with.
+  // Found again only while the request, the names of its mask's fetch constants (both matched by
+  // KeptFor) and the bindings' generation are those that it was found with.
   const uint64_t generation = bindings.GenerationOf(fetch_mask);
   if (kept && kept->set && kept->generation == generation) {
     bindings.ReplayRecord(kept->record);
@@ -66,6 +66,8 @@ PipelineBinder::Kept* PipelineBinder::KeptFor(const Request& request) {
   }
 
   // The top bits, which the multiplication mixes best.
+  static_assert(std::has_single_bit(kKeptCount / kKeptWays) && kKeptCount / kKeptWays > 1,
+                "the shift needs a power of two of sets, and more than one");
   constexpr int kSetBits = std::countr_zero(kKeptCount / kKeptWays);
   const size_t first = (hash >> (64 - kSetBits)) * kKeptWays;
   for (size_t way = first; way < first + kKeptWays; ++way) {

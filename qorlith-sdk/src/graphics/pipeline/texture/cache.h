@@ -98,7 +98,7 @@ class TextureCache {
 
   // A derived class calls this in its destructor, so that its textures go while it is whole.
   void DestroyTextures(bool from_destructor);
-  // The next request makes the slot's binding again, even if its words are those it saw last.
+  // The next request looks the slot's binding up again, even if its words are those it saw last.
   void FetchConstantChanged(uint32_t slot) { in_sync_mask_ &= ~(1u << slot); }
   // Of the request under way: the slots whose words differ from those of their last request.
   uint32_t RefetchedSlots() const { return refetched_slots_; }
@@ -129,8 +129,8 @@ class TextureCache {
   // - a range is marked resolved at a scale (the same fetch constant may need a scaled texture);
   // - the options change (a binding follows from some of them).
   void ForgetRememberedBindings() { ++binding_epoch_; }
-  // Both true when the slot's binding changed. Inside the request's loop, so that the words stay
-  // in registers.
+  // This and RemakeBinding are true when the slot's binding changed. Inside the request's loop, so
+  // that the words stay in registers.
   [[gnu::always_inline]] inline bool UpdateBinding(uint32_t slot,
                                                    const xenos::TextureFetchConstant& fetch);
   // Out of line, so that the search for a remembered binding keeps its values in registers.
