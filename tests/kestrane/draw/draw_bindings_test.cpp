@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include "kestrane/src/renderer/draw/samplers.h"
+#include "qorlith-sdk/src/graphics/cached_options.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
 #include "tests/kestrane/draw/draw_fixture.h"
+#include "tests/support/runtime/scoped_flag.h"
 #include "tests/support/wait.h"
 
 namespace kestrane {
@@ -263,6 +265,30 @@ TEST(SamplerTest, TheAnisotropyOverrideIsForSmoothMipmappedTexturesOnly) {
       qor::graphics::SpirvSamplerBinding{.mip_filter = xenos::TextureFilter::kBaseMap}.Pack();
   EXPECT_EQ(DescribeSampler(request, 16).max_anisotropy, 1u);
   EXPECT_EQ(DescribeSampler(request, 16).max_lod, 0.25f);
+}
+
+// Between two draws of a frame that are otherwise the same: the second must not keep the sampler.
+TEST_F(BindingsTest, ADrawAfterTheAnisotropyOptionChangesBindsAnotherSampler) {
+  UsePixelShader(kTextureSource);
+  const d3d::Texture texture = MakeTexture(2, {kRed, kGreen, kBlue, kWhite});
+  game().EditTexture(texture, [](auto& fetch) {
+    fetch.mag_filter = fetch.min_filter = fetch.mip_filter = xenos::TextureFilter::kLinear;
+    fetch.mip_page = fetch.base_page + 1;
+    fetch.highest_level = 1;
+  });
+  game().SetTexture(0, texture);
+  DrawStrip();
+  DrawStrip();
+  EXPECT_EQ(path().TakeStatistics().committed_draws, 1u);
+  {
+    const test::ScopedFlag flag("anisotropic_override", "4");
+    qor::graphics::RefreshCvarCache();
+    DrawStrip();
+    EXPECT_EQ(path().TakeStatistics().committed_draws, 1u);
+  }
+  qor::graphics::RefreshCvarCache();
+  DrawStrip();
+  EXPECT_EQ(path().TakeStatistics().committed_draws, 1u);
 }
 
 TEST_F(BindingsTest, SharesASamplerOnlyAmongEqualDescriptions) {
