@@ -99,7 +99,8 @@ class Context {
   // A draw that repeats another with other bindings costs only their bind and the draw. Tag the
   // draw just made, if it was made from offset 0; Redraw then draws `count` again with `set`, of
   // the same layout, and all else as it was. It returns false, having done nothing, unless the last
-  // draw is the one of that tag and nothing has been set or recorded since.
+  // draw is the one of that tag and since then nothing has been set or dispatched, no pass ended
+  // and nothing was submitted. A clear or a query inside the pass leaves what the draw set.
   virtual void TagLastDraw(uint64_t tag) = 0;
   virtual bool Redraw(uint64_t tag, BindingSet* set, uint32_t count) = 0;
 

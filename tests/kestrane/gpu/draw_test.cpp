@@ -227,6 +227,14 @@ TEST_P(DrawTest, ARedrawRepeatsTheTaggedDrawWithAnotherSetUntilAnythingElseHappe
   context().Write(*constants, 3.0f);
   EXPECT_TRUE(context().Redraw(kTag, first.get(), 3));
   EXPECT_THAT(Read<float>(*target), ElementsAre(22, 22, 13));
+
+  // A clear inside the pass sets nothing that the draw set.
+  context().Draw(3);
+  context().TagLastDraw(kTag);
+  context().ClearColor(target->TargetView(), {});
+  context().Write(*constants, 4.0f);
+  EXPECT_TRUE(context().Redraw(kTag, first.get(), 3));
+  EXPECT_THAT(Read<float>(*target), ElementsAre(0, 0, 14));
 }
 
 TEST_P(DrawTest, TestsDepthAndStencilAndBlendsIntoATargetAfterAGap) {

@@ -139,13 +139,11 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
   ++statistics_.draw_calls;
   // Before the primitive's processing, which the steady path also runs for indices in memory.
   const uint64_t uploads_before = parts_.guest_memory.total_uploads();
-  if (steady_ && StaysSteady(command, targets, inputs)) {
-    if (SamePrimitive(inputs)) return DrawSteady(inputs, uploads_before);
-    steady_.reset();
+  if (steady_ && StaysSteady(command, targets, inputs) && SamePrimitive(inputs)) {
+    return DrawSteady(inputs, uploads_before);
   }
   // Whatever this draw finds or fails at, the record no longer describes the last draw.
   steady_.reset();
-  written_since_steady_ = 0;
   PendingDraw draw{
       .command = command,
       .offered_targets = targets,
@@ -377,10 +375,11 @@ void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& h
     }
     ++count;
   });
-  if (count > steady.vertex_fetches.size() || !KeepTargets(steady, draw.targets)) {
+  if (count > steady.vertex_fetches.size()) {
     steady_.reset();
     return;
   }
+  KeepTargets(steady, draw.targets);
   steady.vertex_fetch_count = static_cast<uint32_t>(count);
   ForEachVertexBuffer(*draw.vertex_shader, registers_, [&](qor::graphics::MemoryRange range) {
     steady.vertex_ranges[steady.vertex_range_count++] = range;
@@ -388,7 +387,7 @@ void DrawTranslator::KeepSteadyRecord(const PendingDraw& draw, const HostDraw& h
   written_since_steady_ = 0;
 }
 
-bool DrawTranslator::KeepTargets(SteadyRecord& steady, const UsedTargets& targets) {
+void DrawTranslator::KeepTargets(SteadyRecord& steady, const UsedTargets& targets) {
   const auto keep = [&](const RenderTarget* target) {
     if (!target) return;
     steady.targets[steady.target_count++] = {.target = target,
@@ -399,9 +398,6 @@ bool DrawTranslator::KeepTargets(SteadyRecord& steady, const UsedTargets& target
   };
   std::ranges::for_each(targets.colors, keep);
   keep(targets.depth);
-  // The area was derived from the first target's size.
-  return targets.first->guest_width == area_inputs_.guest_width &&
-         targets.first->guest_height == area_inputs_.guest_height;
 }
 
 bool DrawTranslator::FindShaders(PendingDraw& draw) {

@@ -133,7 +133,7 @@ class DrawTranslator {
   gpu::Pipeline* SteadyHostPipeline(const PendingDraw& draw, gpu::Pipeline* recorded);
   // After a draw was recorded on the full path, with `host` as it was recorded.
   void KeepSteadyRecord(const PendingDraw& draw, const HostDraw& host);
-  bool KeepTargets(SteadyRecord& steady, const UsedTargets& targets);
+  static void KeepTargets(SteadyRecord& steady, const UsedTargets& targets);
   // Whether the pixel shader matters is asked again only when the shader or one of its registers
   // has changed.
   bool FindShaders(PendingDraw& draw);
