@@ -80,7 +80,9 @@ __attribute__((target("avx2"))) void CopySwappedWide(std::span<const uint32_t> v
   for (; i < values.size(); ++i) target[i] = common::ByteSwap(values[i]);
 }
 
-// Before any other constructor may ask: the processor's features are read by a constructor too.
+// Read once, as the program starts. The processor's features are filled in by a constructor of
+// their own, which may not have run yet. A list replayed by a constructor that runs before this
+// one finds false here, and is swapped four words at a time.
 const bool kSwapsWide = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;

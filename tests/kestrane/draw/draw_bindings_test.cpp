@@ -181,6 +181,34 @@ TEST_F(BindingsTest, UploadsBoolConstantsWhenTheyChangeAndInEveryFrame) {
   EXPECT_EQ(DrawnColor(), kGreen);
 }
 
+// The draws share one set, whose constants buffer is mapped again for each: each draw must be
+// bound at the offset of its own mapping, also when the context records it later.
+TEST_F(BindingsTest, EachDrawKeepsItsOwnConstantsInEveryModeOfRecording) {
+  const struct {
+    const char* name;
+    bool threaded;
+    uint32_t delay;
+  } modes[] = {{"direct", false, 0}, {"delayed", false, 2}, {"threaded", true, 0}};
+  for (const auto& [name, threaded, delay] : modes) {
+    SCOPED_TRACE(name);
+    queue().SetThreaded(threaded);
+    queue().SetDelay(delay);
+    Start({});
+    for (int frame = 0; frame < 2; ++frame) {
+      game().SetPixelConstants(0, {1, 0, 0, 1});
+      DrawStrip();
+      game().SetPixelConstants(0, {0, 1, 0, 1});
+      DrawStrip(kLeftHalf);
+      game().SetPixelConstants(0, {0, 0, 1, 1});
+      DrawStrip(kTopLeftQuarter);
+      EXPECT_EQ(TakePicture(), "BBRR BBRR GGRR GGRR");
+      rig_->EndFrame();
+    }
+  }
+  queue().SetThreaded(false);
+  queue().SetDelay(0);
+}
+
 TEST_F(BindingsTest, CorrectsTheProfilesConstantsForATextureKeptAtTwiceItsSize) {
   constexpr Profile::TextureSizeConstant kSize[] = {{Profile::ShaderKind::kVertex, 1, 0}};
   constexpr Profile::TexelOffsetConstants kOffsets[] = {{Profile::ShaderKind::kVertex, 2, 1, 0}};

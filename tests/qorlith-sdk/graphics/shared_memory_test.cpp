@@ -39,6 +39,17 @@ TEST_F(SharedMemoryTest, UploadsEachInvalidPageOnceInAsFewRunsAsPossible) {
   EXPECT_EQ(Request({{0x1FFFFFFF, 1}}), (Runs{{kPageCount - 1, 1}}));
 }
 
+// The ranges found current are answered without a look at the pages, but only as they were asked.
+TEST_F(SharedMemoryTest, ARangeFoundCurrentAnswersOnlyForItsOwnStartAndLength) {
+  EXPECT_EQ(Request({{5 * kPage, kPage}}), (Runs{{5, 1}}));
+  EXPECT_EQ(Request({{5 * kPage, kPage}}), Runs{});
+  EXPECT_EQ(Request({{5 * kPage, kPage}}), Runs{});
+  EXPECT_EQ(Request({{5 * kPage, 2 * kPage}}), (Runs{{6, 1}}));
+  EXPECT_EQ(Request({{4 * kPage, kPage}}), (Runs{{4, 1}}));
+  EXPECT_TRUE(shared_.RequestRange(5 * kPage, 0));
+  EXPECT_EQ(shared_.TakeUploads(), Runs{});
+}
+
 TEST_F(SharedMemoryTest, OneRangeOutOfBoundsFailsTheWholeRequest) {
   for (const MemoryRange bad : {MemoryRange{0x1FFFFFFF, 2}, {0xFFFFF000, 0x2000}}) {
     EXPECT_FALSE(shared_.RequestRanges(std::vector<MemoryRange>{{0, 4}, bad}));
