@@ -269,7 +269,8 @@ class RawFrame {
     vkCmdSetScissor(commands, 0, 1, &area);
   }
 
-  void Record(VkCommandBuffer commands) const {
+  // Out of line, so that a profiler can count it apart from the rest of the program.
+  [[gnu::noinline]] void Record(VkCommandBuffer commands) const {
     const auto& pipeline = static_cast<const vulkan::VulkanPipeline&>(*pipeline_);
     const VkPipelineLayout layout = pipeline.layout().pipeline_layout();
     const Constants constants{};
