@@ -97,14 +97,13 @@ void FrameReport::LogDraws(ReportLog log, const ReportWindow& window) const {
   const DrawStatistics& frame = last_frame_;
   const DrawPath* path = core_.draw_path.get();
   const DurationTotals& gpu = window.gpu.frames;
-  log("{} draw calls, {} drawn, {} of them from what the draw before found, {} without targets, "
-      "{} failed, {} waiting for their pipeline; {} KB uploaded in {} copies; textures: {} "
-      "resolved, {} guest, {} placeholders (and {} for the other dimension); {} texture and "
-      "sampler bindings set, shader resources committed in {} draws (binding sets: {} created, {} "
-      "kept, D111); {} shaders, {} pipelines; specialized (D146): {} of {} draws, {} pipelines "
-      "from {} shaders; GPU {:.2f} ms average, {:.2f} ms max over {} frames ({} more than 32 "
-      "frames late)",
-      frame.draw_calls, frame.drawn, frame.steady_path_draws, frame.without_targets, frame.failed,
+  log("{} draw calls, {} drawn, {} without targets, {} failed, {} waiting for their pipeline; "
+      "{} KB uploaded in {} copies; textures: {} resolved, {} guest, {} placeholders (and {} for "
+      "the other dimension); {} texture and sampler bindings set, shader resources committed in {} "
+      "draws (binding sets: {} created, {} kept, D111); {} shaders, {} pipelines; specialized "
+      "(D146): {} of {} draws, {} pipelines from {} shaders; GPU {:.2f} ms average, {:.2f} ms max "
+      "over {} frames ({} more than 32 frames late)",
+      frame.draw_calls, frame.drawn, frame.without_targets, frame.failed,
       frame.waiting_for_pipeline, frame.bytes_uploaded / kKilobyte, frame.copies,
       frame.resolved_bindings, frame.guest_bindings, frame.placeholder_bindings,
       frame.other_dimension_bindings, frame.variables_set, frame.committed_draws,
