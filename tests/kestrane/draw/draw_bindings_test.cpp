@@ -184,15 +184,9 @@ TEST_F(BindingsTest, UploadsBoolConstantsWhenTheyChangeAndInEveryFrame) {
 // The draws share one set, whose constants buffer is mapped again for each: each draw must be
 // bound at the offset of its own mapping, also when the context records it later.
 TEST_F(BindingsTest, EachDrawKeepsItsOwnConstantsInEveryModeOfRecording) {
-  const struct {
-    const char* name;
-    bool threaded;
-    uint32_t delay;
-  } modes[] = {{"direct", false, 0}, {"delayed", false, 2}, {"threaded", true, 0}};
-  for (const auto& [name, threaded, delay] : modes) {
-    SCOPED_TRACE(name);
-    queue().SetThreaded(threaded);
-    queue().SetDelay(delay);
+  for (const RecordingMode& mode : kRecordingModes) {
+    SCOPED_TRACE(mode.name);
+    UseRecordingMode(mode);
     Start({});
     for (int frame = 0; frame < 2; ++frame) {
       game().SetPixelConstants(0, {1, 0, 0, 1});
@@ -205,8 +199,7 @@ TEST_F(BindingsTest, EachDrawKeepsItsOwnConstantsInEveryModeOfRecording) {
       rig_->EndFrame();
     }
   }
-  queue().SetThreaded(false);
-  queue().SetDelay(0);
+  UseRecordingMode(kRecordingModes[0]);
 }
 
 TEST_F(BindingsTest, CorrectsTheProfilesConstantsForATextureKeptAtTwiceItsSize) {

@@ -54,6 +54,20 @@ class DrawTest : public test::GpuTest {
     game().SetPixelConstants(0, {1, 0, 0, 1});
   }
 
+  // The ways in which the record queue can reach the context.
+  struct RecordingMode {
+    const char* name;
+    bool threaded;
+    uint32_t delay;  // In commands.
+  };
+  static constexpr RecordingMode kRecordingModes[] = {
+      {"at once", false, 0}, {"delayed by 2 commands", false, 2}, {"threaded", true, 0}};
+  // Then Start, so that the new run records that way from its first command.
+  void UseRecordingMode(const RecordingMode& mode) {
+    queue().SetThreaded(mode.threaded);
+    queue().SetDelay(mode.delay);
+  }
+
   d3d::Device& game() { return rig_->d3d(); }
   DrawPath& path() { return rig_->path(); }
 

@@ -65,15 +65,9 @@ TEST_F(SteadyPathTest, NewConstantsAndTexturesReachTheSteadyDraws) {
 // A recorded redraw runs when the context gets to it, after whatever was recorded since the draw
 // that it repeats: here the clear that taking the picture makes.
 TEST_F(SteadyPathTest, SteadyDrawsDrawWhatTheyFoundInEveryModeOfRecording) {
-  const struct {
-    const char* name;
-    bool threaded;
-    uint32_t delay;
-  } modes[] = {{"at once", false, 0}, {"every 2 commands", false, 2}, {"threaded", true, 0}};
-  for (const auto& [name, threaded, delay] : modes) {
-    SCOPED_TRACE(name);
-    queue().SetThreaded(threaded);
-    queue().SetDelay(delay);
+  for (const RecordingMode& mode : kRecordingModes) {
+    SCOPED_TRACE(mode.name);
+    UseRecordingMode(mode);
     Start({});
     game().SetVertices(game().CreateVertexBuffer(kWholeTarget));
     UsePixelShader("tfetch2D r0, r0.xy, tf0; mul oC0, r0, c0");
@@ -90,8 +84,7 @@ TEST_F(SteadyPathTest, SteadyDrawsDrawWhatTheyFoundInEveryModeOfRecording) {
     EXPECT_EQ(Draw().steady_path_draws, 1u);
     EXPECT_EQ(TakePicture(), "GGGG GGGG GGGG GGGG");
   }
-  queue().SetThreaded(false);
-  queue().SetDelay(0);
+  UseRecordingMode(kRecordingModes[0]);
 }
 
 // After each change the draw takes the full path; the draw after it the steady one again.
