@@ -273,11 +273,11 @@ class RawFrame {
   [[gnu::noinline]] void Record(VkCommandBuffer commands) const {
     const auto& pipeline = static_cast<const vulkan::VulkanPipeline&>(*pipeline_);
     const VkPipelineLayout layout = pipeline.layout().pipeline_layout();
-    const Constants constants{};
     BeginPass(commands);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.handle());
-    for (const Draw& draw : draws_) {
-      std::memcpy(draw.constants, &constants, sizeof constants);
+    for (size_t i = 0; i < kDraws; ++i) {
+      const Draw& draw = draws_[i];
+      std::memcpy(draw.constants, &values_[i], sizeof(Constants));
       vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1,
                               &draw.descriptors, 1, &draw.constants_offset);
       vkCmdDraw(commands, 3, 1, 0, 0);
@@ -291,6 +291,12 @@ class RawFrame {
   gpu::Ref<gpu::Pipeline> pipeline_;
   std::array<gpu::Ref<gpu::BindingSet>, kTextures> sets_;
   std::vector<Draw> draws_{kDraws};
+  // Each draw's own, as the game's frame has them.
+  std::vector<Constants> values_ = [] {
+    std::vector<Constants> constants(kDraws);
+    for (size_t draw = 0; draw < kDraws; ++draw) constants[draw].fill(static_cast<float>(draw));
+    return constants;
+  }();
 };
 
 }  // namespace
