@@ -172,9 +172,7 @@ double RendererSeconds(kestrane::Device& device, test::DrawRig& rig,
     const std::vector<Command>& commands = frames[replayed++ % frames.size()];
     const size_t allocations = benchmarks::Allocations();
     const double seconds = CpuSeconds([&] {
-      for (size_t i = 0; i < repeats; ++i) {
-        for (const Command& command : commands) rig.Execute(command);
-      }
+      for (size_t i = 0; i < repeats; ++i) rig.Execute(commands);
     });
     const bool allocated = benchmarks::Allocations() != allocations;
     Require(rig.path().TakeStatistics().drawn == repeats * commands.size(), "every draw is made");

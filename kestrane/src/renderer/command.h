@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -106,15 +107,16 @@ struct Command {
   uint8_t flag = 0;
   CallId call_id{};              // Of a draw.
   std::vector<uint32_t> writes;  // A WriteList's words; draws and presents have them.
+  // Draw. The programs belong to the state tracker, and are null when the game has loaded none.
+  // Beside the words: a draw like the one before reads these and nothing else of the command.
+  const Program* vertex_program = nullptr;
+  const Program* pixel_program = nullptr;
+  uint32_t inline_range_count = 0;
+  std::array<InlineRange, 2> inline_ranges{};
+
   // Draw: the device's. Clear: the cleared ones. Resolve and EndTiling: the source first, and the
   // depth-stencil surface if that is cleared.
   GuestSurfaces surfaces{};
-
-  // Draw. The programs belong to the state tracker, and are null when the game has loaded none.
-  const Program* vertex_program = nullptr;
-  const Program* pixel_program = nullptr;
-  std::array<InlineRange, 2> inline_ranges{};
-  uint32_t inline_range_count = 0;
   std::vector<uint8_t> inline_bytes;
 
   // Clear, Resolve, EndTiling and Query: the call's flags.
@@ -154,6 +156,18 @@ struct Command {
 
   std::optional<std::array<float, 16>> view_matrix;  // BeginView.
 };
+
+// Asks the processor for what executing the commands to come reads while one is executed: the first
+// lines of the next, which hold a draw's fields and surfaces, and the word list of the one after
+// it. Either may be null. A prefetch never faults.
+inline void PrefetchCommands(const Command* next, const Command* after) {
+  constexpr size_t kLineBytes = 64, kLines = 4;
+  if (next) {
+    const auto* const bytes = reinterpret_cast<const char*>(next);
+    for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kLineBytes);
+  }
+  if (after) __builtin_prefetch(after->writes.data());
+}
 
 inline void Command::Reset() {
   kind = CommandKind::kNone;

@@ -175,8 +175,8 @@ void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
 void CommandRing::Run() {
   qor::thread::set_current_thread_name("Kestrane");
   for (Phase phase; (phase = phase_) != Phase::kStopped;) {
-    if (write_index_ != executing_index_) {
-      ExecuteNext();
+    if (const uint64_t written = write_index_; written != executing_index_) {
+      ExecuteNext(written);
     } else if (phase == Phase::kDraining) {
       break;
     } else {
@@ -190,8 +190,12 @@ void CommandRing::Run() {
   done_cv_.notify_all();
 }
 
-void CommandRing::ExecuteNext() {
-  consumer_(Slot(executing_index_));
+void CommandRing::ExecuteNext(uint64_t written) {
+  // Published commands stay as they are until they have been executed.
+  const uint64_t index = executing_index_;
+  PrefetchCommands(index + 1 < written ? &Slot(index + 1) : nullptr,
+                   index + 2 < written ? &Slot(index + 2) : nullptr);
+  consumer_(Slot(index));
   read_index_ = ++executing_index_;
   if (executing_index_ < wait_target_) return;
   const std::lock_guard lock(mutex_);

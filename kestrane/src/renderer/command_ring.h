@@ -95,7 +95,7 @@ class CommandRing {
   void SignalIfSleeping();
   void WaitFor(uint64_t target, WaitCounter& counter);
   void Run();
-  void ExecuteNext();
+  void ExecuteNext(uint64_t written);  // The write index that the caller read.
   void WaitForWork();
 
   std::vector<Command> slots_;

@@ -39,6 +39,14 @@ void DrawRig::Execute(const kestrane::renderer::Command& command) {
   device_.record_queue().EndCommand();
 }
 
+void DrawRig::Execute(std::span<const kestrane::renderer::Command> commands) {
+  for (size_t i = 0; i < commands.size(); ++i) {
+    kestrane::renderer::PrefetchCommands(i + 1 < commands.size() ? &commands[i + 1] : nullptr,
+                                         i + 2 < commands.size() ? &commands[i + 2] : nullptr);
+    Execute(commands[i]);
+  }
+}
+
 void DrawRig::Clear() {
   device_.record_queue().Run([targets = targets](kestrane::gpu::Context& context) {
     context.ClearColor(targets[0]->target_view, {});

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "kestrane/src/device/device.h"
 #include "kestrane/src/renderer/draw/draw_path.h"
@@ -36,6 +37,8 @@ class DrawRig final : private NullRecorder {
   // Applies the command's register writes and draws it. Registers written otherwise must be told
   // to path().NoteRegisterWrites first.
   void Execute(const kestrane::renderer::Command& command);
+  // In turn, asking for each next one's memory as the command ring's consumer does.
+  void Execute(std::span<const kestrane::renderer::Command> commands);
   // To transparent black, depth 1 and stencil 0.
   void Clear();
   void EndFrame();

@@ -90,7 +90,9 @@ DynamicHeap::DynamicHeap(CorePtr core, uint64_t size)
                                    Usage::kConstants | Usage::kIndices | Usage::kVertices,
                                    BufferMemory::Place::kUpload)),
       alignment_(std::max<uint64_t>(core_->limits.minUniformBufferOffsetAlignment, 16)),
-      page_last_use_(AlignUp(size, kDynamicPageSize) / kDynamicPageSize) {}
+      page_last_use_(AlignUp(size, kDynamicPageSize) / kDynamicPageSize) {
+  if (memory_) bytes_ = memory_->mapped();
+}
 
 bool DynamicHeap::TakePages(uint64_t size) {
   const size_t count = AlignUp(size, kDynamicPageSize) / kDynamicPageSize;

@@ -1,6 +1,7 @@
 // Buffers with memory behind them, and the two kinds of memory that the context writes into.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -85,16 +86,29 @@ class DynamicHeap {
   std::optional<uint32_t> AllocateInTaken(uint64_t size) {
     size = AlignUp(size, alignment_);
     if (end_ - next_ < size) return std::nullopt;
-    return static_cast<uint32_t>(std::exchange(next_, next_ + size));
+    const uint64_t offset = std::exchange(next_, next_ + size);
+    WriteAhead(offset, size);
+    return static_cast<uint32_t>(offset);
   }
   // Call after the frame's last submission.
   void FinishFrame();
 
  private:
+  // Allocations follow one another, and the lines that they write were last read by the GPU: a
+  // store that must first fetch its line makes the processor wait. This asks now for the lines of
+  // the allocations a few draws on. A prefetch never faults, so they may lie past the pages taken.
+  void WriteAhead(uint64_t offset, uint64_t size) const {
+    constexpr uint64_t kDistance = 4096, kLineBytes = 64, kMostBytes = 256;
+    const uint8_t* const ahead = bytes_ + offset + kDistance;
+    for (uint64_t line = 0; line < std::min(size, kMostBytes); line += kLineBytes) {
+      __builtin_prefetch(ahead + line, /*write=*/1);
+    }
+  }
   bool TakePages(uint64_t size);
 
   CorePtr core_;
   std::unique_ptr<BufferMemory> memory_;
+  uint8_t* bytes_ = nullptr;  // memory_'s mapping
   uint64_t alignment_;
   std::vector<uint64_t> page_last_use_;  // A submission, or kInThisFrame.
   uint64_t next_ = 0;
