@@ -108,7 +108,7 @@ struct Command {
   CallId call_id{};              // Of a draw.
   std::vector<uint32_t> writes;  // A WriteList's words; draws and presents have them.
   // Draw. The programs belong to the state tracker, and are null when the game has loaded none.
-  // Beside the words: a draw like the one before reads these and nothing else of the command.
+  // Beside the words, which a draw reads with them.
   const Program* vertex_program = nullptr;
   const Program* pixel_program = nullptr;
   uint32_t inline_range_count = 0;

@@ -96,13 +96,12 @@ class DynamicHeap {
  private:
   // Allocations follow one another, and the lines that they write were last read by the GPU: a
   // store that must first fetch its line makes the processor wait. This asks now for the lines of
-  // the allocations a few draws on. A prefetch never faults, so they may lie past the pages taken.
+  // the allocations a few draws on, in the pages taken.
   void WriteAhead(uint64_t offset, uint64_t size) const {
     constexpr uint64_t kDistance = 4096, kLineBytes = 64, kMostBytes = 256;
-    const uint8_t* const ahead = bytes_ + offset + kDistance;
-    for (uint64_t line = 0; line < std::min(size, kMostBytes); line += kLineBytes) {
-      __builtin_prefetch(ahead + line, /*write=*/1);
-    }
+    const uint64_t ahead = offset + kDistance;
+    const uint64_t end = std::min(ahead + std::min(size, kMostBytes), end_);
+    for (uint64_t at = ahead; at < end; at += kLineBytes) __builtin_prefetch(bytes_ + at, 1);
   }
   bool TakePages(uint64_t size);
 
