@@ -157,14 +157,16 @@ struct Command {
   std::optional<std::array<float, 16>> view_matrix;  // BeginView.
 };
 
+inline constexpr size_t kCacheLineBytes = 64;
+
 // Asks the processor for what executing the commands to come reads while one is executed: the first
 // lines of the next, which hold a draw's fields and surfaces, and the word list of the one after
 // it. Either may be null. A prefetch never faults.
 inline void PrefetchCommands(const Command* next, const Command* after) {
-  constexpr size_t kLineBytes = 64, kLines = 4;
+  constexpr size_t kLines = 4;
   if (next) {
     const auto* const bytes = reinterpret_cast<const char*>(next);
-    for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kLineBytes);
+    for (size_t line = 0; line < kLines; ++line) __builtin_prefetch(bytes + line * kCacheLineBytes);
   }
   if (after) __builtin_prefetch(after->writes.data());
 }

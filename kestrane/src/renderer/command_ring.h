@@ -79,8 +79,6 @@ class CommandRing {
   Stats TakeStats();
 
  private:
-  static constexpr size_t kCacheLineBytes = 64;
-
   enum class Phase : uint8_t { kStopped, kRunning, kDraining };
 
   struct WaitCounter {
