@@ -115,11 +115,14 @@ bool WaitForJob() {
   platform::WaitTimer* const timer = JobWaitTimer();
   if (!timer || !timer->Arm(kLongestJobWait)) return false;
 
-  platform::WaitHandle handles[] = {job_handle, timer->handle(), nullptr};
-  platform::WaitEvent* const wake_one = WakeOneEvent();
-  if (wake_one) handles[2] = wake_one->handle();
+  // The timer comes last: a worker whose timer ran out while it was kept from running still takes
+  // a wake-up meant for it, which would otherwise wake the next idle worker for nothing.
+  platform::WaitHandle handles[3] = {job_handle};
+  size_t count = 1;
+  if (platform::WaitEvent* const wake_one = WakeOneEvent()) handles[count++] = wake_one->handle();
+  handles[count++] = timer->handle();
   const Clock::time_point start = Clock::now();
-  const auto woken_by = platform::WaitForAny(std::span(handles, wake_one ? 3 : 2));
+  const auto woken_by = platform::WaitForAny(std::span(handles, count));
   quick_wakes = woken_by == 0 && Clock::now() - start < kQuickWake ? quick_wakes + 1 : 0;
   return woken_by.has_value();
 }

@@ -46,14 +46,15 @@ TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
   IdleRound();
   IdleRound();
 
-  // Only the wake-up can end a round before the worker's 1 ms timer does.
+  // Only the wake-up can end a round before the worker's 1 ms timer does. On a busy machine the
+  // worker may be kept from running past its timer, so it gets a few tries at showing that.
   std::chrono::steady_clock::duration quickest = 1s;
-  for (int round = 0; round < 5; ++round) {
-    EXPECT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
+  for (int round = 0; round < 20 && quickest >= 500us; ++round) {
+    ASSERT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
     quickest = std::min(quickest, IdleRound());
   }
   EXPECT_LT(quickest, 500us) << "and that worker takes the wake-up";
-  EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees";
+  EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees, even when its timer ran out too";
 
   const test::ScopedFlag pulse("halvorn_job_wake_one", "false");
   EXPECT_FALSE(Run("HalvornJobWakeOneHook")) << "the game pulses its own event";
