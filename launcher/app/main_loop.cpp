@@ -186,10 +186,10 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
 // ended before that, so the play time so far is written at once.
 void MainLoop::CloseWhileGameRuns(const SDL_Event& event) {
   const bool system = event.type == SDL_EVENT_QUIT;
+  app_.OnCloseWhileGameRuns();
   LogLine("closing asked while the game runs ({}): its play time so far is written; {}",
           system ? "Windows asked" : "the window was closed",
           system ? "the launcher closes once the game has ended" : "the launcher stays");
-  app_.OnCloseWhileGameRuns();
   close_after_game_ = close_after_game_ || system;
 }
 

@@ -38,7 +38,9 @@ class LauncherTest(SystemTest):
         return self.window
 
     def wait_for_launcher_log(self, text, count=1):
-        self.wait_for_log(text, LAUNCHER_LOG, count)
+        """On failure, shows every log of the installation: a game's tells why it ended."""
+        wait_until(lambda: self.log(LAUNCHER_LOG).count(text) >= count,
+                   lambda: f"{text!r} in the launcher's log; the logs:\n{self.log()}")
 
     def press_for_page(self, key, page):
         """Presses a key, and waits until the log says that the page has opened once more."""
