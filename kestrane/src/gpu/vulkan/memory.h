@@ -95,13 +95,19 @@ class DynamicHeap {
 
  private:
   // Allocations follow one another, and the lines that they write were last read by the GPU: a
-  // store that must first fetch its line makes the processor wait. This asks now for the lines of
-  // the allocations a few draws on, in the pages taken.
-  void WriteAhead(uint64_t offset, uint64_t size) const {
-    constexpr uint64_t kDistance = 4096, kLineBytes = 64, kMostBytes = 256;
-    const uint64_t ahead = offset + kDistance;
-    const uint64_t end = std::min(ahead + std::min(size, kMostBytes), end_);
-    for (uint64_t at = ahead; at < end; at += kLineBytes) __builtin_prefetch(bytes_ + at, 1);
+  // store that must first fetch its line makes the processor wait, and the stores after it too.
+  // So each line of the pages taken is asked for once, a few draws before an allocation reaches
+  // it: also those of an allocation that a draw writes only in part, as it does its fetch
+  // constants, whose stores the processor's own prefetching does not foresee.
+  void WriteAhead(uint64_t offset, uint64_t size) {
+    constexpr uint64_t kDistance = 4096, kLineBytes = 64;
+    uint64_t from = offset + kDistance;
+    const uint64_t to = std::min(offset + size + kDistance, end_);
+    if (asked_ > from && asked_ <= to) from = asked_;
+    for (uint64_t at = from & ~(kLineBytes - 1); at < to; at += kLineBytes) {
+      __builtin_prefetch(bytes_ + at, 1);
+    }
+    asked_ = to;
   }
   bool TakePages(uint64_t size);
 
@@ -112,6 +118,7 @@ class DynamicHeap {
   std::vector<uint64_t> page_last_use_;  // A submission, or kInThisFrame.
   uint64_t next_ = 0;
   uint64_t end_ = 0;
+  uint64_t asked_ = 0;  // The end of the lines that WriteAhead has asked for.
 };
 
 }  // namespace kestrane::gpu::vulkan
