@@ -39,8 +39,12 @@ class LauncherTest(SystemTest):
 
     def wait_for_launcher_log(self, text, count=1):
         """On failure, shows every log of the installation: a game's tells why it ended."""
+        def logs():
+            found = sorted((self.installation / "logs").glob("*.log"))
+            return "".join(f"--- {file.name}\n{self.log(file.name)}" for file in found)
+
         wait_until(lambda: self.log(LAUNCHER_LOG).count(text) >= count,
-                   lambda: f"{text!r} in the launcher's log; the logs:\n{self.log()}")
+                   lambda: f"{text!r} in the launcher's log; the logs:\n{logs()}")
 
     def press_for_page(self, key, page):
         """Presses a key, and waits until the log says that the page has opened once more."""

@@ -54,7 +54,7 @@ TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
     quickest = std::min(quickest, IdleRound());
   }
   EXPECT_LT(quickest, 500us) << "and that worker takes the wake-up";
-  EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees, even when its timer ran out too";
+  EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees";
 
   const test::ScopedFlag pulse("halvorn_job_wake_one", "false");
   EXPECT_FALSE(Run("HalvornJobWakeOneHook")) << "the game pulses its own event";

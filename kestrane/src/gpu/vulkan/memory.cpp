@@ -105,6 +105,8 @@ bool DynamicHeap::TakePages(uint64_t size) {
       std::fill_n(run, count, kInThisFrame);
       next_ = (run - page_last_use_.begin()) * kDynamicPageSize;
       end_ = next_ + count * kDynamicPageSize;
+      asked_ = next_;
+      AskFor(next_, next_ + kAheadBytes);
       return true;
     }
     if (completed >= last_submitted) return false;

@@ -97,17 +97,20 @@ class DynamicHeap {
   // Allocations follow one another, and the lines that they write were last read by the GPU: a
   // store that must first fetch its line makes the processor wait, and the stores after it too.
   // So each line of the pages taken is asked for once, a few draws before an allocation reaches
-  // it: also those of an allocation that a draw writes only in part, as it does its fetch
-  // constants, whose stores the processor's own prefetching does not foresee.
+  // it (TakePages asks for the first lines of its run at once): also those of an allocation that
+  // a draw writes only in part, as it does its fetch constants, whose stores the processor's own
+  // prefetching does not foresee.
+  static constexpr uint64_t kAheadBytes = 4096, kLineBytes = 64;
   void WriteAhead(uint64_t offset, uint64_t size) {
-    constexpr uint64_t kDistance = 4096, kLineBytes = 64;
-    uint64_t from = offset + kDistance;
-    const uint64_t to = std::min(offset + size + kDistance, end_);
-    if (asked_ > from && asked_ <= to) from = asked_;
+    AskFor(std::max(offset + kAheadBytes, asked_), offset + size + kAheadBytes);
+  }
+  // Asks for the lines of [from, to) within the pages taken; `asked_` stays on a line's start.
+  void AskFor(uint64_t from, uint64_t to) {
+    to = std::min(AlignUp(to, kLineBytes), end_);
     for (uint64_t at = from & ~(kLineBytes - 1); at < to; at += kLineBytes) {
       __builtin_prefetch(bytes_ + at, 1);
     }
-    asked_ = to;
+    asked_ = std::max(asked_, to);
   }
   bool TakePages(uint64_t size);
 
@@ -118,7 +121,7 @@ class DynamicHeap {
   std::vector<uint64_t> page_last_use_;  // A submission, or kInThisFrame.
   uint64_t next_ = 0;
   uint64_t end_ = 0;
-  uint64_t asked_ = 0;  // The end of the lines that WriteAhead has asked for.
+  uint64_t asked_ = 0;  // The end of the lines asked for in the pages taken.
 };
 
 }  // namespace kestrane::gpu::vulkan
