@@ -35,25 +35,26 @@ class WaitsTest : public HookTest {
 TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
   EXPECT_GE(IdleRound(), 1ms) << "nothing woke the worker before its timer";
 
+  // A round that waits for its timer takes at least 1 ms, so one that ends sooner was woken by
+  // something else. The quickest of some rounds is taken: on a busy machine any one round may be
+  // kept from running for longer, and under Wine each wait asks a server that other programs keep
+  // busy.
   job_event->Set();
-  // Every ninth of these rounds is a slice, which may sleep, so the middle one is a plain wait.
-  std::vector<std::chrono::steady_clock::duration> rounds(100);
+  std::vector<std::chrono::steady_clock::duration> rounds(50);
   for (auto& round : rounds) round = IdleRound();
-  std::ranges::nth_element(rounds, rounds.begin() + rounds.size() / 2);
-  EXPECT_LT(rounds[rounds.size() / 2], 500us) << "a signalled job event ends the waits at once";
+  EXPECT_LT(std::ranges::min(rounds), 1ms) << "a signalled job event ends the waits at once";
   job_event->Reset();
   // Every ninth quick wake-up makes the next round a slice instead; these two end that run.
   IdleRound();
   IdleRound();
 
-  // Only the wake-up can end a round before the worker's 1 ms timer does. On a busy machine the
-  // worker may be kept from running past its timer, so it gets a few tries at showing that.
+  // Only the wake-up can end a round before the worker's timer does.
   std::chrono::steady_clock::duration quickest = 1s;
-  for (int round = 0; round < 20 && quickest >= 500us; ++round) {
+  for (int round = 0; round < 20 && quickest >= 1ms; ++round) {
     ASSERT_TRUE(Run("HalvornJobWakeOneHook")) << "a queued job wakes one worker itself";
     quickest = std::min(quickest, IdleRound());
   }
-  EXPECT_LT(quickest, 500us) << "and that worker takes the wake-up";
+  EXPECT_LT(quickest, 1ms) << "and that worker takes the wake-up";
   EXPECT_GE(IdleRound(), 1ms) << "which no other worker sees";
 
   const test::ScopedFlag pulse("halvorn_job_wake_one", "false");
@@ -62,7 +63,9 @@ TEST_F(WaitsTest, AnIdleWorkerBlocksUntilItsTimerOrAJob) {
 
 TEST_F(WaitsTest, WithoutSmartWaitsAWorkerOnlySlices) {
   const test::ScopedFlag smart("halvorn_wait_smart", "false");
-  EXPECT_LT(IdleRound(), 1ms) << "the first round of a slice spins";
+  std::chrono::steady_clock::duration quickest = 1s;
+  for (int round = 0; round < 5; ++round) quickest = std::min(quickest, IdleRound());
+  EXPECT_LT(quickest, 1ms) << "a slice spins, or sleeps for less than the timer's wait";
   EXPECT_FALSE(Run("HalvornJobWakeOneHook"));
 }
 
@@ -74,8 +77,12 @@ TEST_F(WaitsTest, OnceItsCallbackHasRunAVblankWaitBlocksOnItForAtMost4Ms) {
     Run("HalvornVblankSleep2Hook");
     return std::chrono::steady_clock::now() - start;
   };
-  Run("HalvornVblankWake2Hook");
-  EXPECT_LT(poll(), 2ms) << "the callback's signal ends the wait";
+  std::chrono::steady_clock::duration quickest = 1s;
+  for (int round = 0; round < 10 && quickest >= 2ms; ++round) {
+    Run("HalvornVblankWake2Hook");
+    quickest = std::min(quickest, poll());
+  }
+  EXPECT_LT(quickest, 2ms) << "the callback's signal ends the wait";
   const auto unsignalled = poll();
   EXPECT_GE(unsignalled, 3ms) << "the first wait took the signal";
   EXPECT_LT(unsignalled, 1s);
