@@ -1,4 +1,6 @@
-// How late the game's polling wait sees a 240 Hz vertical blank, against a sleep to a deadline.
+// How late the game's polling wait sees a 240 Hz vertical blank, against a sleep to a deadline. The
+// blank runs on the SDK's timer as the game's settings file has it, with 700 microseconds of
+// spinning before each tick.
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -46,6 +48,7 @@ int main() {
   });
 
   const test::ScopedFlag rate("video_mode_refresh_rate", "240");
+  const test::ScopedFlag spin("vblank_timer_spin_us", "700");  // As halvorn.toml sets it.
   test::GuestMachine machine;
   sample::Timing timing(machine.context());
   qor::system::kernel_state()->vblank().Start();
