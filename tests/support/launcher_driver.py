@@ -38,10 +38,13 @@ class LauncherTest(SystemTest):
         return self.window
 
     def wait_for_launcher_log(self, text, count=1):
-        """On failure, shows every log of the installation: a game's tells why it ended."""
+        """On failure, shows every log of the installation, a game's telling why it ended, and what
+        the launcher printed, which holds what the games it started printed."""
         def logs():
             found = sorted((self.installation / "logs").glob("*.log"))
-            return "".join(f"--- {file.name}\n{self.log(file.name)}" for file in found)
+            text = "".join(f"--- {file.name}\n{self.log(file.name)}" for file in found)
+            launcher = getattr(self, "launcher", None)
+            return text + (f"--- printed\n{launcher.output()}" if launcher else "")
 
         wait_until(lambda: self.log(LAUNCHER_LOG).count(text) >= count,
                    lambda: f"{text!r} in the launcher's log; the logs:\n{logs()}")
