@@ -2,8 +2,9 @@
 for them (standin/title/scenes/post_check.cpp): flat colours, so that every other shade is ours."""
 
 import shutil
+import time
 
-from system import BUILD, GAME, LOGGED_ERRORS, VALIDATED, WINDOWS, SystemTest, main
+from system import BUILD, GAME, LOGGED_ERRORS, VALIDATED, WINDOWS, SystemTest, main, wait_until
 
 GREY, WHITE = (128, 128, 128), (255, 255, 255)
 # In the game's pixels.
@@ -32,9 +33,10 @@ class PostProcessingTest(SystemTest):
         self.install_game_files()
 
     def picture(self, name, *arguments, size=(1280, 720), condition=view_drawn, scene="post_check",
-                then_log=None):
+                then_log=None, settled=False):
         """The game's picture once `condition` holds, and with `then_log` once the log holds that
-        text too."""
+        text too; `settled`: once two pictures in a row are also the same, since the first frames
+        may yet lack draws whose pipelines are being made."""
         for log in (self.installation / "logs").glob("*.log"):
             log.unlink()
         game = self.start(GAME, "--kestrane=true", f"--sample_scene={scene}",
@@ -46,9 +48,27 @@ class PostProcessingTest(SystemTest):
             # A report of a later frame can take minutes under Wine and the validation layer.
             self.wait_for_log(then_log, seconds=300)
         image = window.wait_for_picture(condition, name)
+        if settled:
+            image = self.settled_picture(window, image, name)
         window.close()
         self.assert_ends_well(game)
         self.assertNotRegex(self.log() + game.output(), LOGGED_ERRORS)
+        return image
+
+    def settled_picture(self, window, image, name):
+        last = image
+
+        def same():
+            nonlocal last
+            time.sleep(0.25)
+            picture = window.screenshot()
+            if picture.tobytes() == last.tobytes():
+                return picture
+            last = picture
+            return None
+
+        image = wait_until(same, f"the picture {name!r} to stay the same")
+        image.save(BUILD / "screenshots" / f"{name}.png")
         return image
 
     def test_antialiasing_smooths_the_scene_and_leaves_the_hud(self):
@@ -121,9 +141,9 @@ class PostProcessingTest(SystemTest):
                            unspared.getpixel(CREASE_IN_GLOW)[0] + 10)
 
     def test_ambient_occlusion_at_no_strength_changes_nothing(self):
-        off = self.picture("post_ao_none", "--kestrane_antialiasing=off")
+        off = self.picture("post_ao_none", "--kestrane_antialiasing=off", settled=True)
         weak = self.picture("post_ao_strength_0", "--kestrane_antialiasing=off", "--kestrane_ao=high",
-                            "--kestrane_ao_strength=0")
+                            "--kestrane_ao_strength=0", settled=True)
         self.assertEqual(weak.tobytes(), off.tobytes())
 
     def test_the_scene_scale_reduces_the_view_and_not_the_hud(self):
