@@ -12,6 +12,8 @@ TRIANGLE_BOX = (100, 20, 580, 340)       # The 3D view's triangle, with its diag
 HUD_BOX = (890, 50, 1110, 270)           # The HUD's triangle.
 HUD_LINE_Y = 600
 FLAT_WALL, CREASE, CREASE_IN_GLOW = (700, 200), (400, 490), (1000, 490)
+# Between two pictures that must be the same for a picture to count as settled.
+SETTLE_SECONDS = 0.25
 AO = ("--kestrane_ao=high", "--kestrane_ao_debug=true", "--kestrane_ao_strength=1",
       "--kestrane_ao_denoise=3")
 
@@ -56,11 +58,12 @@ class PostProcessingTest(SystemTest):
         return image
 
     def settled_picture(self, window, image, name):
+        """The first picture after `image` that is the same as the one before it."""
         last = image
 
         def same():
             nonlocal last
-            time.sleep(0.25)
+            time.sleep(SETTLE_SECONDS)
             picture = window.screenshot()
             if picture.tobytes() == last.tobytes():
                 return picture
