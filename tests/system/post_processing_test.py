@@ -133,13 +133,14 @@ class PostProcessingTest(SystemTest):
         for resolution in ("full", "half"):
             with self.subTest(resolution):
                 image = self.picture(f"post_ao_{resolution}", *AO,
-                                     f"--kestrane_ao_resolution={resolution}")
+                                     f"--kestrane_ao_resolution={resolution}", settled=True)
                 self.assertEqual(image.getpixel(FLAT_WALL), WHITE)
                 self.assertLess(image.getpixel(CREASE)[0], 220)
                 self.assertIn("[kestrane] ambient occlusion: the camera from the view's draws",
                               self.log())
-        spared = self.picture("post_ao_spared", *AO)
-        unspared = self.picture("post_ao_unspared", *AO, "--kestrane_ao_spare_translucent=false")
+        spared = self.picture("post_ao_spared", *AO, settled=True)
+        unspared = self.picture("post_ao_unspared", *AO, "--kestrane_ao_spare_translucent=false",
+                                settled=True)
         self.assertGreater(spared.getpixel(CREASE_IN_GLOW)[0],
                            unspared.getpixel(CREASE_IN_GLOW)[0] + 10)
 
