@@ -99,7 +99,7 @@ Outcome RunWithSdl(LauncherOptions options, std::vector<std::string> arguments) 
   // Leaves SDL_EVENT_QUIT to mean a termination signal or the end of the user's session.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (!SDL_Init(SDL_INIT_VIDEO)) return FailWith(SDL_GetError());
-  platform::PrintWindowSystemErrors();
+  platform::KeepRunningOnWindowSystemErrors();
   MainWindow window(options);
   if (!window) return FailWith(SDL_GetError());
 

@@ -53,11 +53,12 @@ use_wine() {
   [[ -f $ready ]] && return
   say "making a Wine prefix"
   mkdir -p "$WINEPREFIX"
-  local make_prefix=(sh -c 'wineboot --init && wine winecfg -v '$version' &&
+  local make_prefix=(sh -c 'wineboot --init && wine winecfg -v '"$version"' &&
      wine reg add "HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug" /v Debugger /d "" /f &&
      wineserver --wait')
   # On a new machine whose processors were busy, the first Wine prefix made there failed in winecfg
   # ("ShellExecuteEx failed"), and the next one passed. Each step may be taken again.
+  rm -f "$ROOT/build/wine-first.log"
   if ! "$ROOT/scripts/with-display" "${make_prefix[@]}" >"$ROOT/build/wine.log" 2>&1; then
     say "making the Wine prefix once more; the first try's output is in build/wine-first.log"
     mv "$ROOT/build/wine.log" "$ROOT/build/wine-first.log"

@@ -2,6 +2,6 @@
 
 namespace platform {
 
-void PrintWindowSystemErrors() {}  // A refused window call returns its failure to the caller.
+void KeepRunningOnWindowSystemErrors() {}  // A refused window call returns its failure instead.
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 // The graphics system, the window, and the overlay with its key binds.
+#include "platform/window_errors.h"
 #include "qor/kernel/kernel.h"
 #include "qor/system/gpu_plugin.h"
 #include "qor/system/kernel_state.h"
@@ -61,7 +62,11 @@ bool QorApp::SetupPresentation() {
   if (!LoadGraphicsSystem()) return false;
 
   window_ = ui::Window::Create(app_context(), name());
-  if (window_) ConfigureWindow();
+  if (window_) {
+    // The runtime's window has started SDL's video, and closing the window may race the desktop.
+    platform::KeepRunningOnWindowSystemErrors();
+    ConfigureWindow();
+  }
   if (!window_ || !window_->Open()) {
     QOR_LOG_ERROR("Failed to create window");
     return false;

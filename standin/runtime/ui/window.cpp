@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "common/strings.h"
-#include "platform/window_errors.h"
 #include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/own_log.h"
 #include "qor/ui/presenter.h"
@@ -60,7 +59,6 @@ std::unique_ptr<Window> Window::Create(WindowedAppContext& context, std::string_
     QOR_LOG_ERROR("There is no display: {}", SDL_GetError());
     return nullptr;
   }
-  platform::PrintWindowSystemErrors();
   return std::unique_ptr<Window>(new Window(context, title));
 }
 

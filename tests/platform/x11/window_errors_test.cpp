@@ -3,17 +3,16 @@
 #include <SDL3/SDL.h>
 #include <dlfcn.h>
 #include <fmt/core.h>
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
+#include <cstdio>
+#include <cstdlib>
 
-// Last, since its macros (None, Bool, Status) would change the test library's code.
+// Last, since their macros (None, Bool, Status) would change the test library's code.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 namespace {
-
-using testing::HasSubstr;
 
 template <typename Function>
 Function* X11Function(const char* name) {
@@ -24,43 +23,60 @@ Function* X11Function(const char* name) {
   return function;
 }
 
+void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "failed: %s: %s\n", what, SDL_GetError());
+  std::exit(2);
+}
+
 // What SDL does when a ConfigureNotify arrives after the window manager has destroyed the frame
 // that SDL just found around the window: it asks the server about a window that is gone. The X
-// library's own handler would end this program at the XSync.
-TEST(WindowErrors, AnErrorAboutAWindowThatIsGoneIsPrintedAndTheProgramGoesOn) {
-  ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
-  ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
-  platform::PrintWindowSystemErrors();
+// library's own handler would end the program with 1 as the request's reply brings the error.
+[[noreturn]] void AskAboutAWindowThatIsGone(bool restart_video) {
+  Require(SDL_InitSubSystem(SDL_INIT_VIDEO), "video");
+  Require(SDL_GetCurrentVideoDriver() == std::string_view("x11"), "SDL's X11 driver");
+  platform::KeepRunningOnWindowSystemErrors();
+  if (restart_video) {
+    // SDL lets go of the X library here, and loads it again.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    Require(SDL_InitSubSystem(SDL_INIT_VIDEO), "video again");
+  }
 
   SDL_Window* window = SDL_CreateWindow("gone", 64, 64, SDL_WINDOW_HIDDEN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  Require(window != nullptr, "a window");
   const SDL_PropertiesID properties = SDL_GetWindowProperties(window);
   auto* display = static_cast<Display*>(
       SDL_GetPointerProperty(properties, SDL_PROP_WINDOW_X11_DISPLAY_POINTER, nullptr));
   const auto gone =
       static_cast<Window>(SDL_GetNumberProperty(properties, SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
-  ASSERT_NE(display, nullptr);
   SDL_DestroyWindow(window);
 
   const auto translate = X11Function<decltype(XTranslateCoordinates)>("XTranslateCoordinates");
   const auto root_of = X11Function<decltype(XDefaultRootWindow)>("XDefaultRootWindow");
-  const auto sync = X11Function<decltype(XSync)>("XSync");
-  ASSERT_TRUE(translate && root_of && sync);
-  testing::internal::CaptureStderr();
+  Require(display && translate && root_of, "the X library");
   int x = 0, y = 0;
   Window child = 0;
-  EXPECT_FALSE(translate(display, gone, root_of(display), 0, 0, &x, &y, &child));
-  sync(display, False);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  Require(!translate(display, gone, root_of(display), 0, 0, &x, &y, &child), "a refusal");
+  std::fprintf(stderr, "went on after 0x%lx\n", gone);
 
-  EXPECT_THAT(printed, HasSubstr("BadWindow"));
-  EXPECT_THAT(printed, HasSubstr(fmt::format("request 40.0 about resource 0x{:x}: ", gone)));
-
-  // Another window opens as before.
   window = SDL_CreateWindow("next", 64, 64, SDL_WINDOW_HIDDEN);
-  EXPECT_NE(window, nullptr) << SDL_GetError();
+  Require(window != nullptr, "another window");
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  std::exit(0);
+}
+
+// Each in a process of its own, so that a failure shows what the X library printed as it ended it.
+TEST(WindowErrorsDeathTest, AnErrorAboutAWindowThatIsGoneIsPrintedAndTheProgramGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string printed =
+      fmt::format("The X server refused request {}\\.0 about resource 0x[0-9a-f]+: "
+                  "BadWindow.*going on\nwent on after 0x",
+                  X_TranslateCoords);
+  for (const bool restart_video : {false, true}) {
+    SCOPED_TRACE(restart_video ? "after SDL's video started again" : "as SDL's video started");
+    EXPECT_EXIT(AskAboutAWindowThatIsGone(restart_video), testing::ExitedWithCode(0), printed);
+  }
 }
 
 }  // namespace
