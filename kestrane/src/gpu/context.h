@@ -121,6 +121,19 @@ class Context {
   // Updates have copied `data` when they return.
   virtual void UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
                             WriteOrder order = WriteOrder::kAfterEarlierWrites) = 0;
+  // Memory for bytes on their way to buffers, which the processor may write and then read back
+  // from its cache; good until the next submission, and copied with CopyStaged. Null bytes when
+  // there is none. At most kMostStagedBytes at a time.
+  struct Staged {
+    uint8_t* bytes = nullptr;
+    uint64_t handle = 0;  // The context's own.
+    uint64_t offset = 0;
+  };
+  static constexpr uint64_t kMostStagedBytes = uint64_t{4} << 20;
+  virtual Staged Stage(uint64_t size) = 0;
+  // As UpdateBuffer, with the `size` bytes at `from` in `staged`.
+  virtual void CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
+                          uint64_t size, WriteOrder order = WriteOrder::kAfterEarlierWrites) = 0;
   virtual void UpdateTexture(Texture& texture, const TextureRegion& region, const void* data,
                              TexelLayout layout = {}) = 0;
   // `source_offset` and the pitches are multiples of the format's block size.

@@ -126,6 +126,10 @@ void GuestMemory::QueueWrite(uint32_t offset, uint32_t size, const void* data) {
 // that was written since the last.
 void GuestMemory::WriteBuffer(gpu::Context& context, uint32_t offset, uint32_t size,
                               const void* data) {
+  context.UpdateBuffer(*buffer_, offset, data, size, OrderOfWrite(offset, size));
+}
+
+gpu::WriteOrder GuestMemory::OrderOfWrite(uint32_t offset, uint32_t size) {
   const PageRun pages = PageRun::Covering({offset, size});
   const std::span epochs = std::span(written_in_epoch_).subspan(pages.first, pages.count);
   const bool disjoint = buffer_->state() == gpu::ResourceState::kCopyDest &&
@@ -136,9 +140,7 @@ void GuestMemory::WriteBuffer(gpu::Context& context, uint32_t offset, uint32_t s
     ++epoch_;
   }
   std::ranges::fill(epochs, epoch_);
-  context.UpdateBuffer(
-      *buffer_, offset, data, size,
-      disjoint ? gpu::WriteOrder::kDisjoint : gpu::WriteOrder::kAfterEarlierWrites);
+  return disjoint ? gpu::WriteOrder::kDisjoint : gpu::WriteOrder::kAfterEarlierWrites;
 }
 
 void GuestMemory::CountUpload(MemoryRange range) {

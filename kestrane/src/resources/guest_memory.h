@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kestrane/src/gpu/buffer.h"
+#include "kestrane/src/gpu/context.h"
 #include "kestrane/src/resources/page_copy.h"
 #include "kestrane/src/resources/watch_policy.h"
 #include "qorlith-sdk/src/graphics/shared_memory.h"
@@ -114,6 +115,11 @@ class GuestMemory final : public qor::graphics::SharedMemory {
     uint32_t page;
     Comparison comparison;
     bool changed = false;
+    // A page compared by its hash may be copied first where the GPU copies it from, into piece
+    // `staged_piece` of staged_, at `staged`; it is then hashed there, and `hash` is the result.
+    uint32_t staged_piece = 0;
+    uint8_t* staged = nullptr;
+    uint64_t hash = 0;
   };
 
   // The upload rule, in guest_memory_upload.cpp.
@@ -126,7 +132,9 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   void RunCheck(PageCheck& check) const;
   void UploadChangedPages();
   void RecordOutcome(const PageCheck& check);
+  void StageHashedPages();
   void UploadFromCopy(PageRun pages);
+  void UploadStaged(std::span<const PageCheck> checks);
   void UploadHashed(PageRun pages);
 
   // Copies `data` if the write has to wait in the queue.
@@ -134,6 +142,8 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   // `data` stays valid until the queue has run the write.
   void QueueWrite(uint32_t offset, uint32_t size, const void* data);
   void WriteBuffer(gpu::Context& context, uint32_t offset, uint32_t size, const void* data);
+  // The order that a write of these bytes needs, counting it.
+  gpu::WriteOrder OrderOfWrite(uint32_t offset, uint32_t size);
   void CountUpload(qor::graphics::MemoryRange range);
   void ReadCopyOption();
   static void CountInvalidation(const qor::graphics::GlobalLock& lock, void* self,
@@ -155,6 +165,7 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   PageCopy copy_;
   bool compare_with_copy_ = false;
   std::vector<PageCheck> checks_;
+  std::vector<gpu::Context::Staged> staged_;  // Of this upload's checks.
   std::unique_ptr<MemoryCheckPool> check_pool_;
 
   // Belong to the thread that runs the queue. An epoch is the time between two barriers.

@@ -32,6 +32,7 @@ bool GuestMemory::UploadRanges(std::span<const PageRun> page_runs) {
   // Arm the watches before reading: a guest write during the upload must mark the page again.
   for (const PageRun& run : page_runs) WatchRequestedPages(run);
   ListChecks(page_runs);
+  StageHashedPages();
   RunChecks();
   UploadChangedPages();
   return true;
@@ -86,6 +87,37 @@ void GuestMemory::ListChecks(std::span<const PageRun> page_runs) {
   }
 }
 
+// A page compared by its hash is read once where it can: copied where the GPU copies it from, and
+// hashed there while it is in the cache, so that the hash is of the very bytes uploaded. A recorded
+// upload runs later, on another thread, and takes a snapshot of its own instead.
+void GuestMemory::StageHashedPages() {
+  staged_.clear();
+  if (queue_.Recording()) return;
+  constexpr uint64_t kPagesPerPiece = gpu::Context::kMostStagedBytes / kPageSize;
+  const auto hashed = [](const PageCheck& check) {
+    return check.comparison == Comparison::kByHash;
+  };
+  uint64_t left = std::ranges::count_if(checks_, hashed);
+  uint64_t left_in_piece = 0;
+  uint8_t* next = nullptr;
+  for (PageCheck& check : checks_) {
+    if (!hashed(check)) continue;
+    if (left_in_piece == 0) {
+      const uint64_t piece = std::min(left, kPagesPerPiece);
+      const gpu::Context::Staged staged = queue_.context().Stage(piece * kPageSize);
+      if (!staged.bytes) return;  // The rest are hashed and uploaded as a recorded upload is.
+      staged_.push_back(staged);
+      next = staged.bytes;
+      left_in_piece = piece;
+    }
+    check.staged_piece = static_cast<uint32_t>(staged_.size() - 1);
+    check.staged = next;
+    next += kPageSize;
+    --left_in_piece;
+    --left;
+  }
+}
+
 GuestMemory::Comparison GuestMemory::ChooseComparison(uint32_t page) {
   if (policy_.state(page) != PageState::kUnwatched) return Comparison::kByHash;
   uint32_t& compared_in_batch = contents_[page].compared_in_batch;
@@ -111,7 +143,11 @@ void GuestMemory::RunChecks() {
 void GuestMemory::RunCheck(PageCheck& check) const {
   const uint8_t* const current = qor::guest::PhysicalHost(memory(), check.page << kPageShift);
   const PageContents& uploaded = contents_[check.page];
-  if (check.comparison == Comparison::kByHash) {
+  if (check.staged) {
+    std::memcpy(check.staged, current, kPageSize);
+    check.hash = HashPage(check.staged);
+    check.changed = uploaded.hash == 0 || uploaded.hash != check.hash;
+  } else if (check.comparison == Comparison::kByHash) {
     check.changed = uploaded.hash == 0 || uploaded.hash != HashPage(current);
   } else if (check.comparison == Comparison::kWithCopy) {
     uint8_t* const copy = copy_.Page(check.page);
@@ -124,7 +160,9 @@ void GuestMemory::UploadChangedPages() {
   for (const PageCheck& check : checks_) RecordOutcome(check);
 
   const auto breaks_run = [](const PageCheck& check, const PageCheck& next) {
-    return !next.changed || next.page != check.page + 1 || next.comparison != check.comparison;
+    return !next.changed || next.page != check.page + 1 || next.comparison != check.comparison ||
+           (next.staged != nullptr) != (check.staged != nullptr) ||
+           next.staged_piece != check.staged_piece;
   };
   const auto end = checks_.end();
   for (auto first = checks_.begin();
@@ -133,6 +171,8 @@ void GuestMemory::UploadChangedPages() {
     const PageRun pages{first->page, last->page - first->page + 1};
     if (first->comparison == Comparison::kWithCopy) {
       UploadFromCopy(pages);
+    } else if (first->staged) {
+      UploadStaged({&*first, pages.count});
     } else {
       UploadHashed(pages);
     }
@@ -156,6 +196,20 @@ void GuestMemory::UploadFromCopy(PageRun pages) {
     contents_[page].hash = 0;
     contents_[page].in_copy = true;
   }
+}
+
+// Consecutive pages of one piece, copied and hashed by their checks.
+void GuestMemory::UploadStaged(std::span<const PageCheck> checks) {
+  for (const PageCheck& check : checks) {
+    contents_[check.page].hash = check.hash;
+    contents_[check.page].in_copy = false;
+  }
+  const PageCheck& first = checks.front();
+  const gpu::Context::Staged& staged = staged_[first.staged_piece];
+  const PageRun pages{first.page, static_cast<uint32_t>(checks.size())};
+  in_read_state_ = false;
+  queue_.context().CopyStaged(staged, first.staged - staged.bytes, *buffer_, pages.Address(),
+                              pages.Bytes(), OrderOfWrite(pages.Address(), pages.Bytes()));
 }
 
 // The guest may be writing meanwhile, so the hash and the upload are both taken from one snapshot.

@@ -63,6 +63,28 @@ TEST_F(GuestMemoryTest, RequestedRangesReadBackAndOnlyChangedPagesAreUploadedAga
   EXPECT_EQ(statistics.bytes_unchanged, 63 * kPage);
 }
 
+// More pages than one piece of staging memory holds, each written again with the same bytes but two
+// on either side of a piece's end: those two alone are uploaded, at once and recorded alike.
+TEST_F(GuestMemoryTest, OnlyChangedPagesOfALongRunAreUploadedAgain) {
+  constexpr uint32_t kPages = 1280, kFirst = 0x2000000;
+  constexpr uint32_t kPiecePages = gpu::Context::kMostStagedBytes / kPage;
+  for (const bool threaded : {false, true}) {
+    queue().SetThreaded(threaded);
+    for (uint32_t page = 0; page < kPages; ++page) Store(kFirst + page * kPage, page % 251, kPage);
+    EXPECT_TRUE(RequestMakesCurrent(kFirst, kPages * kPage)) << threaded;
+    guest_memory_->TakeUploadStatistics();
+
+    for (uint32_t page = 0; page < kPages; ++page) Store(kFirst + page * kPage, page % 251);
+    for (const uint32_t page : {kPiecePages - 1, kPiecePages}) {
+      Store(kFirst + page * kPage + 100, 0xEE + threaded);
+    }
+    EXPECT_TRUE(RequestMakesCurrent(kFirst, kPages * kPage)) << threaded;
+    const GuestMemory::UploadStatistics statistics = guest_memory_->TakeUploadStatistics();
+    EXPECT_EQ(statistics.bytes_uploaded, 2 * kPage) << threaded;
+    EXPECT_EQ(statistics.bytes_unchanged, (kPages - 2) * kPage) << threaded;
+  }
+}
+
 TEST_F(GuestMemoryTest, APageRewrittenEveryFrameIsUnwatchedUntilItSettles) {
   for (const char* compare_with_copy : {"false", "true"}) {
     SCOPED_TRACE(compare_with_copy);

@@ -47,7 +47,12 @@ VkRenderingAttachmentInfo AttachmentFor(TextureView* view, ResourceState state) 
 }  // namespace
 
 VulkanContext::VulkanContext(const CorePtr& core, uint64_t dynamic_heap_size)
-    : core_(core), vk_(core->vk), stream_(core), staging_(core), heap_(core, dynamic_heap_size) {}
+    : core_(core),
+      vk_(core->vk),
+      stream_(core),
+      staging_(core),
+      readable_staging_(core, BufferMemory::Place::kReadBack),
+      heap_(core, dynamic_heap_size) {}
 
 void VulkanContext::SetTargets(const Targets& targets) {
   redraw_.reset();
@@ -472,6 +477,7 @@ void VulkanContext::Signal(Fence& fence, uint64_t value) {
 void VulkanContext::Submit(VkSemaphore signal) {
   EndPass();
   staging_.Close();
+  readable_staging_.Close();
   stream_.Submit(signal);
   bound_ = {};
 }
@@ -483,6 +489,7 @@ void VulkanContext::FinishFrame(VkSemaphore signal) {
   Submit(signal);
   heap_.FinishFrame();
   staging_.Trim();
+  readable_staging_.Trim();
   ++frame_;
 }
 

@@ -56,6 +56,9 @@ class VulkanContext final : public Context {
   void* Map(Buffer& buffer) override;
   void UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
                     WriteOrder order) override;
+  Staged Stage(uint64_t size) override;
+  void CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
+                  uint64_t size, WriteOrder order) override;
   void UpdateTexture(Texture& texture, const TextureRegion& region, const void* data,
                      TexelLayout layout) override;
   void CopyBufferToTexture(Buffer& source, uint64_t source_offset, TexelLayout layout,
@@ -164,6 +167,9 @@ class VulkanContext final : public Context {
   void BindBuffers(bool indexed);
   void BindDynamicState();
 
+  // Makes the bytes of the buffer ready to be copied to, or reports an error and gives false.
+  bool PrepareCopyTo(Buffer& buffer, uint64_t offset, uint64_t size, WriteOrder order,
+                     const char* call);
   bool ClearInPass(const TextureView& target, const VkClearAttachment& clear);
   std::vector<uint8_t> ReadBack(uint64_t size, const std::function<void(VkBuffer)>& copy);
 
@@ -171,6 +177,7 @@ class VulkanContext final : public Context {
   const VolkDeviceTable& vk_;
   CommandStream stream_;
   StagingMemory staging_;
+  StagingMemory readable_staging_;  // For Stage.
   DynamicHeap heap_;
   std::vector<uint8_t> overflow_;  // What Map gives when the heap is full.
   uint64_t frame_ = 1;

@@ -56,7 +56,7 @@ BufferMemory::~BufferMemory() {
 
 std::optional<HostSpan> StagingMemory::Allocate(uint64_t size) {
   const auto create = [&](uint64_t bytes) {
-    return BufferMemory::Create(core_, bytes, Usage::kNone, BufferMemory::Place::kUpload);
+    return BufferMemory::Create(core_, bytes, Usage::kNone, place_);
   };
   if (size > kChunkSize) {
     // Retired at once, which keeps it until this submission is done.

@@ -51,7 +51,10 @@ class StagingMemory {
  public:
   static constexpr uint64_t kChunkSize = uint64_t{4} << 20;
 
-  explicit StagingMemory(CorePtr core) : core_(std::move(core)), chunks_(*core_) {}
+  // In memory that the processor writes once (BufferMemory::Place::kUpload), or that it may also
+  // read back from its cache (kReadBack).
+  explicit StagingMemory(CorePtr core, BufferMemory::Place place = BufferMemory::Place::kUpload)
+      : core_(std::move(core)), place_(place), chunks_(*core_) {}
 
   std::optional<HostSpan> Allocate(uint64_t size);
   // Call before each submission.
@@ -61,6 +64,7 @@ class StagingMemory {
 
  private:
   CorePtr core_;
+  BufferMemory::Place place_;
   Recycler<std::unique_ptr<BufferMemory>> chunks_;
   std::unique_ptr<BufferMemory> current_;
   uint64_t used_ = 0;

@@ -197,15 +197,40 @@ void VulkanContext::ClearDepthStencil(TextureView* target, std::optional<float> 
                                   &value, 1, &range);
 }
 
-void VulkanContext::UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
-                                 WriteOrder order) {
+bool VulkanContext::PrepareCopyTo(Buffer& buffer, uint64_t offset, uint64_t size, WriteOrder order,
+                                  const char* call) {
   if (buffer.desc().dynamic || offset > buffer.size() || size > buffer.size() - offset) {
-    return core_->Error(fmt::format("'{}' has no such bytes", buffer.desc().name), "UpdateBuffer");
+    core_->Error(fmt::format("'{}' has no such bytes", buffer.desc().name), call);
+    return false;
   }
   EndPass();
   if (order != WriteOrder::kDisjoint || buffer.state() != ResourceState::kCopyDest) {
     Require(Own(buffer), ResourceState::kCopyDest);
   }
+  return true;
+}
+
+Context::Staged VulkanContext::Stage(uint64_t size) {
+  static_assert(kMostStagedBytes == StagingMemory::kChunkSize);
+  if (size > kMostStagedBytes) return {};
+  const std::optional<HostSpan> span = readable_staging_.Allocate(size);
+  if (!span) return {};
+  return {.bytes = span->bytes,
+          .handle = reinterpret_cast<uint64_t>(span->buffer),
+          .offset = span->offset};
+}
+
+void VulkanContext::CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
+                               uint64_t size, WriteOrder order) {
+  if (!PrepareCopyTo(buffer, offset, size, order, "CopyStaged")) return;
+  const VkBufferCopy copy = {staged.offset + from, offset, size};
+  vk_.vkCmdCopyBuffer(commands(), reinterpret_cast<VkBuffer>(staged.handle), Own(buffer).handle, 1,
+                      &copy);
+}
+
+void VulkanContext::UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
+                                 WriteOrder order) {
+  if (!PrepareCopyTo(buffer, offset, size, order, "UpdateBuffer")) return;
   for (uint64_t done = 0; done < size; done += StagingMemory::kChunkSize) {
     const uint64_t piece = std::min(size - done, StagingMemory::kChunkSize);
     const std::optional<HostSpan> source = staging_.Allocate(piece);
