@@ -122,11 +122,12 @@ class Context {
   virtual void UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
                             WriteOrder order = WriteOrder::kAfterEarlierWrites) = 0;
   // Memory for bytes on their way to buffers, which the processor may write and then read back
-  // from its cache; good until the next submission, and copied with CopyStaged. Null bytes when
-  // there is none. At most kMostStagedBytes at a time.
+  // from its cache; good until the next Flush, FinishFrame, WaitIdle or read-back, and copied with
+  // CopyStaged. Null bytes when there is none. At most kMostStagedBytes at a time.
   struct Staged {
     uint8_t* bytes = nullptr;
-    uint64_t handle = 0;  // The context's own.
+    uint64_t size = 0;
+    uint64_t handle = 0;  // Means something only to the context that gave it.
     uint64_t offset = 0;
   };
   static constexpr uint64_t kMostStagedBytes = uint64_t{4} << 20;

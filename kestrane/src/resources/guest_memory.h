@@ -115,10 +115,10 @@ class GuestMemory final : public qor::graphics::SharedMemory {
     uint32_t page;
     Comparison comparison;
     bool changed = false;
-    // A page compared by its hash may be copied first where the GPU copies it from, into piece
-    // `staged_piece` of staged_, at `staged`; it is then hashed there, and `hash` is the result.
-    uint32_t staged_piece = 0;
-    uint8_t* staged = nullptr;
+    // A page compared by its hash may be copied first where the GPU copies it from: to `slot`, a
+    // page of staging_pieces_[piece]. It is then hashed there, and `hash` is the result.
+    uint32_t piece = 0;
+    uint8_t* slot = nullptr;
     uint64_t hash = 0;
   };
 
@@ -128,11 +128,11 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   PageState DecideWatch(uint32_t page);
   void ListChecks(std::span<const PageRun> page_runs);
   Comparison ChooseComparison(uint32_t page);
+  void StageHashedPages();
   void RunChecks();
   void RunCheck(PageCheck& check) const;
   void UploadChangedPages();
   void RecordOutcome(const PageCheck& check);
-  void StageHashedPages();
   void UploadFromCopy(PageRun pages);
   void UploadStaged(std::span<const PageCheck> checks);
   void UploadHashed(PageRun pages);
@@ -165,7 +165,7 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   PageCopy copy_;
   bool compare_with_copy_ = false;
   std::vector<PageCheck> checks_;
-  std::vector<gpu::Context::Staged> staged_;  // Of this upload's checks.
+  std::vector<gpu::Context::Staged> staging_pieces_;  // Of this upload's checks.
   std::unique_ptr<MemoryCheckPool> check_pool_;
 
   // Belong to the thread that runs the queue. An epoch is the time between two barriers.

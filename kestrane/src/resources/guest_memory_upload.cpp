@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "kestrane/src/device/record_queue.h"
 #include "kestrane/src/resources/guest_memory.h"
@@ -87,11 +88,20 @@ void GuestMemory::ListChecks(std::span<const PageRun> page_runs) {
   }
 }
 
+GuestMemory::Comparison GuestMemory::ChooseComparison(uint32_t page) {
+  if (policy_.state(page) != PageState::kUnwatched) return Comparison::kByHash;
+  uint32_t& compared_in_batch = contents_[page].compared_in_batch;
+  if (in_batch_ && compared_in_batch == batch_number_) return Comparison::kAlreadyDone;
+  compared_in_batch = batch_number_;
+  compare_with_copy_ = compare_with_copy_ && copy_.CommitCopy(page);
+  return compare_with_copy_ ? Comparison::kWithCopy : Comparison::kByHash;
+}
+
 // A page compared by its hash is read once where it can: copied where the GPU copies it from, and
 // hashed there while it is in the cache, so that the hash is of the very bytes uploaded. A recorded
 // upload runs later, on another thread, and takes a snapshot of its own instead.
 void GuestMemory::StageHashedPages() {
-  staged_.clear();
+  staging_pieces_.clear();
   if (queue_.Recording()) return;
   constexpr uint64_t kPagesPerPiece = gpu::Context::kMostStagedBytes / kPageSize;
   const auto hashed = [](const PageCheck& check) {
@@ -103,28 +113,19 @@ void GuestMemory::StageHashedPages() {
   for (PageCheck& check : checks_) {
     if (!hashed(check)) continue;
     if (left_in_piece == 0) {
-      const uint64_t piece = std::min(left, kPagesPerPiece);
-      const gpu::Context::Staged staged = queue_.context().Stage(piece * kPageSize);
-      if (!staged.bytes) return;  // The rest are hashed and uploaded as a recorded upload is.
-      staged_.push_back(staged);
-      next = staged.bytes;
-      left_in_piece = piece;
+      const uint64_t pages = std::min(left, kPagesPerPiece);
+      const gpu::Context::Staged piece = queue_.context().Stage(pages * kPageSize);
+      if (!piece.bytes) return;  // The rest are hashed and uploaded as a recorded upload is.
+      staging_pieces_.push_back(piece);
+      next = piece.bytes;
+      left_in_piece = pages;
     }
-    check.staged_piece = static_cast<uint32_t>(staged_.size() - 1);
-    check.staged = next;
+    check.piece = static_cast<uint32_t>(staging_pieces_.size() - 1);
+    check.slot = next;
     next += kPageSize;
     --left_in_piece;
     --left;
   }
-}
-
-GuestMemory::Comparison GuestMemory::ChooseComparison(uint32_t page) {
-  if (policy_.state(page) != PageState::kUnwatched) return Comparison::kByHash;
-  uint32_t& compared_in_batch = contents_[page].compared_in_batch;
-  if (in_batch_ && compared_in_batch == batch_number_) return Comparison::kAlreadyDone;
-  compared_in_batch = batch_number_;
-  compare_with_copy_ = compare_with_copy_ && copy_.CommitCopy(page);
-  return compare_with_copy_ ? Comparison::kWithCopy : Comparison::kByHash;
 }
 
 void GuestMemory::RunChecks() {
@@ -143,9 +144,9 @@ void GuestMemory::RunChecks() {
 void GuestMemory::RunCheck(PageCheck& check) const {
   const uint8_t* const current = qor::guest::PhysicalHost(memory(), check.page << kPageShift);
   const PageContents& uploaded = contents_[check.page];
-  if (check.staged) {
-    std::memcpy(check.staged, current, kPageSize);
-    check.hash = HashPage(check.staged);
+  if (check.slot) {
+    std::memcpy(check.slot, current, kPageSize);
+    check.hash = HashPage(check.slot);
     check.changed = uploaded.hash == 0 || uploaded.hash != check.hash;
   } else if (check.comparison == Comparison::kByHash) {
     check.changed = uploaded.hash == 0 || uploaded.hash != HashPage(current);
@@ -161,8 +162,7 @@ void GuestMemory::UploadChangedPages() {
 
   const auto breaks_run = [](const PageCheck& check, const PageCheck& next) {
     return !next.changed || next.page != check.page + 1 || next.comparison != check.comparison ||
-           (next.staged != nullptr) != (check.staged != nullptr) ||
-           next.staged_piece != check.staged_piece;
+           (next.slot != nullptr) != (check.slot != nullptr);
   };
   const auto end = checks_.end();
   for (auto first = checks_.begin();
@@ -171,7 +171,7 @@ void GuestMemory::UploadChangedPages() {
     const PageRun pages{first->page, last->page - first->page + 1};
     if (first->comparison == Comparison::kWithCopy) {
       UploadFromCopy(pages);
-    } else if (first->staged) {
+    } else if (first->slot) {
       UploadStaged({&*first, pages.count});
     } else {
       UploadHashed(pages);
@@ -198,18 +198,25 @@ void GuestMemory::UploadFromCopy(PageRun pages) {
   }
 }
 
-// Consecutive pages of one piece, copied and hashed by their checks.
+// Consecutive pages, copied and hashed by their checks: one write, made of a copy from each piece
+// that they lie in.
 void GuestMemory::UploadStaged(std::span<const PageCheck> checks) {
   for (const PageCheck& check : checks) {
     contents_[check.page].hash = check.hash;
     contents_[check.page].in_copy = false;
   }
-  const PageCheck& first = checks.front();
-  const gpu::Context::Staged& staged = staged_[first.staged_piece];
-  const PageRun pages{first.page, static_cast<uint32_t>(checks.size())};
   in_read_state_ = false;
-  queue_.context().CopyStaged(staged, first.staged - staged.bytes, *buffer_, pages.Address(),
-                              pages.Bytes(), OrderOfWrite(pages.Address(), pages.Bytes()));
+  const PageRun run{checks.front().page, static_cast<uint32_t>(checks.size())};
+  gpu::WriteOrder order = OrderOfWrite(run.Address(), run.Bytes());
+  for (auto first = checks.begin(); first != checks.end();) {
+    const auto end = std::ranges::find_if(
+        first, checks.end(), [&](const PageCheck& check) { return check.piece != first->piece; });
+    const gpu::Context::Staged& piece = staging_pieces_[first->piece];
+    const PageRun pages{first->page, static_cast<uint32_t>(end - first)};
+    queue_.context().CopyStaged(piece, first->slot - piece.bytes, *buffer_, pages.Address(),
+                                pages.Bytes(), std::exchange(order, gpu::WriteOrder::kDisjoint));
+    first = end;
+  }
 }
 
 // The guest may be writing meanwhile, so the hash and the upload are both taken from one snapshot.

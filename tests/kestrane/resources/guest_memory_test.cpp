@@ -63,23 +63,33 @@ TEST_F(GuestMemoryTest, RequestedRangesReadBackAndOnlyChangedPagesAreUploadedAga
   EXPECT_EQ(statistics.bytes_unchanged, 63 * kPage);
 }
 
-// More pages than one piece of staging memory holds, each written again with the same bytes but two
-// on either side of a piece's end: those two alone are uploaded, at once and recorded alike.
-TEST_F(GuestMemoryTest, OnlyChangedPagesOfALongRunAreUploadedAgain) {
+// More pages than one piece of staging memory holds, copied and hashed by the check threads, are
+// one upload. Written again, each with the same bytes but two on either side of a piece's end,
+// those two alone are uploaded, as one write. At once and recorded alike.
+TEST_F(GuestMemoryTest, ARunAcrossStagingPiecesIsOneWrite) {
   constexpr uint32_t kPages = 1280, kFirst = 0x2000000;
   constexpr uint32_t kPiecePages = gpu::Context::kMostStagedBytes / kPage;
+  const test::ScopedFlag threads("kestrane_memory_check_threads", "2");
+  StartGuestMemory();
   for (const bool threaded : {false, true}) {
     queue().SetThreaded(threaded);
-    for (uint32_t page = 0; page < kPages; ++page) Store(kFirst + page * kPage, page % 251, kPage);
-    EXPECT_TRUE(RequestMakesCurrent(kFirst, kPages * kPage)) << threaded;
+    const auto value = [&](uint32_t page) { return (page + threaded) % 251; };
+    for (uint32_t page = 0; page < kPages; ++page) Store(kFirst + page * kPage, value(page), kPage);
+    guest_memory_->TransitionBuffer();
     guest_memory_->TakeUploadStatistics();
-
-    for (uint32_t page = 0; page < kPages; ++page) Store(kFirst + page * kPage, page % 251);
-    for (const uint32_t page : {kPiecePages - 1, kPiecePages}) {
-      Store(kFirst + page * kPage + 100, 0xEE + threaded);
-    }
     EXPECT_TRUE(RequestMakesCurrent(kFirst, kPages * kPage)) << threaded;
-    const GuestMemory::UploadStatistics statistics = guest_memory_->TakeUploadStatistics();
+    GuestMemory::UploadStatistics statistics = guest_memory_->TakeUploadStatistics();
+    EXPECT_EQ(statistics.uploads, 1u) << threaded;
+    EXPECT_EQ(statistics.bytes_uploaded, kPages * kPage) << threaded;
+
+    for (uint32_t page = 0; page < kPages; ++page) Store(kFirst + page * kPage, value(page));
+    for (const uint32_t page : {kPiecePages - 1, kPiecePages})
+      Store(kFirst + page * kPage + 100, 0xEE);
+    guest_memory_->TransitionBuffer();
+    EXPECT_TRUE(RequestMakesCurrent(kFirst, kPages * kPage)) << threaded;
+    statistics = guest_memory_->TakeUploadStatistics();
+    EXPECT_EQ(statistics.uploads, 1u) << threaded;
+    EXPECT_EQ(statistics.writes_without_barrier, 0u) << threaded;
     EXPECT_EQ(statistics.bytes_uploaded, 2 * kPage) << threaded;
     EXPECT_EQ(statistics.bytes_unchanged, (kPages - 2) * kPage) << threaded;
   }

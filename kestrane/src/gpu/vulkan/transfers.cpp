@@ -216,12 +216,16 @@ Context::Staged VulkanContext::Stage(uint64_t size) {
   const std::optional<HostSpan> span = readable_staging_.Allocate(size);
   if (!span) return {};
   return {.bytes = span->bytes,
+          .size = size,
           .handle = reinterpret_cast<uint64_t>(span->buffer),
           .offset = span->offset};
 }
 
 void VulkanContext::CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
                                uint64_t size, WriteOrder order) {
+  if (from > staged.size || size > staged.size - from) {
+    return core_->Error("the staged bytes end before the copy", "CopyStaged");
+  }
   if (!PrepareCopyTo(buffer, offset, size, order, "CopyStaged")) return;
   const VkBufferCopy copy = {staged.offset + from, offset, size};
   vk_.vkCmdCopyBuffer(commands(), reinterpret_cast<VkBuffer>(staged.handle), Own(buffer).handle, 1,
