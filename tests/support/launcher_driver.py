@@ -37,6 +37,13 @@ class LauncherTest(SystemTest):
         self.window.focus()
         return self.window
 
+    def open_ready(self, *arguments, **environment):
+        """The launcher, once it takes presses: under Wine one before the window has its focus back
+        is lost, and the game's list of achievements is written after that."""
+        window = self.open_launcher(*arguments, **environment)
+        self.wait_for_launcher_log("achievements: the list written")
+        return window
+
     def wait_for_launcher_log(self, text, count=1):
         """On failure, shows every log of the installation, a game's telling why it ended, and what
         the launcher printed, which holds what the games it started printed."""

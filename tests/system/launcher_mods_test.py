@@ -67,13 +67,6 @@ class ModPacksFixture(LauncherTest):
         self.by_hand = b"\xef\xbb\xbfBeta\r\nalpha\r\n# mine\r\nAlpha2\r\n"
         (self.mods / "enabled.txt").write_bytes(self.by_hand)
 
-    def open_ready(self, **environment):
-        """The launcher, once it takes presses: under Wine one before the window has its focus back
-        is lost, and the game's list of achievements is written after that."""
-        window = self.open_launcher(**environment)
-        self.wait_for_launcher_log("achievements: the list written")
-        return window
-
 
 class ModPacksTest(ModPacksFixture):
     def open_packs(self):

@@ -82,7 +82,7 @@ class UpdatesTest(LauncherTest):
     def open_with_check(self, url, options=""):
         (self.installation / "halvorn_options.toml").write_text(
             "launcher_ui_fullscreen = false\nlauncher_check_updates = true\n" + options)
-        return self.open_launcher(f"--launcher_update_url={url}")
+        return self.open_ready(f"--launcher_update_url={url}")
 
     def open_updates_page(self):
         self.press_for_page("q", "Settings: Display")
