@@ -113,6 +113,16 @@ class Context {
   // read it) before the next call of the context; there is no unmapping. Earlier draws keep what
   // they had.
   virtual void* Map(Buffer& buffer) = 0;
+  // Where the last Map or Remap put a dynamic buffer. Until the frame ends, Remap puts the same
+  // buffer back there, so that the draws after it read what was written there again; it returns
+  // false, having done nothing, once that place is gone, or for the place that a Map gave when the
+  // heap was full.
+  struct Mapping {
+    uint64_t frame = 0;
+    uint32_t offset = 0;
+  };
+  virtual Mapping LastMapping(const Buffer& buffer) const = 0;
+  virtual bool Remap(Buffer& buffer, Mapping mapping) = 0;
   template <typename T>
   void Write(Buffer& buffer, const T& value) {
     std::memcpy(Map(buffer), &value, sizeof(T));

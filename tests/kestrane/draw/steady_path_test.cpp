@@ -147,6 +147,44 @@ TEST_F(SteadyPathTest, AChangeOfAnythingButConstantsAndTexturesTakesTheFullPath)
   }
 }
 
+// A draw bound as a recent one was reads that draw's fetch constants again only while their words
+// are its own: here those of the vertex buffer may differ, and the texture's do not. The buffer
+// moves back to a place of a draw before the last one, and after the frame to a new one.
+TEST_F(SteadyPathTest, DrawsOfOneTextureReadTheirOwnVertexBuffers) {
+  for (const RecordingMode& mode : kRecordingModes) {
+    SCOPED_TRACE(mode.name);
+    UseRecordingMode(mode);
+    Start({});
+    const d3d::VertexBuffer whole = game().CreateVertexBuffer(kWholeTarget);
+    const d3d::VertexBuffer left = game().CreateVertexBuffer(kLeftHalf);
+    const d3d::Texture white = MakeTexture(1, {kWhite});
+    const d3d::Texture green = MakeTexture(1, {kGreen});
+    UsePixelShader("tfetch2D r0, r0.xy, tf0; mul oC0, r0, c0");
+    const auto draw = [&](const d3d::Texture& texture, const d3d::VertexBuffer& vertices,
+                          std::vector<float> color) {
+      game().SetTexture(0, texture);
+      game().SetVertices(vertices);
+      game().SetPixelConstants(0, color);
+      EXPECT_EQ(Draw().drawn, 1u);
+    };
+    draw(white, whole, {1, 0, 0, 1});
+    draw(white, left, {0, 0, 1, 1});
+    EXPECT_EQ(TakePicture(), "BBRR BBRR BBRR BBRR");
+    draw(white, left, {1, 0, 0, 1});
+    draw(green, whole, {1, 1, 1, 1});
+    draw(white, left, {0, 0, 1, 1});
+    EXPECT_EQ(TakePicture(), "BBGG BBGG BBGG BBGG");
+    draw(green, whole, {1, 1, 1, 1});
+    EXPECT_EQ(TakePicture(), "GGGG GGGG GGGG GGGG");
+    rig_->EndFrame();
+    draw(white, left, {1, 1, 1, 1});
+    draw(green, whole, {1, 1, 1, 1});
+    draw(white, left, {0, 0, 1, 1});
+    EXPECT_EQ(TakePicture(), "BBGG BBGG BBGG BBGG");
+  }
+  UseRecordingMode(kRecordingModes[0]);
+}
+
 TEST_F(SteadyPathTest, ADrawThatIsSkippedWhileCompilingKeepsNoSteadyRecord) {
   rig_->inputs.wait_pipelines = false;
   EXPECT_EQ(Draw().drawn, 0u);

@@ -141,6 +141,21 @@ void* VulkanContext::Map(Buffer& buffer) {
   return take_or_overflow();
 }
 
+Context::Mapping VulkanContext::LastMapping(const Buffer& buffer) const {
+  const auto& own = static_cast<const VulkanBuffer&>(buffer);
+  return {.frame = own.mapped_frame, .offset = own.heap_offset};
+}
+
+// The heap gives each Map fresh memory and takes none back before the frame ends, so an earlier
+// place of this frame holds what was written there.
+bool VulkanContext::Remap(Buffer& buffer, Mapping mapping) {
+  if (mapping.frame != frame_) return false;
+  VulkanBuffer& own = Own(buffer);
+  own.heap_offset = mapping.offset;
+  own.mapped_frame = frame_;
+  return true;
+}
+
 void VulkanContext::Draw(uint32_t vertex_count, uint32_t first_vertex) {
   if (!BeginDraw(/*indexed=*/false)) return;
   vk_.vkCmdDraw(commands(), vertex_count, 1, first_vertex, 0);

@@ -54,6 +54,8 @@ class VulkanContext final : public Context {
                          std::optional<uint8_t> stencil) override;
 
   void* Map(Buffer& buffer) override;
+  Mapping LastMapping(const Buffer& buffer) const override;
+  bool Remap(Buffer& buffer, Mapping mapping) override;
   void UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
                     WriteOrder order) override;
   Staged Stage(uint64_t size) override;

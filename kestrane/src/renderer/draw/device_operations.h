@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "kestrane/src/device/record_queue.h"
 
@@ -64,6 +65,18 @@ class BufferWrite {
   const bool recorded_;
   void* const data_;
 };
+
+// Work that runs at once may put a dynamic buffer back where an earlier write of this frame put it
+// (gpu::Context::Remap). Recorded writes are mapped later, so neither keeps a place for them:
+// LastMapping gives nothing and Remap does nothing but return false.
+inline std::optional<gpu::Context::Mapping> LastMapping(RecordQueue& queue,
+                                                        const gpu::Buffer& buffer) {
+  if (queue.Recording()) return std::nullopt;
+  return queue.context().LastMapping(buffer);
+}
+inline bool Remap(RecordQueue& queue, gpu::Buffer& buffer, gpu::Context::Mapping mapping) {
+  return !queue.Recording() && queue.context().Remap(buffer, mapping);
+}
 
 // `contents` are as many bytes as the buffer has.
 inline void WriteBuffer(RecordQueue& queue, gpu::Buffer& buffer, const void* contents) {

@@ -720,6 +720,7 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   const PipelineBinder::Result result = binder_.Bind(*draw.pipeline, draw.fetch_mask, lod_bias);
   if (!result.set) return Fail();
   draw.bindings = result.set;
+  draw.kept_binding = result.kept;
   // A new binding mostly reads its textures as the last did, and then neither the texture
   // constants nor the block need be looked at again.
   if (!result.reused && NoteTextureReadings(result.readings, draw.fetch_mask) &&
@@ -775,21 +776,15 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   }
   bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
                           std::exchange(bool_loop_written_, false));
-  UploadFetchConstants(*draw.pipeline);
+  UploadFetchConstants(draw);
 }
 
 // Only the slots that the shaders read: a few words of many, and the memory is slow to write.
-void DrawTranslator::UploadFetchConstants(const PipelineCache::Pipeline& pipeline) {
-  using Slot = std::array<uint32_t, sizeof(xenos::TextureFetchConstant) / sizeof(uint32_t)>;
-  BufferWrite write(parts_.device.record_queue(), *parts_.fetch_constants);
-  auto* const slots = static_cast<Slot*>(write.data());
-  const auto* const words =
-      reinterpret_cast<const Slot*>(&registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
-  for (uint32_t mask = pipeline.fetch_slot_mask; mask != 0; mask &= mask - 1) {
-    const uint32_t slot = std::countr_zero(mask);
-    slots[slot] = words[slot];
-  }
-  write.End();
+void DrawTranslator::UploadFetchConstants(const PendingDraw& draw) {
+  fetch_uploads_.Upload(
+      reinterpret_cast<const FetchConstantUploads::Slot*>(
+          &registers_[reg::SHADER_CONSTANT_FETCH_00_0]),
+      draw.pipeline->fetch_slot_mask, draw.kept_binding);
 }
 
 void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,

@@ -15,6 +15,7 @@
 #include "kestrane/src/renderer/draw/draw_inputs.h"
 #include "kestrane/src/renderer/draw/draw_parts.h"
 #include "kestrane/src/renderer/draw/draw_rules.h"
+#include "kestrane/src/renderer/draw/fetch_constant_uploads.h"
 #include "kestrane/src/renderer/draw/float_constants.h"
 #include "kestrane/src/renderer/draw/motion_draws.h"
 #include "kestrane/src/renderer/draw/pipeline_binder.h"
@@ -66,6 +67,7 @@ struct PendingDraw {
 
   uint32_t fetch_mask = 0;  // The textures of both shaders.
   gpu::BindingSet* bindings = nullptr;
+  uint32_t kept_binding = PipelineBinder::kNotKept;  // Which of the binder's recent ones it is.
 };
 
 class DrawTranslator {
@@ -174,7 +176,7 @@ class DrawTranslator {
   // Keeps these as what the texture constants are filled in from; true when they differ from the
   // last kept, so that the constants must be filled in again.
   bool NoteTextureReadings(std::span<const DrawBindings::Reading> readings, uint32_t fetch_mask);
-  void UploadFetchConstants(const PipelineCache::Pipeline& pipeline);
+  void UploadFetchConstants(const PendingDraw& draw);
   // `copied` is the shader whose packed constants vertex_constants_ holds, if any.
   void UploadFloatConstants(const PipelineCache::Stage& stage, const GuestShader* copied);
   gpu::Pipeline* HostPipeline(const PendingDraw& draw);
@@ -328,6 +330,7 @@ class DrawTranslator {
   ConstantBlock<XeSystemConstants> system_block_{parts_.device, *parts_.system_constants};
   ConstantBlock<qor::graphics::XeBoolLoopConstants> bool_loop_block_{parts_.device,
                                                                      *parts_.bool_loop_constants};
+  FetchConstantUploads fetch_uploads_{parts_.device, *parts_.fetch_constants};
 
   // What the last draw that the full path recorded found, while it holds for the draws after it.
   // It is made in place and never moved: `draw` refers to `offered` and `inputs`.

@@ -22,7 +22,7 @@ PipelineBinder::Result PipelineBinder::Bind(PipelineCache::Pipeline& pipeline, u
   if (kept && kept->set && kept->generation == generation) {
     bindings.ReplayRecord(kept->record);
     if (std::exchange(last_set_, kept->set) != kept->set) ++parts_.statistics.committed_draws;
-    return {kept->set, std::exchange(last_kept_, kept) == kept,
+    return {kept->set, std::exchange(last_kept_, kept) == kept, IndexOf(kept),
             std::span(kept->readings).first(kept->slot_count)};
   }
   return BindAnew(request, kept, generation);
@@ -49,7 +49,7 @@ PipelineBinder::Result PipelineBinder::BindAnew(const Request& request, Kept* ke
   }
   if (std::exchange(last_set_, set) != set || changed) ++parts_.statistics.committed_draws;
   using Readings = std::span<DrawBindings::Reading>;
-  return {set, false,
+  return {set, false, kept ? IndexOf(kept) : kNotKept,
           FindReadings(request.fetch_mask, kept ? Readings(kept->readings) : Readings(readings_))};
 }
 

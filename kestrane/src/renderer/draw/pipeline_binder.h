@@ -15,9 +15,15 @@ namespace kestrane {
 
 class PipelineBinder {
  public:
+  static constexpr size_t kKeptCount = 64;
+  static constexpr uint32_t kNotKept = kKeptCount;
+
   struct Result {
     gpu::BindingSet* set = nullptr;  // Null when none can be made.
     bool reused = false;             // The textures are those of the last draw.
+    // Which of the recent bindings this is, below kKeptCount, or kNotKept; another binding may
+    // take the index later.
+    uint32_t kept = kNotKept;
     // How the shaders are to read the textures of the mask's slots, lowest first; until the next
     // Bind.
     std::span<const DrawBindings::Reading> readings;
@@ -61,12 +67,12 @@ class PipelineBinder {
   // With two ways, three of a few textures that take turns would often meet in one set, and each
   // would throw out another.
   static constexpr size_t kKeptWays = 4;
-  static constexpr size_t kKeptCount = 64;
 
   // The kept binding of the request, whose `set` is null when there is none yet: then the place for
   // it. Null when the request has too many textures to be kept. It may be of an older generation.
   // Inside Bind, so that the request stays in registers.
   [[gnu::always_inline]] inline Kept* KeptFor(const Request& request);
+  uint32_t IndexOf(const Kept* kept) const { return static_cast<uint32_t>(kept - kept_.data()); }
   // Finds the set and the readings when no kept binding holds them: out of line, so that a kept
   // binding costs no more than finding it.
   [[gnu::noinline]] Result BindAnew(const Request& request, Kept* kept, uint64_t generation);

@@ -1,0 +1,72 @@
+// The fetch constants of the frame's recent draws, one for each of the binder's recent bindings. A
+// draw mostly binds what a recent draw bound, with the same words in the slots that its shaders
+// read; it then points the buffer back at what that draw wrote instead of writing its own, and
+// touches no memory that the GPU reads.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+#include "kestrane/src/device/device.h"
+#include "kestrane/src/renderer/draw/device_operations.h"
+#include "kestrane/src/renderer/draw/pipeline_binder.h"
+#include "qorlith-sdk/src/graphics/xenos.h"
+
+namespace kestrane {
+
+class FetchConstantUploads {
+ public:
+  using Slot = std::array<uint32_t, sizeof(qor::graphics::xenos::TextureFetchConstant) /
+                                        sizeof(uint32_t)>;
+  static constexpr size_t kSlots = qor::graphics::xenos::kTextureFetchConstantCount;
+
+  FetchConstantUploads(Device& device, gpu::Buffer& buffer) : device_(device), buffer_(buffer) {}
+
+  // Gives the buffer the slots of `mask` of `slots`, the register file's fetch constants, for a
+  // draw bound with the binder's binding `kept`. The index only says where to look: what was
+  // written is read again only for the same mask and the same words.
+  void Upload(const Slot* slots, uint32_t mask, uint32_t kept) {
+    RecordQueue& queue = device_.record_queue();
+    Recent* const recent = kept < recent_.size() ? &recent_[kept] : nullptr;
+    if (recent && recent->mapping && recent->mask == mask && Same(recent->slots, slots, mask) &&
+        Remap(queue, buffer_, *recent->mapping)) {
+      return;
+    }
+    BufferWrite write(queue, buffer_);
+    Copy(static_cast<Slot*>(write.data()), slots, mask);
+    write.End();
+    if (!recent) return;
+    recent->mapping = LastMapping(queue, buffer_);
+    recent->mask = mask;
+    Copy(recent->slots.data(), slots, mask);
+  }
+
+ private:
+  struct Recent {
+    std::optional<gpu::Context::Mapping> mapping;  // None for a recorded write.
+    uint32_t mask = 0;
+    std::array<Slot, kSlots> slots;
+  };
+
+  static void Copy(Slot* to, const Slot* from, uint32_t mask) {
+    for (; mask != 0; mask &= mask - 1) {
+      const uint32_t slot = std::countr_zero(mask);
+      to[slot] = from[slot];
+    }
+  }
+  static bool Same(const std::array<Slot, kSlots>& kept, const Slot* slots, uint32_t mask) {
+    for (; mask != 0; mask &= mask - 1) {
+      const uint32_t slot = std::countr_zero(mask);
+      if (kept[slot] != slots[slot]) return false;
+    }
+    return true;
+  }
+
+  Device& device_;
+  gpu::Buffer& buffer_;
+  std::array<Recent, PipelineBinder::kKeptCount> recent_{};
+};
+
+}  // namespace kestrane
