@@ -113,15 +113,18 @@ class Context {
   // read it) before the next call of the context; there is no unmapping. Earlier draws keep what
   // they had.
   virtual void* Map(Buffer& buffer) = 0;
-  // Where the last Map or Remap put a dynamic buffer. Until the frame ends, Remap puts the same
-  // buffer back there, so that the draws after it read what was written there again; it returns
-  // false, having done nothing, once that place is gone, or for the place that a Map gave when the
-  // heap was full.
+  // A place of one dynamic buffer in the frame's memory.
   struct Mapping {
+    const Buffer* buffer = nullptr;
     uint64_t frame = 0;
     uint32_t offset = 0;
   };
-  virtual Mapping LastMapping(const Buffer& buffer) const = 0;
+  // Where the last Map or Remap of this frame put a dynamic buffer; none when it has no place in
+  // this frame's memory: not mapped in this frame, not dynamic, or mapped when the memory was full.
+  virtual std::optional<Mapping> LastMapping(const Buffer& buffer) const = 0;
+  // Puts the buffer back at a place that LastMapping gave for it in this frame, so that the draws
+  // after it read again what was written there. False, having done nothing, for a place of an
+  // earlier frame or of another buffer.
   virtual bool Remap(Buffer& buffer, Mapping mapping) = 0;
   template <typename T>
   void Write(Buffer& buffer, const T& value) {

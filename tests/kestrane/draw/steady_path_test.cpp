@@ -1,8 +1,11 @@
 // Draws that change only constants and textures are made from what the draw before them found.
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "kestrane/src/renderer/draw/fetch_constant_uploads.h"
 #include "tests/kestrane/draw/draw_fixture.h"
 
 namespace kestrane {
@@ -147,9 +150,10 @@ TEST_F(SteadyPathTest, AChangeOfAnythingButConstantsAndTexturesTakesTheFullPath)
   }
 }
 
-// A draw bound as a recent one was reads that draw's fetch constants again only while their words
-// are its own: here those of the vertex buffer may differ, and the texture's do not. The buffer
-// moves back to a place of a draw before the last one, and after the frame to a new one.
+// A draw with the binding of an earlier draw reads the fetch constants that the earlier draw wrote
+// only while its own words are the same: here the vertex buffer's may differ where the texture's do
+// not. The buffer moves back to the place of a draw before the last one, and after the frame to a
+// new one.
 TEST_F(SteadyPathTest, DrawsOfOneTextureReadTheirOwnVertexBuffers) {
   for (const RecordingMode& mode : kRecordingModes) {
     SCOPED_TRACE(mode.name);
@@ -183,6 +187,51 @@ TEST_F(SteadyPathTest, DrawsOfOneTextureReadTheirOwnVertexBuffers) {
     EXPECT_EQ(TakePicture(), "BBGG BBGG BBGG BBGG");
   }
   UseRecordingMode(kRecordingModes[0]);
+}
+
+// Where the buffer lies after a draw's upload tells whether it wrote: a write takes fresh memory,
+// and a draw that writes nothing is put back where the first draw wrote.
+TEST_F(SteadyPathTest, FetchConstantsAreWrittenAgainUnlessTheSlotsReadHoldTheSameWords) {
+  using Slots = std::array<FetchConstantUploads::Slot, FetchConstantUploads::kSlots>;
+  struct Draw {
+    Slots slots{};
+    uint32_t mask = 0b01;  // The shaders read slot 0.
+    uint32_t kept_index = 3;
+  };
+  struct Case {
+    const char* second_draw;
+    void (*change)(Draw&, gpu::Context&);
+    bool writes;
+  };
+  const Case cases[] = {
+      {"the same", [](Draw&, gpu::Context&) {}, false},
+      {"another word in a slot not read", [](Draw& draw, gpu::Context&) { draw.slots[1][0] = 9; },
+       false},
+      {"another word in the slot read", [](Draw& draw, gpu::Context&) { draw.slots[0][5] = 9; },
+       true},
+      {"a slot more read, with the same words", [](Draw& draw, gpu::Context&) { draw.mask = 0b11; },
+       true},
+      {"another binding", [](Draw& draw, gpu::Context&) { draw.kept_index = 4; }, true},
+      {"no binding kept",
+       [](Draw& draw, gpu::Context&) { draw.kept_index = PipelineBinder::kNotKept; }, true},
+      {"in the next frame", [](Draw&, gpu::Context& context) { context.FinishFrame(); }, true},
+  };
+  const gpu::Ref<gpu::Buffer> buffer =
+      render_device().CreateConstantBuffer("fetch constants", sizeof(Slots));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.second_draw);
+    FetchConstantUploads uploads(device(), *buffer);
+    Draw draw;
+    draw.slots[0] = {1, 2, 3, 4, 5, 6};
+    uploads.Upload(draw.slots, draw.mask, draw.kept_index);
+    const std::optional<gpu::Context::Mapping> first = context().LastMapping(*buffer);
+    ASSERT_TRUE(first);
+    test.change(draw, context());
+    uploads.Upload(draw.slots, draw.mask, draw.kept_index);
+    const std::optional<gpu::Context::Mapping> second = context().LastMapping(*buffer);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->offset != first->offset, test.writes);
+  }
 }
 
 TEST_F(SteadyPathTest, ADrawThatIsSkippedWhileCompilingKeepsNoSteadyRecord) {

@@ -115,26 +115,30 @@ TEST_P(DrawTest, EachDrawKeepsTheConstantsAndTheTextureThatItWasMadeWith) {
   EXPECT_THAT(Read<float>(*target), ElementsAre(0, 11, 22, 33));
 }
 
-// A place that the buffer had earlier in the frame still holds what was written there; one of the
-// frame before is gone.
+// A place that the buffer had earlier in the frame still holds what was written there; it is the
+// buffer's alone, and one of the frame before is gone.
 TEST_P(DrawTest, ARemappedBufferGivesWhatWasWrittenWhereItWasPutBack) {
   const Ref<Texture> target = BindFloatTarget(3);
   const Ref<BindingSet> set = Use(FullScreen("color = vec4(value);", kFloatTarget, kValueBlock));
   const Ref<Buffer> constants = render_device().CreateConstantBuffer("values", 16);
+  const Ref<Buffer> others = render_device().CreateConstantBuffer("others", 16);
   set->Set("Values", constants.get());
+  EXPECT_EQ(context().LastMapping(*constants), std::nullopt);
   context().Write(*constants, 5.0f);
-  const Context::Mapping five = context().LastMapping(*constants);
+  const std::optional<Context::Mapping> five = context().LastMapping(*constants);
+  ASSERT_TRUE(five);
   context().Write(*constants, 7.0f);
   DrawPixel(0);
-  ASSERT_TRUE(context().Remap(*constants, five));
+  EXPECT_FALSE(context().Remap(*others, *five));
+  ASSERT_TRUE(context().Remap(*constants, *five));
   DrawPixel(1);
   context().Write(*constants, 9.0f);
   DrawPixel(2);
   EXPECT_THAT(Read<float>(*target), ElementsAre(7, 5, 9));
 
   context().FinishFrame();
-  EXPECT_FALSE(context().Remap(*constants, five));
-  EXPECT_FALSE(context().Remap(*constants, {}));
+  EXPECT_EQ(context().LastMapping(*constants), std::nullopt);
+  EXPECT_FALSE(context().Remap(*constants, *five));
 }
 
 // The pipeline reads nothing of the shared layout's constants, so the emptied slot is bound as it

@@ -161,6 +161,8 @@ TEST_F(ResourcesTest, TheDynamicHeapIsReusedByLaterFramesAndAFullOneIsReported) 
   EXPECT_THAT(TakeReports(), SizeIs(0));
   for (int i = 0; i < 4; ++i) EXPECT_NE(context().Map(*buffer), nullptr);
   EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("'big'")));
+  // What a full heap gives is no place to come back to.
+  EXPECT_EQ(context().LastMapping(*buffer), std::nullopt);
 }
 
 TEST_F(ResourcesTest, MemoryGoesBackOnlyWhenTheGpuHasFinishedWithIt) {

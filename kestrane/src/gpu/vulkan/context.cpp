@@ -141,15 +141,18 @@ void* VulkanContext::Map(Buffer& buffer) {
   return take_or_overflow();
 }
 
-Context::Mapping VulkanContext::LastMapping(const Buffer& buffer) const {
+// A Map that finds no room in the heap leaves the buffer unmapped in this frame (mapped_frame 0),
+// and so does one of a buffer that is not dynamic.
+std::optional<Context::Mapping> VulkanContext::LastMapping(const Buffer& buffer) const {
   const auto& own = static_cast<const VulkanBuffer&>(buffer);
-  return {.frame = own.mapped_frame, .offset = own.heap_offset};
+  if (own.mapped_frame != frame_) return std::nullopt;
+  return Mapping{.buffer = &buffer, .frame = frame_, .offset = own.heap_offset};
 }
 
 // The heap gives each Map fresh memory and takes none back before the frame ends, so an earlier
 // place of this frame holds what was written there.
 bool VulkanContext::Remap(Buffer& buffer, Mapping mapping) {
-  if (mapping.frame != frame_) return false;
+  if (mapping.frame != frame_ || mapping.buffer != &buffer) return false;
   VulkanBuffer& own = Own(buffer);
   own.heap_offset = mapping.offset;
   own.mapped_frame = frame_;

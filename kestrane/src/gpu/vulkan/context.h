@@ -54,7 +54,7 @@ class VulkanContext final : public Context {
                          std::optional<uint8_t> stencil) override;
 
   void* Map(Buffer& buffer) override;
-  Mapping LastMapping(const Buffer& buffer) const override;
+  std::optional<Mapping> LastMapping(const Buffer& buffer) const override;
   bool Remap(Buffer& buffer, Mapping mapping) override;
   void UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
                     WriteOrder order) override;
@@ -182,7 +182,7 @@ class VulkanContext final : public Context {
   StagingMemory readable_staging_;  // For Stage.
   DynamicHeap heap_;
   std::vector<uint8_t> overflow_;  // What Map gives when the heap is full.
-  uint64_t frame_ = 1;
+  uint64_t frame_ = 1;             // From 1: a buffer's mapped_frame of 0 is in no frame.
 
   Targets targets_;
   uint64_t target_changes_ = 0;

@@ -32,7 +32,8 @@ class VulkanBuffer final : public Buffer {
   }
 
   const VkBuffer handle;  // Of a dynamic buffer: the heap's.
-  // Where the last Map put a dynamic buffer, and in which of the context's frames.
+  // Where the last Map or Remap put a dynamic buffer, and in which of the context's frames; 0 for
+  // none.
   uint32_t heap_offset = 0;
   uint64_t mapped_frame = 0;
 

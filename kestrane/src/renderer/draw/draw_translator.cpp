@@ -720,7 +720,7 @@ bool DrawTranslator::BindTextures(PendingDraw& draw) {
   const PipelineBinder::Result result = binder_.Bind(*draw.pipeline, draw.fetch_mask, lod_bias);
   if (!result.set) return Fail();
   draw.bindings = result.set;
-  draw.kept_binding = result.kept;
+  draw.kept_index = result.kept_index;
   // A new binding mostly reads its textures as the last did, and then neither the texture
   // constants nor the block need be looked at again.
   if (!result.reused && NoteTextureReadings(result.readings, draw.fetch_mask) &&
@@ -779,12 +779,12 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   UploadFetchConstants(draw);
 }
 
-// Only the slots that the shaders read: a few words of many, and the memory is slow to write.
 void DrawTranslator::UploadFetchConstants(const PendingDraw& draw) {
-  fetch_uploads_.Upload(
-      reinterpret_cast<const FetchConstantUploads::Slot*>(
-          &registers_[reg::SHADER_CONSTANT_FETCH_00_0]),
-      draw.pipeline->fetch_slot_mask, draw.kept_binding);
+  const auto* const slots = reinterpret_cast<const FetchConstantUploads::Slot*>(
+      &registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
+  fetch_uploads_.Upload(std::span<const FetchConstantUploads::Slot, FetchConstantUploads::kSlots>(
+                            slots, FetchConstantUploads::kSlots),
+                        draw.pipeline->fetch_slot_mask, draw.kept_index);
 }
 
 void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,

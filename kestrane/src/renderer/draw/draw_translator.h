@@ -67,7 +67,7 @@ struct PendingDraw {
 
   uint32_t fetch_mask = 0;  // The textures of both shaders.
   gpu::BindingSet* bindings = nullptr;
-  uint32_t kept_binding = PipelineBinder::kNotKept;  // Which of the binder's recent ones it is.
+  uint32_t kept_index = PipelineBinder::kNotKept;  // Which of the binder's recent bindings it is.
 };
 
 class DrawTranslator {

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "kestrane/src/device/device.h"
 #include "kestrane/src/renderer/draw/device_operations.h"
@@ -25,22 +26,25 @@ class FetchConstantUploads {
   FetchConstantUploads(Device& device, gpu::Buffer& buffer) : device_(device), buffer_(buffer) {}
 
   // Gives the buffer the slots of `mask` of `slots`, the register file's fetch constants, for a
-  // draw bound with the binder's binding `kept`. The index only says where to look: what was
-  // written is read again only for the same mask and the same words.
-  void Upload(const Slot* slots, uint32_t mask, uint32_t kept) {
+  // draw bound with the binder's recent binding `kept_index`. The index only says where to look:
+  // what was written is read again only for the same mask and the same words. Only the slots that
+  // the shaders read are written: a few words of many, and the memory is slow to write.
+  void Upload(std::span<const Slot, kSlots> slots, uint32_t mask, uint32_t kept_index) {
     RecordQueue& queue = device_.record_queue();
-    Recent* const recent = kept < recent_.size() ? &recent_[kept] : nullptr;
+    Recent* const recent = kept_index < recent_.size() ? &recent_[kept_index] : nullptr;
     if (recent && recent->mapping && recent->mask == mask && Same(recent->slots, slots, mask) &&
         Remap(queue, buffer_, *recent->mapping)) {
       return;
     }
     BufferWrite write(queue, buffer_);
-    Copy(static_cast<Slot*>(write.data()), slots, mask);
+    Copy(std::span<Slot, kSlots>(static_cast<Slot*>(write.data()), kSlots), slots, mask);
     write.End();
     if (!recent) return;
+    // A recorded write has no place yet, and its words need not be kept.
     recent->mapping = LastMapping(queue, buffer_);
+    if (!recent->mapping) return;
     recent->mask = mask;
-    Copy(recent->slots.data(), slots, mask);
+    Copy(recent->slots, slots, mask);
   }
 
  private:
@@ -50,13 +54,14 @@ class FetchConstantUploads {
     std::array<Slot, kSlots> slots;
   };
 
-  static void Copy(Slot* to, const Slot* from, uint32_t mask) {
+  static void Copy(std::span<Slot, kSlots> to, std::span<const Slot, kSlots> from, uint32_t mask) {
     for (; mask != 0; mask &= mask - 1) {
       const uint32_t slot = std::countr_zero(mask);
       to[slot] = from[slot];
     }
   }
-  static bool Same(const std::array<Slot, kSlots>& kept, const Slot* slots, uint32_t mask) {
+  static bool Same(const std::array<Slot, kSlots>& kept, std::span<const Slot, kSlots> slots,
+                   uint32_t mask) {
     for (; mask != 0; mask &= mask - 1) {
       const uint32_t slot = std::countr_zero(mask);
       if (kept[slot] != slots[slot]) return false;

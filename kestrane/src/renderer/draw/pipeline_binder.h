@@ -23,7 +23,7 @@ class PipelineBinder {
     bool reused = false;             // The textures are those of the last draw.
     // Which of the recent bindings this is, below kKeptCount, or kNotKept; another binding may
     // take the index later.
-    uint32_t kept = kNotKept;
+    uint32_t kept_index = kNotKept;
     // How the shaders are to read the textures of the mask's slots, lowest first; until the next
     // Bind.
     std::span<const DrawBindings::Reading> readings;
