@@ -190,43 +190,50 @@ TEST_F(SteadyPathTest, DrawsOfOneTextureReadTheirOwnVertexBuffers) {
 }
 
 // Where the buffer lies after a draw's upload tells whether it wrote: a write takes fresh memory,
-// and a draw that writes nothing is put back where the first draw wrote.
-TEST_F(SteadyPathTest, FetchConstantsAreWrittenAgainUnlessTheSlotsReadHoldTheSameWords) {
-  using Slots = std::array<FetchConstantUploads::Slot, FetchConstantUploads::kSlots>;
-  struct Draw {
-    Slots slots{};
+// and a draw that writes nothing is put back where the first draw wrote. Another write of the
+// buffer comes between the two draws, and one before the first, so that neither draw's place is
+// the start of a page, where the next frame's first write may land.
+TEST_F(SteadyPathTest, FetchConstantsAreWrittenUnlessTheBindingsLastDrawWroteTheSameWords) {
+  constexpr uint32_t kBinding = 3;  // Any of the binder's recent bindings.
+  struct Request {
+    FetchConstantUploads::Slots slots{};
     uint32_t mask = 0b01;  // The shaders read slot 0.
-    uint32_t kept_index = 3;
+    uint32_t kept_index = kBinding;
   };
   struct Case {
     const char* second_draw;
-    void (*change)(Draw&, gpu::Context&);
+    void (*change)(Request&);
+    bool next_frame;
     bool writes;
   };
+  // A draw of another binding, or of none kept, writes even with the same words: only the last
+  // draw of its own binding is looked at.
   const Case cases[] = {
-      {"the same", [](Draw&, gpu::Context&) {}, false},
-      {"another word in a slot not read", [](Draw& draw, gpu::Context&) { draw.slots[1][0] = 9; },
+      {"the same", [](Request&) {}, false, false},
+      {"another word in a slot not read", [](Request& draw) { draw.slots[1][0] = 9; }, false,
        false},
-      {"another word in the slot read", [](Draw& draw, gpu::Context&) { draw.slots[0][5] = 9; },
+      {"another word in the slot read", [](Request& draw) { draw.slots[0][5] = 9; }, false, true},
+      {"a slot more read, with the same words", [](Request& draw) { draw.mask = 0b11; }, false,
        true},
-      {"a slot more read, with the same words", [](Draw& draw, gpu::Context&) { draw.mask = 0b11; },
+      {"another binding", [](Request& draw) { draw.kept_index = kBinding + 1; }, false, true},
+      {"no binding kept", [](Request& draw) { draw.kept_index = PipelineBinder::kNotKept; }, false,
        true},
-      {"another binding", [](Draw& draw, gpu::Context&) { draw.kept_index = 4; }, true},
-      {"no binding kept",
-       [](Draw& draw, gpu::Context&) { draw.kept_index = PipelineBinder::kNotKept; }, true},
-      {"in the next frame", [](Draw&, gpu::Context& context) { context.FinishFrame(); }, true},
+      {"in the next frame", [](Request&) {}, true, true},
   };
   const gpu::Ref<gpu::Buffer> buffer =
-      render_device().CreateConstantBuffer("fetch constants", sizeof(Slots));
+      render_device().CreateConstantBuffer("fetch constants", sizeof(FetchConstantUploads::Slots));
   for (const Case& test : cases) {
     SCOPED_TRACE(test.second_draw);
     FetchConstantUploads uploads(device(), *buffer);
-    Draw draw;
+    Request draw;
     draw.slots[0] = {1, 2, 3, 4, 5, 6};
+    context().Map(*buffer);
     uploads.Upload(draw.slots, draw.mask, draw.kept_index);
     const std::optional<gpu::Context::Mapping> first = context().LastMapping(*buffer);
     ASSERT_TRUE(first);
-    test.change(draw, context());
+    context().Map(*buffer);
+    if (test.next_frame) context().FinishFrame();
+    test.change(draw);
     uploads.Upload(draw.slots, draw.mask, draw.kept_index);
     const std::optional<gpu::Context::Mapping> second = context().LastMapping(*buffer);
     ASSERT_TRUE(second);

@@ -32,8 +32,9 @@ class VulkanBuffer final : public Buffer {
   }
 
   const VkBuffer handle;  // Of a dynamic buffer: the heap's.
-  // Where the last Map or Remap put a dynamic buffer, and in which of the context's frames; 0 for
-  // none.
+  // Where the last Map or Remap put a dynamic buffer, and in which of the context's frames. The
+  // frame is 0 when the last Map found no room in the heap, or the buffer is not dynamic; the
+  // offset then means nothing.
   uint32_t heap_offset = 0;
   uint64_t mapped_frame = 0;
 

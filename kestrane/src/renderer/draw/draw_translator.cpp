@@ -780,11 +780,9 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
 }
 
 void DrawTranslator::UploadFetchConstants(const PendingDraw& draw) {
-  const auto* const slots = reinterpret_cast<const FetchConstantUploads::Slot*>(
+  const auto& slots = *reinterpret_cast<const FetchConstantUploads::Slots*>(
       &registers_[reg::SHADER_CONSTANT_FETCH_00_0]);
-  fetch_uploads_.Upload(std::span<const FetchConstantUploads::Slot, FetchConstantUploads::kSlots>(
-                            slots, FetchConstantUploads::kSlots),
-                        draw.pipeline->fetch_slot_mask, draw.kept_index);
+  fetch_uploads_.Upload(slots, draw.pipeline->fetch_slot_mask, draw.kept_index);
 }
 
 void DrawTranslator::UploadFloatConstants(const PipelineCache::Stage& stage,

@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "kestrane/src/device/device.h"
 #include "kestrane/src/renderer/draw/device_operations.h"
@@ -22,6 +21,7 @@ class FetchConstantUploads {
   using Slot = std::array<uint32_t, sizeof(qor::graphics::xenos::TextureFetchConstant) /
                                         sizeof(uint32_t)>;
   static constexpr size_t kSlots = qor::graphics::xenos::kTextureFetchConstantCount;
+  using Slots = std::array<Slot, kSlots>;
 
   FetchConstantUploads(Device& device, gpu::Buffer& buffer) : device_(device), buffer_(buffer) {}
 
@@ -29,7 +29,7 @@ class FetchConstantUploads {
   // draw bound with the binder's recent binding `kept_index`. The index only says where to look:
   // what was written is read again only for the same mask and the same words. Only the slots that
   // the shaders read are written: a few words of many, and the memory is slow to write.
-  void Upload(std::span<const Slot, kSlots> slots, uint32_t mask, uint32_t kept_index) {
+  void Upload(const Slots& slots, uint32_t mask, uint32_t kept_index) {
     RecordQueue& queue = device_.record_queue();
     Recent* const recent = kept_index < recent_.size() ? &recent_[kept_index] : nullptr;
     if (recent && recent->mapping && recent->mask == mask && Same(recent->slots, slots, mask) &&
@@ -37,10 +37,10 @@ class FetchConstantUploads {
       return;
     }
     BufferWrite write(queue, buffer_);
-    Copy(std::span<Slot, kSlots>(static_cast<Slot*>(write.data()), kSlots), slots, mask);
+    Copy(*static_cast<Slots*>(write.data()), slots, mask);
     write.End();
     if (!recent) return;
-    // A recorded write has no place yet, and its words need not be kept.
+    // A write with no place in the heap (recorded, or made when the heap was full) keeps nothing.
     recent->mapping = LastMapping(queue, buffer_);
     if (!recent->mapping) return;
     recent->mask = mask;
@@ -49,19 +49,18 @@ class FetchConstantUploads {
 
  private:
   struct Recent {
-    std::optional<gpu::Context::Mapping> mapping;  // None for a recorded write.
+    std::optional<gpu::Context::Mapping> mapping;  // None until a write with a place.
     uint32_t mask = 0;
-    std::array<Slot, kSlots> slots;
+    Slots slots;
   };
 
-  static void Copy(std::span<Slot, kSlots> to, std::span<const Slot, kSlots> from, uint32_t mask) {
+  static void Copy(Slots& to, const Slots& from, uint32_t mask) {
     for (; mask != 0; mask &= mask - 1) {
       const uint32_t slot = std::countr_zero(mask);
       to[slot] = from[slot];
     }
   }
-  static bool Same(const std::array<Slot, kSlots>& kept, std::span<const Slot, kSlots> slots,
-                   uint32_t mask) {
+  static bool Same(const Slots& kept, const Slots& slots, uint32_t mask) {
     for (; mask != 0; mask &= mask - 1) {
       const uint32_t slot = std::countr_zero(mask);
       if (kept[slot] != slots[slot]) return false;
