@@ -13,6 +13,9 @@ namespace {
 namespace reg = qor::graphics::reg;
 namespace xenos = qor::graphics::xenos;
 
+// The uploads write the buffer's slots as one array.
+static_assert(sizeof(FetchConstantUploads::Slots) == sizeof(qor::graphics::XeFetchConstants));
+
 bool InitializeCaches(DrawParts& parts) {
   if (!parts.guest_memory.Initialize()) return false;
   parts.resolved_textures.Attach(&parts.guest_memory);
