@@ -49,6 +49,16 @@ def wait_until(condition, what, seconds=PATIENCE_SECONDS):
     return value
 
 
+def end(process, seconds=10):
+    """Gives a process a while to end, then kills it, so that no clean-up waits without limit."""
+    try:
+        process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        print(f"{process.args[0]} had not ended after {seconds} s; killed", file=sys.stderr)
+        process.kill()
+        process.wait()
+
+
 def program_file(name):
     return name + ".exe" if WINDOWS else name
 
@@ -88,10 +98,10 @@ class Desktop:
 
     def close(self):
         if WINDOWS:
-            self._spawn("wineserver", "--kill").wait()
+            end(self._spawn("wineserver", "--kill"))
         for process in (self._manager, self._server):
             process.terminate()
-            process.wait()
+            end(process)
         self._server.stdout.close()
         shutil.rmtree(self._folder, ignore_errors=True)
 
