@@ -4,7 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/prefetch.h"
 #include "platform/threads.h"
 #include "qor/thread.h"
 
@@ -110,7 +109,7 @@ void CommandRing::Publish(Fence fence) {
 
   const auto* next = reinterpret_cast<const char*>(&Slot(index + 1));
   for (size_t offset = 0; offset < sizeof(Command); offset += kCacheLineBytes) {
-    platform::PrefetchForWrite(next + offset);
+    __builtin_prefetch(next + offset, /*write=*/1);
   }
 }
 

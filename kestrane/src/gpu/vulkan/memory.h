@@ -9,7 +9,6 @@
 
 #include "kestrane/src/gpu/vulkan/core.h"
 #include "kestrane/src/gpu/vulkan/recycler.h"
-#include "platform/prefetch.h"
 
 namespace kestrane::gpu::vulkan {
 
@@ -101,19 +100,21 @@ class DynamicHeap {
  private:
   // Allocations follow one another, and the lines that they write were last read by the GPU: a
   // store that must first fetch its line makes the processor wait, and the stores after it too.
-  // So each line of the pages taken is asked for once, as a line to be written, a few draws before
-  // an allocation reaches it (TakePages asks for the first lines of its run at once): also those
-  // of an allocation that a draw writes only in part, as it does its fetch constants, whose stores
-  // the processor's own prefetching does not foresee.
+  // So each line of the pages taken is asked for once, a few draws before an allocation reaches
+  // it (TakePages asks for the first lines of its run at once): also those of an allocation that
+  // a draw writes only in part, as it does its fetch constants, whose stores the processor's own
+  // prefetching does not foresee.
   static constexpr uint64_t kAheadBytes = 4096, kLineBytes = 64;
   void WriteAhead(uint64_t offset, uint64_t size) {
     AskFor(std::max(offset + kAheadBytes, asked_), offset + size + kAheadBytes);
   }
-  // Asks for the lines of [from, to) within the pages taken; `asked_` stays on a line's start.
+  // Asks for the lines of [from, to) within the pages taken; `asked_` stays on a line's start. In a
+  // build for any x86-64 the compiler makes this a read prefetch; PREFETCHW in its place was
+  // measured and not kept (docs/benchmarks.md).
   void AskFor(uint64_t from, uint64_t to) {
     to = std::min(AlignUp(to, kLineBytes), end_);
     for (uint64_t at = from & ~(kLineBytes - 1); at < to; at += kLineBytes) {
-      platform::PrefetchForWrite(bytes_ + at);
+      __builtin_prefetch(bytes_ + at, 1);
     }
     asked_ = std::max(asked_, to);
   }
