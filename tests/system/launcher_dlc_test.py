@@ -34,7 +34,7 @@ class DlcTest(LauncherTest):
         (self.title / "dlc_library.txt").write_text(f"folder={native_path(self.dlc)}\n")
 
     def test_a_folder_that_is_away_shows_in_red(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         self.wait_for_launcher_log(", 0 packages, 0 for this game")
         self.press_for_page("e", "DLC")
         window.wait_for_picture(lambda image: RED in image.crop((50, 300, 400, 480)).getdata(),
@@ -49,7 +49,7 @@ class DlcTest(LauncherTest):
         copy.mkdir(parents=True)
         (copy / "adl1.pak.xen").write_bytes(bytes(950000))
 
-        window = self.open_launcher()
+        window = self.open_ready()
         self.wait_for_launcher_log(f"DLC folder: {native_path(self.dlc)}, 3 packages, 2 for this game")
         self.press_for_page("e", "DLC")
         window.wait_for_picture(offers_removal, "dlc")
