@@ -245,6 +245,7 @@ class SystemTest(unittest.TestCase):
         self.installation = self.folder / "Halvorn"
         shutil.copytree(BUILD / "bin", self.installation)
         self.store = self.folder / "store"
+        self.started = []  # (name, Program) of each program that the case started
 
         home = self.folder / "home"
         home.mkdir()
@@ -267,6 +268,7 @@ class SystemTest(unittest.TestCase):
         program = Program(["wine", *command] if WINDOWS else command, self.installation,
                           dict(self.environment, **environment))
         self.addCleanup(program.dispose)
+        self.started.append((name, program))
         return program
 
     def assert_ends_well(self, program):
@@ -287,8 +289,13 @@ class SystemTest(unittest.TestCase):
         return "".join(file.read_text(encoding="utf-8", errors="replace") for file in found)
 
     def wait_for_log(self, text, files="*.log", count=1, seconds=PATIENCE_SECONDS):
-        wait_until(lambda: self.log(files).count(text) >= count,
-                   lambda: f"{text!r} in the log:\n{self.log(files)}", seconds)
+        """On failure, shows the log and what each program that the case started printed."""
+        def shown():
+            printed = "".join(f"--- printed by {name}\n{program.output()}"
+                              for name, program in self.started)
+            return f"{text!r} in the log:\n{self.log(files)}{printed}"
+
+        wait_until(lambda: self.log(files).count(text) >= count, shown, seconds)
 
 
 def run_alone(case):
