@@ -208,7 +208,9 @@ class Program:
         return self.process.returncode
 
     def output(self):
-        """Standard output and error so far."""
+        """Standard output and error so far; after `dispose`, all that the program printed."""
+        if self._output.closed:
+            return self._printed
         descriptor = self._output.fileno()
         return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode(errors="replace")
 
@@ -226,6 +228,7 @@ class Program:
                 except subprocess.TimeoutExpired:
                     pass
         self.process.wait()
+        self._printed = self.output()
         self._output.close()
 
 
