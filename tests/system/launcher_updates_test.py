@@ -84,6 +84,12 @@ class UpdatesTest(LauncherTest):
             "launcher_ui_fullscreen = false\nlauncher_check_updates = true\n" + options)
         return self.open_ready(f"--launcher_update_url={url}")
 
+    def open_with_offer(self, url):
+        """The launcher once its check has come back: the Play page offers an update, and takes its
+        key, only from then on. The check's time is saved in the frame that takes it."""
+        self.open_with_check(url)
+        self.wait_for_option_line("launcher_last_update_check = ")
+
     def open_updates_page(self):
         self.press_for_page("q", "Settings: Display")
         self.window.press("Left")  # Into the list of categories.
@@ -165,7 +171,7 @@ class UpdatesTest(LauncherTest):
         (self.installation / "userdata").mkdir(exist_ok=True)
         (self.installation / "userdata" / "save.bin").write_bytes(b"save")
 
-        self.open_with_check(server.url("/releases"))
+        self.open_with_offer(server.url("/releases"))
         self.window.press("r")
         self.wait_for_launcher_log("page: Settings: Updates")
         self.window.wait_for_picture(lambda image: image.getpixel(BUTTON) == ACCENT, "update_offered")
@@ -195,7 +201,7 @@ class UpdatesTest(LauncherTest):
                  "browser_download_url": server.url("/files/release.zip")}
         server.routes["/releases"] = listing(release("v1.2.0", assets=[asset]))
         launcher = (self.installation / program_file(LAUNCHER)).read_bytes()
-        self.open_with_check(server.url("/releases"))
+        self.open_with_offer(server.url("/releases"))
         self.window.press("r")
         self.wait_for_launcher_log("page: Settings: Updates")
         self.window.wait_for_picture(lambda image: image.getpixel(BUTTON) == ACCENT, "update_offered")
