@@ -38,23 +38,31 @@ class LauncherTest(SystemTest):
         return self.window
 
     def open_ready(self, *arguments, **environment):
-        """The launcher, once it takes presses: under Wine one before the window has its focus back
-        is lost, and the game's list of achievements is written after that."""
+        """The launcher, once it takes presses: under Wine one before the window has its focus is
+        lost. The game that writes the list of achievements may take the focus for a moment, and
+        the list and the focus come back in either order."""
         window = self.open_launcher(*arguments, **environment)
-        self.wait_for_launcher_log("achievements: the list written")
+        self.wait_for_launcher(
+            lambda log: "achievements: the list written" in log
+            and log.rfind("focus back") > log.rfind("focus lost"),
+            "the list of achievements written and the window's focus")
         return window
 
     def wait_for_launcher_log(self, text, count=1):
-        """On failure, shows every log of the installation, a game's telling why it ended, and what
-        the launcher printed, which holds what the games it started printed."""
+        self.wait_for_launcher(lambda log: log.count(text) >= count, repr(text))
+
+    def wait_for_launcher(self, holds, what):
+        """Waits until the launcher's log holds. On failure, shows every log of the installation, a
+        game's telling why it ended, and what the launcher printed, which holds what the games it
+        started printed."""
         def logs():
             found = sorted((self.installation / "logs").glob("*.log"))
             text = "".join(f"--- {file.name}\n{self.log(file.name)}" for file in found)
             launcher = getattr(self, "launcher", None)
             return text + (f"--- printed\n{launcher.output()}" if launcher else "")
 
-        wait_until(lambda: self.log(LAUNCHER_LOG).count(text) >= count,
-                   lambda: f"{text!r} in the launcher's log; the logs:\n{logs()}")
+        wait_until(lambda: holds(self.log(LAUNCHER_LOG)),
+                   lambda: f"{what} in the launcher's log; the logs:\n{logs()}")
 
     def press_for_page(self, key, page):
         """Presses a key, and waits until the log says that the page has opened once more."""
