@@ -40,7 +40,7 @@ class LauncherTest(SystemTest):
     def open_ready(self, *arguments, **environment):
         """The launcher, once it takes presses: under Wine one before the window has its focus is
         lost. The game that writes the list of achievements may take the focus for a moment, and
-        the list and the focus come back in either order."""
+        the list is written on a thread of its own, before or after the window has its focus."""
         window = self.open_launcher(*arguments, **environment)
         self.wait_for_launcher(
             lambda log: "achievements: the list written" in log
