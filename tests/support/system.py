@@ -144,6 +144,10 @@ class Window:
     def size(self):
         return self.area()[2:]
 
+    def shown(self):
+        """Whether the window is mapped, as a minimised one is not."""
+        return "Map State: IsViewable" in self.desktop.run("xwininfo", "-id", self.id)
+
     def focus(self):
         def has_focus():
             if self.desktop.run("xdotool", "getactivewindow") == self.id:
@@ -182,9 +186,26 @@ class Window:
         return image
 
     def wait_for_picture(self, condition, name):
-        """Waits until the condition holds of a screenshot, which is kept under `name` either way."""
+        """Waits until the condition holds of a screenshot, which is kept under `name` either way.
+
+        A failure says what the last screenshot held, since a later attempt overwrites the file."""
+        last = None
+
+        def holds():
+            nonlocal last
+            last = self.screenshot()
+            return condition(last)
+
+        def shown():
+            width, height = last.size
+            colours = last.getcolors(4)
+            return (f"the picture {name!r}; the last was {width}x{height}, drawn within "
+                    f"{last.getbbox()}, " +
+                    (f"in the colours {sorted(colours, reverse=True)}" if colours
+                     else "in more than 4 colours"))
+
         try:
-            wait_until(lambda: condition(self.screenshot()), f"the picture {name!r}")
+            wait_until(holds, shown)
         finally:
             image = self.screenshot(name)
         return image

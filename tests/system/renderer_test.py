@@ -1,6 +1,6 @@
 """The renderer in the running game: what reaches the window, and what the log says of it."""
 
-from system import GAME, LOGGED_ERRORS, VALIDATED, SystemTest, main
+from system import GAME, LOGGED_ERRORS, VALIDATED, SystemTest, main, wait_until
 
 BLUE, ORANGE = (0, 0, 255), (255, 102, 0)
 # In the game's pixels. The triangle's corners are (480, 180), (960, 540) and (320, 540).
@@ -73,6 +73,8 @@ class RendererTest(SystemTest):
         window = self.open("--kestrane_record_thread=true")
         window.wait_for_picture(shows_triangle, "renderer_triangle")
         self.desktop.run("xdotool", "windowminimize", "--sync", window.id)
+        # On a busy machine xdotool may give up waiting before the window manager has done it.
+        wait_until(lambda: not window.shown(), "the window to be minimised")
         window.focus()
         self.desktop.run("xdotool", "windowsize", window.id, "640", "480")
         window.wait_for_picture(lambda image: image.getbbox() == (0, 60, 640, 420) and
