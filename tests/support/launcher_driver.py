@@ -33,7 +33,14 @@ class LauncherTest(SystemTest):
             file.write_text("launcher_ui_fullscreen = false\nlauncher_check_updates = false\n"
                             + options, encoding="utf-8")
         self.launcher = self.start(LAUNCHER, *arguments, **environment)
-        self.window = self.desktop.window(f"^{LAUNCHER}$")
+
+        def window():
+            found = self.desktop.find_window(f"^{LAUNCHER}$")
+            if not found and not self.launcher.running():
+                raise AssertionError(f"the launcher ended without a window; the logs:\n{self.logs()}")
+            return found
+
+        self.window = wait_until(window, lambda: f"the launcher's window; the logs:\n{self.logs()}")
         self.window.focus()
         return self.window
 
@@ -52,17 +59,17 @@ class LauncherTest(SystemTest):
         self.wait_for_launcher(lambda log: log.count(text) >= count, repr(text))
 
     def wait_for_launcher(self, holds, what):
-        """Waits until the launcher's log holds. On failure, shows every log of the installation, a
-        game's telling why it ended, and what the launcher printed, which holds what the games it
-        started printed."""
-        def logs():
-            found = sorted((self.installation / "logs").glob("*.log"))
-            text = "".join(f"--- {file.name}\n{self.log(file.name)}" for file in found)
-            launcher = getattr(self, "launcher", None)
-            return text + (f"--- printed\n{launcher.output()}" if launcher else "")
-
+        """Waits until the launcher's log holds. On failure, shows `logs()`."""
         wait_until(lambda: holds(self.log(LAUNCHER_LOG)),
-                   lambda: f"{what} in the launcher's log; the logs:\n{logs()}")
+                   lambda: f"{what} in the launcher's log; the logs:\n{self.logs()}")
+
+    def logs(self):
+        """Every log of the installation, a game's telling why it ended, and what the launcher
+        printed, which holds what the games it started printed."""
+        found = sorted((self.installation / "logs").glob("*.log"))
+        text = "".join(f"--- {file.name}\n{self.log(file.name)}" for file in found)
+        launcher = getattr(self, "launcher", None)
+        return text + (f"--- printed\n{launcher.output()}" if launcher else "")
 
     def press_for_page(self, key, page):
         """Presses a key, and waits until the log says that the page has opened once more."""

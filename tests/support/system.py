@@ -87,10 +87,15 @@ class Desktop:
             self._start_wine()
 
     def _start_wine(self):
-        # A Wine server belongs to one display. Hard links make the copy quick, and Wine replaces
-        # its registry files rather than writing into them.
+        # A Wine server belongs to one display. Hard links make the copy quick, but the registry
+        # files are copied: Wine writes a file with more than one link in place, and so would write
+        # into the prefix that every desktop is copied from, from servers that run side by side.
         prefix = self._folder / "wine"
         self.run("cp", "-al", BUILD.parent / "wine", prefix)
+        for registry in prefix.glob("*.reg"):
+            content = registry.read_bytes()
+            registry.unlink()
+            registry.write_bytes(content)
         self.environment.update(WINEPREFIX=str(prefix), WINEDLLOVERRIDES="mscoree,mshtml=")
         self.environment.setdefault("WINEDEBUG", "-all")
         self._spawn("wineserver", "--persistent").wait()
