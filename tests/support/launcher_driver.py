@@ -37,7 +37,8 @@ class LauncherTest(SystemTest):
         def window():
             found = self.desktop.find_window(f"^{LAUNCHER}$")
             if not found and not self.launcher.running():
-                raise AssertionError(f"the launcher ended without a window; the logs:\n{self.logs()}")
+                raise AssertionError(
+                    f"the launcher ended without a window; the logs:\n{self.logs()}")
             return found
 
         self.window = wait_until(window, lambda: f"the launcher's window; the logs:\n{self.logs()}")

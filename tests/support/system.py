@@ -201,16 +201,17 @@ class Window:
             last = self.screenshot()
             return condition(last)
 
-        def shown():
+        def described():
+            most_listed = 4
             width, height = last.size
-            colours = last.getcolors(4)
+            colours = last.getcolors(most_listed)
             return (f"the picture {name!r}; the last was {width}x{height}, drawn within "
                     f"{last.getbbox()}, " +
                     (f"in the colours {sorted(colours, reverse=True)}" if colours
-                     else "in more than 4 colours"))
+                     else f"in more than {most_listed} colours"))
 
         try:
-            wait_until(holds, shown)
+            wait_until(holds, described)
         finally:
             image = self.screenshot(name)
         return image
