@@ -47,7 +47,7 @@ class PipelineToolsTest(SystemTest):
         return self.start(GAME, *arguments, **environment).wait()
 
     def play(self):
-        self.assertEqual(self.run_game("--kestrane=true", "--sample_frames=60"), 0)
+        self.assert_ends_well(self.start(GAME, "--kestrane=true", "--sample_frames=60"))
 
     def prepare(self, *arguments, **environment):
         # Wine needs its display; the Linux program runs without one.
