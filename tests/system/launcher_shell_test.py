@@ -38,7 +38,7 @@ class SmallScreenTest(ShellTest):
 
 class FrameTest(ShellTest):
     def test_keys_and_clicks_change_the_tab(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         picture = window.wait_for_picture(underline, "launcher_frame")
         self.assertEqual(picture.size, (1280, 760))
         play_tab = underline(picture)
@@ -55,7 +55,7 @@ class FrameTest(ShellTest):
         self.wait_for_launcher_log("page: Play", count=3)
 
     def test_quitting_needs_a_deliberate_answer(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         window.press("Escape")
         window.wait_for_picture(asks_a_question, "launcher_quit")
         window.press("Return")
@@ -69,7 +69,7 @@ class FrameTest(ShellTest):
         self.assertNotIn("Play: starting", self.log(LAUNCHER_LOG))
 
     def test_full_screen_is_saved_at_once(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         window.press("F11")
         self.wait_for_launcher_log("fullscreen on")
         wait_until(lambda: "launcher_ui_fullscreen = true" in self.options(), "the option")
@@ -77,9 +77,8 @@ class FrameTest(ShellTest):
             lambda p: p.size == self.SCREEN and p.getpixel(FULL_SCREEN_PLAY) == ACCENT, "launcher_full")
 
     def test_full_screen_on_a_steam_deck_leaves_the_option_alone(self):
-        window = self.open_launcher(SteamDeck="1")
+        window = self.open_ready(SteamDeck="1")
         self.wait_for_launcher_log("at 100 %, fullscreen")
-        self.wait_for_launcher_log("focus back")  # Until then a key can get lost.
         for state in ("off", "on"):
             window.press("F11")
             self.wait_for_launcher_log(f"fullscreen {state}")
