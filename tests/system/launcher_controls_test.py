@@ -12,7 +12,7 @@ class ControlsTest(LauncherTest):
     def test_f11_is_bound_like_any_key_and_the_microphone_is_shown(self):
         self.install_game_files()
         self.create_profile()
-        window = self.open_launcher(options='launcher_language = 1\nusb_microphone_1 = "default"\n')
+        window = self.open_ready(options='launcher_language = 1\nusb_microphone_1 = "default"\n')
         self.wait_for_launcher_log("controllers at the start: none")
         self.press_for_page("q", "Settings: Display")
         self.press_for_page("q", "Controls")

@@ -24,7 +24,7 @@ class HighwayTest(LauncherTest):
         self.create_profile()
 
     def test_the_preview_shows_the_games_highway_and_moves(self):
-        window = self.open_launcher()
+        window = self.open_ready()
         for page in ("DLC", "Achievements", "Mods: Highway"):
             self.press_for_page("e", page)
         first = window.wait_for_picture(shows_lane_colours, "highway_preview")

@@ -66,8 +66,7 @@ class ProfilesTest(LauncherTest):
               "".join(f"unlocked.{n}.filetime = {MARCH_5_2024}\n" for n in (1, 2, 3)))
 
     def test_the_first_profile_gets_the_games_achievements(self):
-        window = self.open_launcher()
-        self.wait_for_launcher_log("achievements: the list written")
+        window = self.open_ready()
         window.type("Ana")
         self.wait_for_pixel(CREATE_BUTTON, ACCENT, "first_profile")
         window.click(*CREATE_BUTTON)
@@ -96,8 +95,7 @@ class ProfilesTest(LauncherTest):
         self.create_profile()
         self.add_game("00000001", seen=100, days_ago=(0, 1))
         self.add_game("00000002", seen=200, days_ago=(2, 3), launcher=native_path(other))
-        window = self.open_launcher()
-        self.wait_for_launcher_log("achievements: the list written")
+        window = self.open_ready()
         self.press_for_page("p", "Profiles")
         self.press_for_page("Return", "Profile")
         window.press("e")

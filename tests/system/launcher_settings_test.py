@@ -22,7 +22,7 @@ class SettingsTest(LauncherTest):
         self.window.wait_for_picture(lambda picture: picture.getpixel(dot) == ACCENT, name)
 
     def test_changes_made_with_the_keyboard_reach_the_file(self):
-        window = self.open_launcher(options="launcher_language = 1\n")
+        window = self.open_ready(options="launcher_language = 1\n")
         self.press_for_page("q", "Settings: Display")
         self.look_at_category(0, "settings_opened")
         for top in RING_TOPS:  # One at a time: a busy machine can merge presses of the same key.
