@@ -117,8 +117,10 @@ class PipelinesTest(LauncherTest):
         self.store_pipelines()
         self.play(HALVORN_TEST_PROGRESS="compiling 1 10")
         self.window.wait_for_picture(bar_row, "pipelines_before_closing")
-        self.close_launcher()
+        # The preparation beats only from 200 ms after its last progress line.
         heartbeat = self.installation / "heartbeat"
+        wait_until(heartbeat.exists, "the preparation to beat")
+        self.close_launcher()
         beat = heartbeat.read_text()
         time.sleep(1.5)
         self.assertEqual(heartbeat.read_text(), beat)
