@@ -169,47 +169,66 @@ TEST(WaitObjectsTest, AnEventsSignalLeftByTheWaiterWokenForItWakesAnother) {
   ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
   int cpu = 0;
   while (!CPU_ISSET(cpu, &cpus)) ++cpu;
-  // The first waiter shares this thread's processor at idle priority, so that it runs only once
-  // both signals are given: woken for the event, it finds the manual one first.
+  // The first waiter shares this thread's processor at idle priority, so that it mostly runs only
+  // once both signals are given: woken for the event, it finds the manual one first. When it runs
+  // between the two, it rightly takes the event's signal, and the round is taken again.
   const PinnedThread pinned(cpu);
   ASSERT_TRUE(pinned.pinned());
-  std::atomic<pid_t> first_tid = 0, second_tid = 0;
-  std::atomic<bool> idle = false;
-  std::optional<size_t> first_took, second_took;
-  std::atomic<bool> first_done = false, second_done = false;
-  // Ends the second wait before its thread is joined, also after a failed assertion.
-  const struct Release {
-    WaitEvent& event;
-    ~Release() { event.Set(); }
-  } release{*event};
-  std::jthread first([&] {
-    const sched_param param{};
-    idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
-    const PinnedThread pinned(cpu);
-    first_tid = gettid();
-    const WaitHandle handles[] = {manual->handle(), event->handle()};
-    first_took = WaitForAny(handles);
-    first_done = true;
-  });
-  ASSERT_TRUE(test::Eventually([&] { return first_tid != 0 && SleepsOf(first_tid).asleep; }));
-  ASSERT_TRUE(idle) << "no idle priority to be had";
-  // Registered after the first, so the kernel wakes the first for the event.
-  std::jthread second([&] {
-    second_tid = gettid();
-    const WaitHandle handles[] = {event->handle()};
-    second_took = WaitForAny(handles);
-    second_done = true;
-  });
-  ASSERT_TRUE(test::Eventually([&] { return second_tid != 0 && SleepsOf(second_tid).asleep; }));
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    event->Reset();
+    manual->Reset();
+    std::atomic<pid_t> first_tid = 0, second_tid = 0;
+    std::atomic<bool> idle = false;
+    std::optional<size_t> first_took, second_took;
+    std::atomic<bool> first_done = false, second_done = false;
+    std::jthread first, second;
+    // Ends both waits before their threads are joined, also after a failed assertion.
+    const struct Release {
+      WaitEvent& manual;
+      WaitEvent& event;
+      const std::jthread& second;
+      const std::atomic<bool>& second_done;
+      ~Release() {
+        manual.Set();
+        while (second.joinable() && !second_done) {
+          event.Set();
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+    } release{*manual, *event, second, second_done};
+    first = std::jthread([&] {
+      const sched_param param{};
+      idle = pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
+      const PinnedThread pinned(cpu);
+      first_tid = gettid();
+      const WaitHandle handles[] = {manual->handle(), event->handle()};
+      first_took = WaitForAny(handles);
+      first_done = true;
+    });
+    ASSERT_TRUE(test::Eventually([&] { return first_tid != 0 && SleepsOf(first_tid).asleep; }));
+    ASSERT_TRUE(idle) << "no idle priority to be had";
+    // Registered after the first, so the kernel wakes the first for the event.
+    second = std::jthread([&] {
+      second_tid = gettid();
+      const WaitHandle handles[] = {event->handle()};
+      second_took = WaitForAny(handles);
+      second_done = true;
+    });
+    ASSERT_TRUE(test::Eventually([&] { return second_tid != 0 && SleepsOf(second_tid).asleep; }));
 
-  event->Set();
-  manual->Set();
-  ASSERT_TRUE(test::Eventually([&] { return first_done.load(); }));
-  EXPECT_EQ(first_took, 0u) << "the first signalled handle answers";
-  EXPECT_TRUE(test::Eventually([&] { return second_done.load(); }, std::chrono::seconds(5)))
-      << "the event's signal was left with a sleeping waiter";
-  EXPECT_EQ(second_took, 0u);
-  EXPECT_FALSE(event->Wait(0ms)) << "the signal was taken once";
+    event->Set();
+    manual->Set();
+    ASSERT_TRUE(test::Eventually([&] { return first_done.load(); }));
+    if (first_took == 1u) continue;
+    EXPECT_EQ(first_took, 0u) << "the first signalled handle answers";
+    EXPECT_TRUE(test::Eventually([&] { return second_done.load(); }, std::chrono::seconds(5)))
+        << "the event's signal was left with a sleeping waiter";
+    EXPECT_EQ(second_took, 0u);
+    EXPECT_FALSE(event->Wait(0ms)) << "the signal was taken once";
+    return;
+  }
+  FAIL() << "in each of " << kRounds << " rounds the first waiter took the event's signal";
 }
 #endif
 
