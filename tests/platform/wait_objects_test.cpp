@@ -171,7 +171,7 @@ TEST(WaitObjectsTest, AnEventsSignalLeftByTheWaiterWokenForItWakesAnother) {
   while (!CPU_ISSET(cpu, &cpus)) ++cpu;
   // The first waiter shares this thread's processor at idle priority, so that it mostly runs only
   // once both signals are given: woken for the event, it finds the manual one first. When it runs
-  // between the two, it rightly takes the event's signal, and the round is taken again.
+  // between the two, it rightly takes the event's signal, and the round is run again.
   const PinnedThread pinned(cpu);
   ASSERT_TRUE(pinned.pinned());
   constexpr int kRounds = 5;
@@ -228,7 +228,8 @@ TEST(WaitObjectsTest, AnEventsSignalLeftByTheWaiterWokenForItWakesAnother) {
     EXPECT_FALSE(event->Wait(0ms)) << "the signal was taken once";
     return;
   }
-  FAIL() << "in each of " << kRounds << " rounds the first waiter took the event's signal";
+  FAIL() << "in each of " << kRounds << " rounds the first waiter answered with the event, "
+         << "though the manual event, its first handle, was signalled too unless it ran between";
 }
 #endif
 
