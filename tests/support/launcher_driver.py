@@ -14,7 +14,8 @@ class LauncherTest(SystemTest):
         return (self.installation / "halvorn_options.toml").read_text(encoding="utf-8")
 
     def wait_for_option(self, line):
-        wait_until(lambda: f"\n{line}\n" in self.options(), lambda: f"{line} in {self.options()}")
+        wait_until(lambda: f"\n{line}\n" in self.options(),
+                   lambda: f"{line} in {self.options()}the logs:\n{self.logs()}")
 
     def create_profile(self):
         """Without one, the launcher would open on the question who is playing."""

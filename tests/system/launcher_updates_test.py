@@ -71,12 +71,14 @@ def listing(*releases):
 class UpdatesTest(LauncherTest):
     def setUp(self):
         super().setUp()
+        self.servers = []
         self.install_game_files()
         self.create_profile()
 
     def serve(self, routes, certificate=None):
         server = Server(routes, certificate)
         self.addCleanup(server.close)
+        self.servers.append(server)
         return server
 
     def open_with_check(self, url, options=""):
@@ -216,7 +218,11 @@ class UpdatesTest(LauncherTest):
         self.close_launcher()
 
     def wait_for_option_line(self, start):
-        wait_until(lambda: f"\n{start}" in self.options(), lambda: f"{start} in {self.options()}")
+        """On failure, shows the options, what the servers were asked for, and the logs."""
+        wait_until(lambda: f"\n{start}" in self.options(),
+                   lambda: f"{start} in {self.options()}the servers were asked for "
+                           f"{[path for server in self.servers for path, _ in server.requests]}; "
+                           f"the logs:\n{self.logs()}")
 
 
 if __name__ == "__main__":
