@@ -49,12 +49,19 @@ class LauncherTest(SystemTest):
     def open_ready(self, *arguments, **environment):
         """The launcher, once it takes presses: under Wine one before the window has its focus is
         lost. The game that writes the list of achievements may take the focus for a moment, and
-        the list is written on a thread of its own, before or after the window has its focus."""
+        the list is written on a thread of its own, before or after the window has its focus. A
+        launcher started again finds the list there and writes none; its focus is in its own log,
+        not in those of the launchers before it."""
+        earlier = set(self.log_names(LAUNCHER_LOG))
         window = self.open_launcher(*arguments, **environment)
-        self.wait_for_launcher(
-            lambda log: "achievements: the list written" in log
-            and log.rfind("focus back") > log.rfind("focus lost"),
-            "the list of achievements written and the window's focus")
+
+        def ready(log):
+            own = "".join(self.log(name) for name in self.log_names(LAUNCHER_LOG)
+                          if name not in earlier)
+            return ("achievements: the list written" in log
+                    and own.rfind("focus back") > own.rfind("focus lost"))
+
+        self.wait_for_launcher(ready, "the list of achievements written and the window's focus")
         return window
 
     def wait_for_launcher_log(self, text, count=1):

@@ -313,10 +313,15 @@ class SystemTest(unittest.TestCase):
         subprocess.run(["chattr", "+i", str(path)], check=True)
         self.addCleanup(subprocess.run, ["chattr", "-i", str(path)], check=True)
 
+    def log_names(self, files="*.log"):
+        """The names of the installation's matching log files, oldest first."""
+        return sorted(file.name for file in (self.installation / "logs").glob(files))
+
     def log(self, files="*.log"):
         """The text of the installation's matching log files, oldest first."""
-        found = sorted((self.installation / "logs").glob(files))
-        return "".join(file.read_text(encoding="utf-8", errors="replace") for file in found)
+        folder = self.installation / "logs"
+        return "".join((folder / name).read_text(encoding="utf-8", errors="replace")
+                       for name in self.log_names(files))
 
     def wait_for_log(self, text, files="*.log", count=1, seconds=PATIENCE_SECONDS):
         """On failure, shows the log and what each program that the case started printed."""
