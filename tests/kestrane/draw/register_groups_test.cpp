@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <ranges>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "kestrane/src/capture/register_groups.h"
 #include "kestrane/src/capture/write_list.h"
@@ -125,6 +129,25 @@ class SteadyDrawTest : public DrawTest {
   template <typename T>
   void WriteDirectly(T value, uint32_t index = T::kIndex) {
     WriteDirectly(index, std::bit_cast<uint32_t>(value));
+  }
+
+  // For a picture that is not the one expected: what became of the draws since the statistics
+  // were last taken, and the renderer's last lines of log.
+  std::string Outcome() {
+    constexpr size_t kLastLines = 30;
+    const DrawStatistics statistics = path().TakeStatistics();
+    std::string text = fmt::format(
+        "; {} drawn, {} on the steady path, {} failed, {} waiting for a shader, {} for a pipeline, "
+        "{} specialized; the log's last lines:\n",
+        statistics.drawn, statistics.steady_path_draws, statistics.failed,
+        statistics.waiting_for_shader, statistics.waiting_for_pipeline,
+        statistics.specialized_draws);
+    const std::vector<std::string> lines = log_.Lines();
+    for (const std::string& line :
+         lines | std::views::drop(lines.size() - std::min(lines.size(), kLastLines))) {
+      text += line + '\n';
+    }
+    return text;
   }
 
   std::string TakeLetters() {
@@ -410,14 +433,14 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
     written_ = 0;
     row.change();
     SteadyDraw();
-    EXPECT_EQ(TakeLetters(), row.changed) << "the draw that changed";
+    EXPECT_EQ(TakeLetters(), row.changed) << "the draw that changed" << Outcome();
     // Else the case would count as covering a group that it never changes.
     EXPECT_EQ(row.groups & ~written_, 0u)
         << "groups the change does not write: " << std::hex << (row.groups & ~written_);
     // The changed state is what the draws that follow are steady in.
     SteadyDraw();
     SteadyDraw();
-    EXPECT_EQ(TakeLetters(), row.changed) << "the draws after it";
+    EXPECT_EQ(TakeLetters(), row.changed) << "the draws after it" << Outcome();
   }
 
   // Every group that a step of the draw path reads has a case above.
