@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kestrane/src/renderer/draw/fetch_constant_uploads.h"
+#include "qorlith-sdk/src/graphics/cached_options.h"
 #include "tests/kestrane/draw/draw_fixture.h"
 
 namespace kestrane {
@@ -24,12 +25,17 @@ class SteadyPathTest : public DrawTest {
     game().SetVertices(game().CreateVertexBuffer(kWholeTarget));
   }
 
+  // The path may still point at a target of others_.
+  ~SteadyPathTest() override { rig_.reset(); }
+
   // The counts of this draw alone.
   DrawStatistics Draw() {
     path().TakeStatistics();
     game().Draw(Primitive::kTriangleStrip, kWholeTarget.size());
     return path().TakeStatistics();
   }
+
+  RenderTargets others_;
 };
 
 TEST_F(SteadyPathTest, NewConstantsAndTexturesReachTheSteadyDraws) {
@@ -106,6 +112,19 @@ TEST_F(SteadyPathTest, AChangeOfAnythingButConstantsAndTexturesTakesTheFullPath)
     rig_->Execute(command);
   };
   const uint32_t bools = rig_->registers()[reg::SHADER_CONSTANT_BOOL_000_031];
+  // The same target's texture made again, as when the target is recreated in place.
+  others_.Initialize(device().render_device(), {});
+  const RenderTarget& other = *others_.Get(
+      {.address = 2, .width = test::DrawRig::kSize, .height = test::DrawRig::kSize},
+      TargetKind::kNormal);
+  RenderTarget& color = *rig_->targets[0];
+  const RenderTarget before = color;
+  const auto remake = [&](const RenderTarget& from) {
+    color.texture = from.texture;
+    color.target_view = from.target_view;
+    color.shader_view = from.shader_view;
+    rig_->Clear();
+  };
 
   const struct {
     const char* name;
@@ -133,6 +152,10 @@ TEST_F(SteadyPathTest, AChangeOfAnythingButConstantsAndTexturesTakesTheFullPath)
       {"a new frame", [&] { rig_->EndFrame(); }, [] {}, kFull},
       {"bound state forgotten", [&] { path().ForgetBoundState(); }, [] {}, kFull},
       {"captured bytes", [&] { rig_->on_draw = capture; }, [&] { rig_->on_draw = nullptr; }, kFull},
+      {"an option", [] { qor::graphics::RefreshCvarCache(); }, [] {}, kFull},
+      {"the target made again", [&] { remake(other); }, [&] { remake(before); }, kFull},
+      {"the target's guest size", [&] { color.guest_width *= 2; },
+       [&] { color.guest_width = before.guest_width; }, kFull},
   };
   game().SetShaders(vertex, red);
   for (const auto& [name, change, undo, picture] : cases) {

@@ -1,5 +1,8 @@
 // Draws, in each of the three ways in which the layer can make passes and pipelines.
 
+#include <functional>
+#include <string_view>
+
 #include <gmock/gmock.h>
 
 #include "tests/support/gpu/drawing_test.h"
@@ -261,6 +264,52 @@ TEST_P(DrawTest, ARedrawRepeatsTheTaggedDrawWithAnotherSetUntilAnythingElseHappe
   context().Write(*constants, 4.0f);
   EXPECT_TRUE(context().Redraw(kTag, first.get(), 3));
   EXPECT_THAT(Read<float>(*target), ElementsAre(0, 0, 14));
+}
+
+// Whatever comes after the tagged draw may have changed what it used, so a redraw refuses.
+TEST_P(DrawTest, ARedrawRefusesAfterAnythingThatSetsDrawsOrEndsThePass) {
+  const Ref<Texture> target = BindFloatTarget(1);
+  const Ref<Texture> image = MakeTexture<float>(Format::kR32Float, 1, {10.0f});
+  const Ref<Pipeline> pipeline = render_device().CreateGraphicsPipeline(FullScreen(
+      "color = texture(image, vec2(0));", kFloatTarget, "layout(binding = 0) uniform sampler2D image;"));
+  const Ref<BindingSet> set = pipeline->layout().CreateSet();
+  set->Set("image", image->SampledView());
+  const Ref<Buffer> vertices = render_device().CreateBuffer({.size = 16, .usage = Usage::kVertices});
+  const Ref<Buffer> indices = render_device().CreateBuffer({.size = 16, .usage = Usage::kIndices});
+  const float value = 20;
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"nothing", [] {}},
+      {"the targets", [&] { context().SetColorTarget(target->TargetView()); }},
+      {"the viewport", [&] { context().SetViewport({0, 0, 1, 1}); }},
+      {"the scissor", [&] { context().SetScissor({0, 0, 1, 1}); }},
+      {"the stencil reference", [&] { context().SetStencilReference(1); }},
+      {"the blend constants", [&] { context().SetBlendConstants({}); }},
+      {"the pipeline", [&] { context().SetPipeline(pipeline.get()); }},
+      {"the bindings", [&] { context().SetBindings(set.get()); }},
+      {"push constants", [&] { context().SetPushConstants(&value, sizeof value); }},
+      {"a vertex buffer", [&] { context().SetVertexBuffer(vertices.get()); }},
+      {"an index buffer", [&] { context().SetIndexBuffer(indices.get(), 0, IndexType::kUint16); }},
+      {"a draw from another vertex", [&] { context().Draw(3, 1); }},
+      {"an upload", [&] { context().UpdateTexture(*image, {}, &value); }},
+      {"a transition", [&] { context().Transition(*image, ResourceState::kCopySource); }},
+      {"the native command buffer", [&] { context().NativeCommandBuffer(); }},
+      {"a submission", [&] { context().Flush(); }},
+      {"the frame's end", [&] { context().FinishFrame(); }},
+  };
+  constexpr uint64_t kTag = 3;
+  for (const auto& [name, call] : cases) {
+    SCOPED_TRACE(name);
+    context().SetColorTarget(target->TargetView());
+    context().SetPipeline(pipeline.get());
+    context().SetBindings(set.get());
+    context().Draw(3);
+    context().TagLastDraw(kTag);
+    call();
+    EXPECT_EQ(context().Redraw(kTag, set.get(), 3), name == std::string_view("nothing"));
+  }
 }
 
 TEST_P(DrawTest, TestsDepthAndStencilAndBlendsIntoATargetAfterAGap) {

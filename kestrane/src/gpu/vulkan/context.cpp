@@ -159,13 +159,16 @@ bool VulkanContext::Remap(Buffer& buffer, Mapping mapping) {
   return true;
 }
 
+// Another draw, even one that is refused, is not the tagged one.
 void VulkanContext::Draw(uint32_t vertex_count, uint32_t first_vertex) {
+  redraw_.reset();
   if (!BeginDraw(/*indexed=*/false)) return;
   vk_.vkCmdDraw(commands(), vertex_count, 1, first_vertex, 0);
   if (first_vertex == 0) redraw_ = Redrawable{.indexed = false};
 }
 
 void VulkanContext::DrawIndexed(uint32_t index_count, uint32_t first_index, int32_t base_vertex) {
+  redraw_.reset();
   if (!BeginDraw(/*indexed=*/true)) return;
   vk_.vkCmdDrawIndexed(commands(), index_count, 1, first_index, base_vertex, 0);
   if (first_index == 0 && base_vertex == 0) redraw_ = Redrawable{.indexed = true};

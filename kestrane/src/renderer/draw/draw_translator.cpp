@@ -139,6 +139,8 @@ bool DrawTranslator::Draw(const renderer::Command& command, const DrawTargets& t
   ++statistics_.draw_calls;
   // Before the primitive's processing, which the steady path also runs for indices in memory.
   const uint64_t uploads_before = parts_.guest_memory.total_uploads();
+  // Both checks do work of the draw's: StaysSteady clears the groups noted as written, and
+  // SamePrimitive processes the indices, which the full path would process again.
   if (steady_ && StaysSteady(command, targets, inputs) && SamePrimitive(inputs)) {
     return DrawSteady(inputs, uploads_before);
   }
@@ -178,11 +180,13 @@ bool DrawTranslator::DrawInternal(PendingDraw& draw) {
 
 // Each condition names something that a step of the full path reads and the steady path does not.
 // What the steady steps read themselves may change: the float constants, the textures and their
-// fetch constants, the bool and loop constants' block and the system constants' (both compared
-// there), guest memory and whether the look-ahead has requested it (DrawInputs::prepared_ahead,
-// ahead_overwritten_), and the indices in memory, which SamePrimitive processes again. A tiled
-// pass keeps the path: whether the draw is tiled is one of the inputs, and its changes of the
-// surface's registers are noted as writes.
+// fetch constants, the system constants' block (compared there), guest memory and whether the
+// look-ahead has requested it (DrawInputs::prepared_ahead, ahead_overwritten_), and the indices in
+// memory, which SamePrimitive processes again. The bool and loop constants are registers of other
+// groups, so a write of them ends the path. A tiled pass keeps the path: whether the draw is tiled
+// is one of the inputs, and its changes of the surface's registers are noted as writes. Whatever
+// it answers, the check clears the groups written since the record, and drops a record that no
+// longer holds.
 bool DrawTranslator::StaysSteady(const renderer::Command& command, const DrawTargets& targets,
                                  const DrawInputs& inputs) {
   static constexpr RegisterGroups kFloatGroup = RegisterGroupsOf(reg::SHADER_CONSTANT_000_X, 1);
