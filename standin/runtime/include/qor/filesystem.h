@@ -1,6 +1,7 @@
 // The runtime's folders, and paths as UTF-8 text.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ std::filesystem::path GetExecutablePath();
 std::filesystem::path GetExecutableFolder();
 // Where applications keep the current user's data.
 std::filesystem::path GetUserFolder();
+// `mode` as for std::fopen ("wb", "w", ...). Null when the file cannot be opened; the caller
+// closes the stream with std::fclose.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
 }  // namespace filesystem
 }  // namespace qor

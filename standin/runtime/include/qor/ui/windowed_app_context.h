@@ -33,7 +33,7 @@ class WindowedAppContext {
   void CallInUIThread(std::function<void()> function);
   // Later, from the message loop, in the order of the calls.
   void CallInUIThreadDeferred(std::function<void()> function);
-  // QuitFromUIThread, deferred. The application defines it.
+  // QuitFromUIThread, deferred.
   void RequestDeferredQuit();
 
   // On the UI thread.
