@@ -242,14 +242,16 @@ class Program:
         return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode(errors="replace")
 
     def dispose(self):
-        # SIGTERM first, with a moment to end: a program of the coverage build writes its counts
-        # then, which SIGKILL would lose.
-        for ending in (signal.SIGTERM, signal.SIGKILL):
+        # First a signal that gives a moment to end: a program of the coverage build writes its
+        # counts on SIGUSR2, which SIGKILL would lose. SIGTERM is the programs' own, a request to
+        # quit that a test may make; the Windows build has no counts to write.
+        first = signal.SIGTERM if WINDOWS else signal.SIGUSR2
+        for ending in (first, signal.SIGKILL):
             try:
                 os.killpg(self.process.pid, ending)
             except ProcessLookupError:
                 break
-            if ending == signal.SIGTERM:
+            if ending == first:
                 try:
                     self.process.wait(2)
                 except subprocess.TimeoutExpired:

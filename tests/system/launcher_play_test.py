@@ -93,11 +93,11 @@ class PlayTest(LauncherTest):
         else:
             self.launcher.process.terminate()
             self.wait_for_launcher_log("closing asked while the game runs (Windows asked)")
-            time.sleep(1)
-            self.assertTrue(self.launcher.running())
             (self.installation / "exit").write_text("0")
             self.assertEqual(self.launcher.wait(), 0, self.launcher.output())
-            self.assertIn("the game exited (code 0x00000000)", self.log(LAUNCHER_LOG))
+            log = self.log(LAUNCHER_LOG)
+            exited = log.find("the game exited (code 0x00000000)")
+            self.assertTrue(0 <= exited < log.find("closing: Windows asked"), log)
 
     def test_the_real_game_runs_to_its_end(self):
         self.play("--sample_frames=20")
