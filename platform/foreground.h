@@ -1,7 +1,8 @@
 #pragma once
 
-// Handing the screen to another program and taking it back. On POSIX this works under an X11
-// window manager; a Wayland compositor tells no program about another's windows.
+// Handing the screen to another program and taking it back. On POSIX this works on an X server,
+// with a window manager or without one; a Wayland compositor tells no program about another's
+// windows.
 
 #include <cstdint>
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -14,29 +16,61 @@
 namespace platform {
 namespace {
 
-// Talks to the window manager through the properties that it keeps. Without an X server, or about a
-// window that has just gone, every answer is empty.
-class WindowManager {
+// Talks to the X server, and to the window manager, if one runs, through the properties that it
+// keeps. Without an X server, or about a window that has just gone, every answer is empty.
+class XSession {
  public:
-  WindowManager() {
+  XSession() {
     if (xcb_connection_has_error(x())) return;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(x())).data->root;
   }
 
-  std::vector<xcb_window_t> Windows() { return Property(root_, "_NET_CLIENT_LIST"); }
+  // A manager lists the windows that it manages, whose frames hide them among the root's children.
+  // Without one (a bare X server, a compositor that keeps no list), the programs' windows are the
+  // root's children themselves.
+  std::vector<xcb_window_t> TopLevelWindows() {
+    std::vector<xcb_window_t> windows = Property(root_, "_NET_CLIENT_LIST");
+    std::ranges::copy(Children(root_), std::back_inserter(windows));
+    return windows;
+  }
 
-  bool IsMainWindowOf(xcb_window_t window, uint32_t process_id) {
-    if (!Holds(window, "_NET_WM_PID", process_id)) return false;
+  // Asks about all the windows at once: a desktop has hundreds, and this runs on the UI thread.
+  std::vector<xcb_window_t> WindowsOf(uint32_t process_id, std::span<const xcb_window_t> windows) {
+    const xcb_atom_t process_property = Atom("_NET_WM_PID");
+    std::vector<xcb_get_property_cookie_t> requests;
+    for (const xcb_window_t window : windows) {
+      requests.push_back(xcb_get_property(x(), /*delete=*/false, window, process_property,
+                                          XCB_ATOM_CARDINAL, 0, 1));
+    }
+    std::vector<xcb_window_t> found;
+    for (size_t i = 0; i < windows.size(); ++i) {
+      const auto reply = Owned(xcb_get_property_reply(x(), requests[i], nullptr));
+      if (reply && reply->format == 32 && reply->value_len == 1 &&
+          *static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) == process_id) {
+        found.push_back(windows[i]);
+      }
+    }
+    return found;
+  }
+
+  bool IsMainWindow(xcb_window_t window) {
     const auto attributes = Owned(
         xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr));
+    // Menus and tooltips bypass the manager, and are no program's main window.
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-           Property(window, "WM_TRANSIENT_FOR").empty() &&
+           !attributes->override_redirect && !HasOwner(window) &&
            !Holds(window, "_NET_WM_WINDOW_TYPE", Atom("_NET_WM_WINDOW_TYPE_DIALOG")) &&
            !Holds(window, "_NET_WM_WINDOW_TYPE", Atom("_NET_WM_WINDOW_TYPE_UTILITY"));
   }
 
-  bool IsActive(xcb_window_t window) { return Holds(root_, "_NET_ACTIVE_WINDOW", window); }
+  // A running manager names a window of its own, which names itself in turn; a manager that has
+  // ended leaves a name behind that leads nowhere.
+  bool HasManager() {
+    const std::vector<uint32_t> check = Property(root_, "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && Holds(check.front(), "_NET_SUPPORTING_WM_CHECK", check.front());
+  }
 
+  // Asks the manager to raise and activate the window.
   void Activate(xcb_window_t window) {
     constexpr uint32_t kOnTheUsersBehalf = 2;  // Not held back as focus stealing.
     const xcb_client_message_event_t request = {
@@ -49,6 +83,21 @@ class WindowManager {
     xcb_send_event(x(), /*propagate=*/false, root_,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&request));
+  }
+
+  bool IsActive(xcb_window_t window) { return Holds(root_, "_NET_ACTIVE_WINDOW", window); }
+
+  // What a manager would do on the window's behalf. The server refuses the focus to a window that
+  // is not yet on screen.
+  void RaiseAndFocus(xcb_window_t window) {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(x(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  }
+
+  bool HasFocus(xcb_window_t window) {
+    const auto reply = Owned(xcb_get_input_focus_reply(x(), xcb_get_input_focus(x()), nullptr));
+    return reply && reply->focus == window;
   }
 
  private:
@@ -70,8 +119,22 @@ class WindowManager {
     return {values, values + reply->value_len};
   }
 
+  // Where no manager has announced its hints, SDL marks each of its windows as transient for the
+  // root; the root is no program's window, so that is no owner.
+  bool HasOwner(xcb_window_t window) {
+    const std::vector<uint32_t> owner = Property(window, "WM_TRANSIENT_FOR");
+    return !owner.empty() && owner.front() != XCB_WINDOW_NONE && owner.front() != root_;
+  }
+
   bool Holds(xcb_window_t window, std::string_view property, uint32_t value) {
     return std::ranges::count(Property(window, property), value) > 0;
+  }
+
+  std::vector<xcb_window_t> Children(xcb_window_t window) {
+    const auto tree = Owned(xcb_query_tree_reply(x(), xcb_query_tree(x(), window), nullptr));
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
   }
 
   std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_{
@@ -82,10 +145,9 @@ class WindowManager {
 }  // namespace
 
 bool HasVisibleWindow(uint32_t process_id) {
-  WindowManager manager;
-  return std::ranges::any_of(manager.Windows(), [&](xcb_window_t window) {
-    return manager.IsMainWindowOf(window, process_id);
-  });
+  XSession session;
+  return std::ranges::any_of(session.WindowsOf(process_id, session.TopLevelWindows()),
+                             [&](xcb_window_t window) { return session.IsMainWindow(window); });
 }
 
 bool BringToFront(NativeWindow native_window) {
@@ -94,11 +156,14 @@ bool BringToFront(NativeWindow native_window) {
   if (!native_window) return false;
   const auto window = WindowId(native_window);
 
-  // The window manager acts in its own time.
-  WindowManager manager;
-  manager.Activate(window);
+  // A manager acts in its own time. Without one the window takes the front itself, once it is on
+  // screen.
+  XSession session;
+  const bool managed = session.HasManager();
+  if (managed) session.Activate(window);
   for (int look = 0; look < kLooks; ++look) {
-    if (manager.IsActive(window)) return true;
+    if (!managed) session.RaiseAndFocus(window);
+    if (managed ? session.IsActive(window) : session.HasFocus(window)) return true;
     std::this_thread::sleep_for(kBetweenLooks);
   }
   return false;

@@ -203,14 +203,15 @@ extern "C" void __gcov_dump();
 
 namespace {
 
-// The system tests end a program that outlives its case with SIGTERM, then SIGKILL; without this
-// it would die with its counts unwritten.
+// The system tests end a program that outlives its case with SIGUSR2, then SIGKILL; without this
+// it would die with its counts unwritten. SIGTERM stays the program's own: SDL takes it as a
+// request to quit only where nothing else has claimed it.
 void WriteCountsAndEnd(int signal_number) {
   __gcov_dump();
   _exit(128 + signal_number);
 }
 
-[[maybe_unused]] const bool kCountsOnTerminate = signal(SIGTERM, WriteCountsAndEnd) != SIG_ERR;
+[[maybe_unused]] const bool kCountsOnEnd = signal(SIGUSR2, WriteCountsAndEnd) != SIG_ERR;
 
 }  // namespace
 #endif

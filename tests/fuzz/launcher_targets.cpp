@@ -2,6 +2,7 @@
 // patches and manifests, the game's archives and texture dictionaries, the options file and the
 // release listing.
 
+#include <algorithm>
 #include <string>
 
 #include "common/byte_order.h"
@@ -287,8 +288,12 @@ void RunReleaseListing(std::span<const uint8_t> input) {
   const launcher::UpdateCheck check = launcher::ReadReleases(common::AsText(input));
   for (size_t i = 0; i < check.releases.size(); ++i) {
     const launcher::Release& release = check.releases[i];
-    Expect(release.sha256.empty() || IsLowerHexDigest(release.sha256),
-           "a release's digest is 64 lower-case hexadecimal digits, or none");
+    // A listed digest is only lower-cased: one that is no SHA-256 must fail the download, not
+    // make way for the checksum file.
+    Expect(std::ranges::none_of(release.sha256, [](char c) { return c >= 'A' && c <= 'Z'; }),
+           "a release's digest is lower-cased");
+    Expect(!release.asset_name.empty() || (release.sha256.empty() && release.sha256_url.empty()),
+           "a release without an archive has no digest and no checksum file");
     Expect(i == 0 || !launcher::VersionNewer(check.releases[i - 1].version, release.version),
            "releases come newest first");
     (void)launcher::ReadReleaseNotes(release.body);
@@ -306,7 +311,8 @@ std::vector<Bytes> ReleaseListingSeeds() {
                "digest": "sha256:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"},
               {"name": "app-windows.zip", "browser_download_url": "W", "size": 7},
               {"name": "app-linux.zip.sha256", "browser_download_url": "LS"}]},
-  {"tag_name": "1.1", "draft": false, "assets": []},
+  {"tag_name": "1.1", "draft": false,
+   "assets": [{"name": "App.ZIP", "browser_download_url": "Z", "digest": "sha256:0123ABCDEF"}]},
   {"tag_name": "v2.0.0", "draft": true}
 ])json"))};
 }

@@ -69,9 +69,10 @@ def native_path(path):
 
 
 class Desktop:
-    """An X server with a window manager and, for the Windows target, a Wine of its own."""
+    """An X server with a window manager, unless `managed` is false, and, for the Windows target,
+    a Wine of its own."""
 
-    def __init__(self, size):
+    def __init__(self, size, managed=True):
         self._folder = Path(tempfile.mkdtemp(prefix="desktop-", dir=BUILD))
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
@@ -80,9 +81,12 @@ class Desktop:
         self.environment = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
         self.environment.pop("WAYLAND_DISPLAY", None)
 
-        ready = self._folder / "ready"
-        self._manager = self._spawn("openbox", "--sm-disable", "--startup", f"touch '{ready}'")
-        wait_until(ready.exists, "the window manager")
+        self.managed = managed
+        self._manager = None
+        if managed:
+            ready = self._folder / "ready"
+            self._manager = self._spawn("openbox", "--sm-disable", "--startup", f"touch '{ready}'")
+            wait_until(ready.exists, "the window manager")
         if WINDOWS:
             self._start_wine()
 
@@ -104,7 +108,7 @@ class Desktop:
     def close(self):
         if WINDOWS:
             end(self._spawn("wineserver", "--kill"))
-        for process in (self._manager, self._server):
+        for process in filter(None, (self._manager, self._server)):
             process.terminate()
             end(process)
         self._server.stdout.close()
@@ -154,10 +158,14 @@ class Window:
         return "Map State: IsViewable" in self.desktop.run("xwininfo", "-id", self.id)
 
     def focus(self):
+        # Without a manager there is no active window, only the server's input focus.
+        asked, given = (("getactivewindow", "windowactivate") if self.desktop.managed
+                        else ("getwindowfocus", "windowfocus"))
+
         def has_focus():
-            if self.desktop.run("xdotool", "getactivewindow") == self.id:
+            if self.desktop.run("xdotool", asked) == self.id:
                 return True
-            self.desktop.run("xdotool", "windowactivate", self.id)
+            self.desktop.run("xdotool", given, self.id)
             return False
 
         wait_until(has_focus, "the window to take the focus")
@@ -242,14 +250,16 @@ class Program:
         return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode(errors="replace")
 
     def dispose(self):
-        # SIGTERM first, with a moment to end: a program of the coverage build writes its counts
-        # then, which SIGKILL would lose.
-        for ending in (signal.SIGTERM, signal.SIGKILL):
+        # First a signal that gives a moment to end: a program of the coverage build writes its
+        # counts on SIGUSR2, which SIGKILL would lose. SIGTERM is the programs' own, a request to
+        # quit that a test may make; the Windows build has no counts to write.
+        first = signal.SIGTERM if WINDOWS else signal.SIGUSR2
+        for ending in (first, signal.SIGKILL):
             try:
                 os.killpg(self.process.pid, ending)
             except ProcessLookupError:
                 break
-            if ending == signal.SIGTERM:
+            if ending == first:
                 try:
                     self.process.wait(2)
                 except subprocess.TimeoutExpired:
@@ -263,10 +273,11 @@ class SystemTest(unittest.TestCase):
     """Each case gets `self.folder`, and in it `self.installation` and `self.store` (the profiles)."""
 
     SCREEN = (1920, 1080)
+    WINDOW_MANAGER = True
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(cls.SCREEN)
+        cls.desktop = Desktop(cls.SCREEN, cls.WINDOW_MANAGER)
         cls.addClassCleanup(cls.desktop.close)
 
     def setUp(self):

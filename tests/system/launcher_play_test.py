@@ -4,6 +4,7 @@ import shutil
 import subprocess
 import time
 import tomllib
+import unittest
 
 from drag_and_drop import drop_file
 from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
@@ -28,7 +29,7 @@ def wait_for_pixel(window, place, color, name):
     return window.wait_for_picture(lambda image: image.getpixel(place) == color, name)
 
 
-class PlayTest(LauncherTest):
+class GameTest(LauncherTest):
     def setUp(self):
         super().setUp()
         self.install_game_files()
@@ -53,6 +54,8 @@ class PlayTest(LauncherTest):
     def wait_for_game_window_to_go(self):
         wait_until(lambda: not self.desktop.find_window("^Scripted game$"), "the game to end")
 
+
+class PlayTest(GameTest):
     def test_the_launcher_makes_way_for_the_game_and_comes_back_with_its_error(self):
         self.play_scripted_game("--game_data_root", "a b", "--launcher_update_url=x", "-v")
         self.assertEqual((self.installation / "started").read_text(), "--game_data_root\na b\n-v\n")
@@ -93,11 +96,11 @@ class PlayTest(LauncherTest):
         else:
             self.launcher.process.terminate()
             self.wait_for_launcher_log("closing asked while the game runs (Windows asked)")
-            time.sleep(1)
-            self.assertTrue(self.launcher.running())
             (self.installation / "exit").write_text("0")
             self.assertEqual(self.launcher.wait(), 0, self.launcher.output())
-            self.assertIn("the game exited (code 0x00000000)", self.log(LAUNCHER_LOG))
+            log = self.log(LAUNCHER_LOG)
+            exited = log.find("the game exited (code 0x00000000)")
+            self.assertTrue(0 <= exited < log.find("closing: Windows asked"), log)
 
     def test_the_real_game_runs_to_its_end(self):
         self.play("--sample_frames=20")
@@ -115,6 +118,21 @@ class PlayTest(LauncherTest):
 
         wait_until(dismiss_the_box, "the error box to close")
         self.assertTrue(self.launcher.running())
+
+
+@unittest.skipIf(WINDOWS, "Windows has no session without a window manager")
+class BareServerTest(GameTest):
+    """An X server with no window manager, which keeps no list of windows and activates none."""
+
+    WINDOW_MANAGER = False
+
+    def test_the_launcher_makes_way_for_the_game_and_takes_the_focus_back(self):
+        self.play_scripted_game()
+        self.show_game_window()
+        (self.installation / "exit").write_text("0")
+        self.wait_for_launcher_log("back: in front, with the keyboard focus")
+        window = self.desktop.window(f"^{LAUNCHER}$")
+        self.assertEqual(self.desktop.run("xdotool", "getwindowfocus"), window.id)
 
 
 class InstallTest(LauncherTest):

@@ -33,7 +33,7 @@ void Push(Pad& pad) {
   pad.*kAxis += kDirection * std::numeric_limits<std::decay_t<decltype(pad.*kAxis)>>::max();
 }
 
-constinit Control controls[] = {
+Control controls[] = {
     {"keybind_a", Press<kButtonA>},
     {"keybind_b", Press<kButtonB>},
     {"keybind_x", Press<kButtonX>},
