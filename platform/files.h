@@ -130,6 +130,9 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
 // Whether the file may be renamed or replaced now, as far as other programs tell: on Windows one
 // that holds it open can forbid that. Always so on POSIX.
 [[nodiscard]] std::error_code CheckMovable(const Path& path);
+// Whether no other file may take this one's name while this process runs: on Windows, when it is
+// this program or a library that it loaded, which can only be renamed. Never so on POSIX.
+bool IsPinnedByThisProcess(const Path& file);
 // Gives the file a second name on its volume: a hard link. Fails where the volume has none.
 [[nodiscard]] std::error_code HardLink(const Path& existing, const Path& link);
 // Keeps the file's contents under a second name that outlives a replacement of `existing`: a hard

@@ -266,7 +266,10 @@ void RestoreReplaced(const platform::Path& folder, const std::vector<ReplacedFil
 
 // Moves every staged file into place. The file there before keeps its name until the new one takes
 // it, and is kept under its set-aside name first: at no moment is a file of the installation
-// missing, so a crash leaves programs that start and put the old installation back.
+// missing, so a crash leaves programs that start and put the old installation back. The running
+// launcher's own files on Windows are the exception: no other file may take their names by any
+// rename that Wine has, so each is renamed aside just before the new one comes, and its name is
+// missing between those two renames.
 Outcome Install(const platform::Path& folder, const platform::Path& files,
                 const std::vector<PlannedMove>& moves, std::vector<ReplacedFile>& replaced) {
   for (const auto& [relative, set_aside] : moves) {
@@ -281,12 +284,15 @@ Outcome Install(const platform::Path& folder, const platform::Path& files,
       // A program that holds the file and lets no one rename it is found before the file has a
       // second name, which could not be deleted then either.
       std::error_code error = platform::CheckMovable(target);
-      if (!error) error = platform::LinkOrCopy(target, entry.set_aside);
+      entry.old_in_place = !platform::IsPinnedByThisProcess(target);
+      if (!error) {
+        error = entry.old_in_place ? platform::LinkOrCopy(target, entry.set_aside)
+                                   : platform::Rename(target, entry.set_aside);
+      }
       if (error) {
-        (void)platform::Remove(entry.set_aside);
+        if (entry.old_in_place) (void)platform::Remove(entry.set_aside);
         return CannotReplace(relative, error);
       }
-      entry.old_in_place = true;
     }
     ReplacedFile& placed = replaced.emplace_back(std::move(entry));
     std::error_code error;
@@ -297,7 +303,7 @@ Outcome Install(const platform::Path& folder, const platform::Path& files,
       case Move::kSetAsideFailed:
         return CannotReplace(relative, error);
       case Move::kMoveFailed:
-        placed.old_in_place = placed.away.empty();
+        placed.old_in_place = placed.old_in_place && placed.away.empty();
         return Failure{"cannot write " + relative + " (" + ErrorNumber(error) + ")"};
     }
   }

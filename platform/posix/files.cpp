@@ -221,6 +221,10 @@ std::error_code CheckMovable(const Path&) {
   return FileOperationFault();
 }
 
+bool IsPinnedByThisProcess(const Path&) {
+  return false;
+}
+
 std::error_code HardLink(const Path& existing, const Path& link) {
   if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(::link(existing.c_str(), link.c_str()));

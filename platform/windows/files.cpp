@@ -300,6 +300,14 @@ std::error_code CheckMovable(const Path& path) {
   return OpenAttributes(path, DELETE).error();
 }
 
+bool IsPinnedByThisProcess(const Path& file) {
+  std::error_code error;
+  const Path absolute = std::filesystem::absolute(file, error).lexically_normal();
+  HMODULE module = nullptr;
+  return !error && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                      absolute.c_str(), &module);
+}
+
 std::error_code HardLink(const Path& existing, const Path& link) {
   if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(CreateHardLinkW(LongPath(link).c_str(), LongPath(existing).c_str(), nullptr));
