@@ -116,6 +116,15 @@ std::error_code RemoveTree(const Path& path) {
   return first_error ? first_error : Remove(path);
 }
 
+std::error_code LinkOrCopy(const Path& existing, const Path& link) {
+  if (!HardLink(existing, link)) return {};
+  if (const std::error_code error = CopyOneFile(existing, link)) return error;
+  auto copy = File::Open(link, File::Mode::kUpdate);
+  if (!copy) return copy.error();
+  if (const std::error_code error = copy->Sync()) return error;
+  return copy->Close();
+}
+
 Path ExecutableFolder() {
   return ExecutablePath().parent_path();
 }

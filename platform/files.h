@@ -131,6 +131,18 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
 // error.
 [[nodiscard]] std::error_code RemoveTree(const Path& path);
 
+// Whether the file may be renamed or replaced now, as far as other programs tell: on Windows one
+// that holds it open can forbid that. Always so on POSIX.
+[[nodiscard]] std::error_code CheckMovable(const Path& path);
+// Whether no other file may take this one's name while this process runs: on Windows, when it is
+// this program or a library that it loaded, which can only be renamed. Never so on POSIX.
+bool IsPinnedByThisProcess(const Path& file);
+// Gives the file a second name on its volume: a hard link. Fails where the volume has none.
+[[nodiscard]] std::error_code HardLink(const Path& existing, const Path& link);
+// Keeps the file's contents under a second name that outlives a replacement of `existing`: a hard
+// link, or where the volume has none a copy that has reached the disk. Nothing may be at `link`.
+[[nodiscard]] std::error_code LinkOrCopy(const Path& existing, const Path& link);
+
 // Copies in place over `to`, keeping the modification time.
 [[nodiscard]] std::error_code CopyOneFile(const Path& from, const Path& to);
 

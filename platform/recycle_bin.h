@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <system_error>
 
 #include "platform/paths.h"
@@ -7,7 +8,14 @@
 namespace platform {
 
 // Moves a file or a whole folder to where the user can take it back from: the Recycle Bin, or the
-// freedesktop trash. Asks nothing and shows nothing.
+// freedesktop trash. It never deletes for good: where the drive has no recycle bin, Windows asks
+// the user first, and a No leaves everything in place; where no trash can be made, nothing changes.
+// Shows nothing else.
 [[nodiscard]] std::error_code MoveToRecycleBin(const Path& path);
+
+// Windows recycles a folder only when it can be renamed, which it tries under the folder's name
+// followed by this and back. Such a folder whose own name is free was left by a process that ended
+// between the two renames.
+inline constexpr std::string_view kRecyclingTrialSuffix = ".recycling";
 
 }  // namespace platform

@@ -52,8 +52,13 @@ struct PlannedMove {
 // One file moved into place, and where the file that it replaced was put.
 struct ReplacedFile {
   platform::Path installed;
+  std::string relative;            // UTF-8, with "/".
   platform::Path set_aside;        // Empty when nothing was there.
   std::string set_aside_relative;  // UTF-8, with "/".
+  // The file there before still has its name, and the set-aside one is its second name or copy.
+  bool old_in_place = false;
+  // Where Windows had the file there before renamed, as a program that runs; UTF-8, with "/".
+  std::string away;
 };
 
 platform::Path Below(const platform::Path& folder, std::string_view relative) {
@@ -150,13 +155,18 @@ Outcome Stage(const platform::Path& archive_path, const platform::Path& files,
   return std::nullopt;
 }
 
-// The target's name with ".old-update", or that and a counter from 2, that is free now.
-std::string SetAsideName(const platform::Path& folder, const std::string& relative) {
+enum class Earlier { kDelete, kKeep };
+
+// The target's name with ".old-update", or that and a counter from 2, that is free now: an earlier
+// set-aside file of that name is deleted, or kept and the next name tried.
+std::string SetAsideName(const platform::Path& folder, const std::string& relative,
+                         Earlier earlier = Earlier::kDelete) {
   std::string name;
   for (int counter = 1; counter <= kMostSetAsideNames; ++counter) {
     name = relative + std::string(kSetAsideSuffix) + (counter > 1 ? std::to_string(counter) : "");
     const platform::Path path = Below(folder, name);
-    if (!platform::Stat(path, platform::Links::kDoNotFollow) || !platform::Remove(path)) break;
+    if (!platform::Stat(path, platform::Links::kDoNotFollow)) break;
+    if (earlier == Earlier::kDelete && !platform::Remove(path)) break;
   }
   return name;
 }
@@ -178,13 +188,6 @@ void KeepPermissions(const platform::Path& staged, const platform::Path& target,
   fs::permissions(staged, permissions, error);
 }
 
-void RestoreReplaced(const std::vector<ReplacedFile>& replaced) {
-  for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
-    (void)platform::Remove(file->installed);
-    if (!file->set_aside.empty()) (void)platform::Rename(file->set_aside, file->installed);
-  }
-}
-
 std::vector<PlannedMove> PlanMoves(const platform::Path& folder,
                                    const std::vector<std::string>& staged) {
   std::vector<PlannedMove> moves;
@@ -202,38 +205,13 @@ std::string MovesText(const std::vector<PlannedMove>& moves) {
   return text;
 }
 
-// Moves every staged file into place, the file there before set aside.
-Outcome Install(const platform::Path& folder, const platform::Path& files,
-                const std::vector<PlannedMove>& moves, std::vector<ReplacedFile>& replaced) {
-  for (const auto& [relative, set_aside] : moves) {
-    const platform::Path target = Below(folder, relative);
-    const platform::Path staged_file = Below(files, relative);
-    (void)platform::CreateFolders(target.parent_path());
-    ReplacedFile entry{.installed = target};
-    if (!set_aside.empty()) {
-      entry.set_aside_relative = set_aside;
-      entry.set_aside = Below(folder, set_aside);
-      if (const std::error_code error = platform::Rename(target, entry.set_aside)) {
-        return Failure{"cannot replace " + relative + " (" + ErrorNumber(error) + ")",
-                       IsInUse(error) ? UpdateFailure::kFileInUse : UpdateFailure::kOther,
-                       relative};
-      }
-    }
-    replaced.push_back(entry);
-    KeepPermissions(staged_file, entry.set_aside.empty() ? target : entry.set_aside, relative);
-    if (const std::error_code error = platform::Rename(staged_file, target)) {
-      return Failure{"cannot write " + relative + " (" + ErrorNumber(error) + ")"};
-    }
-  }
-  return std::nullopt;
-}
-
-// Deletes the set-aside files; those still in use are listed for a later start.
-void DeleteSetAside(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
+// Deletes set-aside files, given relative to the folder; those still in use are listed for a later
+// start.
+void DeleteSetAside(const platform::Path& folder, const std::vector<std::string>& set_aside) {
   std::string leftovers;
-  for (const ReplacedFile& file : replaced) {
-    if (!file.set_aside.empty() && platform::Remove(file.set_aside)) {
-      leftovers += file.set_aside_relative + std::string(kLineEnd);
+  for (const std::string& file : set_aside) {
+    if (!file.empty() && platform::Remove(Below(folder, file))) {
+      leftovers += file + std::string(kLineEnd);
     }
   }
   if (leftovers.empty()) return;
@@ -242,6 +220,103 @@ void DeleteSetAside(const platform::Path& folder, const std::vector<ReplacedFile
     (void)list->Write(leftovers);
     (void)list->Close();
   }
+}
+
+enum class Move { kDone, kSetAsideFailed, kMoveFailed };
+
+// Gives the file at `from` the name `relative` in one rename, where the system allows: the name is
+// never missing. Windows lets no other file take the name of a program that runs, which can only be
+// renamed: that one goes to a free set-aside name first, given in `away`, and the name is missing
+// between two renames, for as short a time as the system allows.
+Move TakeName(const platform::Path& folder, const std::string& relative, const platform::Path& from,
+              std::error_code& error, std::string& away) {
+  const platform::Path target = Below(folder, relative);
+  error = platform::Rename(from, target);
+  if (!error) return Move::kDone;
+  if (!platform::kIsWindows || !IsInUse(error)) return Move::kMoveFailed;
+  // Never a second name of the same file: a rename from one name of a file to another does nothing.
+  const std::string name = SetAsideName(folder, relative, Earlier::kKeep);
+  if ((error = platform::Rename(target, Below(folder, name)))) return Move::kSetAsideFailed;
+  away = name;
+  error = platform::Rename(from, target);
+  return error ? Move::kMoveFailed : Move::kDone;
+}
+
+Failure CannotReplace(const std::string& relative, std::error_code error) {
+  return {"cannot replace " + relative + " (" + ErrorNumber(error) + ")",
+          IsInUse(error) ? UpdateFailure::kFileInUse : UpdateFailure::kOther, relative};
+}
+
+// Puts back what the run moved into place, last first.
+void RestoreReplaced(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
+  std::vector<std::string> doomed;
+  for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
+    doomed.push_back(file->away);
+    if (file->set_aside.empty()) {
+      (void)platform::Remove(file->installed);
+    } else if (file->old_in_place) {
+      doomed.push_back(file->set_aside_relative);
+    } else {
+      std::error_code error;
+      (void)TakeName(folder, file->relative, file->set_aside, error, doomed.emplace_back());
+    }
+  }
+  DeleteSetAside(folder, doomed);
+}
+
+// Moves every staged file into place. The file there before keeps its name until the new one takes
+// it, and is kept under its set-aside name first: at no moment is a file of the installation
+// missing, so a crash leaves programs that start and put the old installation back. The running
+// launcher's own files on Windows are the exception: no other file may take their names by any
+// rename that Wine has, so each is renamed aside just before the new one comes, and its name is
+// missing between those two renames.
+Outcome Install(const platform::Path& folder, const platform::Path& files,
+                const std::vector<PlannedMove>& moves, std::vector<ReplacedFile>& replaced) {
+  for (const auto& [relative, set_aside] : moves) {
+    const platform::Path target = Below(folder, relative);
+    const platform::Path staged_file = Below(files, relative);
+    (void)platform::CreateFolders(target.parent_path());
+    KeepPermissions(staged_file, target, relative);
+    ReplacedFile entry{.installed = target, .relative = relative};
+    if (!set_aside.empty()) {
+      entry.set_aside_relative = set_aside;
+      entry.set_aside = Below(folder, set_aside);
+      // A program that holds the file and lets no one rename it is found before the file has a
+      // second name, which could not be deleted then either.
+      std::error_code error = platform::CheckMovable(target);
+      entry.old_in_place = !platform::IsPinnedByThisProcess(target);
+      if (!error) {
+        error = entry.old_in_place ? platform::LinkOrCopy(target, entry.set_aside)
+                                   : platform::Rename(target, entry.set_aside);
+      }
+      if (error) {
+        if (entry.old_in_place) (void)platform::Remove(entry.set_aside);
+        return CannotReplace(relative, error);
+      }
+    }
+    ReplacedFile& placed = replaced.emplace_back(std::move(entry));
+    std::error_code error;
+    switch (TakeName(folder, relative, staged_file, error, placed.away)) {
+      case Move::kDone:
+        placed.old_in_place = false;
+        break;
+      case Move::kSetAsideFailed:
+        return CannotReplace(relative, error);
+      case Move::kMoveFailed:
+        placed.old_in_place = placed.old_in_place && placed.away.empty();
+        return Failure{"cannot write " + relative + " (" + ErrorNumber(error) + ")"};
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> SetAsideFiles(const std::vector<ReplacedFile>& replaced) {
+  std::vector<std::string> files;
+  for (const ReplacedFile& file : replaced) {
+    files.push_back(file.set_aside_relative);
+    files.push_back(file.away);
+  }
+  return files;
 }
 
 std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
@@ -259,25 +334,40 @@ std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
   return moves;
 }
 
-// Finishes what a run that a crash or a power cut ended was moving into place. Before all was in
-// place, a file that is no longer staged was moved in, and a set-aside file that is there was set
-// aside by that run: it goes back. Afterwards, the set-aside files are leftovers.
+// Finishes what a run that a crash or a power cut ended was moving into place. Once every staged
+// file is in place, or the list says so under its second name, the set-aside files are leftovers.
+// Before that, the old installation comes back: a file that is no longer staged was moved in, and
+// a set-aside file is the one that it replaced, or a second name of one still in place.
 void FinishInterruptedMoves(const platform::Path& folder) {
   const platform::Path staging = Below(folder, kStagingFolder);
-  for (const auto& [relative, set_aside] : ReadMoves(Below(staging, kMovesFile))) {
-    const platform::Path target = Below(folder, relative);
-    const bool moved_in = !platform::Stat(Below(Below(staging, kStagedFilesFolder), relative));
-    if (!set_aside.empty() && platform::Stat(Below(folder, set_aside))) {
-      (void)platform::Rename(Below(folder, set_aside), target);
-    } else if (set_aside.empty() && moved_in) {
+  const platform::Path staged_files = Below(staging, kStagedFilesFolder);
+  const auto is_staged = [&](const PlannedMove& move) {
+    return static_cast<bool>(platform::Stat(Below(staged_files, move.relative)));
+  };
+  std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile));
+  const std::vector<PlannedMove> moving = ReadMoves(Below(staging, kMovesFile));
+  if (!moving.empty() && std::ranges::none_of(moving, is_staged)) done = moving;
+  std::vector<std::string> doomed;
+  if (!done.empty()) {
+    for (const PlannedMove& move : done) doomed.push_back(move.set_aside);
+    return DeleteSetAside(folder, doomed);
+  }
+  for (const PlannedMove& move : moving) {
+    const platform::Path target = Below(folder, move.relative);
+    const bool moved_in = !is_staged(move);
+    if (!move.set_aside.empty() && platform::Stat(Below(folder, move.set_aside))) {
+      if (!moved_in && platform::Stat(target)) {
+        doomed.push_back(move.set_aside);
+      } else {
+        std::error_code error;
+        (void)TakeName(folder, move.relative, Below(folder, move.set_aside), error,
+                       doomed.emplace_back());
+      }
+    } else if (move.set_aside.empty() && moved_in) {
       (void)platform::Remove(target);
     }
   }
-  std::vector<ReplacedFile> replaced;
-  for (const auto& [relative, set_aside] : ReadMoves(Below(staging, kMovedFile))) {
-    if (!set_aside.empty()) replaced.push_back({{}, Below(folder, set_aside), set_aside});
-  }
-  DeleteSetAside(folder, replaced);
+  DeleteSetAside(folder, doomed);
 }
 
 }  // namespace
@@ -408,11 +498,11 @@ void Update::Run(Release release, platform::Path folder) {
     }
     if (failure) {
       Fail(failure->message, failure->code, failure->detail);
-      RestoreReplaced(replaced);
+      RestoreReplaced(folder, replaced);
       (void)platform::RemoveTree(staging);
       return;
     }
-    DeleteSetAside(folder, replaced);
+    DeleteSetAside(folder, SetAsideFiles(replaced));
     (void)platform::RemoveTree(staging);
     SetState(UpdateState::kInstalled);
   } catch (const std::exception& exception) {

@@ -217,6 +217,19 @@ std::error_code Remove(const Path& path) {
   return IsMissing(error) ? std::error_code() : error;
 }
 
+std::error_code CheckMovable(const Path&) {
+  return FileOperationFault();
+}
+
+bool IsPinnedByThisProcess(const Path&) {
+  return false;
+}
+
+std::error_code HardLink(const Path& existing, const Path& link) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
+  return Check(::link(existing.c_str(), link.c_str()));
+}
+
 std::error_code CopyOneFile(const Path& from, const Path& to) {
   if (const std::error_code fault = FileOperationFault()) return fault;
   const auto source = Stat(from);

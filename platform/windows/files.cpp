@@ -294,6 +294,25 @@ std::error_code Remove(const Path& path) {
                                                      : DeleteFileW(name.c_str()));
 }
 
+// A rename needs the access to delete, which any program that has the file open must share.
+std::error_code CheckMovable(const Path& path) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
+  return OpenAttributes(path, DELETE).error();
+}
+
+bool IsPinnedByThisProcess(const Path& file) {
+  std::error_code error;
+  const Path absolute = std::filesystem::absolute(file, error).lexically_normal();
+  HMODULE module = nullptr;
+  return !error && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                      absolute.c_str(), &module);
+}
+
+std::error_code HardLink(const Path& existing, const Path& link) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
+  return Check(CreateHardLinkW(LongPath(link).c_str(), LongPath(existing).c_str(), nullptr));
+}
+
 std::error_code CopyOneFile(const Path& from, const Path& to) {
   if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(CopyFileW(LongPath(from).c_str(), LongPath(to).c_str(), /*fail_if_exists=*/FALSE));

@@ -12,6 +12,7 @@
 #include "common/utf8.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
+#include "platform/recycle_bin.h"
 #include "src/profile_store/achievements.h"
 #include "src/profile_store/folder_copy.h"
 #include "src/profile_store/layout.h"
@@ -340,12 +341,21 @@ void RemoveUnfinishedProfile(const Path& folder) {
   (void)platform::Remove(folder);  // Only an empty folder.
 }
 
+// A game's copy of saves under its staging name, whether or not the game's folder is there: a first
+// copy into the profile has none beside it. The installation keeps its own saves either way.
+bool IsSavesStagingFolder(const Path& name) {
+  const std::string text = platform::Utf8FromPath(name);
+  return text.ends_with(kStagingSuffix) &&
+         IsTitleIdFolderName(platform::PathFromUtf8(
+             std::string_view(text).substr(0, text.size() - kStagingSuffix.size())));
+}
+
 void RemoveProfileLeftovers(const Path& folder) {
   RemoveUnfinishedWrite(folder / kProfileFile);
-  for (const platform::FolderEntry& title :
+  for (const platform::FolderEntry& entry :
        platform::ListFolder(folder / kSavesFolder).value_or({})) {
-    if (IsTitleIdFolderName(title.name)) {
-      (void)platform::RemoveTree(MigrationStagingFolder(folder / kSavesFolder / title.name));
+    if (IsSavesStagingFolder(entry.name)) {
+      (void)platform::RemoveTree(folder / kSavesFolder / entry.name);
     }
   }
   for (const platform::FolderEntry& title : platform::ListFolder(folder).value_or({})) {
@@ -355,20 +365,35 @@ void RemoveProfileLeftovers(const Path& folder) {
   }
 }
 
+// A profile's folder that a deletion was trying to rename when it was killed goes back.
+bool PutBackTrialRename(const Path& profiles, const Path& name) {
+  const std::string text = platform::Utf8FromPath(name);
+  if (!text.ends_with(platform::kRecyclingTrialSuffix)) return false;
+  const Path own = profiles / platform::PathFromUtf8(std::string_view(text).substr(
+                                  0, text.size() - platform::kRecyclingTrialSuffix.size()));
+  const auto there = platform::Stat(own, platform::Links::kDoNotFollow);
+  return !there && platform::IsMissing(there.error()) && !platform::Rename(profiles / name, own);
+}
+
 }  // namespace
 
-void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
+bool RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
   if (!user_data.empty()) {
     for (const std::string_view file :
          {kMigrationRecordFile, kMigrationNoteFile, kMigrationStartFile}) {
       RemoveUnfinishedWrite(user_data / file);
     }
   }
-  if (!store.IsWritable()) return;
+  if (!store.IsWritable()) return false;
   RemoveUnfinishedWrite(store.root / kStoreFile);
   const Path profiles = store.root / "profiles";
+  bool put_back = false;
   for (const platform::FolderEntry& entry : platform::ListFolder(profiles).value_or({})) {
     if (entry.kind != platform::FileKind::kFolder) continue;
+    if (PutBackTrialRename(profiles, entry.name)) {
+      put_back = true;
+      continue;
+    }
     const Path folder = profiles / entry.name;
     if (platform::Exists(UnfinishedWrite(folder / kProfileFile)) &&
         !platform::Exists(folder / kProfileFile)) {
@@ -377,6 +402,7 @@ void RemoveLeftovers(const ProfileStore& store, const Path& user_data) {
       RemoveProfileLeftovers(folder);
     }
   }
+  return put_back;
 }
 
 Path MigrationStagingFolder(const Path& target) {

@@ -49,7 +49,9 @@ std::optional<platform::Path> MissingMigrationNote(const platform::Path& user_da
 platform::Path MigrationStagingFolder(const platform::Path& target);
 
 // Removes what a program of ours killed halfway through a write left: temporary files of the store
-// and of this installation, and the profile's copies cut short. Only names of our own go.
-void RemoveLeftovers(const ProfileStore& store, const platform::Path& user_data);
+// and of this installation, and the profile's copies cut short. Only names of our own go. A profile
+// folder that a deletion left under another name is put back: true then, and the store must be read
+// again.
+[[nodiscard]] bool RemoveLeftovers(const ProfileStore& store, const platform::Path& user_data);
 
 }  // namespace profile_store

@@ -28,9 +28,9 @@
 #include "src/profile_store/migration.h"
 #include "src/profile_store/playtime.h"
 #include "src/profile_store/profile_store.h"
-#include "standin/runtime/system/achievement_files.h"
 #include "standin/authoring/disc/disc_writer.h"
 #include "standin/authoring/package/package_writer.h"
+#include "standin/runtime/system/achievement_files.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/wait.h"
@@ -63,7 +63,8 @@ void Require(bool done, std::string_view what) {
   if (!done) throw std::runtime_error(fmt::format("cannot prepare: {}", what));
 }
 
-// Options ------------------------------------------------------------------------------------------
+// Options
+// ------------------------------------------------------------------------------------------
 
 launcher::Machine TestMachine() {
   launcher::Machine machine;
@@ -103,7 +104,8 @@ const FileOperation kSaveOptions = {
         },
 };
 
-// Profiles -----------------------------------------------------------------------------------------
+// Profiles
+// -----------------------------------------------------------------------------------------
 
 profile_store::ProfileStore OpenStore(const Path& folder) {
   platform::SetEnvironment("TREVIK_RECOMPS_DIR", platform::Utf8FromPath(folder / "store"));
@@ -176,6 +178,8 @@ const FileOperation kDeleteProfile = {
           const auto* bea = Named(store, "Bea");
           return bea && store.DeleteProfile(std::string(bea->id), kWriter);
         },
+    .restart =
+        [](const Path& folder) { (void)profile_store::RemoveLeftovers(OpenStore(folder), {}); },
     .judge =
         [](const Path& folder) {
           return JudgeProfiles(folder, {"Ann Bea, current Bea"}, "Ann, current Ann");
@@ -237,7 +241,8 @@ const FileOperation kWritePlaytime = {
         },
 };
 
-// The game's unlocks -------------------------------------------------------------------------------
+// The game's unlocks
+// -------------------------------------------------------------------------------
 
 constexpr std::string_view kUnlocks = "achievements/4856000A.toml";
 
@@ -264,7 +269,8 @@ const FileOperation kRecordUnlock = {
         },
 };
 
-// Save migration -----------------------------------------------------------------------------------
+// Save migration
+// -----------------------------------------------------------------------------------
 
 constexpr std::string_view kSaves = "B13EBABEBABEBABE/4856000A/slot";
 
@@ -347,7 +353,8 @@ const FileOperation kMigrateSaves = {
     .judge = JudgeMigration,
 };
 
-// Disc extraction ----------------------------------------------------------------------------------
+// Disc extraction
+// ----------------------------------------------------------------------------------
 
 const Tree kDiscFiles = {
     {"DEFAULT.XEX", "XEX2"}, {"a/b/c.bin", "cee"}, {"empty", ""}, {"zoo", "last"}};
@@ -391,7 +398,8 @@ const FileOperation kExtractDisc = {
         },
 };
 
-// Mod packs ----------------------------------------------------------------------------------------
+// Mod packs
+// ----------------------------------------------------------------------------------------
 
 Path ModsOf(const Path& folder) {
   return folder / "userdata" / "Mods";
@@ -518,7 +526,8 @@ const FileOperation kRemovePack = {
         },
 };
 
-// DLC lists ----------------------------------------------------------------------------------------
+// DLC lists
+// ----------------------------------------------------------------------------------------
 
 Path GameOf(const Path& folder) {
   return folder / "game";
@@ -601,7 +610,8 @@ const FileOperation kSwitchInstalledDlc = {
         },
 };
 
-// The update ---------------------------------------------------------------------------------------
+// The update
+// ---------------------------------------------------------------------------------------
 
 const std::string kLauncher = platform::ProgramFileName(common::kLauncherProgram);
 const std::string kGame = platform::ProgramFileName(common::kGameProgram);
@@ -660,7 +670,16 @@ const FileOperation kUpdate = {
           };
           return Eventually(ended) && update.Status().state == launcher::UpdateState::kInstalled;
         },
-    .restart = [](const Path& folder) { launcher::UpdateLeftovers(folder / "install"); },
+    // Only where the programs can start: with a file of theirs missing, nothing puts it back.
+    .restart =
+        [](const Path& folder) {
+          const auto present = [&](const auto& file) {
+            return platform::IsFile(folder / "install" / file.first);
+          };
+          if (std::ranges::all_of(Installation(kOld), present)) {
+            launcher::UpdateLeftovers(folder / "install");
+          }
+        },
     .judge =
         [](const Path& folder) {
           const Tree found = TreeOf(folder / "install");

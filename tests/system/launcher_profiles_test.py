@@ -242,6 +242,8 @@ class DeletingProfilesTest(LauncherTest):
         write(self.store / "profiles" / "player" / SAVE, "the player's save")
         write(self.store / "store.toml", 'schema = 1\ncurrent = "player"\n')
         self.trash = self.folder / "home" / ".local" / "share" / "Trash"
+        # Wine's recycle bin is this trash too, once the folder that holds it is there.
+        self.trash.parent.mkdir(parents=True)
 
     def open_the_delete_button(self):
         self.open_launcher(**self.pad.environment())
@@ -276,11 +278,9 @@ class DeletingProfilesTest(LauncherTest):
         self.close_launcher()
 
         self.assertEqual(sorted(path.name for path in (self.store / "profiles").iterdir()), ["second"])
-        if not WINDOWS:  # Wine has a recycle bin of its own.
-            self.assertEqual((self.trash / "files" / "player" / SAVE).read_text(),
-                             "the player's save")
-            info = (self.trash / "info" / "player.trashinfo").read_text()
-            self.assertIn(f"\nPath={self.store / 'profiles' / 'player'}\n", info)
+        self.assertEqual((self.trash / "files" / "player" / SAVE).read_text(), "the player's save")
+        info = (self.trash / "info" / "player.trashinfo").read_text()
+        self.assertIn(f"\nPath={self.store / 'profiles' / 'player'}\n", info)
         store = (self.store / "store.toml").read_text()
         self.assertIn('current = "second"', store)
         self.assertNotIn('"player"', store)

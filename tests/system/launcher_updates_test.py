@@ -192,6 +192,15 @@ class UpdatesTest(LauncherTest):
         self.window = self.desktop.window(f"^{LAUNCHER}$")
         self.window.wait_for_picture(lambda image: image.getpixel(PLAY_BUTTON) == ACCENT,
                                      "updated_launcher")
+        # While the old launcher runs, Windows keeps its files, each under one set-aside name, for a
+        # later start to delete.
+        leftovers = self.installation / "update-leftovers.txt"
+        if WINDOWS:
+            lines = leftovers.read_text().splitlines()
+            self.assertIn(f"{program_file(LAUNCHER)}.old-update", lines)
+            self.assertEqual([line for line in lines if not line.endswith(".old-update")], [])
+        else:
+            self.assertFalse(leftovers.exists())
         # The old launcher waits for the new one, and ends with it.
         self.window.close()
         self.assert_ends_well(self.launcher)

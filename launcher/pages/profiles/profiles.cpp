@@ -36,7 +36,7 @@ Profiles::Profiles(App& app, AchievementsFeature& achievements)
 void Profiles::OpenProfileStore() {
   store_ = profile_store::ReadProfileStore();
   const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
-  profile_store::RemoveLeftovers(store_, user_data);
+  if (profile_store::RemoveLeftovers(store_, user_data)) store_ = profile_store::ReadProfileStore();
   if (const auto folder = profile_store::MissingMigrationNote(user_data);
       folder && !store_.read_only) {
     (void)profile_store::WriteMigrationNote(

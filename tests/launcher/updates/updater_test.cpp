@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
 #include "common/identity.h"
 #include "launcher/updates/updater.h"
 #include "platform/files.h"
@@ -228,6 +231,83 @@ TEST(Update, SetsAsideUnderTheNextFreeName) {
   EXPECT_FALSE(platform::Exists(installation.folder / "qorruntime.dll.old-update2"));
   EXPECT_TRUE(platform::Exists(installation.folder / "qorruntime.dll.old-update/held"));
   EXPECT_EQ(test::ReadFile(installation.folder / "update-leftovers.txt"), "older.dll.old-update\n");
+}
+
+// Windows holds a program that runs open for everything but writing, as platform::File does any
+// file; the C library lets no one else delete or rename one that it has open.
+TEST(Update, ReplacesAFileHeldOpenUnlessItsHolderForbidsRenamingIt) {
+  for (const bool forbids : {false, true}) {
+    SCOPED_TRACE(forbids ? "forbids" : "shares");
+    Installation installation;
+    const auto zip = test::MakeZip(ReleaseEntries(""));
+    ReleaseServer server(zip);
+    test::TempFolder scratch;
+    server.SetDigestOf(zip, scratch);
+    const auto before = installation.Tree();
+    auto shared = platform::File::Open(installation.folder / kLauncher);
+    ASSERT_TRUE(shared);
+    std::optional<std::ifstream> unshared;
+    if (forbids) unshared.emplace(installation.folder / kGame, std::ios::binary);
+
+    const UpdateStatus status = RunToEnd(server.release, installation.folder.path());
+    if (forbids && platform::kIsWindows) {
+      EXPECT_EQ(status.state, UpdateState::kFailed);
+      EXPECT_EQ(status.code, UpdateFailure::kFileInUse);
+      EXPECT_EQ(status.detail, kGame);
+      EXPECT_TRUE(status.message.ends_with(" (32)")) << status.message;
+      unshared.reset();
+      (void)shared->Close();
+      EXPECT_EQ(installation.Tree(), before);
+      continue;
+    }
+    ASSERT_EQ(status.state, UpdateState::kInstalled) << status.message;
+    EXPECT_EQ(test::ReadFile(installation.folder / kLauncher), "new launcher");
+    EXPECT_EQ(test::ReadFile(installation.folder / kGame), "new game");
+    std::string held(32, '\0');
+    const auto read = shared->Read({reinterpret_cast<uint8_t*>(held.data()), held.size()});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(held.substr(0, *read), "old launcher");
+  }
+}
+
+TEST(UpdateLeftovers, FinishesTheMovesOfARunThatACrashEnded) {
+  using Tree = std::map<std::string, std::string>;
+  const std::string moves =
+      "kept.dll\tkept.dll.old-update\ngap.dll\tgap.dll.old-update\n"
+      "moved.dll\tmoved.dll.old-update\nadded.dll\t\n";
+  const Tree old_installation = {
+      {"kept.dll", "old kept"}, {"gap.dll", "old gap"}, {"moved.dll", "old moved"}};
+  const Tree new_installation = {
+      {"kept.dll", "new"}, {"gap.dll", "new"}, {"moved.dll", "new"}, {"added.dll", "new"}};
+  {
+    SCOPED_TRACE("halfway: the installation comes back");
+    test::TempFolder folder;
+    // A file with its second name made, one set aside as Windows sets aside a program that runs,
+    // one replaced, and a new one.
+    const Tree crashed = {{"kept.dll", "old kept"},
+                          {"kept.dll.old-update", "old kept"},
+                          {"update/files/kept.dll", "new"},
+                          {"gap.dll.old-update", "old gap"},
+                          {"update/files/gap.dll", "new"},
+                          {"moved.dll", "new"},
+                          {"moved.dll.old-update", "old moved"},
+                          {"added.dll", "new"},
+                          {"update/moves.txt", moves}};
+    for (const auto& [name, contents] : crashed) test::WriteFile(folder / name, contents);
+    UpdateLeftovers(folder.path());
+    EXPECT_EQ(test::ReadTree(folder.path()), old_installation);
+  }
+  {
+    SCOPED_TRACE("with every file in place, the new installation stays");
+    test::TempFolder folder;
+    for (const auto& [name, contents] : new_installation) test::WriteFile(folder / name, contents);
+    for (const auto& [name, contents] : old_installation) {
+      test::WriteFile(folder / (name + ".old-update"), contents);
+    }
+    test::WriteFile(folder / "update/moves.txt", moves);
+    UpdateLeftovers(folder.path());
+    EXPECT_EQ(test::ReadTree(folder.path()), new_installation);
+  }
 }
 
 TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {

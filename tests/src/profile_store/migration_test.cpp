@@ -228,10 +228,15 @@ TEST_F(MigrationTest, ARecordOfWhatTheProfileHeldThatCannotBeReadStopsTheMigrati
 TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
   ASSERT_TRUE(Migrate(MigrationKeep::kKeepInstallation, "Moved.").ok);
   ASSERT_FALSE(platform::Remove(user_data_ / "SAVES MOVED.txt"));
-  const Tree kept = {{"profile.toml.tmp.old", "x"}, {"B13EBABEBABEBABE/4856000A.tmp", "x"}};
+  const Tree kept = {{"profile.toml.tmp.old", "x"},
+                     {"B13EBABEBABEBABE/4856000A.tmp", "x"},
+                     {"B13EBABEBABEBABE/notes.migrating.tmp/x", "not a game's"}};
   for (const auto& [file, text] : kept) WriteFile(profile_ / file, text);
-  for (const char* file : {"profile.toml.tmp", "B13EBABEBABEBABE/4856000A.migrating.tmp/slot/a",
-                           "4856000A/profile.migrating.tmp/b"}) {
+  // Beside a folder copied before, and a first copy of a game that the profile held nothing of.
+  for (const char* file :
+       {"profile.toml.tmp", "B13EBABEBABEBABE/4856000A.migrating.tmp/slot/a",
+        "B13EBABEBABEBABE/4856000B.migrating.tmp/slot/a", "4856000A/profile.migrating.tmp/b",
+        "4856000B/profile.migrating.tmp/b"}) {
     WriteFile(profile_ / file, "cut short");
   }
   WriteFile(root_ / "profiles/C/profile.toml.tmp", "cut short");
@@ -243,7 +248,7 @@ TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
   const Tree installation = ReadTree(user_data_);
 
   const ProfileStore store = ReadProfileStore();
-  RemoveLeftovers(store, user_data_);
+  EXPECT_FALSE(RemoveLeftovers(store, user_data_));
   EXPECT_FALSE(platform::Exists(root_ / "store.toml.tmp"));
   EXPECT_FALSE(platform::Exists(root_ / "profiles/C")) << "an abandoned creation";
   EXPECT_EQ(ReadTree(root_ / "profiles/D"), (Tree{{"photo.png", "not ours to judge"}}));
@@ -260,6 +265,20 @@ TEST_F(MigrationTest, TheNextStartRemovesOurLeftoversAndWritesANoteThatWasDue) {
   ASSERT_FALSE(platform::Remove(user_data_ / "SAVES MOVED.txt"));
   ASSERT_TRUE(Migrate().ok) << "with no note asked for";
   EXPECT_FALSE(MissingMigrationNote(user_data_));
+}
+
+TEST_F(MigrationTest, TheNextStartPutsBackAProfileThatADeletionLeftUnderItsTrialName) {
+  WriteFile(root_ / "profiles/B.recycling/profile.toml", "name = 'Bea'");
+  // Beside its own folder, it is not a trial rename of ours.
+  WriteFile(root_ / "profiles/C/profile.toml", "name = 'Cy'");
+  WriteFile(root_ / "profiles/C.recycling/profile.toml", "name = 'Cy again'");
+  const Tree before = ReadTree(root_ / "profiles");
+
+  EXPECT_TRUE(RemoveLeftovers(ReadProfileStore(), user_data_));
+  Tree expected = before;
+  expected["B/profile.toml"] = expected.extract("B.recycling/profile.toml").mapped();
+  EXPECT_EQ(ReadTree(root_ / "profiles"), expected);
+  EXPECT_FALSE(RemoveLeftovers(ReadProfileStore(), user_data_));
 }
 
 using InstallationTest = StoreFixture;

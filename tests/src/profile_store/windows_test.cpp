@@ -1,6 +1,11 @@
+#include <windows.h>
+
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
+#include "platform/file_faults.h"
 #include "tests/src/profile_store/store_fixture.h"
 
 namespace profile_store {
@@ -16,6 +21,73 @@ TEST_F(MigrationTest, ASaveThatCannotBeDeletedStopsItAndKeepsTheBackup) {
   ExpectStoppedAt(Migrate(), profile_ / kSaves);
   EXPECT_EQ(test::ReadTree(profile_ / kSaves), (Tree{{"old.sav", "old band"}}));
   EXPECT_EQ(test::ReadTree(root_ / "backups").size(), 1u);
+}
+
+using WindowsStoreTest = StoreFixture;
+
+TEST_F(WindowsStoreTest, AProfileThatCannotBeRenamedBackFromItsTrialIsRecycledAllTheSame) {
+  AddProfile("A", "name = 'Ann'\ncreated = 1");
+  AddProfile("B", "name = 'Bea'\ncreated = 2");
+  ProfileStore store = ReadProfileStore();
+  // The deletion's own step, the trial rename, and the rename back.
+  platform::ArmFileFault(3, platform::FileFault::kFail);
+  const bool deleted = store.DeleteProfile("B", "1");
+  platform::ArmFileFault(0, platform::FileFault::kFail);
+
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(test::ReadTree(root_ / "profiles"),
+            (Tree{{"A/profile.toml", "name = 'Ann'\ncreated = 1"}}));
+  EXPECT_EQ(ReadProfileStore().current, "A");
+}
+
+// Clicks No on the first dialog box of this process, once it shows.
+class DialogAnswer {
+ public:
+  DialogAnswer() : thread_([this] { Run(); }) {}
+  ~DialogAnswer() {
+    done_ = true;
+    thread_.join();
+  }
+  bool asked() const { return asked_; }
+
+ private:
+  void Run() {
+    while (!done_ && !asked_) {
+      HWND dialog = nullptr;
+      while ((dialog = FindWindowExW(nullptr, dialog, L"#32770", nullptr))) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(dialog, &process);
+        if (process != GetCurrentProcessId()) continue;
+        asked_ = true;
+        PostMessageW(dialog, WM_COMMAND, IDNO, 0);
+        break;
+      }
+      Sleep(50);
+    }
+  }
+
+  std::atomic<bool> done_ = false;
+  std::atomic<bool> asked_ = false;
+  std::thread thread_;
+};
+
+// Under Wine, the recycle bin is the freedesktop trash in $HOME: its own entry in the test list
+// runs this with one that cannot be made.
+TEST_F(WindowsStoreTest, WhereNothingCanBeRecycledThePlayerIsAskedBeforeAnythingIsDeleted) {
+  if (!platform::GetEnvironment("HALVORN_TEST_NO_RECYCLE_BIN")) GTEST_SKIP() << "a recycle bin";
+  AddProfile("A", "name = 'Ann'\ncreated = 1");
+  AddProfile("B", "name = 'Bea'\ncreated = 2");
+  const Tree before = test::ReadTree(root_);
+  bool deleted = true;
+  bool asked = false;
+  {
+    const DialogAnswer no;
+    deleted = ReadProfileStore().DeleteProfile("B", "1");
+    asked = no.asked();
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(deleted);
+  EXPECT_EQ(test::ReadTree(root_), before);
 }
 
 }  // namespace
