@@ -1,6 +1,6 @@
 # The translated game, as the SDK's recompiler leaves it: a folder of sources, its guest function
 # table among them, and their precompiled header. The game program compiles them itself, into the
-# target halvorn_game_code that it links (src/CMakeLists.txt):
+# libraries that HALVORN_GAME_CODE names, which it links first (src/CMakeLists.txt):
 #   in the tree         the sample title, which stands where the recompiler's output will
 #                       (standin/title)
 #   HALVORN_GAME_CODE_DIR  every .cpp below the folder, with the folder on their include path
@@ -13,8 +13,6 @@ set(HALVORN_GAME_CODE_HEADER standin/title/guest_code.h CACHE STRING
   "The precompiled header of the recompiler's output, relative to its folder")
 set(HALVORN_GAME_LIBRARY "" CACHE STRING
   "In place of the sources, the translated game compiled: lib<name>.a in the SDK's lib folder")
-
-add_library(halvorn_game_code INTERFACE)
 
 # Compiles the sources of `target` as the recompiler's output, with its precompiled header.
 function(halvorn_compile_as_game_code target folder)
@@ -32,18 +30,16 @@ function(halvorn_compile_as_game_code target folder)
 endfunction()
 
 if(NOT HALVORN_SDK_DIR)
-  # standin/title defines the sample title's libraries.
-  target_link_libraries(halvorn_game_code INTERFACE sample_title)
+  # standin/title defines them: the game's D3D library apart, for the tests.
+  set(HALVORN_GAME_CODE sample_title sample_d3d)
   return()
 endif()
 
 if(HALVORN_GAME_LIBRARY)
-  # It calls the hooks and overrides by name, so the program names it before the libraries that
-  # define them.
   add_library(${HALVORN_GAME_LIBRARY} STATIC IMPORTED GLOBAL)
   set_target_properties(${HALVORN_GAME_LIBRARY} PROPERTIES
     IMPORTED_LOCATION ${HALVORN_SDK_DIR}/lib/lib${HALVORN_GAME_LIBRARY}.a)
-  target_link_libraries(halvorn_game_code INTERFACE ${HALVORN_GAME_LIBRARY})
+  set(HALVORN_GAME_CODE ${HALVORN_GAME_LIBRARY})
   return()
 endif()
 
@@ -61,4 +57,4 @@ add_library(game_code STATIC ${game_code_sources})
 target_include_directories(game_code PRIVATE ${HALVORN_GAME_CODE_DIR} ${PROJECT_SOURCE_DIR})
 target_link_libraries(game_code PRIVATE qorruntime)
 halvorn_compile_as_game_code(game_code ${HALVORN_GAME_CODE_DIR})
-target_link_libraries(halvorn_game_code INTERFACE game_code)
+set(HALVORN_GAME_CODE game_code)
