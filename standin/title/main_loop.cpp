@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
-
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
