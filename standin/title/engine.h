@@ -7,8 +7,8 @@
 #include <span>
 
 #include "qor/input/gamepad.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/device.h"
+#include "standin/title/guest_memory.h"
 #include "standin/title/jobs.h"
 #include "standin/title/screens.h"
 #include "standin/title/scripts.h"
@@ -29,7 +29,7 @@ class Engine {
   Engine(PPCContext& context, uint8_t* base);
 
   PPCContext& context() const { return context_; }
-  qor::GuestView guest() const { return guest_; }
+  GuestView guest() const { return guest_; }
   d3d::Device& device() { return device_; }
   Screens& screens() { return screens_; }
   Scripts& scripts() { return scripts_; }
@@ -46,7 +46,7 @@ class Engine {
 
  private:
   PPCContext& context_;
-  qor::GuestView guest_;
+  GuestView guest_;
   d3d::Device device_;
   Screens screens_;
   Scripts scripts_;
@@ -54,6 +54,15 @@ class Engine {
   uint32_t controller_slot_;
 };
 
-std::span<const qor::GuestFunctionEntry> EngineFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kFrameStep = 0x822E4588;
+inline constexpr uint32_t kUpdateControllerSlot = 0x8239DFB8;
+inline constexpr uint32_t kBuildProjection = 0x82356538;
+PPCFunc FrameStep, SongStep, UpdateControllerSlot, BuildProjection;
+inline constexpr qor::GuestFunctionEntry kEngineRows[] = {
+    {kFrameStep, FrameStep},
+    {kSongStep, SongStep},
+    {kUpdateControllerSlot, UpdateControllerSlot},
+    {kBuildProjection, BuildProjection}};
 
 }  // namespace sample

@@ -5,8 +5,9 @@
 #include <chrono>
 #include <span>
 
+#include "qor/memory/memory.h"
 #include "qor/ppc/image_info.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/title/guest_memory.h"
 #include "standin/title/script_heap.h"
 
 namespace sample {
@@ -17,6 +18,7 @@ class Scripts {
   Scripts(PPCContext& context, qor::memory::Memory& memory);
 
   ScriptHeap& heap() { return heap_; }
+  GuestView guest() const { return guest_; }
 
   // Once a frame: counts down the boot script's last wait, which is one of frames.
   void Step();
@@ -35,13 +37,27 @@ class Scripts {
   uint32_t Call(uint32_t function, Args... arguments);
 
   PPCContext& context_;
-  qor::GuestView guest_;
+  GuestView guest_;
   ScriptHeap heap_;
   uint32_t boot_script_;
   std::chrono::steady_clock::time_point wait_start_;
   int64_t frames_waited_ = 0;
 };
 
-std::span<const qor::GuestFunctionEntry> ScriptFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kRunScript = 0x822CF7C8;
+inline constexpr uint32_t kResolveName = 0x822BD1E8;
+inline constexpr uint32_t kWaitSeconds = 0x82392F58;
+inline constexpr uint32_t kBeginFrameWait = 0x8242A018;
+inline constexpr uint32_t kCountFrameWait = 0x8242A318;
+inline constexpr uint32_t kStartMovie = 0x823CD8A0;
+inline constexpr uint32_t kBuildElement = 0x823F54E8;
+PPCFunc RunScript, ResolveName, WaitSeconds, BeginFrameWait, CountFrameWait, StartMovie,
+    BuildElement;
+inline constexpr qor::GuestFunctionEntry kScriptRows[] = {
+    {kRunScript, RunScript},           {kResolveName, ResolveName},
+    {kWaitSeconds, WaitSeconds},       {kBeginFrameWait, BeginFrameWait},
+    {kCountFrameWait, CountFrameWait}, {kStartMovie, StartMovie},
+    {kBuildElement, BuildElement}};
 
 }  // namespace sample

@@ -3,21 +3,18 @@
 #include <array>
 #include <atomic>
 
-#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "src/hooks/audio_mix.h"
 #include "standin/title/guest_frame.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
+#include "standin/title/log.h"
 
 namespace sample {
 namespace {
 
 using qor::system::kernel_state;
 
-constexpr uint32_t kAudioCallback = 0x82228A38;
-constexpr uint32_t kMixStep = 0x82280600;
-constexpr uint32_t kMixerLoop = 0x82280400;
 constexpr uint32_t kReturnToMixerLoop = 0x82280440;
 
 // The mixer object counts the blocks that each thread has mixed.
@@ -28,13 +25,13 @@ qor::system::XEvent block_taken(/*manual_reset=*/false);
 std::atomic<bool> quit = false;
 thread_local bool on_audio_worker = false;
 
+}  // namespace
+
 void MixerLoop(PPCContext& context, uint8_t* base) {
   while (block_taken.Wait(0, 0, 0, nullptr) && !quit) {
     GuestFrame(context, base).Call(kMixStep, kReturnToMixerLoop, kMixer);
   }
 }
-
-}  // namespace
 
 extern "C" void sub_82228A38(PPCContext& /*context*/, uint8_t* /*base*/) {
   static constexpr std::array<float, qor::audio::Frame::extent> kSilence = {};
@@ -46,8 +43,8 @@ extern "C" void sub_82228A38(PPCContext& /*context*/, uint8_t* /*base*/) {
 // r3: the mixer.
 extern "C" void sub_82280600(PPCContext& context, uint8_t* base) {
   static std::atomic<int> mixing = 0;
-  if (++mixing > 1) QOR_LOG_ERROR("[sample] two mix steps overlap");
-  const qor::GuestView guest(base);
+  if (++mixing > 1) Log(LogLevel::kError, "[sample] two mix steps overlap");
+  const GuestView guest(base);
   const uint32_t count = context.r3.u32 + (on_audio_worker ? kBlocksOnWorker : kBlocksOnOwnThread);
   guest.Write<uint32_t>(count, guest.Read<uint32_t>(count) + 1);
   --mixing;
@@ -69,17 +66,10 @@ Sound::~Sound() {
   quit = true;
   block_taken.Set();
   mixer_thread_->Join();
-  const qor::GuestView guest = qor::GuestView(kernel_state()->memory()->virtual_membase());
-  QOR_LOG_DEBUG("[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
-                guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
-                guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));
-}
-
-std::span<const qor::GuestFunctionEntry> SoundFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {{kAudioCallback, FmodMixOnAudioWorker},
-                                                      {kMixStep, FmodMixStepOverride},
-                                                      {kMixerLoop, MixerLoop}};
-  return kRows;
+  const GuestView guest = GuestView(kernel_state()->memory()->virtual_membase());
+  Log(LogLevel::kDebug, "[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
+      guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
+      guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));
 }
 
 }  // namespace sample

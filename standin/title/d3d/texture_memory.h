@@ -5,9 +5,9 @@
 #include <span>
 
 #include "qor/memory/memory.h"
-#include "qorlith-sdk/src/graphics/texture_layout.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/resources.h"
+#include "standin/title/d3d/texture_layout.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 
@@ -15,11 +15,11 @@ namespace sample::d3d {
 xenos::TextureFetchConstant AllocateTexture(qor::memory::Memory& memory,
                                             const TextureDescription& description);
 
-qor::graphics::texture_util::GuestLayout LayoutOf(const xenos::TextureFetchConstant& fetch);
+TextureLayout LayoutOf(const xenos::TextureFetchConstant& fetch);
 
 // `blocks` is one level of one slice or face, or of the whole volume: rows without padding, in host
 // byte order. It is written through the guest's view, where the renderer notices it.
-void StoreTextureLevel(qor::GuestView guest, const xenos::TextureFetchConstant& fetch,
-                       uint32_t level, uint32_t slice, std::span<const uint8_t> blocks);
+void StoreTextureLevel(GuestView guest, const xenos::TextureFetchConstant& fetch, uint32_t level,
+                       uint32_t slice, std::span<const uint8_t> blocks);
 
 }  // namespace sample::d3d
