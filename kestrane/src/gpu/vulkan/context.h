@@ -47,7 +47,7 @@ class VulkanContext final : public Context {
   void TagLastDraw(uint64_t tag) override {
     if (redraw_) redraw_->tag = tag;
   }
-  bool Redraw(uint64_t tag, BindingSet* set, uint32_t count) override;
+  RedrawResult Redraw(uint64_t tag, BindingSet* set, uint32_t count) override;
 
   void ClearColor(TextureView* target, const Color& color) override;
   void ClearDepthStencil(TextureView* target, std::optional<float> depth,
