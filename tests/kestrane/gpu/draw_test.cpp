@@ -246,10 +246,12 @@ TEST_P(DrawTest, ARedrawRepeatsTheTaggedDrawWithAnotherSetUntilAnythingElseHappe
   context().SetScissor({1, 0, 1, 1});
   EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated);
   context().Draw(3);  // With the second set still.
-  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated) << "another draw came last";
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated)
+      << "another draw came last";
   context().TagLastDraw(kTag);
   context().Flush();
-  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated) << "a submission came between";
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated)
+      << "a submission came between";
 
   context().SetScissor({2, 0, 1, 1});
   context().Draw(3);

@@ -380,7 +380,8 @@ class DrawTranslator {
   };
   static_assert(!std::is_copy_constructible_v<SteadyRecord> &&
                 !std::is_move_constructible_v<SteadyRecord> &&
-                !std::is_copy_assignable_v<SteadyRecord> && !std::is_move_assignable_v<SteadyRecord>);
+                !std::is_copy_assignable_v<SteadyRecord> &&
+                !std::is_move_assignable_v<SteadyRecord>);
   // The command of the record's draw: the steady steps read none.
   const renderer::Command no_command_{};
   std::optional<SteadyRecord> steady_;

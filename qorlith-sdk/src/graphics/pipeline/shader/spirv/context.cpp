@@ -68,8 +68,9 @@ Value Context::LoadFetchConstantWord(uint32_t word) const {
   const uint32_t constant = word / xenos::kTextureFetchConstantWords;
   if (constant >= xenos::kTextureFetchConstantCount ||
       !(analysis.constants.fetch_constant_mask >> constant & 1)) {
-    report_error(fmt::format("Fetch constant {} is read, but the analysis does not list it", constant),
-                 true);
+    report_error(
+        fmt::format("Fetch constant {} is read, but the analysis does not list it", constant),
+        true);
   }
   return resources.uniform_fetch_constants.At({0, word / 4, word % 4}).Load();
 }
