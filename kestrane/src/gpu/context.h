@@ -105,8 +105,8 @@ class Context {
     kDrawn,
     // Nothing was done: make the draw in full.
     kNotRepeated,
-    // The draw cannot be made with `set` (a slot it uses is empty, a texture is one of its targets),
-    // as a draw in full could not: reported once, and its work left out.
+    // The draw cannot be made with `set` (a slot it uses is empty, a texture is one of its
+    // targets), as a draw in full could not: reported once, and its work left out.
     kLeftOut,
   };
   virtual void TagLastDraw(uint64_t tag) = 0;
@@ -148,12 +148,17 @@ class Context {
   struct Staged {
     uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    uint64_t handle = 0;  // Means something only to the context that gave it.
+    // These mean something only to the context that gave them.
+    uint64_t handle = 0;
     uint64_t offset = 0;
+    uint64_t submission = 0;
   };
   static constexpr uint64_t kMostStagedBytes = uint64_t{4} << 20;
   virtual Staged Stage(uint64_t size) = 0;
-  // As UpdateBuffer, with the `size` bytes at `from` in `staged`.
+  // Whether the staged bytes are still good: nothing has been submitted since Stage gave them.
+  virtual bool StillStaged(const Staged& staged) const = 0;
+  // As UpdateBuffer, with the `size` bytes at `from` in `staged`. Bytes that are no longer staged
+  // are reported and not copied.
   virtual void CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
                           uint64_t size, WriteOrder order = WriteOrder::kAfterEarlierWrites) = 0;
   virtual void UpdateTexture(Texture& texture, const TextureRegion& region, const void* data,

@@ -499,6 +499,7 @@ void VulkanContext::Submit(VkSemaphore signal) {
   EndPass();
   staging_.Close();
   readable_staging_.Close();
+  ++submissions_;
   stream_.Submit(signal);
   bound_ = {};
 }
