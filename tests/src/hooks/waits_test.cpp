@@ -96,7 +96,7 @@ TEST_F(WaitsTest, UntilItsCallbackRunsAVblankWaitSleepsUntilShortlyBeforeThePred
   constexpr nanoseconds k60HzPeriod(16'666'666);
   struct Case {
     const char* what;
-    uint64_t ahead;         // Vertical blanks from the last one seen to the target.
+    uint64_t ahead;          // Vertical blanks from the last one seen to the target.
     nanoseconds after_edge;  // Since that blank was seen.
     nanoseconds least;       // The sleep; 0 when the wait only slices.
     std::optional<nanoseconds> most = std::nullopt;
