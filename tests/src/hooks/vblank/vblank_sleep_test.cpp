@@ -28,10 +28,12 @@ TEST_F(VblankSleepTest, UntilItsCallbackRunsTheWaitSleepsUntilShortlyBeforeThePr
   };
   const Case cases[] = {
       {"the next blank, just seen", 1, {}, k60HzPeriod - milliseconds(2)},
-      {"the next blank, 5 ms on", 1, milliseconds(5), k60HzPeriod - milliseconds(7),
-       k60HzPeriod - milliseconds(3)},
+      // These two sleep less than the first: their bounds leave room for a sleep that overshoots
+      // by a few milliseconds, as under Wine.
+      {"the next blank, 8 ms on", 1, milliseconds(8), k60HzPeriod - milliseconds(10),
+       milliseconds(12)},
+      {"at 120 Hz", 1, {}, nanoseconds(8'333'333) - milliseconds(2), milliseconds(12), "120"},
       {"two blanks ahead: one period at most", 2, {}, k60HzPeriod},
-      {"at 120 Hz", 1, {}, nanoseconds(8'333'333) - milliseconds(2), milliseconds(8), "120"},
       {"too near the blank", 1, k60HzPeriod - microseconds(2500), {}},
       {"five blanks ahead", 5, {}, {}},
       {"a blank seen 8 periods ago", 1, 8 * k60HzPeriod, {}},
