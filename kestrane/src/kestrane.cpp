@@ -36,7 +36,7 @@ void Shutdown() {
     // Its thread still uses the window and the runtime, which our caller is about to destroy.
     QOR_LOG_ERROR("[kestrane] the renderer's thread does not end; exiting without it");
     qor::FlushLogging();
-    platform::ExitImmediately(0);
+    platform::ExitImmediately(1);
   }
   delete std::exchange(running_renderer, nullptr);
 }

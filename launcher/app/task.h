@@ -1,6 +1,6 @@
 // Work that runs off the UI thread and ends in one result. A Task is a member of a Feature:
 //
-//   Task<DlcLibrary> dlc_library_task_{app_.tasks, "the DLC folder's reading", BusyReason::kDlc};
+//   Task<DlcLibrary> dlc_library_task_{app_.tasks, TaskSlot::kDlcLibrary};
 //   dlc_library_task_.Start([folder] { return ReadDlcLibrary(folder); },
 //                           [this](DlcLibrary library) { library_ = std::move(library); });
 //
@@ -22,6 +22,23 @@ namespace launcher {
 
 class TaskBase;
 
+// Every task of the launcher, in the order that closing waits for them. Each names its task in
+// the log and keeps the App busy, for its own reason, while it is pending.
+enum class TaskSlot {
+  kAchievements,
+  kUpdateCheck,
+  kIsoCheck,
+  kDlcLibrary,
+  kDlcRemoval,
+  kInstalledDlc,
+  kProfileGames,
+  kModsFolder,
+  kModPackAddition,
+};
+
+// "the achievements' reading", as the log names it.
+std::string_view TaskLogName(TaskSlot slot);
+
 class TaskList {
  public:
   explicit TaskList(BusyRule& busy) : busy_(busy) {}
@@ -29,7 +46,7 @@ class TaskList {
   bool AnyPending() const;
   // Hands over the results that are ready.
   void PollTasks();
-  // For closing: logs what it has to wait for. The results are dropped.
+  // For closing, in the order of the slots: logs what it has to wait for. The results are dropped.
   void WaitForAll();
 
  private:
@@ -49,7 +66,7 @@ class TaskBase {
 
  protected:
   // The list keeps its address: a task lives as long as the App does.
-  TaskBase(TaskList& list, std::string_view log_name, BusyReason reason);
+  TaskBase(TaskList& list, TaskSlot slot);
   ~TaskBase() = default;
 
  private:
@@ -59,14 +76,13 @@ class TaskBase {
   virtual void Wait() const = 0;
   virtual void HandOver() = 0;
 
-  std::string_view log_name_;
+  TaskSlot slot_;
 };
 
 template <typename Result>
 class Task final : public TaskBase {
  public:
-  Task(TaskList& list, std::string_view log_name, BusyReason reason)
-      : TaskBase(list, log_name, reason) {}
+  Task(TaskList& list, TaskSlot slot) : TaskBase(list, slot) {}
 
   // `done` runs on the UI thread. This never waits: while a run is pending, the latest request is
   // kept, and starts as that run's result is handed over.
@@ -111,9 +127,8 @@ class Task final : public TaskBase {
 template <typename Result>
 class OwnedTask final : public TaskBase {
  public:
-  OwnedTask(TaskList& list, std::string_view log_name, BusyReason reason,
-            const std::future<Result>& future)
-      : TaskBase(list, log_name, reason), future_(future) {}
+  OwnedTask(TaskList& list, TaskSlot slot, const std::future<Result>& future)
+      : TaskBase(list, slot), future_(future) {}
 
   bool IsPending() const override { return future_.valid(); }
 

@@ -115,12 +115,11 @@ bool WaitForJob() {
   platform::WaitTimer* const timer = JobWaitTimer();
   if (!timer || !timer->Arm(kLongestJobWait)) return false;
 
-  // The timer comes last: a worker whose timer ran out while it was kept from running still takes
-  // a wake-up meant for it, which would otherwise wake the next idle worker for nothing.
-  platform::WaitHandle handles[3] = {job_handle};
-  size_t count = 1;
+  // The lowest signalled index answers and takes only its own signal: a wake-up that comes with
+  // the timer stays set for the next worker that waits.
+  platform::WaitHandle handles[3] = {job_handle, timer->handle()};
+  size_t count = 2;
   if (platform::WaitEvent* const wake_one = WakeOneEvent()) handles[count++] = wake_one->handle();
-  handles[count++] = timer->handle();
   const Clock::time_point start = Clock::now();
   const auto woken_by = platform::WaitForAny(std::span(handles, count));
   quick_wakes = woken_by == 0 && Clock::now() - start < kQuickWake ? quick_wakes + 1 : 0;
@@ -146,7 +145,7 @@ VblankSignal first_vblank_signal, second_vblank_signal;
 class VblankWait {
  public:
   void Poll(uint64_t count, uint64_t target, VblankSignal& signal) {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = Now();
     if (count != last_count_ && now - last_poll_ < kExactPoll) {
       edge_count_ = count;
       edge_time_ = now;
@@ -160,7 +159,7 @@ class VblankWait {
     } else {
       slices_.Slice();
     }
-    last_poll_ = Clock::now();
+    last_poll_ = Now();
   }
 
  private:

@@ -68,8 +68,7 @@ void RegisterShadow::AddRun(const Run& run) {
 
 void RegisterShadow::LoadEverything(const uint8_t* device) {
   for (const Profile::RegisterBlock& block : profile_.register_blocks) {
-    LoadDeviceBlock(block.first_register, device + block.offset,
-                    RegistersInFile(block.first_register, block.count));
+    LoadDeviceBlock(block.first_register, device + block.offset, block.count);
   }
   const auto load = [&](RegisterRange range, uint32_t offset) {
     LoadDeviceBlock(range.first, device + offset, range.count);
@@ -150,6 +149,9 @@ void RegisterShadow::SetFetchOverride(RegisterWrite write, bool overrides) {
 // Each stretch of differing chunks becomes one run of the write list.
 void RegisterShadow::LoadDeviceBlock(uint32_t first_register, const uint8_t* source,
                                      uint32_t count) {
+  // A profile's block may reach past the register file, or lie wholly beyond it.
+  count = RegistersInFile(first_register, count);
+  if (count == 0) return;
   uint32_t* shadow = &shadow_[first_register];
   const auto differs = [&](uint32_t chunk) {
     const uint32_t dwords = std::min(kChunkDwords, count - chunk);

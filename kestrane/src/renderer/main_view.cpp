@@ -307,22 +307,26 @@ void MainView::ApplyAmbientOcclusion() {
   });
   core_.ForgetBoundState();
   ++statistics_.occluded;
-  if (!core_.settings.scene_scale_on) CountApplication();
+  // Otherwise the view's application is the upscaler's or its own scaling's, counted there.
+  if (!core_.settings.upscaler_on && !core_.settings.scene_scale_on) CountApplication();
 }
 
-std::optional<Upscaler::Reprojection> MainView::VoteWinner() {
+std::optional<MainView::Vote> MainView::EndVote() {
   if (!core_.settings.camera_vote || !core_.draw_path) return std::nullopt;
-  CameraVote& vote = core_.draw_path->camera_vote();
+  CameraVote& camera_vote = core_.draw_path->camera_vote();
+  Vote vote;
   Upscaler::Reprojection winner;
-  uint32_t votes = 0, counted = 0;
-  const bool found = vote.Winner(winner, votes, counted);
-  vote.Reset();
+  if (camera_vote.Winner(winner, vote.votes, vote.offers)) vote.winner = winner;
+  camera_vote.Reset();
+  return vote;
+}
+
+void MainView::CountVote(const Vote& vote) {
   ++statistics_.vote_views;
-  if (!found) return std::nullopt;
+  if (!vote.winner) return;
   ++statistics_.voted_views;
-  statistics_.votes += votes;
-  statistics_.vote_offers += counted;
-  return winner;
+  statistics_.votes += vote.votes;
+  statistics_.vote_offers += vote.offers;
 }
 
 RenderTarget* MainView::UpscaleScene() {
@@ -332,10 +336,16 @@ RenderTarget* MainView::UpscaleScene() {
       !settings.view_reduced || (color_target_ && color_target_->kind == TargetKind::kReduced);
   if (!needs_scaling || !color_target_ || !depth_target_ || !depth_target_->shader_view ||
       core_.queries.open()) {
-    if (!needs_scaling) VoteWinner();
+    // Drawn at the full size, the view is not the upscaler's, nor one of the vote's views; the
+    // next view starts a vote of its own all the same.
+    if (!needs_scaling) static_cast<void>(EndVote());
     return nullptr;
   }
-  const std::optional<Upscaler::Reprojection> vote = VoteWinner();
+  std::optional<Upscaler::Reprojection> vote;
+  if (const std::optional<Vote> ended = EndVote()) {
+    CountVote(*ended);
+    vote = ended->winner;
+  }
   RenderTarget* output = color_target_->kind == TargetKind::kReduced
                              ? core_.render_targets.Get(color_surface_, TargetKind::kNormal)
                              : color_target_;

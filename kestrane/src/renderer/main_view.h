@@ -113,8 +113,16 @@ class MainView {
   void NoteLateJitter(const DrawViewReport& report);
   // The target that it wrote at full size, if it did.
   RenderTarget* UpscaleScene();
-  // The camera vote's result for this view, which starts the next vote.
-  std::optional<Upscaler::Reprojection> VoteWinner();
+  // The camera vote's result for this view.
+  struct Vote {
+    std::optional<Upscaler::Reprojection> winner;
+    uint32_t votes = 0;   // The winner's.
+    uint32_t offers = 0;  // The draws counted in all.
+  };
+  // Empty without a vote. The next view's vote starts afresh.
+  std::optional<Vote> EndVote();
+  // A view that goes to the upscaler.
+  void CountVote(const Vote& vote);
   void ApplyAmbientOcclusion();
   std::optional<Camera> ViewCamera();
   // The target that it wrote at full size, if it did.

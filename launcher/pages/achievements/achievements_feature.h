@@ -44,8 +44,7 @@ class AchievementsFeature final : public Feature {
   AchievementList list_;
   std::vector<uint8_t> title_image_;
   bool achievements_requested_ = false;
-  Task<AchievementsRead> achievements_task_{app_.tasks, "the achievements' reading",
-                                            BusyReason::kAchievements};
+  Task<AchievementsRead> achievements_task_{app_.tasks, TaskSlot::kAchievements};
 };
 
 }  // namespace launcher

@@ -56,11 +56,10 @@ class DlcModel {
   Copies copies_;
   std::optional<FreedDlc> freed_;
 
-  Task<platform::Result<DlcLibrary>> dlc_library_task_{app_.tasks, "the DLC folder's reading",
-                                                       BusyReason::kDlc};
-  Task<platform::Result<std::vector<InstalledDlc>>> installed_dlc_task_{
-      app_.tasks, "the installed DLC's listing", BusyReason::kDlc};
-  Task<FreedDlc> freed_dlc_task_{app_.tasks, "the DLC copies' removal", BusyReason::kDlc};
+  Task<platform::Result<DlcLibrary>> dlc_library_task_{app_.tasks, TaskSlot::kDlcLibrary};
+  Task<platform::Result<std::vector<InstalledDlc>>> installed_dlc_task_{app_.tasks,
+                                                                        TaskSlot::kInstalledDlc};
+  Task<FreedDlc> freed_dlc_task_{app_.tasks, TaskSlot::kDlcRemoval};
 };
 
 }  // namespace launcher

@@ -28,8 +28,7 @@ class InstallFeature final : public Feature {
 
   InstallFlow flow_;
   FileDialog iso_dialog_;
-  OwnedTask<IsoCheck> iso_check_{app_.tasks, "the ISO check", BusyReason::kInstall,
-                                 flow_.iso_check_task()};
+  OwnedTask<IsoCheck> iso_check_{app_.tasks, TaskSlot::kIsoCheck, flow_.iso_check_task()};
 };
 
 }  // namespace launcher

@@ -33,8 +33,8 @@ std::string Localized(const std::map<std::string, std::string>& texts, const std
 
 ModPacksPage::ModPacksPage(App& app)
     : Feature(app),
-      read_task_(app.tasks, "the Mods folder's reading", BusyReason::kModPacks),
-      add_task_(app.tasks, "a mod pack's addition", BusyReason::kModPacks) {
+      read_task_(app.tasks, TaskSlot::kModsFolder),
+      add_task_(app.tasks, TaskSlot::kModPackAddition) {
   if (auto* settings = app.Find<SettingsPage>()) {
     settings->AttachContent(PageId::kModsPacks,
                             [this](const ImRect& area) { ModPacksCategory(area); });

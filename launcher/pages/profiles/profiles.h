@@ -79,8 +79,7 @@ class Profiles final : public Feature {
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;
-  Task<ProfileGamesRead> profile_games_task_{app_.tasks, "the profile's games",
-                                             BusyReason::kProfileGames};
+  Task<ProfileGamesRead> profile_games_task_{app_.tasks, TaskSlot::kProfileGames};
 };
 
 }  // namespace launcher

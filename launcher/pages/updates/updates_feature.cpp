@@ -12,7 +12,7 @@ namespace launcher {
 UpdatesFeature::UpdatesFeature(App& app)
     : Feature(app),
       first_run_(app.install_flow),
-      update_check_task_(app.tasks, "the update check", BusyReason::kUpdateCheck) {
+      update_check_task_(app.tasks, TaskSlot::kUpdateCheck) {
   // Before anything could start another run.
   UpdateLeftovers(app.game_folder);
   update_url_ = GetArgumentValue(app.arguments, kUpdateUrlArgument);

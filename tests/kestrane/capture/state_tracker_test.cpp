@@ -193,6 +193,17 @@ TEST(StateTrackerTest, CutsADeviceBlockAtTheEndOfTheRegisterFile) {
   EXPECT_EQ(record.render_state.back().reg, reg::kCount - 1);
 }
 
+// A profile's block that lies wholly past the register file loads nothing; the others still do.
+TEST(StateTrackerTest, LeavesOutADeviceBlockPastTheRegisterFile) {
+  Profile profile = GameProfile();
+  profile.register_blocks.back() = {0x2A50, reg::kCount + 1, 8};
+  CapturedGame game({}, CapturedGame::kRenderer, {}, profile);
+  game.Draw();
+  const auto runs = DeviceRuns(game.recorder.last_writes);
+  ASSERT_FALSE(runs.empty());
+  for (const auto& [first, count] : runs) EXPECT_LE(first + count, reg::kCount) << first;
+}
+
 // One test, because each message is logged once in a process.
 TEST(StateTrackerTest, HandsAnInlineDrawOverOnlyIfItsSpaceWasFilled) {
   CapturedGame game({}, CapturedGame::kRenderer);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "tests/support/renderer/rendered_game.h"
 #include "tests/support/wait.h"
@@ -134,6 +135,24 @@ TEST(Report, CountsTheFrameJustEnded) {
         "frame 1: 3 draw calls, 3 drawn,", "frame 600: 2 clears, 1 resolves (0 skipped)",
         "frame 600: 5 draw calls, 5 drawn,", "operations run every 4 commands"}) {
     EXPECT_EQ(game.log.Count(line), 1) << line << " in\n" << game.log.Text();
+  }
+}
+
+// Into a window of the game's own size, scaling does work only when it sharpens.
+TEST(Report, CountsTheScalingIntoTheWindowWhereItDoesWork) {
+  for (const auto& [sharpness, lines] : {std::pair{"0.5", 1}, std::pair{"-1", 0}}) {
+    SCOPED_TRACE(sharpness);
+    const GameWindow window("report test", 1280, 720);
+    ASSERT_TRUE(window.window) << "no window";
+    RenderedGame game({{"kestrane_sharpness", sharpness}}, GameProfile(),
+                      {.window = window.window.get()});
+    game.DrawQuad(-1, 1, 1, -1, kRed);
+    game.device.Resolve(game.device.front_buffer());
+    game.device.Present(game.device.front_buffer());
+    game.core();
+    EXPECT_EQ(game.log.Count("frame 1: scaling into the window applied 1 times in 1 frames"), lines)
+        << game.log.Text();
+    EXPECT_EQ(game.log.Count("scaling into the window applied"), lines);
   }
 }
 

@@ -24,21 +24,6 @@ namespace {
 
 using d3d::Primitive;
 
-// A base class, so that the window outlives the renderer.
-struct GameWindow {
-  GameWindow() {
-    if (!app.Initialize()) return;
-    window = qor::ui::Window::Create(app, "frame generation test");
-    if (!window) return;
-    window->SetFullscreen(false);
-    window->SetDesiredLogicalSize(1920, 1080);
-    if (!window->Open()) window.reset();
-  }
-
-  qor::ui::SDLWindowedAppContext app;
-  std::unique_ptr<qor::ui::Window> window;
-};
-
 // Row by row, acting on column vectors: a perspective camera looking along z.
 std::vector<float> Camera() {
   constexpr float kFar = 100, kNear = 1, kDepthScale = kFar / (kFar - kNear);
@@ -60,7 +45,8 @@ constexpr float kHudLeft = 200, kHudTop = 300, kHudSize = 40;
 class FrameGenerationTest : protected GameWindow, public testing::Test {
  protected:
   explicit FrameGenerationTest(const kestrane::Profile& profile = GameProfile())
-      : game_({{"kestrane_antialiasing", "fsr_native"}, {"kestrane_frame_generation", "true"}},
+      : GameWindow("frame generation test", 1920, 1080),
+        game_({{"kestrane_antialiasing", "fsr_native"}, {"kestrane_frame_generation", "true"}},
               profile, {.window = window.get()}),
         view_(game_.device.CreateTexture({1280, 720})),
         depth_(game_.device.CreateDepthStencil({1280, 720})) {

@@ -52,6 +52,28 @@ class MainViewTest : public testing::Test {
     }
   }
 
+  // One frame of the view, ended at its copy.
+  void ViewFrame() {
+    DrawView();
+    game_.device.Resolve(view_, {}, kEndCopy);
+    game_.device.Present({});
+  }
+
+  // Presents empty frames past the report of frame 600, which covers the 599 frames after the
+  // first; `frames` were presented so far, or one fewer when the first took two.
+  void PresentUntilTheReport(int frames) {
+    for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
+    game_.core();
+  }
+
+  void ExpectReported(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) {
+      EXPECT_EQ(game_.log.Count(line), 1) << line << " in\n" << game_.log.Text();
+    }
+  }
+
+  static constexpr int kReportedFrame = 600;
+
   // The bar in a buffer of its own, at the same address every frame.
   d3d::VertexBuffer Bar() { return game_.device.CreateVertexBuffer(kBarCorners); }
 
@@ -89,6 +111,15 @@ TEST_F(SceneScaleTest, TheViewIsDrawnReducedFromTheFrameAfterItWasFound) {
   const std::set<uint32_t> scaled = Frame();
   EXPECT_GT(scaled.size(), 2u);
   EXPECT_TRUE(game_.log.Contains("[kestrane] the main 3D view drawn at 640x360"));
+}
+
+// The first view is found at its first draw, too late for this frame's targets.
+TEST_F(SceneScaleTest, TheReportCountsTheViewsScaledUp) {
+  game_.DrawCompleteFrame([&] { DrawView(); });  // The view is begun, but never ended.
+  constexpr int kViews = 3;
+  for (int frame = 0; frame < kViews; ++frame) ViewFrame();
+  PresentUntilTheReport(1 + kViews);
+  ExpectReported({"frame 600: the 3D view scaled up on its own (D174) 2 times in 599 frames"});
 }
 
 kestrane::Profile Split() {
@@ -140,7 +171,8 @@ TEST_F(SceneCopiesTest, OnlyTheFirstCopyOfTheFinishedSceneIsAntialiased) {
 
 class SplitViewTest : public MainViewTest {
  protected:
-  SplitViewTest() : MainViewTest({{"kestrane_ao", "low"}}, Split()) {}
+  explicit SplitViewTest(const RenderedGame::Flags& flags = {{"kestrane_ao", "low"}})
+      : MainViewTest(flags, Split()) {}
 
   // The game's split: one frame draws the view and pauses at its copy, the next copies it again.
   void Pair() {
@@ -181,21 +213,53 @@ TEST_F(SplitViewTest, TheReportCountsHowSecondFramesBeganTheirViews) {
     game_.device.Present({});
     frames += 2;
   }
-  constexpr int kReportedFrame = 600;
-  for (; frames <= kReportedFrame; ++frames) game_.device.Present({});
-  game_.core();
-  for (const char* line :
-       {"frame 600: ambient occlusion (D178) applied 3 times in 599 frames (0 with the last "
-        "view's camera, 0 views without one); its surfaces copied before translucent draws 0 "
-        "times (D188)",
-        "frame 600: the view over two frames (D159): paused 3 times at the first frame's copy, "
-        "the ambient occlusion (D178) applied 3 times in the second frame of a pair (1 of them "
-        "taken up at its copy, the second frame having drawn nothing of the view) and 0 times "
-        "within one frame (a frame the game drew whole)",
-        "frame 600: the second frames' views (D159) started at a draw that wrote depth 1 times "
-        "and at one that only tested it 1 times; 1 3D draws into the scene before them"}) {
-    EXPECT_EQ(game_.log.Count(line), 1) << line << " in\n" << game_.log.Text();
-  }
+  PresentUntilTheReport(frames);
+  ExpectReported(
+      {"frame 600: ambient occlusion (D178) applied 3 times in 599 frames (0 with the last "
+       "view's camera, 0 views without one); its surfaces copied before translucent draws 0 "
+       "times (D188)",
+       "frame 600: the view over two frames (D159): paused 3 times at the first frame's copy, "
+       "the ambient occlusion (D178) applied 3 times in the second frame of a pair (1 of them "
+       "taken up at its copy, the second frame having drawn nothing of the view) and 0 times "
+       "within one frame (a frame the game drew whole)",
+       "frame 600: the second frames' views (D159) started at a draw that wrote depth 1 times "
+       "and at one that only tested it 1 times; 1 3D draws into the scene before them"});
+}
+
+// The upscaler runs after the occlusion, and the report counts the view's post-processing once a
+// pair, with the upscaler's name.
+class OccludedSplitUpscaleTest : public SplitViewTest {
+ protected:
+  OccludedSplitUpscaleTest()
+      : SplitViewTest({{"kestrane_ao", "low"}, {"kestrane_antialiasing", "fsr_native"}}) {}
+};
+
+TEST_F(OccludedSplitUpscaleTest, TheReportCountsEachPairOnce) {
+  game_.DrawCompleteFrame([&] { DrawView(); });
+  constexpr int kPairs = 3;
+  for (int pair = 0; pair < kPairs; ++pair) Pair();
+  PresentUntilTheReport(1 + 2 * kPairs);
+  ExpectReported(
+      {"frame 600: FSR 3.1 Native AA applied 3 times in 599 frames, its history started again",
+       "of 3 views voted", "frame 600: ambient occlusion (D178) applied 3 times in 599 frames",
+       "frame 600: the view over two frames (D159): paused 3 times at the first frame's copy, FSR "
+       "3.1 Native AA applied 3 times in the second frame of a pair (3 of them taken up at its "
+       "copy, the second frame having drawn nothing of the view) and 0 times within one frame"});
+}
+
+// With an upscaler that enlarges the view, the view found in a frame is drawn at the full size
+// and not upscaled; the camera vote counts only the views that the upscaler takes.
+class ReducedUpscaleTest : public MainViewTest {
+ protected:
+  ReducedUpscaleTest() : MainViewTest({{"kestrane_antialiasing", "fsr_quality"}}) {}
+};
+
+TEST_F(ReducedUpscaleTest, TheVoteCountsOnlyTheViewsUpscaled) {
+  game_.DrawCompleteFrame([&] { DrawView(); });  // The view is begun, but never ended.
+  constexpr int kViews = 3;
+  for (int frame = 0; frame < kViews; ++frame) ViewFrame();
+  PresentUntilTheReport(1 + kViews);
+  ExpectReported({"applied 2 times in 599 frames, its history started again", "of 2 views voted"});
 }
 
 // With an upscaler, object motion matches the draws of a pair's first frame with those of the pair

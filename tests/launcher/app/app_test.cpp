@@ -26,7 +26,7 @@ class ListFeature : public Feature {
 
   bool capturing = false;
   int value = 0;
-  Task<int> task{app_.tasks, "a sum", BusyReason::kDlc};
+  Task<int> task{app_.tasks, TaskSlot::kDlcLibrary};
 
  private:
   void Draw() {

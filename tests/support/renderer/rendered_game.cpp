@@ -19,6 +19,15 @@ d3d::Color ToColor(uint32_t pixel) {
   return {channel(0), channel(8), channel(16), channel(24)};
 }
 
+GameWindow::GameWindow(const char* title, uint32_t width, uint32_t height) {
+  if (!app.Initialize()) return;
+  window = qor::ui::Window::Create(app, title);
+  if (!window) return;
+  window->SetFullscreen(false);
+  window->SetDesiredLogicalSize(width, height);
+  if (!window->Open()) window.reset();
+}
+
 RenderedGame::RenderedGame(const Flags& flags, const Profile& profile, const RendererSetup& setup)
     : profile_(profile), device(Start(flags, setup)) {
   flat_vertex_shader_ = device.CreateVertexShader(

@@ -42,6 +42,15 @@ struct Picture {
   std::vector<uint32_t> pixels;
 };
 
+// A window on the display, of the given size; `window` is null when it could not be opened. Made
+// a base class of a fixture, it outlives the renderer that presents into it.
+struct GameWindow {
+  GameWindow(const char* title, uint32_t width, uint32_t height);
+
+  qor::ui::SDLWindowedAppContext app;
+  std::unique_ptr<qor::ui::Window> window;
+};
+
 struct RendererSetup {
   platform::Path cache_folder{};  // Empty: no pipelines are stored.
   bool validation = true;

@@ -42,6 +42,7 @@ class SmallHost : public TextureCache {
   using TextureCache::FetchConstantChanged;
 
   int loads = 0;
+  bool loads_fail = false;
   uint32_t changed_slots = 0;
 
  private:
@@ -60,7 +61,10 @@ class SmallHost : public TextureCache {
   std::unique_ptr<Texture> CreateTexture(const TextureKey& key) override {
     return std::make_unique<EmptyTexture>(*this, key);
   }
-  bool LoadTextureDataFromResidentMemoryImpl(Texture&, TextureParts) override { return ++loads; }
+  bool LoadTextureDataFromResidentMemoryImpl(Texture&, TextureParts) override {
+    ++loads;
+    return !loads_fail;
+  }
   void BindingsChanged(uint32_t mask) override { changed_slots |= mask; }
 };
 
@@ -219,6 +223,20 @@ TEST_F(TextureCacheTest, RequestsRangesTogetherAndAloneWhenOneIsBad) {
 
   request(xenos::kPhysicalMemorySize - xenos::kPageSize, 3 * kMegabyte);
   EXPECT_TRUE(cache_->binding(0).texture->outdated().base);
+  EXPECT_EQ(cache_->loads, 3);
+}
+
+// The slot's words come back within the frame, but the texture that they bound is loaded again.
+TEST_F(TextureCacheTest, ATextureThatFailedToLoadIsTriedAgainWhenItsWordsComeBack) {
+  const GuestTexture failing{.width = 64};
+  cache_->loads_fail = true;
+  Texture* texture = Use(failing);
+  ASSERT_TRUE(texture);
+  EXPECT_TRUE(texture->outdated().base);
+  cache_->loads_fail = false;
+  EXPECT_NE(Use({.width = 32}), texture);
+  EXPECT_EQ(Use(failing), texture);
+  EXPECT_FALSE(texture->outdated().base);
   EXPECT_EQ(cache_->loads, 3);
 }
 
