@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// Whether the process shows a main window: one that is neither a dialog nor a tool window.
+// Whether the process shows a main window: a top-level window that is neither owned by another
+// window nor a tool window.
 bool HasVisibleWindow(uint32_t process_id);
 
 // Raises and activates the window even when another program has the foreground. Returns whether it

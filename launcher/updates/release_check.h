@@ -22,7 +22,7 @@ struct Release {
   std::string asset_name;  // The archive chosen for this system.
   std::string asset_url;
   uint64_t asset_size = 0;
-  std::string sha256;      // 64 lower-case hexadecimal digits from the listing, or empty.
+  std::string sha256;      // The listed digest after its "sha256:", lower-cased, or empty.
   std::string sha256_url;  // The asset named asset_name + ".sha256", or empty.
   bool prerelease = false;
 };

@@ -56,10 +56,10 @@ class XSession {
   bool IsMainWindow(xcb_window_t window) {
     const auto attributes = Owned(
         xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr));
-    // Menus and tooltips bypass the manager, and are no program's main window.
+    // Menus and tooltips bypass the manager, and are no program's main window. A dialog of no
+    // other window, such as a message box shown before the main window, counts.
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
            !attributes->override_redirect && !HasOwner(window) &&
-           !Holds(window, "_NET_WM_WINDOW_TYPE", Atom("_NET_WM_WINDOW_TYPE_DIALOG")) &&
            !Holds(window, "_NET_WM_WINDOW_TYPE", Atom("_NET_WM_WINDOW_TYPE_UTILITY"));
   }
 

@@ -40,6 +40,10 @@ bool IsLowerHexDigest(std::string_view text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+bool IsZipName(std::string_view name) {
+  return name.size() >= 4 && common::EqualsIgnoringCase(name.substr(name.size() - 4), ".zip");
+}
+
 // Disc image ------------------------------------------------------------------------------------
 
 void RunDisc(std::span<const uint8_t> input) {
@@ -286,8 +290,13 @@ std::vector<Bytes> OptionsSeeds() {
 
 void RunReleaseListing(std::span<const uint8_t> input) {
   const launcher::UpdateCheck check = launcher::ReadReleases(common::AsText(input));
+  Expect(check.ok == check.error.empty(), "a listing is read, or says why not");
+  Expect(check.ok || check.releases.empty(), "a listing that is not read holds no release");
   for (size_t i = 0; i < check.releases.size(); ++i) {
     const launcher::Release& release = check.releases[i];
+    Expect(release.version.valid, "a release's version has at least two numbers");
+    Expect(release.asset_name.empty() || IsZipName(release.asset_name),
+           "a release's archive is a zip archive");
     // A listed digest is only lower-cased: one that is no SHA-256 must fail the download, not
     // make way for the checksum file.
     Expect(std::ranges::none_of(release.sha256, [](char c) { return c >= 'A' && c <= 'Z'; }),
@@ -297,9 +306,13 @@ void RunReleaseListing(std::span<const uint8_t> input) {
     Expect(i == 0 || !launcher::VersionNewer(check.releases[i - 1].version, release.version),
            "releases come newest first");
     (void)launcher::ReadReleaseNotes(release.body);
-    (void)launcher::FindRelease(check, release.version);
+    Expect(launcher::FindRelease(check, release.version) != nullptr,
+           "a listed release is found by its version");
   }
-  (void)launcher::NewestRelease(check, launcher::ParseVersion("1.0.0"), /*beta=*/true);
+  const launcher::Version current = launcher::ParseVersion("1.0.0");
+  const launcher::Release* offered = launcher::NewestRelease(check, current, /*beta=*/true);
+  Expect(!offered || launcher::VersionNewer(current, offered->version),
+         "the release offered is newer than the running one");
 }
 
 std::vector<Bytes> ReleaseListingSeeds() {

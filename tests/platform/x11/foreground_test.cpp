@@ -104,22 +104,26 @@ TEST_F(ForegroundTest, FindsAProgramsShownWindowWithoutAWindowManager) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-TEST_F(ForegroundTest, HiddenOwnedMenuDialogAndToolWindowsDoNotCount) {
-  const WindowTraits kNotMain[] = {
-      {.mapped = false},
-      {.override_redirect = true},
-      {.owned = true},
-      {.type = "_NET_WM_WINDOW_TYPE_DIALOG"},
-      {.type = "_NET_WM_WINDOW_TYPE_UTILITY"},
+TEST_F(ForegroundTest, OnlyAShownUnownedWindowThatIsNoToolWindowCounts) {
+  const struct {
+    WindowTraits traits;
+    bool counts;
+  } kCases[] = {
+      {{.type = "_NET_WM_WINDOW_TYPE_NORMAL"}, true},
+      {{.type = "_NET_WM_WINDOW_TYPE_DIALOG"}, true},  // A message box of its own.
+      {{.mapped = false}, false},
+      {{.override_redirect = true}, false},  // A menu or a tooltip.
+      {{.owned = true}, false},
+      {{.owned = true, .type = "_NET_WM_WINDOW_TYPE_DIALOG"}, false},
+      {{.type = "_NET_WM_WINDOW_TYPE_UTILITY"}, false},
   };
-  for (const WindowTraits& traits : kNotMain) {
+  for (const auto& [traits, counts] : kCases) {
     const xcb_window_t window = Open(kGame, traits);
-    EXPECT_FALSE(platform::HasVisibleWindow(kGame)) << traits.type;
+    EXPECT_EQ(platform::HasVisibleWindow(kGame), counts)
+        << traits.type << (traits.owned ? ", owned" : "") << (traits.mapped ? "" : ", hidden")
+        << (traits.override_redirect ? ", override-redirect" : "");
     Close(window);
   }
-  const xcb_window_t normal = Open(kGame, {.type = "_NET_WM_WINDOW_TYPE_NORMAL"});
-  EXPECT_TRUE(platform::HasVisibleWindow(kGame));
-  Close(normal);
 }
 
 TEST_F(ForegroundTest, AWindowTakesTheFrontItselfWithoutAWindowManager) {
@@ -128,6 +132,8 @@ TEST_F(ForegroundTest, AWindowTakesTheFrontItselfWithoutAWindowManager) {
   EXPECT_TRUE(platform::BringToFront(native));
   EXPECT_EQ(Focus(), window);
   Close(window);
+  // The server's errors about a window that has gone end nothing.
+  EXPECT_FALSE(platform::BringToFront(native));
 }
 
 }  // namespace
