@@ -10,7 +10,7 @@
 namespace qor {
 namespace {
 
-// A program that runs unattended registers this flag and sets it: then no box appears.
+// Ours (base/flags.cpp), for unattended runs: while it is set, no box appears.
 constexpr char kUnattendedAnswerFlag[] = "message_box_answer";
 
 }  // namespace
