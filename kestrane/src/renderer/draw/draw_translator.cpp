@@ -224,7 +224,10 @@ bool DrawTranslator::SameInputs(const DrawInputs& a, const DrawInputs& b) {
   return std::memcmp(&a, &b, sizeof a) == 0 || a == b;
 }
 
-// Vertex buffers are geometry: a draw of other vertices takes the full path.
+// Vertex buffers are geometry: a draw of other vertices takes the full path. The slots compared
+// are those whose memory the full path requested. A mini fetch before any full fetch reads no
+// memory of a slot, only the byte order of fetch constant 0; that word, as every word the shaders
+// read, is uploaded again at each steady draw (UploadFetchConstants).
 bool DrawTranslator::SameVertexFetches() const {
   const SteadyRecord& steady = *steady_;
   for (uint32_t i = 0; i < steady.vertex_fetch_count; ++i) {

@@ -196,6 +196,30 @@ TEST(AnalysisTest, ListsEveryFetchConstantThatATranslationReads) {
   }
 }
 
+// A read path that the analysis does not know of fails the translation, with one fatal error for
+// each constant that it reads, however many of the constant's words that is.
+TEST(AnalysisTest, ATranslationThatReadsAnUnlistedFetchConstantFailsOnce) {
+  const struct {
+    ShaderKind kind;
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {kVertex, "vfetch_full r1, r0.x, vf62, Stride=4; vfetch_mini r2.xy, Offset=2; mov oPos, r1",
+       "Fetch constant 11 is read, but the analysis does not list it"},
+      {kPixel, "tfetch2D r0, r0.xy, tf7; getWeights2D r1, r0.xy, tf7; mul oC0, r0, r1",
+       "Fetch constant 7 is read, but the analysis does not list it"},
+  };
+  for (const auto& [kind, source, error] : cases) {
+    const auto shader = Analyze(kind, source);
+    const_cast<UcodeAnalysis&>(shader->analysis()).constants.fetch_constant_mask = 0;
+    const auto& translation = Translate(*shader);
+    EXPECT_FALSE(translation.is_valid()) << source;
+    std::vector<std::string> errors;
+    for (const TranslationError& entry : translation.errors()) errors.push_back(entry.message);
+    EXPECT_EQ(errors, std::vector<std::string>{error}) << source;
+  }
+}
+
 TEST(AnalysisTest, ThePixelInterpolatorMaskLeavesOutGeneratedParameters) {
   constexpr uint32_t kParamGen = 1 << 18;
   uint32_t param_gen = 0;

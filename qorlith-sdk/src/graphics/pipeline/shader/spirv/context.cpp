@@ -63,11 +63,13 @@ Value Context::LoadSystemWord(SystemConstant member, uint32_t word) const {
 }
 
 // The renderer uploads only the fetch constants that the analysis lists: any other would hold
-// stale words.
+// stale words. Each is reported once, however many of its words are read; one out of range has
+// no bit, and is reported at every read.
 Value Context::LoadFetchConstantWord(uint32_t word) const {
   const uint32_t constant = word / xenos::kTextureFetchConstantWords;
-  if (constant >= xenos::kTextureFetchConstantCount ||
-      !(analysis.constants.fetch_constant_mask >> constant & 1)) {
+  const uint32_t bit = constant < xenos::kTextureFetchConstantCount ? 1u << constant : 0;
+  if (!(analysis.constants.fetch_constant_mask & bit) && !(unlisted_fetch_constants & bit)) {
+    unlisted_fetch_constants |= bit;
     report_error(
         fmt::format("Fetch constant {} is read, but the analysis does not list it", constant),
         true);

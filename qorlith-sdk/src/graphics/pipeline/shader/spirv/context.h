@@ -163,6 +163,8 @@ struct Context : TranslationInputs {
   std::vector<spv::Id> entry_point_interface;
   ResourceVariables resources;
   Value main_system_flags;  // XeSystemConstants::flags, loaded once.
+  // Fetch constants read that the analysis does not list, reported already.
+  mutable uint32_t unlisted_fetch_constants = 0;
   GuestState guest;
   ExportTargets exports;
   MemoryExportState memexport;
