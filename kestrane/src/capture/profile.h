@@ -14,7 +14,10 @@ namespace kestrane {
 
 // One 2D draw of a frame, as the overlay's motion pass shows it to Profile::fixup.
 struct OverlayDrawView {
-  uint64_t key = 0;  // The hash of the draw's vertex shader.
+  // The hash of the draw's vertex shader: the tag that the renderer records the draw with. Draws
+  // are matched across frames by another key, a hash of both programs, the vertex count, the
+  // stride and the primitive type.
+  uint64_t key = 0;
   uint32_t vertex_count = 0;
   const float* current = nullptr;  // (x, y) pairs in output pixels.
   float* previous = nullptr;       // The same vertices a frame earlier.

@@ -98,11 +98,19 @@ class Context {
   virtual void Dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z = 1) = 0;
   // A draw that repeats another with other bindings costs only their bind and the draw. Tag the
   // draw just made, if it was made from offset 0; Redraw then draws `count` again with `set`, of
-  // the same layout, and all else as it was. It returns false, having done nothing, unless the last
-  // draw is the one of that tag and since then nothing has been set or dispatched, no pass ended
-  // and nothing was submitted. A clear or a query inside the pass leaves what the draw set.
+  // the same layout, and all else as it was. It does nothing unless the last draw is the one of
+  // that tag and since then nothing has been set or dispatched, no pass ended and nothing was
+  // submitted. A clear or a query inside the pass leaves what the draw set.
+  enum class RedrawResult : uint8_t {
+    kDrawn,
+    // Nothing was done: make the draw in full.
+    kNotRepeated,
+    // The draw cannot be made with `set` (a slot it uses is empty, a texture is one of its
+    // targets), as a draw in full could not: reported once, and its work left out.
+    kLeftOut,
+  };
   virtual void TagLastDraw(uint64_t tag) = 0;
-  virtual bool Redraw(uint64_t tag, BindingSet* set, uint32_t count) = 0;
+  [[nodiscard]] virtual RedrawResult Redraw(uint64_t tag, BindingSet* set, uint32_t count) = 0;
 
   // Clear the whole of a target view, bound or not, and leave what is set as it is.
   virtual void ClearColor(TextureView* target, const Color& color) = 0;
@@ -140,12 +148,17 @@ class Context {
   struct Staged {
     uint8_t* bytes = nullptr;
     uint64_t size = 0;
-    uint64_t handle = 0;  // Means something only to the context that gave it.
+    // These mean something only to the context that gave them.
+    uint64_t handle = 0;
     uint64_t offset = 0;
+    uint64_t submission = 0;
   };
   static constexpr uint64_t kMostStagedBytes = uint64_t{4} << 20;
   virtual Staged Stage(uint64_t size) = 0;
-  // As UpdateBuffer, with the `size` bytes at `from` in `staged`.
+  // Whether the staged bytes are still good: nothing has been submitted since Stage gave them.
+  virtual bool StillStaged(const Staged& staged) const = 0;
+  // As UpdateBuffer, with the `size` bytes at `from` in `staged`. Bytes that are no longer staged
+  // are reported and not copied.
   virtual void CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
                           uint64_t size, WriteOrder order = WriteOrder::kAfterEarlierWrites) = 0;
   virtual void UpdateTexture(Texture& texture, const TextureRegion& region, const void* data,

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 
 #include "kestrane/src/device/options.h"
 #include "qorlith-sdk/src/base/log.h"
@@ -25,24 +24,10 @@ std::string ShadersText(const PipelineCache::Pipeline& pipeline) {
                      HashOf(pipeline, kPixelStage));
 }
 
-// A texture fetch slot holds three vertex fetch constants.
-constexpr uint32_t kVertexFetchesInSlot = 3;
-static_assert(sizeof(qor::graphics::xenos::TextureFetchConstant) ==
-              kVertexFetchesInSlot * sizeof(qor::graphics::xenos::VertexFetchConstant));
-
 uint32_t FetchSlotMask(const PipelineCache::Pipeline& pipeline) {
   uint32_t mask = 0;
   for (const PipelineCache::Stage& stage : pipeline.stages) {
-    if (!stage.shader) continue;
-    const auto& analysis = stage.shader->analysis();
-    for (const auto& binding : analysis.texture_bindings) mask |= 1u << binding.fetch_constant;
-    const auto& bitmap = analysis.constants.vertex_fetch_bitmap;
-    for (uint32_t word = 0; word < bitmap.size(); ++word) {
-      for (uint32_t bits = bitmap[word]; bits != 0; bits &= bits - 1) {
-        const uint32_t vertex_fetch = word * 32 + std::countr_zero(bits);
-        mask |= 1u << (vertex_fetch / kVertexFetchesInSlot);
-      }
-    }
+    if (stage.shader) mask |= stage.shader->analysis().constants.fetch_constant_mask;
   }
   return mask;
 }

@@ -87,7 +87,7 @@ class Parser {
 
   std::optional<size_t> Pipeline(size_t at, PipelineList& list) const {
     auto pipeline = file_.Little<StoredPipeline>(at);
-    if (!pipeline) return std::nullopt;
+    if (!pipeline.has_value()) return std::nullopt;
     pipeline->key.vertex_shader = pipeline->key.pixel_shader = nullptr;
     if (IsInRange(*pipeline)) list.pipelines.push_back(*pipeline);
     return sizeof(StoredPipeline);
@@ -97,17 +97,17 @@ class Parser {
   std::optional<ShaderPatch> Patch(size_t& offset) const {
     ShaderPatch patch;
     const auto head = file_.LittleU16(offset);
-    if (!head) return std::nullopt;
+    if (!head.has_value()) return std::nullopt;
     if (version_ == kFirstVersion) {
       const auto mask = file_.LittleU16(offset + 2);
       // No shader is that long, and the current version could not write it back: damage.
-      if (!mask || *head > kInstructionBits) return std::nullopt;
+      if (!mask.has_value() || *head > kInstructionBits) return std::nullopt;
       patch.instruction = *head;
       patch.mask = *mask;
       offset += 4;
     } else {
       const auto mask = file_.LittleU32(offset + 2);
-      if (!mask) return std::nullopt;
+      if (!mask.has_value()) return std::nullopt;
       patch.kind = *head & kAluPatchBit ? PatchKind::kAlu : PatchKind::kVertexFetch;
       patch.instruction = *head & kInstructionBits;
       patch.mask = *mask;
@@ -115,7 +115,7 @@ class Parser {
     }
     for (uint32_t i = ValueCount(patch.kind, patch.mask); i > 0; --i) {
       const auto value = file_.LittleU32(offset);
-      if (!value) return std::nullopt;
+      if (!value.has_value()) return std::nullopt;
       patch.values.push_back(*value);
       offset += 4;
     }
@@ -256,7 +256,7 @@ bool PipelineList::Read(PipelineList& list, const platform::Path& file, std::str
         error = "damaged";
         return false;
     }
-    if (!length) break;
+    if (!length.has_value()) break;
     offset = body + *length;
   }
   return true;

@@ -135,6 +135,8 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   void RecordOutcome(const PageCheck& check);
   void UploadFromCopy(PageRun pages);
   void UploadStaged(std::span<const PageCheck> checks);
+  // Whether the checks' staged copies may still be copied on; reported once when not.
+  bool StillStaged(std::span<const PageCheck> checks);
   void UploadHashed(PageRun pages);
 
   // Copies `data` if the write has to wait in the queue.
@@ -166,6 +168,7 @@ class GuestMemory final : public qor::graphics::SharedMemory {
   bool compare_with_copy_ = false;
   std::vector<PageCheck> checks_;
   std::vector<gpu::Context::Staged> staging_pieces_;  // Of this upload's checks.
+  bool staging_lost_reported_ = false;
   std::unique_ptr<MemoryCheckPool> check_pool_;
 
   // Belong to the thread that runs the queue. An epoch is the time between two barriers.

@@ -9,6 +9,7 @@
 #include "kestrane/src/device/record_queue.h"
 #include "kestrane/src/resources/guest_memory.h"
 #include "kestrane/src/resources/memory_check_pool.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/memory/guest_memory.h"
 
 namespace kestrane {
@@ -201,12 +202,13 @@ void GuestMemory::UploadFromCopy(PageRun pages) {
 // Consecutive pages, copied and hashed by their checks: one write, made of a copy from each piece
 // that they lie in.
 void GuestMemory::UploadStaged(std::span<const PageCheck> checks) {
+  const PageRun run{checks.front().page, static_cast<uint32_t>(checks.size())};
+  if (!StillStaged(checks)) return UploadHashed(run);
   for (const PageCheck& check : checks) {
     contents_[check.page].hash = check.hash;
     contents_[check.page].in_copy = false;
   }
   in_read_state_ = false;
-  const PageRun run{checks.front().page, static_cast<uint32_t>(checks.size())};
   gpu::WriteOrder order = OrderOfWrite(run.Address(), run.Bytes());
   for (auto first = checks.begin(); first != checks.end();) {
     const auto end = std::ranges::find_if(
@@ -217,6 +219,24 @@ void GuestMemory::UploadStaged(std::span<const PageCheck> checks) {
                                 pages.Bytes(), std::exchange(order, gpu::WriteOrder::kDisjoint));
     first = end;
   }
+}
+
+// The pieces were staged for a copy made at once, with nothing submitted before it: a queue that
+// has begun to record, or a submission on the way, would copy bytes that the context has given
+// back to later work.
+bool GuestMemory::StillStaged(std::span<const PageCheck> checks) {
+  const auto pieces =
+      std::span(staging_pieces_)
+          .subspan(checks.front().piece, checks.back().piece - checks.front().piece + 1);
+  const bool staged = !queue_.Recording() && std::ranges::all_of(pieces, [&](const auto& piece) {
+    return queue_.context().StillStaged(piece);
+  });
+  if (!staged && !std::exchange(staging_lost_reported_, true)) {
+    QOR_LOG_ERROR(
+        "[kestrane] guest memory: pages staged for upload were given back before their copy; "
+        "they are uploaded from guest memory instead");
+  }
+  return staged;
 }
 
 // The guest may be writing meanwhile, so the hash and the upload are both taken from one snapshot.

@@ -15,6 +15,7 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Optional;
+using Redrawn = Context::RedrawResult;
 
 constexpr TargetFormats kFloatTarget = {.colors = {Format::kR32Float}};
 constexpr char kValueBlock[] = "layout(binding = 0) uniform Values { float value; };";
@@ -236,25 +237,27 @@ TEST_P(DrawTest, ARedrawRepeatsTheTaggedDrawWithAnotherSetUntilAnythingElseHappe
   DrawPixel(0);
   context().TagLastDraw(kTag);
   context().Write(*constants, 2.0f);
-  EXPECT_FALSE(context().Redraw(kTag + 1, second.get(), 3));
+  EXPECT_EQ(context().Redraw(kTag + 1, second.get(), 3), Redrawn::kNotRepeated);
   ASSERT_NE(twenty->state(), ResourceState::kRead);
-  EXPECT_TRUE(context().Redraw(kTag, second.get(), 3));
+  EXPECT_EQ(context().Redraw(kTag, second.get(), 3), Redrawn::kDrawn);
   EXPECT_EQ(twenty->state(), ResourceState::kRead);
-  EXPECT_TRUE(context().Redraw(kTag, second.get(), 3));
+  EXPECT_EQ(context().Redraw(kTag, second.get(), 3), Redrawn::kDrawn);
 
   context().SetScissor({1, 0, 1, 1});
-  EXPECT_FALSE(context().Redraw(kTag, first.get(), 3));
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated);
   context().Draw(3);  // With the second set still.
-  EXPECT_FALSE(context().Redraw(kTag, first.get(), 3)) << "another draw came last";
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated)
+      << "another draw came last";
   context().TagLastDraw(kTag);
   context().Flush();
-  EXPECT_FALSE(context().Redraw(kTag, first.get(), 3)) << "a submission came between";
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kNotRepeated)
+      << "a submission came between";
 
   context().SetScissor({2, 0, 1, 1});
   context().Draw(3);
   context().TagLastDraw(kTag);
   context().Write(*constants, 3.0f);
-  EXPECT_TRUE(context().Redraw(kTag, first.get(), 3));
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kDrawn);
   EXPECT_THAT(Read<float>(*target), ElementsAre(22, 22, 13));
 
   // A clear inside the pass sets nothing that the draw set.
@@ -262,8 +265,26 @@ TEST_P(DrawTest, ARedrawRepeatsTheTaggedDrawWithAnotherSetUntilAnythingElseHappe
   context().TagLastDraw(kTag);
   context().ClearColor(target->TargetView(), {});
   context().Write(*constants, 4.0f);
-  EXPECT_TRUE(context().Redraw(kTag, first.get(), 3));
+  EXPECT_EQ(context().Redraw(kTag, first.get(), 3), Redrawn::kDrawn);
   EXPECT_THAT(Read<float>(*target), ElementsAre(0, 0, 14));
+}
+
+// A set that the draw cannot be made with is reported as it would be for a draw in full, and the
+// redraw says that it left the work out, not that it did nothing: else the caller would try again.
+TEST_P(DrawTest, ARedrawThatCannotWorkIsLeftOutAndSaysSo) {
+  const Ref<Texture> target = BindFloatTarget(1);
+  const Ref<Texture> image = MakeTexture<float>(Format::kR32Float, 1, {10.0f});
+  const Ref<BindingSet> full = Use(FullScreen("color = texture(image, vec2(0));", kFloatTarget,
+                                              "layout(binding = 0) uniform sampler2D image;"));
+  full->Set("image", image->SampledView());
+  const Ref<BindingSet> empty = full->layout().CreateSet();
+  constexpr uint64_t kTag = 5;
+  context().Draw(3);
+  context().TagLastDraw(kTag);
+  EXPECT_EQ(context().Redraw(kTag, empty.get(), 3), Redrawn::kLeftOut);
+  EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("a slot that it uses is empty")));
+  EXPECT_EQ(context().Redraw(kTag, full.get(), 3), Redrawn::kNotRepeated);
+  EXPECT_THAT(Read<float>(*target), ElementsAre(10));
 }
 
 // Whatever comes after the tagged draw may have changed what it used, so a redraw refuses.
@@ -308,7 +329,8 @@ TEST_P(DrawTest, ARedrawRefusesAfterAnythingThatSetsDrawsOrEndsThePass) {
     context().Draw(3);
     context().TagLastDraw(kTag);
     call();
-    EXPECT_EQ(context().Redraw(kTag, set.get(), 3), name == std::string_view("nothing"));
+    EXPECT_EQ(context().Redraw(kTag, set.get(), 3),
+              name == std::string_view("nothing") ? Redrawn::kDrawn : Redrawn::kNotRepeated);
   }
 }
 

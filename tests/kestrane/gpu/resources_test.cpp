@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -10,6 +12,7 @@
 namespace kestrane::gpu {
 namespace {
 
+using testing::Each;
 using testing::ElementsAre;
 using testing::FloatNear;
 using testing::HasSubstr;
@@ -163,6 +166,39 @@ TEST_F(ResourcesTest, TheDynamicHeapIsReusedByLaterFramesAndAFullOneIsReported) 
   EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("'big'")));
   // What a full heap gives is no place to come back to.
   EXPECT_EQ(context().LastMapping(*buffer), std::nullopt);
+}
+
+// Whatever submits gives the staged memory back, and later work may reuse it: a copy of bytes
+// staged before is reported and left out.
+TEST_F(ResourcesTest, StagedBytesAreCopiedOnlyUntilTheNextSubmission) {
+  const Ref<Buffer> buffer = render_device().CreateBuffer({.size = 4});
+  const struct {
+    const char* name;
+    std::function<void()> submit;
+  } submissions[] = {
+      {"a flush", [&] { context().Flush(); }},
+      {"the frame's end", [&] { context().FinishFrame(); }},
+      {"a wait", [&] { context().WaitIdle(); }},
+      {"a read-back", [&] { context().ReadBuffer({buffer.get()}); }},
+  };
+  const auto stage = [&](uint8_t value) {
+    const Context::Staged staged = context().Stage(4);
+    std::memset(staged.bytes, value, 4);
+    return staged;
+  };
+  uint8_t value = 0;
+  for (const auto& [name, submit] : submissions) {
+    SCOPED_TRACE(name);
+    const Context::Staged current = stage(++value);
+    EXPECT_TRUE(context().StillStaged(current));
+    context().CopyStaged(current, 0, *buffer, 0, 4);
+    const Context::Staged stale = stage(0xEE);
+    submit();
+    EXPECT_FALSE(context().StillStaged(stale));
+    context().CopyStaged(stale, 0, *buffer, 0, 4);
+    EXPECT_THAT(TakeReports(), ElementsAre(HasSubstr("staged before a submission")));
+    EXPECT_THAT(context().ReadBuffer({buffer.get()}), Each(value));
+  }
 }
 
 TEST_F(ResourcesTest, MemoryGoesBackOnlyWhenTheGpuHasFinishedWithIt) {

@@ -64,8 +64,9 @@ TEST_F(GuestMemoryTest, RequestedRangesReadBackAndOnlyChangedPagesAreUploadedAga
 }
 
 // More pages than one piece of staging memory holds, copied and hashed by the check threads, are
-// one upload. Written again, each with the same bytes but two on either side of a piece's end,
-// those two alone are uploaded, as one write. At once and recorded alike.
+// one upload, copied on from where they were staged. Written again, each with the same bytes but
+// two on either side of a piece's end, those two alone are uploaded, as one write. At once and
+// recorded alike.
 TEST_F(GuestMemoryTest, ARunAcrossStagingPiecesIsOneWrite) {
   constexpr uint32_t kPages = 1280, kFirst = 0x2000000;
   constexpr uint32_t kPiecePages = gpu::Context::kMostStagedBytes / kPage;
@@ -93,6 +94,7 @@ TEST_F(GuestMemoryTest, ARunAcrossStagingPiecesIsOneWrite) {
     EXPECT_EQ(statistics.bytes_uploaded, 2 * kPage) << threaded;
     EXPECT_EQ(statistics.bytes_unchanged, (kPages - 2) * kPage) << threaded;
   }
+  EXPECT_FALSE(log_.Contains("given back"));
 }
 
 TEST_F(GuestMemoryTest, APageRewrittenEveryFrameIsUnwatchedUntilItSettles) {

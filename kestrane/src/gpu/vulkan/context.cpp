@@ -174,8 +174,8 @@ void VulkanContext::DrawIndexed(uint32_t index_count, uint32_t first_index, int3
   if (first_index == 0 && base_vertex == 0) redraw_ = Redrawable{.indexed = true};
 }
 
-bool VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
-  if (!redraw_ || redraw_->tag != tag) return false;
+Context::RedrawResult VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
+  if (!redraw_ || redraw_->tag != tag) return RedrawResult::kNotRepeated;
   const Redrawable redraw = *redraw_;
   Hold(set_, set);
   // Only the set has changed: the targets' formats, the viewport and the bound buffers are as the
@@ -187,7 +187,7 @@ bool VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
   if (!prepared) {
     if (!Accept(buffers ? PrepareDraw(redraw.indexed) : PrepareResources())) {
       redraw_.reset();
-      return true;
+      return RedrawResult::kLeftOut;
     }
     // A barrier for a newly bound texture ends the pass; what is bound outlives it.
     BeginPass();
@@ -195,7 +195,7 @@ bool VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
   }
   if (!BindResources(pipeline_->bind_point(), pipeline_->layout())) {
     redraw_.reset();
-    return true;
+    return RedrawResult::kLeftOut;
   }
   if (redraw.indexed) {
     vk_.vkCmdDrawIndexed(commands(), count, 1, 0, 0, 0);
@@ -203,7 +203,7 @@ bool VulkanContext::Redraw(uint64_t tag, BindingSet* set, uint32_t count) {
     vk_.vkCmdDraw(commands(), count, 1, 0, 0);
   }
   redraw_ = redraw;
-  return true;
+  return RedrawResult::kDrawn;
 }
 
 void VulkanContext::Dispatch(uint32_t groups_x, uint32_t groups_y, uint32_t groups_z) {
@@ -499,6 +499,7 @@ void VulkanContext::Submit(VkSemaphore signal) {
   EndPass();
   staging_.Close();
   readable_staging_.Close();
+  ++submissions_;
   stream_.Submit(signal);
   bound_ = {};
 }

@@ -47,7 +47,7 @@ class VulkanContext final : public Context {
   void TagLastDraw(uint64_t tag) override {
     if (redraw_) redraw_->tag = tag;
   }
-  bool Redraw(uint64_t tag, BindingSet* set, uint32_t count) override;
+  RedrawResult Redraw(uint64_t tag, BindingSet* set, uint32_t count) override;
 
   void ClearColor(TextureView* target, const Color& color) override;
   void ClearDepthStencil(TextureView* target, std::optional<float> depth,
@@ -59,6 +59,9 @@ class VulkanContext final : public Context {
   void UpdateBuffer(Buffer& buffer, uint64_t offset, const void* data, uint64_t size,
                     WriteOrder order) override;
   Staged Stage(uint64_t size) override;
+  bool StillStaged(const Staged& staged) const override {
+    return staged.bytes && staged.submission == submissions_;
+  }
   void CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
                   uint64_t size, WriteOrder order) override;
   void UpdateTexture(Texture& texture, const TextureRegion& region, const void* data,
@@ -183,6 +186,7 @@ class VulkanContext final : public Context {
   DynamicHeap heap_;
   std::vector<uint8_t> overflow_;  // What Map gives when the heap is full.
   uint64_t frame_ = 1;             // From 1: a buffer's mapped_frame of 0 is in no frame.
+  uint64_t submissions_ = 0;       // Each ends what was staged before it.
 
   Targets targets_;
   uint64_t target_changes_ = 0;

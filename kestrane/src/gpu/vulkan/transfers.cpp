@@ -218,11 +218,15 @@ Context::Staged VulkanContext::Stage(uint64_t size) {
   return {.bytes = span->bytes,
           .size = size,
           .handle = reinterpret_cast<uint64_t>(span->buffer),
-          .offset = span->offset};
+          .offset = span->offset,
+          .submission = submissions_};
 }
 
 void VulkanContext::CopyStaged(const Staged& staged, uint64_t from, Buffer& buffer, uint64_t offset,
                                uint64_t size, WriteOrder order) {
+  if (!StillStaged(staged)) {
+    return core_->Error("the bytes were staged before a submission", "CopyStaged");
+  }
   if (from > staged.size || size > staged.size - from) {
     return core_->Error("the staged bytes end before the copy", "CopyStaged");
   }

@@ -21,8 +21,11 @@ __attribute__((noinline)) void Draw(gpu::Context& context, const HostDraw& draw)
   if (draw.tag != 0) context.TagLastDraw(draw.tag);
 }
 
+// A redraw that is left out is not made in full: that would meet the same obstacle again.
 void DrawOrRedraw(gpu::Context& context, const HostDraw& draw, bool again) {
-  if (!again || !context.Redraw(draw.tag, draw.bindings, draw.count)) Draw(context, draw);
+  using Result = gpu::Context::RedrawResult;
+  if (again && context.Redraw(draw.tag, draw.bindings, draw.count) != Result::kNotRepeated) return;
+  Draw(context, draw);
 }
 
 // Only a recorded draw needs a copy; out of line, so that a draw made at once copies nothing.

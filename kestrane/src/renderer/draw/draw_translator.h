@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "kestrane/src/capture/profile.h"
 #include "kestrane/src/pipelines/draw_state.h"
@@ -333,9 +334,14 @@ class DrawTranslator {
   FetchConstantUploads fetch_uploads_{parts_.device, *parts_.fetch_constants};
 
   // What the last draw that the full path recorded found, while it holds for the draws after it.
-  // It is made in place and never moved: `draw` refers to `offered` and `inputs`.
+  // It is made in place and can be neither copied nor moved: `draw` refers to `offered` and
+  // `inputs`, which a copy would leave it referring to in the original.
   struct SteadyRecord {
     static constexpr size_t kMostVertexFetches = 16;
+
+    SteadyRecord() = default;
+    SteadyRecord(const SteadyRecord&) = delete;
+    SteadyRecord& operator=(const SteadyRecord&) = delete;
 
     const Program* vertex_program = nullptr;
     const Program* pixel_program = nullptr;
@@ -372,6 +378,10 @@ class DrawTranslator {
     std::array<qor::graphics::MemoryRange, kMostVertexFetches> vertex_ranges{};
     uint32_t vertex_range_count = 0;
   };
+  static_assert(!std::is_copy_constructible_v<SteadyRecord> &&
+                !std::is_move_constructible_v<SteadyRecord> &&
+                !std::is_copy_assignable_v<SteadyRecord> &&
+                !std::is_move_assignable_v<SteadyRecord>);
   // The command of the record's draw: the steady steps read none.
   const renderer::Command no_command_{};
   std::optional<SteadyRecord> steady_;

@@ -141,6 +141,8 @@ class Analyzer {
       last_full_fetch_ = words;
       GatherSourceOperandInformation(fetch.operands);
     }
+    // A mini fetch reads the fetch constant of the full fetch before it, or of slot 0.
+    GatherFetchConstant(fetch.operands[1].index / kVertexFetchSlotsPerConstant);
     if (!UsedResultComponents(fetch.result)) return;
 
     auto& bindings = result_.vertex_bindings;
@@ -163,6 +165,7 @@ class Analyzer {
 
     auto& bindings = result_.texture_bindings;
     const uint32_t constant = fetch.operands[1].index;
+    GatherFetchConstant(constant);
     const auto earlier =
         std::ranges::find(bindings, constant, &TextureFetchBinding::fetch_constant);
     const uint32_t index =
@@ -232,6 +235,12 @@ class Analyzer {
         SetBit(constants.float_bitmap, operand.index);
         constants.float_dynamic_addressing |= operand.addressing != AddressingMode::Absolute;
       }
+    }
+  }
+
+  void GatherFetchConstant(uint32_t constant) {
+    if (constant < xenos::kTextureFetchConstantCount) {
+      result_.constants.fetch_constant_mask |= 1u << constant;
     }
   }
 

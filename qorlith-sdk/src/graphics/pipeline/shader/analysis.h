@@ -22,6 +22,9 @@ struct ConstantUsage {
   uint32_t loop_bitmap = 0;
   std::array<uint32_t, xenos::kBoolConstantCount / 32> bool_bitmap{};
   std::array<uint32_t, xenos::kVertexFetchConstantCount / 32> vertex_fetch_bitmap{};
+  // Bit n: a translation reads words of fetch constant n, for a texture fetch or for a vertex fetch
+  // of one of its three slots. The translator reads no others, and the renderer uploads only these.
+  uint32_t fetch_constant_mask = 0;
   uint32_t float_count = 0;
   // The same constants as runs of consecutive numbers, in ascending order: a draw copies each run
   // with one call instead of walking the bitmap.

@@ -160,6 +160,36 @@ TEST(AnalysisTest, FindsWhatAShaderReadsAndWrites) {
   EXPECT_EQ(texture_bindings, (Words{0, 1, 1}));
 }
 
+// The renderer uploads only the fetch constants that the analysis lists, so a translation that
+// read another would read stale words: it fails instead.
+TEST(AnalysisTest, ListsEveryFetchConstantThatATranslationReads) {
+  const struct {
+    ShaderKind kind;
+    const char* source;
+    uint32_t constants;
+  } cases[] = {
+      // The listing counts vertex fetch slots down from 95: vf62 is slot 33, of fetch constant 11.
+      {kVertex, "vfetch_full r1, r0.x, vf62, Stride=4; vfetch_mini r2.xy, Offset=2; mov oPos, r1",
+       1u << 11},
+      // Before any full fetch, a mini fetch takes the byte order of slot 0.
+      {kVertex,
+       "vfetch_mini r2.xy, Offset=2, DataFormat=FMT_32_32_FLOAT; vfetch_full r1, r0.x, vf60; "
+       "mov oPos, r2",
+       1u | 1u << 11},
+      {kPixel,
+       "tfetch2D r0, r0.xy, tf7; setTexLOD r0.x; getWeights2D r1, r0.xy, tf9; "
+       "getGradients r2, r0.xy, tf12; mul oC0, r0, r1",
+       1u << 7 | 1u << 9 | 1u << 12},
+  };
+  for (const auto& [kind, source, constants] : cases) {
+    const auto shader = Analyze(kind, source);
+    EXPECT_EQ(shader->analysis().constants.fetch_constant_mask, constants) << source;
+    const auto& translation = Translate(*shader);
+    EXPECT_TRUE(translation.is_valid())
+        << source << ": " << (translation.errors().empty() ? "" : translation.errors()[0].message);
+  }
+}
+
 TEST(AnalysisTest, ThePixelInterpolatorMaskLeavesOutGeneratedParameters) {
   constexpr uint32_t kParamGen = 1 << 18;
   uint32_t param_gen = 0;

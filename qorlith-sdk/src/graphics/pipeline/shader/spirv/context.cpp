@@ -1,5 +1,7 @@
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv/context.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace qor::graphics::spirv {
@@ -60,7 +62,16 @@ Value Context::LoadSystemWord(SystemConstant member, uint32_t word) const {
   return resources.uniform_system_constants.At({member, word / 4, word % 4}).Load();
 }
 
+// The renderer uploads only the fetch constants that the analysis lists: any other would hold
+// stale words.
 Value Context::LoadFetchConstantWord(uint32_t word) const {
+  const uint32_t constant = word / xenos::kTextureFetchConstantWords;
+  if (constant >= xenos::kTextureFetchConstantCount ||
+      !(analysis.constants.fetch_constant_mask >> constant & 1)) {
+    report_error(
+        fmt::format("Fetch constant {} is read, but the analysis does not list it", constant),
+        true);
+  }
   return resources.uniform_fetch_constants.At({0, word / 4, word % 4}).Load();
 }
 
