@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <map>
 #include <string>
 
@@ -76,8 +75,8 @@ std::map<std::string, double> LeastCounts(const platform::Path& folder) {
       if (line.starts_with(kSide)) side = line.substr(kSide.size());
       if (!line.starts_with(kTotal) || side.empty()) continue;
       const double count = std::stod(line.substr(kTotal.size()));
-      const auto [it, added] = least.try_emplace(side, count);
-      it->second = std::min(it->second, count);
+      double& kept = least.try_emplace(side, count).first->second;
+      kept = std::min(kept, count);
     }
   }
   return least;
@@ -95,15 +94,15 @@ int main() {
   platform::SetEnvironment("GLIBC_TUNABLES", "glibc.malloc.arena_max=1");
   const test::TempFolder output;
   std::filesystem::create_directory(output / "frames");
-  const std::string log = platform::Utf8FromPath(output / "valgrind.log");
+  const platform::Path log = output / "valgrind.log";
   const int status = std::system(
-      fmt::format("valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --callgrind-out-file='{}' "
-                  "--log-file='{}' '{}'",
-                  platform::Utf8FromPath(output / "frames" / "callgrind.out"), log,
-                  platform::Utf8FromPath(platform::ExecutablePath()))
+      fmt::format("valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no "
+                  "--callgrind-out-file='{}' --log-file='{}' '{}'",
+                  platform::Utf8FromPath(output / "frames" / "callgrind.out"),
+                  platform::Utf8FromPath(log), platform::Utf8FromPath(platform::ExecutablePath()))
           .c_str());
-  if (status != 0) fmt::print(stderr, "{}", test::ReadFile(output / "valgrind.log"));
-  Require(status == 0, "counting the frames under callgrind");
+  if (status != 0 && std::filesystem::exists(log)) fmt::print(stderr, "{}", test::ReadFile(log));
+  Require(status == 0, "counting the frames under callgrind, which scripts/setup installs");
 
   const auto least = LeastCounts(output / "frames");
   const auto per_draw = [&](const char* side, size_t draws) {
@@ -112,10 +111,10 @@ int main() {
     return count->second / static_cast<double>(draws);
   };
   const double baseline = per_draw(kBaseline, draw::kDraws);
-  // 2.56 when the limit was set: 2,710 instructions a draw against 1,058.
+  // 2.50 now: 2,643 instructions a draw against 1,058.
   benchmarks::Report("draw_cpu_instructions", per_draw(kOurs, draw::kDraws), baseline, 2.9,
                      benchmarks::Unit::kCount);
-  // 2.55 when the limit was set.
+  // 2.49 now.
   benchmarks::Report("draw_cpu_20000_instructions",
                      per_draw(kOursLong, kLongFrameRepeats * draw::kDraws), baseline, 2.9,
                      benchmarks::Unit::kCount);
