@@ -269,7 +269,9 @@ bool DrawTranslator::DrawSteady(const DrawInputs& inputs, uint64_t uploads_befor
     return false;
   }
   // The shared blocks are as the record's draw uploaded them in this frame: StaysSteady lets no
-  // write of their registers through, and their other inputs are the record's.
+  // write of their registers through, and their other inputs are the record's. Only the texture
+  // constants may have been filled in again, for textures that are read another way.
+  if (system_constants_filled_) UploadSharedBlocks(draw);
   UploadDrawConstants(draw);
 
   HostDraw& host = steady.host;
