@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kestrane/src/renderer/draw/fetch_constant_uploads.h"
@@ -67,6 +68,25 @@ TEST_F(SteadyPathTest, NewConstantsAndTexturesReachTheSteadyDraws) {
       EXPECT_EQ(counts.drawn, 1u);
       EXPECT_EQ(counts.steady_path_draws, 1u);
     }
+    EXPECT_EQ(TakePicture(), picture);
+  }
+}
+
+// The texture constants among the system constants follow the texture: here a swizzle that swaps
+// red and green, and back.
+TEST_F(SteadyPathTest, ASteadyDrawReadsItsTextureAsItsFetchConstantSays) {
+  UsePixelShader(kTextureSource);
+  const d3d::Texture green = MakeTexture(1, {kGreen});
+  const d3d::Texture red = MakeTexture(1, {kGreen});
+  game().EditTexture(red, [](auto& fetch) { fetch.swizzle = xenos::MakeSwizzle(1, 0, 2, 3); });
+  game().SetTexture(0, green);
+  Draw();
+  const std::pair<d3d::Texture, const char*> cases[] = {{red, kFull},
+                                                        {green, "GGGG GGGG GGGG GGGG"}};
+  for (const auto& [texture, picture] : cases) {
+    SCOPED_TRACE(picture);
+    game().SetTexture(0, texture);
+    EXPECT_EQ(Draw().steady_path_draws, 1u);
     EXPECT_EQ(TakePicture(), picture);
   }
 }

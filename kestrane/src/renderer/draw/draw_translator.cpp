@@ -271,7 +271,11 @@ bool DrawTranslator::DrawSteady(const DrawInputs& inputs, uint64_t uploads_befor
     steady_.reset();
     return false;
   }
-  UploadConstants(draw);
+  // The shared blocks are as the record's draw uploaded them in this frame: StaysSteady lets no
+  // write of their registers through, and their other inputs are the record's. Only the texture
+  // constants may have been filled in again, for textures that are read another way.
+  if (system_constants_filled_) UploadSharedBlocks(draw);
+  UploadDrawConstants(draw);
 
   HostDraw& host = steady.host;
   host.bindings = draw.bindings;
@@ -750,6 +754,11 @@ bool DrawTranslator::NoteTextureReadings(std::span<const DrawBindings::Reading> 
 }
 
 void DrawTranslator::UploadConstants(PendingDraw& draw) {
+  UploadSharedBlocks(draw);
+  UploadDrawConstants(draw);
+}
+
+void DrawTranslator::UploadSharedBlocks(const PendingDraw& draw) {
   const SystemInputs inputs{.primitive_version = primitive_version_,
                             .area_version = draw.area->version,
                             .target_scale = draw.targets.first->scale,
@@ -772,6 +781,11 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   if (system_block_.Upload(&system_constants_, std::exchange(system_constants_filled_, false))) {
     last_specialized_ = nullptr;
   }
+  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
+                          std::exchange(bool_loop_written_, false));
+}
+
+void DrawTranslator::UploadDrawConstants(const PendingDraw& draw) {
   vertex_constants_.Clear();
   const GuestShader* copied = nullptr;
   if (draw.inputs.keep_vertex_constants) {
@@ -781,8 +795,6 @@ void DrawTranslator::UploadConstants(PendingDraw& draw) {
   for (const PipelineCache::Stage& stage : draw.pipeline->stages) {
     UploadFloatConstants(stage, copied);
   }
-  bool_loop_block_.Upload(&registers_[reg::SHADER_CONSTANT_BOOL_000_031],
-                          std::exchange(bool_loop_written_, false));
   UploadFetchConstants(draw);
 }
 

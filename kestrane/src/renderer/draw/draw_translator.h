@@ -159,10 +159,13 @@ class DrawTranslator {
   // The texture constants are filled in again only when the readings of the textures or their
   // slots differ from those last filled in.
   bool BindTextures(PendingDraw& draw);
+  void UploadConstants(PendingDraw& draw);
   // The system constants are filled in again only when a register of kSystemConstantRegisters or
   // an input of SystemInputs has changed, and the bool and loop constants are compared with those
   // uploaded only when one of them was written.
-  void UploadConstants(PendingDraw& draw);
+  void UploadSharedBlocks(const PendingDraw& draw);
+  // The float and fetch constants, which are the draw's own.
+  void UploadDrawConstants(const PendingDraw& draw);
   bool Record(PendingDraw& draw);
   // The main view's camera, perspective and jitter, before the draw is recorded.
   void AnswerViewQuestions(const PendingDraw& draw, gpu::Viewport& viewport);
