@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qor/audio/audio_system.h"
+#include "qor/export.h"
 #include "qor/graphics/graphics_system.h"
 #include "qor/input/input_system.h"
 #include "qor/ppc/image_info.h"
@@ -43,7 +44,7 @@ struct RuntimeConfig {
   bool one_shot = false;  // The executable is loaded for a job, and will not run.
 };
 
-class Runtime {
+class QOR_API Runtime {
  public:
   Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
           std::filesystem::path update_data_root, std::filesystem::path cache_root,
