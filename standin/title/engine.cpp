@@ -1,10 +1,10 @@
 #include "standin/title/engine.h"
 
-#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
+#include "standin/title/log.h"
 #include "standin/title/rehearsal/rehearsal.h"
 
 namespace sample {
@@ -24,38 +24,33 @@ constexpr uint32_t kKindKnown = 2;
 using Matrix = std::array<float, 16>;
 
 void FrameStep(PPCContext& context, uint8_t* /*base*/) {
-  static const HookSite quit_prompt(kFrameStep, "after 822E45D0");
-  static const HookSite retry(kFrameStep, "after 822E4600");
-  quit_prompt(context);
+  HalvornQuitPromptHook();
   // No job outlives its frame.
   do {
     context.r3.u64 = Jobs::Busy();
-    retry(context);
+    HalvornWaitSliceHook(context.r3);
   } while (context.r3.u32 != 0);
 }
 
 void SongStep(PPCContext& context, uint8_t* base) {
-  static const HookSite tap_gate(kSongStep, "entry");
-  tap_gate(context);
+  HalvornTapGateStampHook();
   if (context.r3.u32 != 0) rehearsal::JudgeFrets(context, base);
 }
 
 // r3: the slot.
 void UpdateControllerSlot(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kUpdateControllerSlot, "entry");
-  hook(context);
-  const qor::GuestView guest(base);
+  HalvornControllerPortHook(context.r3);
+  const GuestView guest(base);
   const uint32_t slot = context.r3.u32;
   if (guest.Read<uint32_t>(slot + kSlotKindState) == kKindKnown) return;
-  QOR_LOG_DEBUG("[sample] slot {} is asked for its kind",
-                guest.Read<uint32_t>(slot + kSlotUserIndex));
+  Log(LogLevel::kDebug, "[sample] slot {} is asked for its kind",
+      guest.Read<uint32_t>(slot + kSlotUserIndex));
   guest.Write<uint32_t>(slot + kSlotKindState, kKindKnown);
 }
 
 // r3: where the matrix goes. f1 to f6: the fields of a Frustum.
 void BuildProjection(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kBuildProjection, "entry");
-  hook(context);
+  HalvornFrustumHook(context.f1, context.f2, context.f3, context.f4);
   const auto single = [](PPCRegister cell) { return static_cast<float>(cell.f64); };
   const Frustum view = {single(context.f1), single(context.f2), single(context.f3),
                         single(context.f4), single(context.f5), single(context.f6)};
@@ -68,7 +63,7 @@ void BuildProjection(PPCContext& context, uint8_t* base) {
       {0, 0, depth_scale, -view.near_z * depth_scale},
       {0, 0, 1, 0},
   };
-  CopyWords(qor::GuestView(base).Host(context.r3.u32), rows, sizeof rows);
+  CopyWords(GuestView(base).Host(context.r3.u32), rows, sizeof rows);
 }
 
 }  // namespace

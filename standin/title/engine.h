@@ -7,8 +7,8 @@
 #include <span>
 
 #include "qor/input/gamepad.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/device.h"
+#include "standin/title/guest_memory.h"
 #include "standin/title/jobs.h"
 #include "standin/title/screens.h"
 #include "standin/title/scripts.h"
@@ -29,7 +29,7 @@ class Engine {
   Engine(PPCContext& context, uint8_t* base);
 
   PPCContext& context() const { return context_; }
-  qor::GuestView guest() const { return guest_; }
+  GuestView guest() const { return guest_; }
   d3d::Device& device() { return device_; }
   Screens& screens() { return screens_; }
   Scripts& scripts() { return scripts_; }
@@ -46,7 +46,7 @@ class Engine {
 
  private:
   PPCContext& context_;
-  qor::GuestView guest_;
+  GuestView guest_;
   d3d::Device device_;
   Screens screens_;
   Scripts scripts_;

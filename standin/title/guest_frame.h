@@ -13,7 +13,7 @@
 
 #include "qor/ppc/context.h"
 #include "qor/ppc/image_info.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample {
 
@@ -30,7 +30,7 @@ inline uint32_t StackArgumentAddress(const PPCContext& context, size_t position)
 
 // Read arguments before the function opens its own frame.
 template <typename T>
-T GuestArgument(const PPCContext& context, qor::GuestView guest, size_t position) {
+T GuestArgument(const PPCContext& context, GuestView guest, size_t position) {
   if constexpr (std::is_floating_point_v<T>) {
     return context.f1.f64;
   } else if (position < kArgumentRegisters.size()) {
@@ -43,8 +43,8 @@ T GuestArgument(const PPCContext& context, qor::GuestView guest, size_t position
 // Copies data made of 32-bit fields between host and guest byte order.
 inline void CopyWords(void* target, const void* source, size_t bytes) {
   for (size_t offset = 0; offset < bytes; offset += 4) {
-    common::StoreBig(static_cast<uint8_t*>(target) + offset,
-                     common::LoadLittle<uint32_t>(static_cast<const uint8_t*>(source) + offset));
+    StoreBig(static_cast<uint8_t*>(target) + offset,
+             LoadHost<uint32_t>(static_cast<const uint8_t*>(source) + offset));
   }
 }
 
@@ -63,7 +63,7 @@ class GuestFrame {
     context_.lr.u64 = guest_.Read<uint32_t>(context_.r1.u32 - kSavedLinkOffset);
   }
 
-  qor::GuestView guest() const { return guest_; }
+  GuestView guest() const { return guest_; }
 
   // Makes a local variable of a value with 32-bit fields, and returns its guest address.
   template <typename T>
@@ -106,7 +106,7 @@ class GuestFrame {
   }
 
   PPCContext& context_;
-  const qor::GuestView guest_;
+  const GuestView guest_;
   uint32_t used_ = kFirstLocal;
 };
 

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "qor/system/kernel_state.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/guest_frame.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
 
 namespace sample {
 namespace {
@@ -46,33 +46,30 @@ bool RunOneJob() {
   return true;
 }
 
-void WorkerLoop(PPCContext& context, uint8_t* /*base*/) {
-  static const HookSite idle(kWorkerLoop, "before 82425A84");
+void WorkerLoop(PPCContext& /*context*/, uint8_t* /*base*/) {
   while (!quit) {
-    if (!RunOneJob()) idle(context);
+    if (!RunOneJob()) HalvornJobWaitHook();
   }
 }
 
-void WakeWorkers(PPCContext& context, uint8_t* /*base*/) {
-  static const HookSite wake_one(kWakeWorkers, "entry");
-  if (!wake_one(context)) job_event->Pulse();
+void WakeWorkers(PPCContext& /*context*/, uint8_t* /*base*/) {
+  if (!HalvornJobWakeOneHook()) job_event->Pulse();
 }
 
 // The waiting thread lends a hand, so that a frame never waits for a worker to be scheduled.
 void WaitForJobs(PPCContext& context, uint8_t* /*base*/) {
-  static const HookSite spin(kWaitForJobs, "after 822BADA4");
   while (BusyWord() != 0) {
     RunOneJob();
     context.r31.u64 = kJobState;
     context.r30.u64 = 0;
-    spin(context);
+    HalvornSpinWaitHook(context.r31, context.r30);
   }
 }
 
 }  // namespace
 
 Jobs::Jobs(PPCContext& context) : context_(context) {
-  const qor::GuestView guest = qor::GuestView(kernel_state()->memory()->virtual_membase());
+  const GuestView guest = GuestView(kernel_state()->memory()->virtual_membase());
   guest.Write<uint32_t>(kJobEventHandle, kernel_state()->object_table()->Add(job_event));
   guest.Write<uint32_t>(kJobState + kStateWordPointer, kBusyWord);
   quit = false;

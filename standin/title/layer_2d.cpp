@@ -1,12 +1,10 @@
 #include "standin/title/layer_2d.h"
 
-#include <fmt/core.h>
-
 #include <cstring>
 #include <stdexcept>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
 #include "standin/title/shader_sources.h"
 
 namespace sample {
@@ -37,28 +35,55 @@ constexpr uint32_t kPitchGuideOnStack = 0x220;
 
 constexpr uint32_t kStride = sizeof(Vertex2D);
 
-// A routine whose arguments are those of a D3D function already, and which its hook sees first.
-template <uint32_t kRoutine, uint32_t kD3dFunction, uint32_t kReturnAddress>
-void HookThenCall(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kRoutine, fmt::format("before {:08X}", kReturnAddress));
+// These routines take the arguments of a D3D function already, and their hooks see them first.
+void DrawSprite(PPCContext& context, uint8_t* base) {
   GuestFrame frame(context, base);
-  hook(context);
-  frame.Call(kD3dFunction, kReturnAddress);
+  HalvornSpriteHook(context.r6, context.r7);
+  frame.Call(function::kDrawVerticesUP, 0x82421D7C);
+}
+
+void DrawOverlay(PPCContext& context, uint8_t* base) {
+  GuestFrame frame(context, base);
+  HalvornOverlayQuadHook(context.r6, context.r7);
+  frame.Call(function::kDrawVerticesUP, 0x8246571C);
+}
+
+void DrawGlyphs(PPCContext& context, uint8_t* base) {
+  GuestFrame frame(context, base);
+  HalvornVertexListHook(context.r5, context.r6, context.r7);
+  frame.Call(function::kDrawVerticesUP, 0x821B7B48);
+}
+
+void DrawPanels(PPCContext& context, uint8_t* base) {
+  GuestFrame frame(context, base);
+  HalvornVertexList2Hook(context.r5, context.r6, context.r7);
+  frame.Call(function::kDrawVerticesUP, 0x82454A6C);
+}
+
+void DrawShape(PPCContext& context, uint8_t* base) {
+  GuestFrame frame(context, base);
+  HalvornVertexArrayHook(context.r5, context.r6, context.r7);
+  frame.Call(function::kDrawVerticesUP, 0x821B5A78);
+}
+
+void SetScissor(PPCContext& context, uint8_t* base) {
+  GuestFrame frame(context, base);
+  HalvornRectSpanHook(context.r4);
+  frame.Call(function::kSetScissorRect, 0x82420B88);
 }
 
 // r3: the device. r4: the number of vertices. r5: the vertices.
 void DrawSongHud(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kDrawSongHud, "before 821B349C");
   const uint32_t device = context.r3.u32, count = context.r4.u32, vertices = context.r5.u32;
   GuestFrame frame(context, base);
-  const qor::GuestView guest = frame.guest();
+  const GuestView guest = frame.guest();
   const auto field = [&](uint32_t offset) { return guest.Read<uint32_t>(device + offset); };
 
   frame.Call(function::kBeginVertices, 0x821B3400, device, Primitive::kQuadList, count, kStride);
   std::memcpy(guest.Host(field(d3d::device_field::kInlineVertices)), guest.Host(vertices),
               count * kStride);
   context.r3.u64 = device;
-  hook(context);
+  HalvornSongHudHook(context.r3);
   guest.Write<uint32_t>(device + d3d::device_field::kWritePointer,
                         field(d3d::device_field::kInlineEnd));
 }
@@ -67,7 +92,7 @@ void DrawSongHud(PPCContext& context, uint8_t* base) {
 void DrawCurve(GuestFrame& frame, uint32_t device, uint32_t points, uint32_t counter,
                uint32_t color) {
   constexpr float kHalfThickness = 3;
-  const qor::GuestView guest = frame.guest();
+  const GuestView guest = frame.guest();
   const uint32_t count = guest.Read<uint32_t>(counter) + Layer2D::kUncountedPoints;
   for (uint32_t i = 0; i < count; ++i) {
     const auto point = d3d::ReadWords<Point2D>(guest, points + i * sizeof(Point2D));
@@ -81,10 +106,9 @@ void DrawCurve(GuestFrame& frame, uint32_t device, uint32_t points, uint32_t cou
 
 // r3: the device. r4: the points. r5: the colour.
 void DrawPitchGuide(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kDrawPitchGuide, "after 821B70DC");
   constexpr uint32_t kLocalsSize = 0x1800;
   const uint32_t device = context.r3.u32, source = context.r4.u32, color = context.r5.u32;
-  const qor::GuestView guest(base);
+  const GuestView guest(base);
   const uint32_t count = guest.Read<uint32_t>(kPitchGuideCount) + Layer2D::kUncountedPoints;
 
   // The points are a local array, too large for a GuestFrame.
@@ -93,7 +117,7 @@ void DrawPitchGuide(PPCContext& context, uint8_t* base) {
   guest.Write<uint32_t>(context.r1.u32, caller_stack);
   const uint32_t points = context.r1.u32 + kPitchGuideOnStack;
   std::memcpy(guest.Host(points), guest.Host(source), count * sizeof(Point2D));
-  hook(context);
+  HalvornPointListHook(context.r1);
   {
     GuestFrame frame(context, base);
     DrawCurve(frame, device, points, kPitchGuideCount, color);
@@ -103,14 +127,12 @@ void DrawPitchGuide(PPCContext& context, uint8_t* base) {
 
 // r3: the device. r4: the colour. f1: the marker's x.
 void DrawVocalWave(PPCContext& context, uint8_t* base) {
-  static const HookSite marker_hook(kDrawVocalWave, "after 821B66A0");
-  static const HookSite wave_hook(kDrawVocalWave, "after 821B674C");
   constexpr float kMarkerHalfWidth = 2, kMarkerHalfHeight = 90;
   const uint32_t device = context.r3.u32, color = context.r4.u32;
   GuestFrame frame(context, base);
 
   context.f0 = context.f1;
-  marker_hook(context);
+  HalvornScreenXHook(context.f0);
   const auto x = static_cast<float>(context.f0.f64);
   const float y = d3d::ReadWords<Point2D>(frame.guest(), kVocalWavePoints).y;
   const Box marker = {x - kMarkerHalfWidth, y - kMarkerHalfHeight, x + kMarkerHalfWidth,
@@ -119,7 +141,7 @@ void DrawVocalWave(PPCContext& context, uint8_t* base) {
              frame.Push(Quad(marker, color)), kStride);
 
   context.r30.u64 = kVocalWavePoints;
-  wave_hook(context);
+  HalvornVocalWaveHook(context.r30);
   DrawCurve(frame, device, kVocalWavePoints, kVocalWaveCount, color);
 }
 
@@ -210,14 +232,10 @@ void Layer2D::DrawVocalWave(d3d::List<Point2D> curve, float marker_x, uint32_t c
 
 std::span<const qor::GuestFunctionEntry> Layer2DFunctions() {
   static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kDrawSprite, HookThenCall<kDrawSprite, function::kDrawVerticesUP, 0x82421D7C>},
-      {kDrawOverlay, HookThenCall<kDrawOverlay, function::kDrawVerticesUP, 0x8246571C>},
-      {kDrawGlyphs, HookThenCall<kDrawGlyphs, function::kDrawVerticesUP, 0x821B7B48>},
-      {kDrawPanels, HookThenCall<kDrawPanels, function::kDrawVerticesUP, 0x82454A6C>},
-      {kDrawShape, HookThenCall<kDrawShape, function::kDrawVerticesUP, 0x821B5A78>},
-      {kSetScissor, HookThenCall<kSetScissor, function::kSetScissorRect, 0x82420B88>},
-      {kDrawSongHud, DrawSongHud},
-      {kDrawPitchGuide, DrawPitchGuide},
+      {kDrawSprite, DrawSprite},       {kDrawOverlay, DrawOverlay},
+      {kDrawGlyphs, DrawGlyphs},       {kDrawPanels, DrawPanels},
+      {kDrawShape, DrawShape},         {kSetScissor, SetScissor},
+      {kDrawSongHud, DrawSongHud},     {kDrawPitchGuide, DrawPitchGuide},
       {kDrawVocalWave, DrawVocalWave},
   };
   return kRows;

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <utility>
 
-#include "common/strings.h"
-#include "platform/files.h"
-#include "standin/runtime/base/own_flags.h"
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
 #include "qor/runtime.h"
-#include "standin/runtime/base/own_log.h"
 #include "qor/system/kernel_state.h"
+#include "standin/title/flags.h"
+#include "standin/title/log.h"
 #include "standin/title/scene.h"
 #include "standin/title/sound.h"
 #include "standin/title/timing.h"
@@ -20,39 +23,47 @@ namespace {
 constexpr uint32_t kEntryPoint = 0x820E0010;
 constexpr char kVersionFile[] = "game:\\about\\version.txt";
 
-QOR_DEFINE_STRING(sample_scene, "stage", "Sample title", "The scene that the sample title shows")
-    .lifecycle(qor::cvar::Lifecycle::kStartup);
-QOR_DEFINE_INT32(sample_frames, 0, "Sample title",
-                 "The title ends after this many frames; 0 = never");
-QOR_DEFINE_INT32(sample_still_ms, -1, "Sample title",
-                 "Every frame shows the scene this many milliseconds in, so that the picture "
-                 "stands still; -1 = as time passes");
+const TextFlag sample_scene("sample_scene", "stage", "The scene that the sample title shows",
+                            qor::cvar::Lifecycle::kStartup);
+const NumberFlag sample_frames("sample_frames", 0,
+                               "The title ends after this many frames; 0 = never");
+const NumberFlag sample_still_ms("sample_still_ms", -1,
+                                 "Every frame shows the scene this many milliseconds in, so that "
+                                 "the picture stands still; -1 = as time passes");
+
+// Nothing when the file cannot be read.
+std::optional<std::string> ReadText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad() || !file.is_open()) return std::nullopt;
+  return text;
+}
 
 // What the title's data say of their version: the disc's, or a mod pack's in its place.
 void LogDataVersion() {
   const auto file = qor::system::kernel_state()->runtime()->ResolveGameFile(kVersionFile);
-  const auto text = platform::ReadFileText(file.value_or(platform::Path()));
+  const auto text = file ? ReadText(*file) : std::nullopt;
   if (file && text) {
-    QOR_LOG_INFO("[sample] data version: {}", common::Trim(*text));
+    Log(LogLevel::kInfo, "[sample] data version: {}", Trim(*text));
   } else {
-    QOR_LOG_WARN("[sample] {} cannot be read", kVersionFile);
+    Log(LogLevel::kWarn, "[sample] {} cannot be read", kVersionFile);
   }
 }
 
 const SceneInfo& ChosenScene() {
-  const std::string name = QOR_FLAG(sample_scene);
+  const std::string name = sample_scene.value();
   const auto scenes = AllScenes();
   const auto chosen = std::ranges::find(scenes, name, &SceneInfo::name);
   if (chosen != scenes.end()) return *chosen;
 
   std::string names;
   for (const SceneInfo& scene : scenes) names.append(" ").append(scene.name);
-  QOR_LOG_ERROR("[sample] there is no scene '{}', only:{}", name, names);
+  Log(LogLevel::kError, "[sample] there is no scene '{}', only:{}", name, names);
   return scenes.front();
 }
 
 bool IsOver(const Frame& frame) {
-  const int limit = QOR_FLAG(sample_frames);
+  const int limit = sample_frames.value();
   return qor::system::kernel_state()->title_terminating() ||
          (limit > 0 && std::cmp_greater_equal(frame.index, limit));
 }
@@ -64,14 +75,14 @@ void Main(PPCContext& context, uint8_t* base) {
   const SceneInfo& info = ChosenScene();
   Engine engine(context, base);
   const std::unique_ptr<Scene> scene = info.create(engine);
-  QOR_LOG_INFO("[sample] scene {}", info.name);
+  Log(LogLevel::kInfo, "[sample] scene {}", info.name);
   LogDataVersion();
 
   Frame frame;
   for (const Clock::time_point start = Clock::now(); !IsOver(frame); ++frame.index) {
     const uint64_t next_vblank = timing.vblanks() + 1;
     const uint16_t held_before = frame.gamepad.buttons;
-    const int still_ms = QOR_FLAG(sample_still_ms);
+    const int still_ms = sample_still_ms.value();
     frame.seconds = still_ms >= 0 ? still_ms / 1000.0
                                   : std::chrono::duration<double>(Clock::now() - start).count();
     frame.gamepad = engine.BeginFrame();
@@ -80,7 +91,7 @@ void Main(PPCContext& context, uint8_t* base) {
     timing.WaitForVblank(next_vblank);
   }
   engine.device().Finish();
-  QOR_LOG_INFO("[sample] {} frames drawn", frame.index);
+  Log(LogLevel::kInfo, "[sample] {} frames drawn", frame.index);
 }
 
 }  // namespace

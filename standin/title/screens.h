@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "qor/memory/memory.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample {
 
@@ -22,7 +22,7 @@ class Screens {
  private:
   uint32_t EntryOf(Screen screen) const;
 
-  qor::GuestView guest_;
+  GuestView guest_;
   uint32_t entries_;
 };
 

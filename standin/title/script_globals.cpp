@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "src/hooks/highway_model.h"
-
 namespace sample {
 namespace {
 
-ScriptValue Highway(ScriptHeap& heap, const halvorn::mods::HighwayShape& shape) {
+ScriptValue Highway(ScriptHeap& heap, const HighwayShape& shape) {
   const ScriptValue one = Float(1);
   return heap.Structure({
       {"highway_height", Integer(shape.height)},
@@ -46,7 +44,7 @@ ScriptValue HudLayout(ScriptHeap& heap) {
 }  // namespace
 
 void DefineGlobals(ScriptHeap& heap) {
-  for (const auto& shape : halvorn::mods::kConsoleHighways) {
+  for (const auto& shape : kConsoleHighways) {
     heap.Define(std::string(shape.name).c_str(), Highway(heap, shape));
   }
   const ScriptValue full = Integer(255);

@@ -4,7 +4,7 @@
 
 namespace sample {
 
-using namespace halvorn::script;
+using namespace script;
 
 ScriptHeap::ScriptHeap(qor::memory::Memory& memory)
     : memory_(memory), guest_(memory.virtual_membase()), table_(memory.Allocate(4 * kBucketCount)) {

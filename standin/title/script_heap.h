@@ -7,33 +7,34 @@
 #include <initializer_list>
 #include <utility>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "src/hooks/script_data.h"
+#include "qor/memory/memory.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/script_data.h"
 
 namespace sample {
 
 // What a slot holds, and its type.
 struct ScriptValue {
-  halvorn::script::Type type;
+  script::Type type;
   uint32_t word;
 };
 
 // A name, or just its checksum.
 struct ScriptName {
   ScriptName(uint32_t value) : checksum(value) {}
-  ScriptName(const char* name) : checksum(halvorn::script::Checksum(name)) {}
+  ScriptName(const char* name) : checksum(script::Checksum(name)) {}
 
   uint32_t checksum;
 };
 
 inline ScriptValue Integer(int32_t value) {
-  return {halvorn::script::Type::kInteger, static_cast<uint32_t>(value)};
+  return {script::Type::kInteger, static_cast<uint32_t>(value)};
 }
 inline ScriptValue Float(float value) {
-  return {halvorn::script::Type::kFloat, std::bit_cast<uint32_t>(value)};
+  return {script::Type::kFloat, std::bit_cast<uint32_t>(value)};
 }
 inline ScriptValue Name(ScriptName name) {
-  return {halvorn::script::Type::kName, name.checksum};
+  return {script::Type::kName, name.checksum};
 }
 
 class ScriptHeap {
@@ -54,10 +55,10 @@ class ScriptHeap {
   uint32_t Script(ScriptName name);
 
  private:
-  uint32_t NewObject(halvorn::script::Type type, uint32_t size);
+  uint32_t NewObject(script::Type type, uint32_t size);
 
   qor::memory::Memory& memory_;
-  qor::GuestView guest_;
+  GuestView guest_;
   uint32_t table_;
 };
 

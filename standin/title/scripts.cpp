@@ -1,15 +1,16 @@
 #include "standin/title/scripts.h"
 
-#include "standin/runtime/base/own_log.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "qor/memory/memory.h"
 #include "standin/title/guest_frame.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
+#include "standin/title/log.h"
 #include "standin/title/script_globals.h"
 
 namespace sample {
 namespace {
 
-using namespace halvorn::script;
+using namespace script;
 
 constexpr uint32_t kRunScript = 0x822CF7C8;
 constexpr uint32_t kResolveName = 0x822BD1E8;
@@ -30,11 +31,10 @@ constexpr uint32_t kFrameMovieName = 84;
 
 // r3: a component that names a global. It takes the global's value.
 void ResolveName(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kResolveName, "entry");
-  if (hook(context)) return;
-  const qor::GuestView guest(base);
+  if (HalvornButtonCheatsHook(context.r3)) return;
+  const GuestView guest(base);
   const uint32_t component = context.r3.u32;
-  const auto global = FindGlobal(guest.Read<uint32_t>(component + kComponentSlot));
+  const auto global = FindGlobal(guest, guest.Read<uint32_t>(component + kComponentSlot));
   if (!global) return;
   guest.Write<uint8_t>(component + kTypeOffset, static_cast<uint8_t>(global->type));
   guest.Write<uint32_t>(component + kComponentSlot, guest.Read<uint32_t>(global->slot));
@@ -42,36 +42,32 @@ void ResolveName(PPCContext& context, uint8_t* base) {
 
 // r3: a script. r4: the component that it resolves.
 void RunScript(PPCContext& context, uint8_t* base) {
-  static const HookSite push(kRunScript, "at 822CF998"), pop(kRunScript, "at 822CF9A0");
   context.r31 = context.r3;
-  push(context);
+  HalvornDebugScriptPushHook(context.r31);
   GuestFrame(context, base).Call(kResolveName, kReturnToScript, context.r4.u32);
-  pop(context);
+  HalvornDebugScriptPopHook();
 }
 
 // r3: a script. r4: milliseconds. Returns how long it is to wait.
 void WaitSeconds(PPCContext& context, uint8_t* /*base*/) {
-  static const HookSite hook(kWaitSeconds, "after 82392FE4");
   context.r31 = context.r3;
-  hook(context);
+  HalvornScriptWaitSecondsHook(context.r4, context.r31);
   context.r3 = context.r4;
 }
 
 // r3: a script. r4: frames.
 void BeginFrameWait(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kBeginFrameWait, "entry");
-  hook(context);
-  qor::GuestView(base).Write<uint32_t>(context.r3.u32 + kScriptFramesLeft, context.r4.u32);
+  HalvornFrameWaitBeginHook(context.r3, context.r4);
+  GuestView(base).Write<uint32_t>(context.r3.u32 + kScriptFramesLeft, context.r4.u32);
 }
 
 // r3: a script. Returns whether its wait has just ended.
 void CountFrameWait(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kCountFrameWait, "before the decrement");
-  const qor::GuestView guest(base);
+  const GuestView guest(base);
   const uint32_t frames_left = context.r3.u32 + kScriptFramesLeft;
   context.r11.u64 = guest.Read<uint32_t>(frames_left);
   if (context.r11.u32 != 0) {
-    hook(context);
+    HalvornFrameWaitCountHook(context.r3, context.r11);
     guest.Write<uint32_t>(frames_left, context.r11.u32 - 1);
   }
   context.r3.u64 = context.r11.u32 == 1;
@@ -79,17 +75,15 @@ void CountFrameWait(PPCContext& context, uint8_t* base) {
 
 // r3: the movie's name. Returns whether it is played.
 void StartMovie(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kStartMovie, "after 823CD920");
   const GuestFrame frame(context, base);
   frame.guest().Write<uint32_t>(context.r1.u32 + kFrameMovieName, context.r3.u32);
   context.r3.u64 = 1;
-  hook(context);
+  HalvornPlayMovieHook(context.r1, context.r3);
 }
 
 // r3: the element's properties.
 void BuildElement(PPCContext& context, uint8_t* /*base*/) {
-  static const HookSite hook(kBuildElement, "entry");
-  hook(context);
+  HalvornHudLayoutHook(context.r3);
 }
 
 }  // namespace
@@ -111,8 +105,8 @@ Scripts::Scripts(PPCContext& context, qor::memory::Memory& memory)
   }
   const uint32_t notice_ms = Wait(kLegalNoticeScript, kLegalNoticeMs);
   const bool debug_menu = Refer(kMainMenuScript, "enable_button_cheats") != 0;
-  QOR_LOG_DEBUG("[sample] boot: {} videos, a notice of {} ms, debug menu {}", videos, notice_ms,
-                debug_menu);
+  Log(LogLevel::kDebug, "[sample] boot: {} videos, a notice of {} ms, debug menu {}", videos,
+      notice_ms, debug_menu);
 }
 
 void Scripts::Step() {
@@ -121,8 +115,8 @@ void Scripts::Step() {
     wait_start_ = now;
     Call(kBeginFrameWait, boot_script_, kBootWaitFrames);
   } else if (Call(kCountFrameWait, boot_script_)) {
-    QOR_LOG_DEBUG("[sample] a wait of {} frames took {} frames and {} ms", kBootWaitFrames,
-                  frames_waited_ - 1, (now - wait_start_) / std::chrono::milliseconds(1));
+    Log(LogLevel::kDebug, "[sample] a wait of {} frames took {} frames and {} ms", kBootWaitFrames,
+        frames_waited_ - 1, (now - wait_start_) / std::chrono::milliseconds(1));
   }
 }
 

@@ -5,8 +5,9 @@
 #include <chrono>
 #include <span>
 
+#include "qor/memory/memory.h"
 #include "qor/ppc/image_info.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/title/guest_memory.h"
 #include "standin/title/script_heap.h"
 
 namespace sample {
@@ -17,6 +18,7 @@ class Scripts {
   Scripts(PPCContext& context, qor::memory::Memory& memory);
 
   ScriptHeap& heap() { return heap_; }
+  GuestView guest() const { return guest_; }
 
   // Once a frame: counts down the boot script's last wait, which is one of frames.
   void Step();
@@ -35,7 +37,7 @@ class Scripts {
   uint32_t Call(uint32_t function, Args... arguments);
 
   PPCContext& context_;
-  qor::GuestView guest_;
+  GuestView guest_;
   ScriptHeap heap_;
   uint32_t boot_script_;
   std::chrono::steady_clock::time_point wait_start_;

@@ -3,12 +3,12 @@
 #include <array>
 #include <atomic>
 
-#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "src/hooks/audio_mix.h"
 #include "standin/title/guest_frame.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
+#include "standin/title/log.h"
 
 namespace sample {
 namespace {
@@ -46,8 +46,8 @@ extern "C" void sub_82228A38(PPCContext& /*context*/, uint8_t* /*base*/) {
 // r3: the mixer.
 extern "C" void sub_82280600(PPCContext& context, uint8_t* base) {
   static std::atomic<int> mixing = 0;
-  if (++mixing > 1) QOR_LOG_ERROR("[sample] two mix steps overlap");
-  const qor::GuestView guest(base);
+  if (++mixing > 1) Log(LogLevel::kError, "[sample] two mix steps overlap");
+  const GuestView guest(base);
   const uint32_t count = context.r3.u32 + (on_audio_worker ? kBlocksOnWorker : kBlocksOnOwnThread);
   guest.Write<uint32_t>(count, guest.Read<uint32_t>(count) + 1);
   --mixing;
@@ -69,10 +69,10 @@ Sound::~Sound() {
   quit = true;
   block_taken.Set();
   mixer_thread_->Join();
-  const qor::GuestView guest = qor::GuestView(kernel_state()->memory()->virtual_membase());
-  QOR_LOG_DEBUG("[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
-                guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
-                guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));
+  const GuestView guest = GuestView(kernel_state()->memory()->virtual_membase());
+  Log(LogLevel::kDebug, "[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
+      guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
+      guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));
 }
 
 std::span<const qor::GuestFunctionEntry> SoundFunctions() {

@@ -20,7 +20,6 @@ class Timing {
 
  private:
   PPCContext& context_;
-  PPCContext callback_context_;
   std::atomic<uint64_t> vblanks_ = 0;
   std::atomic<uint64_t> second_count_ = 0;  // Follows the first.
 };

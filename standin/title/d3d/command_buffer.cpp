@@ -3,11 +3,11 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "standin/runtime/base/own_log.h"
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
 #include "standin/title/d3d/bodies.h"
 #include "standin/title/d3d/functions.h"
+#include "standin/title/log.h"
 
 namespace sample::d3d {
 namespace {
@@ -56,7 +56,8 @@ void SubmitWithFence(const GuestDevice& device) {
 
 // Lets the GPU have a tiled pass once, untiled, so that its memory can be reused.
 void ReleaseHeldBuffers(const GuestDevice& device) {
-  QOR_LOG_WARN("[sample] a tiled pass outgrew the command buffer: its start runs only once");
+  Log(LogLevel::kWarn,
+      "[sample] a tiled pass outgrew the command buffer: its start runs only once");
   if (device.tiling() == TilingPhase::kRecording) SubmitHeldBuffers(device);
   device.Set(field::kHeldCount, 0);
   SubmitWithFence(device);
@@ -114,8 +115,7 @@ void InitializeRing(const GuestDevice& device, uint32_t segment_count, uint32_t 
 
 bool FencePassed(const GuestDevice& device, uint32_t fence) {
   auto* word = reinterpret_cast<uint32_t*>(device.guest().Host(device.Get(field::kFenceAddress)));
-  return !Graphics() ||
-         qor::pm4::FencePassed(common::ByteSwap(std::atomic_ref(*word).load()), fence);
+  return !Graphics() || qor::pm4::FencePassed(ByteSwap(std::atomic_ref(*word).load()), fence);
 }
 
 void WaitForFence(const GuestDevice& device, uint32_t fence) {

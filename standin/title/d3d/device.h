@@ -25,11 +25,11 @@
 #include <string_view>
 
 #include "qor/graphics/gamma_ramp.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/functions.h"
 #include "standin/title/d3d/guest_device.h"
 #include "standin/title/d3d/render_states.h"
 #include "standin/title/d3d/resources.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 
@@ -244,7 +244,7 @@ class Device {
   void StoreIndices(uint32_t address, Elements indices);
 
   PPCContext& context_;
-  const qor::GuestView guest_;
+  const GuestView guest_;
   const uint32_t address_;
   const uint32_t staging_;
   uint32_t next_edram_tile_ = 0;

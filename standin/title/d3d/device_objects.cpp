@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qor/memory/memory.h"
 #include "qor/system/kernel_state.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/authoring/microcode/assembler.h"
 #include "standin/title/d3d/device.h"
 #include "standin/title/d3d/texture_memory.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 namespace {
@@ -34,7 +35,7 @@ uint32_t FieldOf(Handle object, uint32_t offset) {
 }
 
 template <typename Buffer>
-void RequireRoom(qor::GuestView guest, Buffer buffer, Elements elements) {
+void RequireRoom(GuestView guest, Buffer buffer, Elements elements) {
   if (elements.bytes() > guest.Read<uint32_t>(FieldOf(buffer, buffer_field::kBytes))) {
     throw std::length_error("the data does not fit into the buffer");
   }

@@ -4,9 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "src/rendering/d3d_overrides.h"
 #include "standin/title/d3d/bodies.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 namespace {
@@ -25,7 +24,7 @@ void RunBody(Result (*body)(Subject, Args...), uint32_t address, PPCContext& con
              uint8_t* base) {
   const uint32_t subject = context.r3.u32;
   const auto arguments = [&]<size_t... I>(std::index_sequence<I...>) {
-    return std::tuple(GuestArgument<Args>(context, qor::GuestView(base), I + 1)...);
+    return std::tuple(GuestArgument<Args>(context, GuestView(base), I + 1)...);
   }
   (std::index_sequence_for<Args...>());
 
@@ -54,7 +53,8 @@ SAMPLE_D3D_FUNCTIONS(SAMPLE_D3D_BODY)
 std::span<const qor::GuestFunctionEntry> FunctionTable() {
 #define SAMPLE_D3D_OVERRIDE_ROW(name, address) {0x##address, Halvorn##name##Override},
   static constexpr qor::GuestFunctionEntry kRows[] = {
-      {function::kTextureLock, sub_821BD9C0}, HALVORN_D3D_OVERRIDES(SAMPLE_D3D_OVERRIDE_ROW)};
+      {function::kTextureLock, sub_821BD9C0},
+      SAMPLE_OVERRIDDEN_D3D_FUNCTIONS(SAMPLE_D3D_OVERRIDE_ROW)};
   return kRows;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/authoring/pm4.h"
 #include "standin/title/d3d/layout.h"
 #include "standin/title/guest_frame.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 
@@ -16,7 +16,7 @@ using authoring::Opcode;
 
 // T is any structure of 32-bit fields, here and below.
 template <typename T = uint32_t>
-T ReadWords(qor::GuestView guest, uint32_t address) {
+T ReadWords(GuestView guest, uint32_t address) {
   T value;
   CopyWords(&value, guest.Host(address), sizeof(T));
   return value;
@@ -30,7 +30,7 @@ class GuestObject {
 
   uint32_t address() const { return address_; }
   GuestFrame& frame() const { return frame_; }
-  qor::GuestView guest() const { return frame_.guest(); }
+  GuestView guest() const { return frame_.guest(); }
 
   template <typename T = uint32_t>
   T Get(uint32_t offset) const {

@@ -1,8 +1,8 @@
 #include "qor/memory/memory.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/bodies.h"
 #include "standin/title/d3d/command_buffer.h"
 #include "standin/title/d3d/functions.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d::body {
 namespace {
@@ -27,7 +27,7 @@ void WaitUntilUnused(const GuestObject& object) {
 }
 
 uint32_t BaseLevelOf(const GuestObject& texture) {
-  return qor::guest::kPhysicalWindow +
+  return kPhysicalWindow +
          texture.Get<xenos::TextureFetchConstant>(texture_field::kFetchConstant).BaseAddress();
 }
 

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "qor/memory/memory.h"
-#include "src/hooks/fence_stamps.h"
 #include "standin/title/d3d/bodies.h"
 #include "standin/title/d3d/functions.h"
 #include "standin/title/d3d/shader_inputs.h"
+#include "standin/title/hooks.h"
 
 namespace sample::d3d::body {
 namespace {

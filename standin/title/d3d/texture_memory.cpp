@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/texture_fetch.h"
 #include "qorlith-sdk/src/graphics/texture_format.h"
 #include "qorlith-sdk/src/graphics/texture_tiling.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 namespace {
@@ -55,7 +56,7 @@ class LevelStorage {
     const uint32_t stored = std::min(level, layout.packed_level);
     layout_ = level == 0 ? layout.base : layout.mips[stored];
     address_ = level == 0 ? fetch.BaseAddress() : fetch.MipAddress() + layout.mip_offsets[stored];
-    address_ += qor::guest::kPhysicalWindow + slice * layout_.array_slice_stride;
+    address_ += kPhysicalWindow + slice * layout_.array_slice_stride;
 
     const util::SizeAndMips size = util::FetchSizeAndMips(fetch);
     const uint32_t width = size.width_minus_1 + 1;
@@ -139,8 +140,8 @@ util::GuestLayout LayoutOf(const xenos::TextureFetchConstant& fetch) {
       .value();
 }
 
-void StoreTextureLevel(qor::GuestView guest, const xenos::TextureFetchConstant& fetch,
-                       uint32_t level, uint32_t slice, std::span<const uint8_t> blocks) {
+void StoreTextureLevel(GuestView guest, const xenos::TextureFetchConstant& fetch, uint32_t level,
+                       uint32_t slice, std::span<const uint8_t> blocks) {
   const LevelStorage storage(fetch, level, slice);
   const auto [columns, rows, layers] = storage.extent();
   const uint32_t block_bytes = GuestFormatInfo::Get(fetch.format).BytesPerBlock();

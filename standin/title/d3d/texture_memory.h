@@ -6,8 +6,8 @@
 
 #include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/texture_layout.h"
-#include "qorlith-sdk/src/memory/guest_memory.h"
 #include "standin/title/d3d/resources.h"
+#include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 
@@ -19,7 +19,7 @@ qor::graphics::texture_util::GuestLayout LayoutOf(const xenos::TextureFetchConst
 
 // `blocks` is one level of one slice or face, or of the whole volume: rows without padding, in host
 // byte order. It is written through the guest's view, where the renderer notices it.
-void StoreTextureLevel(qor::GuestView guest, const xenos::TextureFetchConstant& fetch,
-                       uint32_t level, uint32_t slice, std::span<const uint8_t> blocks);
+void StoreTextureLevel(GuestView guest, const xenos::TextureFetchConstant& fetch, uint32_t level,
+                       uint32_t slice, std::span<const uint8_t> blocks);
 
 }  // namespace sample::d3d

@@ -1,11 +1,12 @@
 // What the game counts in frames, and its loops that poll.
-#include <fmt/core.h>
 
 #include <atomic>
+#include <type_traits>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
 #include "standin/title/rehearsal/rehearsal.h"
+#include "standin/title/text.h"
 
 namespace sample::rehearsal {
 namespace {
@@ -28,63 +29,62 @@ constexpr uint32_t kTimeOutFrames = 0x82839118;
 constexpr uint32_t kFrameDelta = 0x82A9248C;
 constexpr int32_t kFiveFrames = 5;
 
-using Cell = PPCRegister PPCContext::*;
-
-// What a value has become once the hook at a place has seen it in a register.
-int32_t Hooked(PPCContext& context, const HookSite& hook, Cell cell, int32_t value) {
-  (context.*cell).s64 = value;
-  hook(context);
-  return (context.*cell).s32;
-}
-
-double Hooked(PPCContext& context, const HookSite& hook, Cell cell, double value) {
-  (context.*cell).f64 = value;
-  hook(context);
-  return (context.*cell).f64;
+// What a value has become once a hook has seen it in a register.
+template <typename Value, typename Hook>
+Value Hooked(PPCRegister& cell, Value value, Hook hook) {
+  if constexpr (std::is_floating_point_v<Value>) {
+    cell.f64 = value;
+    hook();
+    return cell.f64;
+  } else {
+    cell.s64 = value;
+    hook();
+    return cell.s32;
+  }
 }
 
 // r3: the frames of the way in, and as many of the way out. Returns vertical blanks.
 void AnimationLength(PPCContext& c, uint8_t* /*base*/) {
-  c.r3.s64 = Hooked(c, {kAnimationLength, "after 824B1C68"}, &PPCContext::r30, c.r3.s32) +
-             Hooked(c, {kAnimationLength, "after 824B1EF0"}, &PPCContext::r30, c.r3.s32);
+  const auto scale = [&] { HalvornFrameCountScaleHook(c.r30); };
+  c.r3.s64 = Hooked(c.r30, c.r3.s32, scale) + Hooked(c.r30, c.r3.s32, scale);
 }
 
 void TimeOutLength(PPCContext& c, uint8_t* base) {
-  c.r3.s64 = Hooked(c, {kTimeOutLength, "after the load of 82839118"}, &PPCContext::r10,
-                    qor::GuestView(base).Read<int32_t>(kTimeOutFrames));
+  c.r3.s64 = Hooked(c.r10, GuestView(base).Read<int32_t>(kTimeOutFrames),
+                    [&] { HalvornFrameCountScale2Hook(c.r10); });
 }
 
-// r3: a count of vertical blanks. r4: whether it has only just been advanced.
+// r3: a count of vertical blanks. r4: whether it has only just been advanced. Either way the game
+// counts it at one of two places.
 void IsFifthFrame(PPCContext& c, uint8_t* /*base*/) {
-  const HookSite hook(kIsFifthFrame, c.r4.u32 ? "after 8214668C" : "after 8214676C");
-  c.r3.u64 = Hooked(c, hook, &PPCContext::r11, c.r3.s32) == kFiveFrames;
+  c.r3.u64 = Hooked(c.r11, c.r3.s32, [&] { HalvornFiveFrameCountHook(c.r11); }) == kFiveFrames;
 }
 
 // These take a console frame's amount in f1 or r3, and return that of a vertical blank.
 void SpinnerStep(PPCContext& c, uint8_t* /*base*/) {
-  c.f1.f64 = Hooked(c, {kSpinnerStep, "after 824C2D18"}, &PPCContext::f31, c.f1.f64);
+  c.f1.f64 = Hooked(c.f31, c.f1.f64, [&] { HalvornFrameTimeScaleHook(c.f31); });
 }
 
 // The pulse takes two steps in a frame.
 void PulseStep(PPCContext& c, uint8_t* /*base*/) {
-  c.f1.f64 = Hooked(c, {kPulseStep, "after 824C31E0"}, &PPCContext::f31, c.f1.f64) +
-             Hooked(c, {kPulseStep, "before 824C326C"}, &PPCContext::f0, c.f1.f64);
+  c.f1.f64 = Hooked(c.f31, c.f1.f64, [&] { HalvornFrameTimeScale2Hook(c.f31); }) +
+             Hooked(c.f0, c.f1.f64, [&] { HalvornFrameTimeScale2Hook(c.f0); });
 }
 
 void ClockStep(PPCContext& c, uint8_t* /*base*/) {
-  c.r3.s64 = Hooked(c, {kClockStep, "after 823F8308"}, &PPCContext::r10, c.r3.s32);
+  c.r3.s64 = Hooked(c.r10, c.r3.s32, [&] { HalvornFrameStepCarryHook(c.r10); });
 }
 
 void LimitDelta(PPCContext& c, uint8_t* /*base*/) {
-  c.f1.f64 = Hooked(c, {kLimitDelta, "after 823B77D8"}, &PPCContext::f31, c.f1.f64);
+  c.f1.f64 = Hooked(c.f31, c.f1.f64, [&] { HalvornFrameDeltaClampHook(c.f31); });
 }
 
 void FrameOffset(PPCContext& c, uint8_t* /*base*/) {
-  HookSite(kFrameOffset, "after 821221B8")(c);
+  HalvornWrapSixtyHook(c.f1);
 }
 
 void DecayFactor(PPCContext& c, uint8_t* /*base*/) {
-  HookSite(kDecayFactor, "after 8211D00C")(c);
+  HalvornFrameDecayHook(c.f1);
 }
 
 // These two take a key in r3, a value in f1 and the previous frame's value in f2. They return the
@@ -94,34 +94,33 @@ void WhammyMotion(PPCContext& c, uint8_t* /*base*/) {
   c.f31 = c.f30 = c.f1;
   // Two values are kept for the bar, each with a history of its own.
   const double first =
-      Hooked(c, {kWhammyMotion, "after 82143638, subtraction"}, &PPCContext::f13, c.f2.f64);
+      Hooked(c.f13, c.f2.f64, [&] { HalvornConsoleFrameValueHook(c.r31, c.f31, c.f13); });
   const double second =
-      Hooked(c, {kWhammyMotion, "before 82143804, subtraction"}, &PPCContext::f0, c.f2.f64);
+      Hooked(c.f0, c.f2.f64, [&] { HalvornConsoleFrameValue2Hook(c.r31, c.f30, c.f0); });
   c.f1.f64 -= (first + second) / 2;
-  c.r3.s64 = Hooked(c, {kWhammyMotion, "after 82143638, count"}, &PPCContext::r10, kFiveFrames);
+  c.r3.s64 = Hooked(c.r10, kFiveFrames, [&] { HalvornFrameCountScale3Hook(c.r10); });
 }
 
 void TiltMotion(PPCContext& c, uint8_t* /*base*/) {
   c.r31 = c.r3;
   c.f0 = c.f1;
-  c.f1.f64 -= Hooked(c, {kTiltMotion, "after 821464E8, subtraction"}, &PPCContext::f13, c.f2.f64);
-  c.r3.s64 = Hooked(c, {kTiltMotion, "after 821464E8, count"}, &PPCContext::r9, kFiveFrames);
+  c.f1.f64 -= Hooked(c.f13, c.f2.f64, [&] { HalvornConsoleFrameValueHook(c.r31, c.f0, c.f13); });
+  c.r3.s64 = Hooked(c.r9, kFiveFrames, [&] { HalvornFrameCountScale3Hook(c.r9); });
 }
 
 std::atomic<uint32_t> progress = 0;
 
 // r3: the progress last seen. Returns once there is more.
 void WaitForProgress(PPCContext& c, uint8_t* /*base*/) {
-  static const HookSite slice(kWaitForProgress, "after 822E0C34");
   do {
     c.r11 = c.r3;
     c.r10.u64 = progress;
-    slice(c);
+    HalvornWaitSlice2Hook(c.r11, c.r10);
   } while (c.r11.u32 == c.r10.u32);
 }
 
-void GiveWay(PPCContext& c, uint8_t* /*base*/) {
-  HookSite(kGiveWay, "entry")(c);
+void GiveWay(PPCContext& /*context*/, uint8_t* /*base*/) {
+  HalvornWaitSlice3Hook();
 }
 
 double CallWithFloat(Engine& engine, uint32_t function, double value) {
@@ -139,8 +138,8 @@ std::string DrillFrameCounts(Engine& engine) {
   const uint32_t animation = Call(engine, kAnimationLength, kFrames);
   const uint32_t time_out = Call(engine, kTimeOutLength);
   const uint32_t first_step = Call(engine, kClockStep, 3);
-  return fmt::format("blanks: fifth frame {}, animation {}, time-out {}; two clock steps {}", fifth,
-                     animation, time_out, first_step + Call(engine, kClockStep, 3));
+  return Format("blanks: fifth frame {}, animation {}, time-out {}; two clock steps {}", fifth,
+                animation, time_out, first_step + Call(engine, kClockStep, 3));
 }
 
 std::string DrillFrameSteps(Engine& engine) {
@@ -157,8 +156,7 @@ std::string DrillFrameSteps(Engine& engine) {
   engine.guest().Write<float>(kFrameDelta, 0.25f);
   std::string report = "steps:";
   for (const Step& step : kSteps) {
-    report +=
-        fmt::format(" {} {}", step.name, CallWithFloat(engine, step.function, step.on_console));
+    report += Format(" {} {}", step.name, CallWithFloat(engine, step.function, step.on_console));
   }
   return report;
 }
@@ -171,7 +169,7 @@ std::string DrillDifferences(Engine& engine) {
   for (const uint32_t function : {kWhammyMotion, kTiltMotion}) {
     engine.context().f2.f64 = value - 1;
     const uint32_t blanks = Call(engine, function, /*key=*/function, value);
-    report += fmt::format(" {} for {} blanks", engine.context().f1.f64, blanks);
+    report += Format(" {} for {} blanks", engine.context().f1.f64, blanks);
   }
   return report;
 }
@@ -181,7 +179,7 @@ std::string DrillPolling(Engine& engine) {
   engine.jobs().Queue([] { ++progress; });
   Call(engine, kGiveWay);
   Call(engine, kWaitForProgress, before);
-  return fmt::format("jobs run by a worker: {}", progress - before);
+  return Format("jobs run by a worker: {}", progress - before);
 }
 
 std::span<const qor::GuestFunctionEntry> CounterFunctions() {

@@ -1,9 +1,9 @@
 // The sounds and effects that go with playing.
-#include <fmt/core.h>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
 #include "standin/title/rehearsal/rehearsal.h"
+#include "standin/title/text.h"
 
 namespace sample::rehearsal {
 namespace {
@@ -35,55 +35,54 @@ constexpr uint32_t kFrameSparks = 104;
 
 // f1: the whammy bar's bend. Returns the pitch in f1.
 void BendPitch(PPCContext& context, uint8_t* /*base*/) {
-  HookSite(kBendPitch, "before 821488E4")(context);
+  HalvornWhammySoundHook(context.f1);
 }
 
 // r3: the tracks. r4: the player. r5: 0 to mute. Returns the volume in f1.
 void SetTrackVolume(PPCContext& context, uint8_t* /*base*/) {
-  HookSite(kSetTrackVolume, "entry")(context);
+  HalvornMissVolumeHook(context.r3, context.r4, context.r5);
   if (context.r5.u32 == 0) {
     context.f1.f64 = 0;
     return;
   }
   context.r31 = context.r3;
   context.f1.f64 = kTrackVolume;
-  HookSite(kSetTrackVolume, "after 820E2E44")(context);
+  HalvornMissVolumeSingleHook(context.r31, context.f1, context.f0);
 }
 
 // r3: the settings. Returns the passes that ran; in r4 whether the scene was copied, and in r5
 // whether that copy was then bound.
 void RunScreenEffects(PPCContext& context, uint8_t* base) {
   context.r31 = context.r3;
-  context.r30.u64 = qor::GuestView(base).Read<uint32_t>(context.r31.u32 + kSettingsMask);
-  HookSite(kRunScreenEffects, "before 8251EEBC")(context);
-  const bool copied =
-      HookSite(kRunScreenEffects, "after 8251EFE4")(context) || (context.r30.u32 & kColorPass);
+  context.r30.u64 = GuestView(base).Read<uint32_t>(context.r31.u32 + kSettingsMask);
+  HalvornScreenFxMaskHook(context.r30);
+  const bool copied = HalvornSceneCopyHook(context.r31) || (context.r30.u32 & kColorPass);
   context.r3 = context.r30;
   context.r4.u64 = copied;
-  context.r5.u64 = copied && !HookSite(kRunScreenEffects, "after 8251F04C")(context);
+  context.r5.u64 = copied && !HalvornColorCorrectionOffHook();
 }
 
 // r3: the burst's name. This and the next two return whether the effect is spawned.
 void SpawnBurst(PPCContext& context, uint8_t* /*base*/) {
   context.r30 = context.r3;
-  context.r3.u64 = !HookSite(kSpawnBurst, "before 8219A8C4")(context);
+  context.r3.u64 = !HalvornHitBurstHook(context.r30);
 }
 
 void SpawnSparks(PPCContext& context, uint8_t* base) {
   const GuestFrame frame(context, base);
   frame.guest().Write<uint32_t>(context.r1.u32 + kFrameSparks, 1);
-  HookSite(kSpawnSparks, "after 8219ABD0")(context);
+  HalvornSustainSparksHook(context.r1);
   context.r3.u64 = frame.guest().Read<uint32_t>(context.r1.u32 + kFrameSparks);
 }
 
 // r3: the effect's parameters.
 void SpawnEffect(PPCContext& context, uint8_t* /*base*/) {
-  if (!HookSite(kSpawnEffect, "entry")(context)) context.r3.u64 = 1;
+  if (!HalvornOpenNoteWaveHook(context.r3)) context.r3.u64 = 1;
 }
 
 // r4: the script that asks. Returns in r5 whether the cut-out is drawn.
 void DrawCutOut(PPCContext& context, uint8_t* /*base*/) {
-  context.r5.u64 = !HookSite(kDrawCutOut, "entry")(context);
+  context.r5.u64 = !HalvornHighwayPrepassHook(context.r3, context.r4);
 }
 
 }  // namespace
@@ -104,8 +103,8 @@ std::string DrillSounds(Engine& engine) {
 
   scripts.heap().Define(kAudioCalibration, Float(40));
   scripts.heap().Define(kVideoCalibration, Integer(10));
-  return fmt::format("pitch {:.1f}, volume after a miss {:.1f}, claps after {} ms", pitch, volume,
-                     scripts.Wait(kClapsScript, kClapsMs));
+  return Format("pitch {:.1f}, volume after a miss {:.1f}, claps after {} ms", pitch, volume,
+                scripts.Wait(kClapsScript, kClapsMs));
 }
 
 std::string DrillScreenEffects(Engine& engine) {
@@ -116,8 +115,8 @@ std::string DrillScreenEffects(Engine& engine) {
   const uint32_t passes = Call(engine, kRunScreenEffects, settings);
   const uint32_t copies = context.r4.u32, bound = context.r5.u32;
   Call(engine, kDrawCutOut, 0, engine.scripts().heap().Script(kCutOutScript));
-  return fmt::format("passes {:02X}, scene copies {}, bound {}, cut-outs {}", passes, copies, bound,
-                     context.r5.u32);
+  return Format("passes {:02X}, scene copies {}, bound {}, cut-outs {}", passes, copies, bound,
+                context.r5.u32);
 }
 
 std::string DrillNoteEffects(Engine& engine) {

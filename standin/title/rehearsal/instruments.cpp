@@ -1,9 +1,9 @@
 // What the game makes of a player's frets, drum kit and buttons.
-#include <fmt/core.h>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
 #include "standin/title/rehearsal/rehearsal.h"
+#include "standin/title/text.h"
 
 namespace sample::rehearsal {
 namespace {
@@ -27,58 +27,52 @@ constexpr uint32_t kBackButton = 0x100;
 
 // r3: the player. r4: the frets held. Returns whether the sustain goes on.
 void HoldSustain(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kHoldSustain, "after 82148F48");
   context.r31 = context.r3;
   context.r11 = context.r4;
   context.r3.u64 = 0;  // No fret is excluded.
-  hook(context);
-  const auto needed = qor::GuestView(base).Read<uint32_t>(context.r31.u32 + kPlayerSustainFrets);
+  HalvornSustainHeldHook(context.r11, context.r3, context.r31);
+  const auto needed = GuestView(base).Read<uint32_t>(context.r31.u32 + kPlayerSustainFrets);
   context.r3.u64 = (context.r11.u32 & needed) == needed;
 }
 
 // r3: the kit's device record.
 void CountDrumLanes(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kCountDrumLanes, "after 8239D8AC");
   context.r31 = context.r3;
-  context.r10.u64 = qor::GuestView(base).Read<uint32_t>(context.r31.u32 + kDeviceType);
-  hook(context);
+  context.r10.u64 = GuestView(base).Read<uint32_t>(context.r31.u32 + kDeviceType);
+  HalvornDrumKitLanesHook(context.r10, context.r31);
   context.r3.u64 = context.r10.u32 == kFiveLaneKit ? 5 : 4;
 }
 
 // r3: an input source. r4: this frame's buttons.
 void StoreButtons(PPCContext& context, uint8_t* base) {
-  static const HookSite hook(kStoreButtons, "after 8239BC74");
   context.r31 = context.r3;
   context.r9 = context.r4;
-  qor::GuestView(base).Write<uint32_t>(context.r31.u32 + kSourceButtons, context.r9.u32);
-  hook(context);
+  GuestView(base).Write<uint32_t>(context.r31.u32 + kSourceButtons, context.r9.u32);
+  HalvornButtonRecordHook(context.r31, context.r9);
 }
 
 // r3: an input source. r4: the script that asks. Returns whether Back is held.
-void PollBack(PPCContext& context, uint8_t* base, const HookSite& entry, const HookSite& exit) {
-  entry(context);
-  const auto buttons = qor::GuestView(base).Read<uint32_t>(context.r3.u32 + kSourceButtons);
+void PollBack(PPCContext& context, uint8_t* base, void (*entry)(PPCRegister& script),
+              void (*exit)()) {
+  entry(context.r4);
+  const auto buttons = GuestView(base).Read<uint32_t>(context.r3.u32 + kSourceButtons);
   context.r3.u64 = (buttons & kBackButton) != 0;
-  exit(context);
+  exit();
 }
 
 void PollButtons(PPCContext& context, uint8_t* base) {
-  PollBack(context, base, {kPollButtons, "entry"}, {kPollButtons, "after 823B6DCC"});
+  PollBack(context, base, HalvornButtonCatchUpHook, HalvornButtonRestoreHook);
 }
 
 void PollStarPower(PPCContext& context, uint8_t* base) {
-  PollBack(context, base, {kPollStarPower, "entry"}, {kPollStarPower, "after 8219C760"});
+  PollBack(context, base, HalvornStarPowerPollHook, HalvornStarPowerPollRestoreHook);
 }
 
 }  // namespace
 
 void JudgeFrets(PPCContext& context, uint8_t* base) {
-  static const HookSite front_end(kSongStep, "after 821386B0");
-  static const HookSite hit(kSongStep, "before 82138DDC");
-  static const HookSite missed(kSongStep, "at 82139068");
-  static const HookSite let_go(kSongStep, "at 821381E8");
   const GuestFrame frame(context, base);
-  const qor::GuestView guest = frame.guest();
+  const GuestView guest = frame.guest();
   const uint32_t remembered = context.r3.u32 + kPlayerRememberedFrets;
   const uint32_t held = context.r4.u32;
   const bool note_in_window = context.r5.u32 != 0;
@@ -86,12 +80,12 @@ void JudgeFrets(PPCContext& context, uint8_t* base) {
   context.r31 = context.r3;
   guest.Write<uint32_t>(context.r1.u32 + kFrameHeldFrets, held);
   guest.Write<uint32_t>(context.r1.u32 + kFrameBlocksFrontEnd, 0);
-  front_end(context);
+  HalvornFrontEndHook(context.r1, context.r31);
   const bool changed = guest.Read<uint32_t>(remembered) != held;
   guest.Write<uint32_t>(remembered, held);
 
-  if (held == 0) let_go(context);
-  if (note_in_window) (changed ? hit : missed)(context);
+  if (held == 0) HalvornFrontEndClear2Hook(context.r31);
+  if (note_in_window) (changed ? HalvornFrontEndClearHook : HalvornFrontEndClear3Hook)(context.r31);
   context.r3.u64 = note_in_window && changed;
 }
 
@@ -101,20 +95,20 @@ std::string DrillFrontEnd(Engine& engine) {
   Call(engine, kSongStep, player, kRedFret, false);
   const bool early = Call(engine, kSongStep, player, kRedFret, true);
   const bool next = Call(engine, kSongStep, player, kRedFret, true);
-  return fmt::format("a hammer-on fretted early is hit: {}, and the next: {}", early, next);
+  return Format("a hammer-on fretted early is hit: {}, and the next: {}", early, next);
 }
 
 std::string DrillSustain(Engine& engine) {
   static const uint32_t player = NewRecord(kPlayerSize);
   engine.guest().Write<uint32_t>(player + kPlayerSustainFrets, kGreenFret);
   Call(engine, kHoldSustain, player, kGreenFret);
-  return fmt::format("a sustain survives a lift: {}", Call(engine, kHoldSustain, player, 0) != 0);
+  return Format("a sustain survives a lift: {}", Call(engine, kHoldSustain, player, 0) != 0);
 }
 
 std::string DrillDrumKit(Engine& engine) {
   const uint32_t kit = NewRecord(kDeviceSize);
   engine.guest().Write<uint32_t>(kit + kDeviceType, kFourLaneKit);
-  return fmt::format("the kit has {} lanes", Call(engine, kCountDrumLanes, kit));
+  return Format("the kit has {} lanes", Call(engine, kCountDrumLanes, kit));
 }
 
 std::string DrillSkippedPress(Engine& engine) {
@@ -129,8 +123,8 @@ std::string DrillSkippedPress(Engine& engine) {
   };
   const bool menu = sees_press(kPollButtons);
   const bool star_power = sees_press(kPollStarPower);
-  return fmt::format("a skipped press reaches a menu: {}, star power: {}; buttons left {:X}", menu,
-                     star_power, engine.guest().Read<uint32_t>(source + kSourceButtons));
+  return Format("a skipped press reaches a menu: {}, star power: {}; buttons left {:X}", menu,
+                star_power, engine.guest().Read<uint32_t>(source + kSourceButtons));
 }
 
 std::span<const qor::GuestFunctionEntry> InstrumentFunctions() {

@@ -1,9 +1,9 @@
 // Hosting a match, and the menu item that leads there.
-#include <fmt/core.h>
 
-#include "qorlith-sdk/src/memory/guest_memory.h"
-#include "standin/title/hook_site.h"
+#include "standin/title/guest_memory.h"
+#include "standin/title/hooks.h"
 #include "standin/title/rehearsal/rehearsal.h"
+#include "standin/title/text.h"
 
 namespace sample::rehearsal {
 namespace {
@@ -17,16 +17,16 @@ constexpr uint32_t kOnlineItemKey = 0x2725B21F;
 
 // r3: the match's record.
 void HostMatch(PPCContext& context, uint8_t* base) {
-  const qor::GuestView guest(base);
+  const GuestView guest(base);
   context.r31 = context.r3;
   guest.Write<uint32_t>(context.r31.u32 + kMatchOutsideWait, kOutsideWaitMs);
   guest.Write<uint32_t>(context.r31.u32 + kMatchTotalWait, kTotalWaitMs);
-  HookSite(kHostMatch, "after 823F78A0")(context);
+  HalvornMatchmakerHook(context.r31);
 }
 
 // r3: a text's key. There are no texts, so it returns the key that it would look up.
 void LookUpText(PPCContext& context, uint8_t* /*base*/) {
-  HookSite(kLookUpText, "after the prologue")(context);
+  HalvornTextKeyHook(context.r3);
 }
 
 }  // namespace
@@ -35,9 +35,9 @@ std::string DrillOnline(Engine& engine) {
   const uint32_t match = NewRecord(kMatchSize);
   Call(engine, kHostMatch, match);
   const uint32_t text = Call(engine, kLookUpText, kOnlineItemKey);
-  return fmt::format("the host waits {} of {} ms; menu text {:08X}",
-                     engine.guest().Read<uint32_t>(match + kMatchOutsideWait),
-                     engine.guest().Read<uint32_t>(match + kMatchTotalWait), text);
+  return Format("the host waits {} of {} ms; menu text {:08X}",
+                engine.guest().Read<uint32_t>(match + kMatchOutsideWait),
+                engine.guest().Read<uint32_t>(match + kMatchTotalWait), text);
 }
 
 std::span<const qor::GuestFunctionEntry> OnlineFunctions() {

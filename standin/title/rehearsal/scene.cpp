@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "standin/runtime/base/own_log.h"
 #include "qor/system/kernel_state.h"
+#include "standin/title/log.h"
 #include "standin/title/rehearsal/rehearsal.h"
 
 namespace sample {
@@ -34,7 +34,7 @@ class RehearsalScene final : public Scene {
   void RunDrills() {
     for (const auto drill : kDrills) {
       const auto [outcome, is_new] = outcomes_.insert(drill(engine_));
-      if (is_new) QOR_LOG_INFO("[sample] {}", *outcome);
+      if (is_new) Log(LogLevel::kInfo, "[sample] {}", *outcome);
     }
   }
 

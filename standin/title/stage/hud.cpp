@@ -1,11 +1,10 @@
 #include "standin/title/stage/hud.h"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "standin/title/stage/shapes.h"
+#include "standin/title/text.h"
 
 namespace sample::stage {
 namespace {
@@ -91,7 +90,7 @@ void DrawHud(Layer2D& layer, double seconds) {
 
   std::vector<Vertex2D> text;
   AddText(text, kNamePanel, "HALVORN");
-  AddText(text, kClockPanel, fmt::format("0:{:02}", static_cast<int>(played)));
+  AddText(text, kClockPanel, Format("0:{:02}", static_cast<int>(played)));
   layer.DrawGlyphs(text);
 }
 
