@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "platform/virtual_memory.h"
+#include "standin/runtime/base/internal.h"
 #include "standin/runtime/base/own_log.h"
 #include "qor/thread.h"
 #include "standin/runtime/system/memory_layout.h"
@@ -50,7 +51,7 @@ struct Arena {
 }  // namespace
 
 // Everything but the views is guarded by the global critical region.
-struct Memory::State {
+struct QOR_INTERNAL Memory::State {
   struct Listener {
     PhysicalMemoryInvalidationCallback callback;
     void* context;
