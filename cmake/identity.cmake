@@ -1,11 +1,8 @@
-# The settings behind "common/identity.h", and the game's library. They default to the sample
+# The settings behind "common/identity.h". They default to the sample
 # title, and to hosts that cannot exist.
 
 set(HALVORN_TITLE_ID 0x48560001 CACHE STRING "The game's title id: 0x and eight digits")
 set(HALVORN_EXECUTABLE_CRC32 0x4DB3C80A CACHE STRING "The CRC-32 of the game's default.xex")
-# What the recompiler built the game's code into: lib<name>.a in the SDK's lib folder, or the
-# target of that name in the tree.
-set(HALVORN_GAME_LIBRARY sample_game CACHE STRING "The translated game's static library")
 set(HALVORN_RELEASES_URL "https://releases.halvorn.invalid/repos/Trevik/Sorvane/releases?per_page=20"
   CACHE STRING "The listing that the launcher checks for updates")
 set(HALVORN_DONATION_URL "https://donate.halvorn.invalid/" CACHE STRING "What Donate opens")

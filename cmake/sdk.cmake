@@ -2,7 +2,8 @@
 # translated game, laid out as the stand-ins install themselves (see docs/architecture.md):
 #   include/        the runtime's headers; include/imgui/ the ImGui headers of the copy it exports
 #   bin/            what the programs load: the runtime (a DLL on Windows) and the GPU plug-in
-#   lib/            what they link: the runtime's import library (Windows) and the game's library
+#   lib/            what they link: the runtime's import library (Windows)
+#   generated/      the translated game, as the recompiler's output (cmake/game_code.cmake)
 # Each target declared here stands where the tree's own build would define it.
 
 if(NOT IS_DIRECTORY ${HALVORN_SDK_DIR}/include/qor)
@@ -31,12 +32,6 @@ if(WIN32)
   set_target_properties(qorruntime PROPERTIES
     IMPORTED_IMPLIB ${HALVORN_SDK_DIR}/lib/libqorruntime.dll.a)
 endif()
-
-# The game calls the hooks and overrides by name, so the program names it before the libraries
-# that define them (src/CMakeLists.txt).
-add_library(${HALVORN_GAME_LIBRARY} STATIC IMPORTED GLOBAL)
-set_target_properties(${HALVORN_GAME_LIBRARY} PROPERTIES
-  IMPORTED_LOCATION ${HALVORN_SDK_DIR}/lib/lib${HALVORN_GAME_LIBRARY}.a)
 
 foreach(file ${_sdk_runtime_file} ${_sdk_plugin_file})
   if(NOT EXISTS ${file})

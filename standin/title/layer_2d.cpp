@@ -164,8 +164,8 @@ Quad2D Quad(const Box& box, uint32_t color) {
 Layer2D::Layer2D(Engine& engine)
     : engine_(engine),
       device_(engine.device()),
-      vertex_shader_(device_.CreateVertexShader(k2dVertexSource)),
-      pixel_shader_(device_.CreatePixelShader(k2dPixelSource)),
+      vertex_shader_(device_.CreateVertexShader(shader_sources::Assembled(k2dVertexSource))),
+      pixel_shader_(device_.CreatePixelShader(shader_sources::Assembled(k2dPixelSource))),
       white_(device_.CreateTexture({}, std::array{0xFFFFFFFFu})) {}
 
 template <typename... Args>

@@ -1,9 +1,12 @@
 #pragma once
 
-// The shaders of the default scene, as text for the microcode assembler. The title assembles them
-// when it starts; the sample disc carries them too, compiled, in the game's own shader archive.
+// The title's shaders, as text for the microcode assembler. The build assembles them into the
+// title's code (Assembled), as the game has its own compiled; the sample disc carries the default
+// scene's too, in the game's own shader archive.
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace sample::shader_sources {
@@ -76,6 +79,18 @@ struct ShaderSource {
   std::array<std::string_view, 2> parts;  // Joined.
 };
 
+// The scenes that check one thing each: a flat triangle, and a view with no outputs but its
+// position.
+inline constexpr char kTriangleVertexSource[] = R"(
+  vfetch_full r1.xy01, r0.x, vf0, DataFormat=FMT_32_32_FLOAT, Stride=2
+  mov oPos, r1
+)";
+inline constexpr char kViewVertexSource[] = R"(
+  vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
+  dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3
+)";
+inline constexpr char kFlatPixelSource[] = "mov oC0, c0";
+
 inline constexpr ShaderSource kDefaultScene[] = {
     {false, {kPositionSource, ""}},
     {false, {kPositionSource, kLitOutputsSource}},
@@ -85,5 +100,18 @@ inline constexpr ShaderSource kDefaultScene[] = {
     {false, {k2dVertexSource, ""}},
     {true, {k2dPixelSource, ""}},
 };
+
+inline constexpr ShaderSource kCheckScenes[] = {
+    {false, {kTriangleVertexSource, ""}},
+    {false, {kViewVertexSource, ""}},
+    {true, {kFlatPixelSource, ""}},
+};
+
+// The microcode of each shader of kDefaultScene, then of kCheckScenes, in guest byte order. The
+// build writes it.
+extern const std::span<const uint32_t> kAssembledShaders[];
+
+// The microcode of a shader of those two lists, given by its parts. Throws for another.
+std::span<const uint32_t> Assembled(std::string_view first, std::string_view second = "");
 
 }  // namespace sample::shader_sources

@@ -113,6 +113,7 @@ class Device {
   void Upload(VertexBuffer buffer, Elements vertices);
   void Upload(IndexBuffer buffer, Elements indices);
 
+  // Assembled from text as they are made; the tests have these (shader_text.cpp), the title not.
   VertexShader CreateVertexShader(std::string_view source, const ShaderOptions& options = {});
   PixelShader CreatePixelShader(std::string_view source, const ShaderOptions& options = {});
   // From microcode in guest byte order.

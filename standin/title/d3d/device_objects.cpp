@@ -5,7 +5,6 @@
 
 #include "qor/memory/memory.h"
 #include "qor/system/kernel_state.h"
-#include "standin/authoring/microcode/assembler.h"
 #include "standin/title/d3d/device.h"
 #include "standin/title/d3d/texture_memory.h"
 #include "standin/title/guest_memory.h"
@@ -189,14 +188,6 @@ PixelShader Device::CreatePixelShader(std::span<const uint32_t> microcode,
       CreateShader(microcode, options,
                    reg::ProgramControl{.ps_highest_register = options.registers - 1,
                                        .param_gen = options.position_register.has_value()})};
-}
-
-VertexShader Device::CreateVertexShader(std::string_view source, const ShaderOptions& options) {
-  return CreateVertexShader(authoring::AssembleGuestShader(source), options);
-}
-
-PixelShader Device::CreatePixelShader(std::string_view source, const ShaderOptions& options) {
-  return CreatePixelShader(authoring::AssembleGuestShader(source), options);
 }
 
 Query Device::CreateQuery() {

@@ -4,16 +4,11 @@
 #include <stdexcept>
 
 #include "qor/memory/memory.h"
-#include "qorlith-sdk/src/graphics/texture_fetch.h"
-#include "qorlith-sdk/src/graphics/texture_format.h"
-#include "qorlith-sdk/src/graphics/texture_tiling.h"
 #include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
 namespace {
 
-namespace util = qor::graphics::texture_util;
-using qor::graphics::GuestFormatInfo;
 using xenos::TextureDimension;
 
 uint32_t DivideRoundingUp(uint32_t value, uint32_t divisor) {
@@ -30,11 +25,11 @@ uint32_t SizeWord(const TextureDescription& texture) {
 
 // In units of 32 texels. Rows are whole tiles, and without tiling whole 256 bytes too.
 uint32_t Pitch(const TextureDescription& texture) {
-  const GuestFormatInfo& format = GuestFormatInfo::Get(texture.format);
+  const BlockFormat format = BlockFormat::Of(texture.format);
   const uint32_t blocks =
-      texture.tiled ? util::kTileSize : std::max(util::kTileSize, 256 / format.BytesPerBlock());
-  const uint32_t texels = blocks * format.block_width;
-  return DivideRoundingUp(texture.width, texels) * texels / util::kTileSize;
+      texture.tiled ? kTileSize : std::max(kTileSize, 256 / format.BytesPerBlock());
+  const uint32_t texels = blocks * format.width;
+  return DivideRoundingUp(texture.width, texels) * texels / kTileSize;
 }
 
 uint32_t AllocatePages(qor::memory::Memory& memory, uint32_t bytes) {
@@ -48,8 +43,8 @@ uint32_t AllocatePages(qor::memory::Memory& memory, uint32_t bytes) {
 class LevelStorage {
  public:
   LevelStorage(const xenos::TextureFetchConstant& fetch, uint32_t level, uint32_t slice)
-      : fetch_(fetch), format_(GuestFormatInfo::Get(fetch.format)) {
-    const util::GuestLayout layout = LayoutOf(fetch);
+      : fetch_(fetch), format_(BlockFormat::Of(fetch.format)) {
+    const TextureLayout layout = LayoutOf(fetch);
     if (level > layout.max_level || slice >= layout.array_size) {
       throw std::out_of_range("the texture has no such level or slice");
     }
@@ -58,19 +53,19 @@ class LevelStorage {
     address_ = level == 0 ? fetch.BaseAddress() : fetch.MipAddress() + layout.mip_offsets[stored];
     address_ += kPhysicalWindow + slice * layout_.array_slice_stride;
 
-    const util::SizeAndMips size = util::FetchSizeAndMips(fetch);
+    const TextureSize size = TextureSize::Of(fetch);
     const uint32_t width = size.width_minus_1 + 1;
     const uint32_t height = size.height_minus_1 + 1;
     const uint32_t depth = fetch.dimension == TextureDimension::k3D ? size.depth_minus_1 + 1 : 1;
-    extent_ = {DivideRoundingUp(std::max(width >> level, 1u), format_.block_width),
-               DivideRoundingUp(std::max(height >> level, 1u), format_.block_height),
+    extent_ = {DivideRoundingUp(std::max(width >> level, 1u), format_.width),
+               DivideRoundingUp(std::max(height >> level, 1u), format_.height),
                std::max(depth >> level, 1u)};
     if (level >= layout.packed_level) {
-      origin_ = util::PackedLevelOffset(width, height, depth, fetch.format, level).value();
+      origin_ = PackedLevelOffset(width, height, depth, fetch.format, level).value();
     }
   }
 
-  util::BlockOffset extent() const { return extent_; }
+  BlockOffset extent() const { return extent_; }
 
   uint32_t BlockAddress(uint32_t x, uint32_t y, uint32_t z) const {
     x += origin_.x;
@@ -83,17 +78,17 @@ class LevelStorage {
     const uint32_t pitch = layout_.row_pitch / bytes;
     const uint32_t log2 = format_.BytesPerBlockLog2();
     return address_ + (fetch_.dimension == TextureDimension::k3D
-                           ? util::TiledOffset3D(x, y, z, pitch, layout_.z_slice_stride, log2)
-                           : util::TiledOffset2D(x, y, pitch, log2));
+                           ? TiledOffset3D(x, y, z, pitch, layout_.z_slice_stride, log2)
+                           : TiledOffset2D(x, y, pitch, log2));
   }
 
  private:
   const xenos::TextureFetchConstant& fetch_;
-  const GuestFormatInfo& format_;
-  util::GuestLayout::Level layout_;
+  const BlockFormat format_;
+  TextureLayout::Level layout_;
   uint32_t address_ = 0;
-  util::BlockOffset origin_;
-  util::BlockOffset extent_;
+  BlockOffset origin_;
+  BlockOffset extent_;
 };
 
 }  // namespace
@@ -119,32 +114,22 @@ xenos::TextureFetchConstant AllocateTexture(qor::memory::Memory& memory,
       .highest_level = description.levels - 1,
       .dimension = description.dimension,
       .packed_mips = description.packed_mips};
-  const util::GuestLayout layout = LayoutOf(fetch);
+  const TextureLayout layout = LayoutOf(fetch);
   fetch.base_page = AllocatePages(memory, layout.base.array_slice_stride * layout.array_size);
   if (layout.mips_total_extent > 0)
     fetch.mip_page = AllocatePages(memory, layout.mips_total_extent);
   return fetch;
 }
 
-util::GuestLayout LayoutOf(const xenos::TextureFetchConstant& fetch) {
-  const util::SizeAndMips size = util::FetchSizeAndMips(fetch);
-  return util::ComputeGuestLayout({.dimension = fetch.dimension,
-                                   .pitch = fetch.pitch,
-                                   .width = size.width_minus_1 + 1,
-                                   .height = size.height_minus_1 + 1,
-                                   .depth_or_array_size = size.depth_minus_1 + 1,
-                                   .tiled = fetch.tiled != 0,
-                                   .format = fetch.format,
-                                   .packed_mips = fetch.packed_mips != 0,
-                                   .highest_level = fetch.highest_level})
-      .value();
+TextureLayout LayoutOf(const xenos::TextureFetchConstant& fetch) {
+  return TextureLayout::Of(fetch).value();
 }
 
 void StoreTextureLevel(GuestView guest, const xenos::TextureFetchConstant& fetch, uint32_t level,
                        uint32_t slice, std::span<const uint8_t> blocks) {
   const LevelStorage storage(fetch, level, slice);
   const auto [columns, rows, layers] = storage.extent();
-  const uint32_t block_bytes = GuestFormatInfo::Get(fetch.format).BytesPerBlock();
+  const uint32_t block_bytes = BlockFormat::Of(fetch.format).BytesPerBlock();
   if (blocks.size() != size_t{columns} * rows * layers * block_bytes) {
     throw std::length_error("the data does not have the size of the texture's level");
   }

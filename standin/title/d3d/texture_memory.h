@@ -5,8 +5,8 @@
 #include <span>
 
 #include "qor/memory/memory.h"
-#include "qorlith-sdk/src/graphics/texture_layout.h"
 #include "standin/title/d3d/resources.h"
+#include "standin/title/d3d/texture_layout.h"
 #include "standin/title/guest_memory.h"
 
 namespace sample::d3d {
@@ -15,7 +15,7 @@ namespace sample::d3d {
 xenos::TextureFetchConstant AllocateTexture(qor::memory::Memory& memory,
                                             const TextureDescription& description);
 
-qor::graphics::texture_util::GuestLayout LayoutOf(const xenos::TextureFetchConstant& fetch);
+TextureLayout LayoutOf(const xenos::TextureFetchConstant& fetch);
 
 // `blocks` is one level of one slice or face, or of the whole volume: rows without padding, in host
 // byte order. It is written through the guest's view, where the renderer notices it.

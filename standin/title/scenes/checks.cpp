@@ -3,6 +3,7 @@
 
 #include "standin/title/d3d/command_buffer.h"
 #include "standin/title/scene.h"
+#include "standin/title/shader_sources.h"
 
 namespace sample {
 namespace {
@@ -13,12 +14,9 @@ constexpr d3d::Color kBackground = {0, 0, 1, 1};
 class TriangleScene final : public Scene {
  public:
   explicit TriangleScene(d3d::Device& device) : device_(device) {
-    constexpr char kVertexSource[] = R"(
-      vfetch_full r1.xy01, r0.x, vf0, DataFormat=FMT_32_32_FLOAT, Stride=2
-      mov oPos, r1
-    )";
-    device_.SetShaders(device_.CreateVertexShader(kVertexSource),
-                       device_.CreatePixelShader("mov oC0, c0"));
+    using namespace shader_sources;
+    device_.SetShaders(device_.CreateVertexShader(Assembled(kTriangleVertexSource)),
+                       device_.CreatePixelShader(Assembled(kFlatPixelSource)));
     device_.SetPixelConstants(0, {1, 0.4f, 0, 1});
   }
 

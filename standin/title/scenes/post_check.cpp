@@ -9,6 +9,7 @@
 #include "standin/title/d3d/render_states.h"
 #include "standin/title/layer_2d.h"
 #include "standin/title/scene.h"
+#include "standin/title/shader_sources.h"
 
 namespace sample {
 namespace {
@@ -20,11 +21,6 @@ constexpr d3d::Rect kTiles[] = {{0, 0, kWidth, kTileHeight},
                                 {0, 2 * kTileHeight, kWidth, kHeight}};
 constexpr d3d::Color kBlack = {0, 0, 0, 1};
 
-constexpr char kVertexSource[] = R"(
-  vfetch_full r1.xyz1, r0.x, vf0, DataFormat=FMT_32_32_32_FLOAT, Stride=3
-  dp4 oPos.x, r1, c0; dp4 oPos.y, r1, c1; dp4 oPos.z, r1, c2; dp4 oPos.w, r1, c3
-)";
-
 using Position = std::array<float, 3>;
 using Quad3D = std::array<Position, 6>;
 
@@ -34,14 +30,14 @@ constexpr Quad3D Quad(Position a, Position b, Position c, Position d) {
 }
 
 constexpr float kWallZ = 6, kFloorY = -1;
-constexpr Quad3D kWall = Quad({-5, 3, kWallZ}, {5, 3, kWallZ}, {5, kFloorY, kWallZ},
-                              {-5, kFloorY, kWallZ});
-constexpr Quad3D kFloor = Quad({-5, kFloorY, kWallZ}, {5, kFloorY, kWallZ}, {5, kFloorY, 1.5f},
-                               {-5, kFloorY, 1.5f});
-constexpr std::array<Position, 3> kTriangle = {{{-4, 2.5f, 5.9f}, {-0.5f, 2.5f, 5.9f},
-                                                {-4, 0.2f, 5.9f}}};
-constexpr Quad3D kGlow = Quad({1, 0.2f, 5.95f}, {4, 0.2f, 5.95f}, {4, kFloorY, 5.95f},
-                              {1, kFloorY, 5.95f});
+constexpr Quad3D kWall =
+    Quad({-5, 3, kWallZ}, {5, 3, kWallZ}, {5, kFloorY, kWallZ}, {-5, kFloorY, kWallZ});
+constexpr Quad3D kFloor =
+    Quad({-5, kFloorY, kWallZ}, {5, kFloorY, kWallZ}, {5, kFloorY, 1.5f}, {-5, kFloorY, 1.5f});
+constexpr std::array<Position, 3> kTriangle = {
+    {{-4, 2.5f, 5.9f}, {-0.5f, 2.5f, 5.9f}, {-4, 0.2f, 5.9f}}};
+constexpr Quad3D kGlow =
+    Quad({1, 0.2f, 5.95f}, {4, 0.2f, 5.95f}, {4, kFloorY, 5.95f}, {1, kFloorY, 5.95f});
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
@@ -53,8 +49,10 @@ class PostCheckScene final : public Scene {
         tile_color_(device_.CreateRenderTarget({kWidth, kTileHeight, {}, /*edram_base=*/0})),
         tile_depth_(device_.CreateDepthStencil({kWidth, kTileHeight})),
         view_(device_.CreateTexture({kWidth, kHeight})),
-        vertex_shader_(device_.CreateVertexShader(kVertexSource)),
-        pixel_shader_(device_.CreatePixelShader("mov oC0, c0")),
+        vertex_shader_(device_.CreateVertexShader(
+            shader_sources::Assembled(shader_sources::kViewVertexSource))),
+        pixel_shader_(
+            device_.CreatePixelShader(shader_sources::Assembled(shader_sources::kFlatPixelSource))),
         layer_(engine) {}
 
   void Draw(const Frame& /*frame*/) override {

@@ -54,13 +54,12 @@ Mesh::Mesh(d3d::Device& device, const Shapes& shapes, d3d::Texture texture)
 
 Painter::Painter(d3d::Device& device)
     : device_(device),
-      shadow_vertex_shader_(device.CreateVertexShader(kPositionSource)),
-      lit_vertex_shader_(
-          device.CreateVertexShader(std::string(kPositionSource) + kLitOutputsSource)),
-      lit_pixel_shader_(device.CreatePixelShader(kLitPixelSource)),
+      shadow_vertex_shader_(device.CreateVertexShader(Assembled(kPositionSource))),
+      lit_vertex_shader_(device.CreateVertexShader(Assembled(kPositionSource, kLitOutputsSource))),
+      lit_pixel_shader_(device.CreatePixelShader(Assembled(kLitPixelSource))),
       unlit_vertex_shader_(
-          device.CreateVertexShader(std::string(kPositionSource) + kUnlitOutputsSource)),
-      unlit_pixel_shader_(device.CreatePixelShader(kUnlitPixelSource)),
+          device.CreateVertexShader(Assembled(kPositionSource, kUnlitOutputsSource))),
+      unlit_pixel_shader_(device.CreatePixelShader(Assembled(kUnlitPixelSource))),
       shadow_surface_(device.CreateDepthStencil(
           {.width = kShadowMapSize, .height = kShadowMapSize, .edram_base = 0})),
       shadow_map_(device.CreateTexture({.width = kShadowMapSize,

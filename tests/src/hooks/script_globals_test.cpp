@@ -9,6 +9,8 @@ namespace {
 
 using sample::Float;
 using sample::Integer;
+// What the sample title lays out in guest memory, with its own names for the types.
+using Laid = sample::script::Type;
 
 struct ScriptGlobalsTest : HookTest {
   sample::ScriptHeap heap{machine.memory()};
@@ -26,7 +28,7 @@ TEST_F(ScriptGlobalsTest, WalksReachEveryKindOfValueAndSurviveWildPointers) {
   heap.Define("a", heap.Structure({{"one", heap.Array({Integer(7)})},
                                    {"many", heap.Array({Integer(1), Integer(2), Integer(3)})},
                                    {"at", heap.Vector(4, 5)},
-                                   {"wild", {Type::kStructure, 0x12345678}}}));
+                                   {"wild", {Laid::kStructure, 0x12345678}}}));
   EXPECT_EQ(Get("a.one[0]"), 7);
   EXPECT_EQ(Get("a.at[1]"), 5);
   EXPECT_EQ(SetNow("a.many[*]", -2.5), 3u);
@@ -39,7 +41,7 @@ TEST_F(ScriptGlobalsTest, WalksReachEveryKindOfValueAndSurviveWildPointers) {
     EXPECT_TRUE(log.Contains(std::string(path) + ": " + error)) << log.Text();
   }
   for (const auto& [name, target] : {std::pair("b", "a"), {"c", "b"}, {"d", "c"}, {"e", "d"}}) {
-    heap.Define(name, {Type::kAlias, Checksum(target)});
+    heap.Define(name, {Laid::kAlias, Checksum(target)});
   }
   EXPECT_EQ(Get("d.at[0]"), 4);
   EXPECT_FALSE(Get("e.at[0]"));

@@ -1,0 +1,106 @@
+"""game_code_symbols.py NM LIST HEADERS ARCHIVE...: fails when the translated game's code, compiled
+into the archives, needs a symbol from outside itself that generated code may not use, or does not
+call every hook of LIST by name with the signature that LIST gives it.
+
+LIST names, in sections, what generated code may need: [hooks] (each needed, parameters and all),
+[overrides] (the same), [runtime] (the runtime's exports, each declared in the headers below
+HEADERS), [libraries] (prefixes: the standard library, and the spdlog behind the runtime's
+loggers). A name of C linkage is the C library's, unless it is a hook's or an override's."""
+
+import pathlib
+import re
+import subprocess
+import sys
+
+# What nm prints before a name that it is not itself: the kinds of data the compiler makes for a
+# class, and the import thunks of a DLL's exports.
+DATA_PREFIXES = ("typeinfo name for ", "typeinfo for ", "vtable for ", "VTT for ",
+                 "construction vtable for ", "guard variable for ")
+IMPORT_PREFIX = "__imp_"
+
+
+def sections(path):
+    current, lists = None, {}
+    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        if line.startswith("["):
+            current = lists.setdefault(line.strip("[]"), [])
+        else:
+            current.append(line)
+    return lists
+
+
+def symbols(nm, archives, which):
+    output = subprocess.run([nm, which, *archives], check=True, text=True,
+                            stdout=subprocess.PIPE).stdout
+    names = set()
+    for line in output.splitlines():
+        fields = line.split()
+        # "archive.a:" and "member.o:" lines, and empty ones, have no type letter.
+        if len(fields) >= 2 and not line.endswith(":"):
+            names.add(fields[-1])
+    return names
+
+
+def demangled(names):
+    names = sorted(names)
+    stripped = [name[len(IMPORT_PREFIX):] if name.startswith(IMPORT_PREFIX) else name
+                for name in names]
+    output = subprocess.run(["c++filt"], input="\n".join(stripped), check=True, text=True,
+                            stdout=subprocess.PIPE).stdout
+    return output.splitlines()
+
+
+def without_parameters(name):
+    """`qor::cvar::Query<bool>(std::string_view) const` -> `qor::cvar::Query<bool>`."""
+    for prefix in DATA_PREFIXES:
+        if name.startswith(prefix):
+            return name[len(prefix):]
+    name = re.sub(r"\[abi:\w+\]", "", name)
+    depth = 0
+    for end, char in enumerate(name):
+        depth += {"<": 1, ">": -1}.get(char, 0)
+        if char == "(" and depth == 0 and end > 0:
+            return name[:end]
+    return name
+
+
+def declared(headers, name):
+    """Whether a header below HEADERS declares the last part of `name`."""
+    last = re.sub(r"<.*", "", name).split("::")[-1].lstrip("~")
+    pattern = re.compile(rf"\b{re.escape(last)}\b")
+    return any(pattern.search(header.read_text(encoding="utf-8"))
+               for header in pathlib.Path(headers).rglob("*.h"))
+
+
+def main(nm, list_path, headers, *archives):
+    lists = sections(list_path)
+    hooks, overrides = set(lists["hooks"]), set(lists["overrides"])
+    runtime, libraries = set(lists["runtime"]), tuple(lists["libraries"])
+    faults = [f"{name} is in the list but no header below {headers} declares it"
+              for name in sorted(runtime) if not declared(headers, name)]
+
+    needed = symbols(nm, archives, "--undefined-only") - symbols(nm, archives, "--defined-only")
+    names = set(demangled(needed))
+    if not names & hooks:
+        sys.exit(f"{nm} lists no hook that {' '.join(archives)} calls: its symbols cannot be read")
+    for name in sorted(names):
+        bare = without_parameters(name)
+        if name in hooks or bare in overrides or bare in runtime or bare.startswith(libraries):
+            continue
+        is_c_name = re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name) is not None
+        if is_c_name and not name.startswith(("Halvorn", "Fmod")):
+            continue
+        faults.append(f"the game's code needs {name}, which generated code may not use")
+    for name in sorted(hooks - names):
+        faults.append(f"the game's code does not call the hook {name}")
+    for name in sorted(overrides - {without_parameters(name) for name in names}):
+        faults.append(f"the game's code does not name the override {name}")
+    for fault in faults:
+        print(fault)
+    sys.exit(1 if faults else 0)
+
+
+main(*sys.argv[1:])
