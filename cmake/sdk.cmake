@@ -52,12 +52,6 @@ endforeach()
 # imported runtime carries. One that needs a header of ours would build here only because our
 # sources happen to lie on the path, and not against the SDK itself. ./test sdk builds this.
 file(GLOB_RECURSE _sdk_headers RELATIVE ${HALVORN_SDK_DIR}/include ${HALVORN_SDK_DIR}/include/qor/*.h)
-# Not yet: qor/ppc/guest_view.h reads guest memory through our common/byte_order.h, and is on its
-# way out of the SDK. These are it and the headers that include it; once it has gone, all count.
-if(EXISTS ${HALVORN_SDK_DIR}/include/qor/ppc/guest_view.h)
-  list(REMOVE_ITEM _sdk_headers qor/ppc/guest_view.h qor/memory/memory.h
-    qor/ppc/function_dispatcher.h qor/system/kernel_state.h)
-endif()
 set(_sdk_header_sources)
 foreach(header ${_sdk_headers})
   string(MAKE_C_IDENTIFIER ${header} source)

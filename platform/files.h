@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ Result<std::vector<uint8_t>> ReadFileBytes(const Path& path);
 // Writes in place and does not wait for the disk: for dumps and other files that can be made again.
 [[nodiscard]] std::error_code WriteWholeFile(const Path& path, std::span<const uint8_t> bytes);
 [[nodiscard]] std::error_code WriteWholeFile(const Path& path, std::string_view text);
+
+// A C stdio stream, as std::fopen gives one for `mode`, or null. The caller closes it.
+std::FILE* OpenStream(const Path& path, const char* mode);
 
 enum class FileKind { kFile, kFolder, kLink, kOther };
 enum class Links { kFollow, kDoNotFollow };

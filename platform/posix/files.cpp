@@ -232,6 +232,10 @@ std::error_code SetModifiedTime(const Path& path, FileTime time) {
   return Check(utimensat(AT_FDCWD, path.c_str(), accessed_and_modified, 0));
 }
 
+std::FILE* OpenStream(const Path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 Result<uint64_t> FreeDiskSpace(const Path& folder) {
   struct statvfs volume;
   if (statvfs(folder.c_str(), &volume) != 0) return LastError();

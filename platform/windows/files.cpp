@@ -307,6 +307,10 @@ std::error_code SetModifiedTime(const Path& path, FileTime time) {
   return Check(SetFileTime(file->get(), nullptr, nullptr, &modified));
 }
 
+std::FILE* OpenStream(const Path& path, const char* mode) {
+  return _wfopen(LongPath(path).c_str(), WideFromUtf8(mode).c_str());
+}
+
 Result<uint64_t> FreeDiskSpace(const Path& folder) {
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceExW(LongPath(folder / L"").c_str(), &available, nullptr, nullptr)) {

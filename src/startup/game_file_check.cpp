@@ -4,23 +4,22 @@
 #include "common/game_files.h"
 #include "common/identity.h"
 #include "platform/message_box.h"
-#include "qorlith-sdk/src/base/flags.h"
+#include "qor/cvar.h"
 #include "qorlith-sdk/src/base/log.h"
 
 namespace halvorn {
 namespace {
 
-QOR_DEFINE_STRING(message_box_answer, "", "UI",
-                  "For unattended runs: every message box is answered yes or no, and not shown")
-    .allowed({"", "yes", "no"})
-    .lifecycle(qor::cvar::Lifecycle::kCommandLineOnly);
+// The runtime's: "yes" or "no" answers every message box unseen, for unattended runs. A runtime
+// without it leaves it empty, and the boxes are shown.
+constexpr char kUnattendedAnswerFlag[] = "message_box_answer";
 
 constexpr char kExecutable[] = "default.xex";
 
 // The log keeps what the player was told, also when nobody was there to read it.
 bool Ask(platform::MessageBoxKind kind, const std::string& message) {
   QOR_LOG_INFO("Message box \"{}\": {}", common::kGameName, message);
-  const std::string preset = QOR_FLAG(message_box_answer);
+  const std::string preset = qor::cvar::GetFlagByName(kUnattendedAnswerFlag);
   if (!preset.empty()) return preset == "yes";
   const std::optional<bool> answer = platform::ShowMessageBox(kind, common::kGameName, message);
   if (!answer) QOR_LOG_WARN("[startup] The message box cannot be shown");

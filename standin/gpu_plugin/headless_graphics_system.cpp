@@ -44,7 +44,7 @@ void HeadlessGraphicsSystem::Submit(uint32_t address, uint32_t dwords) {
     const std::lock_guard lock(mutex_);
     if (!running_) return;
     Submission& submission = queue_.emplace_back(Submission{address, dwords, std::nullopt});
-    if (gate_marker_.function) submission.marker = gate_marker_.function(gate_marker_.user);
+    if (gate_marker_) submission.marker = gate_marker_();
   }
   work_arrived_.notify_one();
 }
@@ -77,14 +77,16 @@ bool HeadlessGraphicsSystem::SetOcclusionQueryCallback(SampleCountCallback callb
   return Install(sample_count_, callback, user);
 }
 
-bool HeadlessGraphicsSystem::SetSignalGate(SignalGate gate, void* user) {
-  return Install(signal_gate_, gate, user);
+bool HeadlessGraphicsSystem::SetSignalGate(SignalGate gate, void* /*user*/) {
+  const std::lock_guard lock(callback_mutex_);
+  signal_gate_ = gate;
+  return true;
 }
 
 bool HeadlessGraphicsSystem::SetPreciseGate(GateMarker marker, GateWait wait, void* user) {
   Install(gate_wait_, wait, user);
   const std::lock_guard lock(mutex_);
-  gate_marker_ = {marker, user};
+  gate_marker_ = marker;
   return true;
 }
 
@@ -128,8 +130,8 @@ void HeadlessGraphicsSystem::PassGate(SignalKind kind) {
   if (gate_wait_.function) {
     gate_wait_.function(gate_wait_.user, current_marker_.value_or(0),
                         static_cast<uint8_t>(current_marker_ ? kind : SignalKind::kUnmarked));
-  } else if (signal_gate_.function) {
-    signal_gate_.function(signal_gate_.user);
+  } else if (signal_gate_) {
+    signal_gate_();
   }
 }
 

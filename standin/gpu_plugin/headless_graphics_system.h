@@ -90,7 +90,7 @@ class HeadlessGraphicsSystem : public system::IGraphicsSystem, private CommandPr
   std::condition_variable work_arrived_;
   std::condition_variable fence_passed_;
   std::vector<Submission> queue_;
-  Callback<GateMarker> gate_marker_;
+  GateMarker gate_marker_ = nullptr;
   system::GammaRamp gamma_ = CommandProcessor::LinearGammaRamp();
   bool running_ = false;
 
@@ -98,7 +98,7 @@ class HeadlessGraphicsSystem : public system::IGraphicsSystem, private CommandPr
   std::mutex callback_mutex_;
   Callback<DrawObserver, const void*> draw_observer_;
   Callback<SampleCountCallback> sample_count_;
-  Callback<SignalGate> signal_gate_;
+  SignalGate signal_gate_ = nullptr;
   Callback<GateWait> gate_wait_;
   Callback<SwapCallback> swap_callback_;
 };

@@ -1,5 +1,6 @@
 #include "kestrane/src/renderer/renderer.h"
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -60,6 +61,18 @@ void TurnOffShaderStorage() {
 
 Renderer& Self(void* user) {
   return *static_cast<Renderer*>(user);
+}
+
+// The signal gate and the gate marker get no user value, so they find the renderer here. One
+// renderer at a time installs them, as one at a time captures the game's calls.
+std::atomic<Renderer*> gated_renderer = nullptr;
+
+void SignalGate() {
+  gated_renderer.load()->WaitForAllCommands();
+}
+
+uint64_t GateMarker() {
+  return gated_renderer.load()->CurrentCommandIndex();
 }
 
 }  // namespace
@@ -129,6 +142,9 @@ bool Renderer::Stop() {
   graphics_.SetSwapCallback(nullptr, nullptr);
   graphics_.SetPreciseGate(nullptr, nullptr, nullptr);
   graphics_.SetSignalGate(nullptr, nullptr);
+  // Removing a gate waited for any call of it that was under way.
+  Renderer* self = this;
+  gated_renderer.compare_exchange_strong(self, nullptr);
   return stopped;
 }
 
@@ -195,15 +211,15 @@ std::string_view Renderer::InstallGates() {
         [](void* user, uint64_t executed) { Self(user).OnSwapExecuted(executed); }, this);
   }
 
-  const auto mark = [](void* user) { return Self(user).ring_.CurrentWriteIndex(); };
+  gated_renderer = this;
   const auto wait = [](void* user, uint64_t marker, uint8_t kind) {
     Self(user).WaitForCommand(marker, kind);
   };
-  if (cvars::kestrane_precise_gate() && graphics_.SetPreciseGate(mark, wait, this)) {
+  if (cvars::kestrane_precise_gate() && graphics_.SetPreciseGate(GateMarker, wait, this)) {
     return "on a thread of its own (D71), the game's signals waiting for what came before each "
            "(D142)";
   }
-  graphics_.SetSignalGate([](void* user) { Self(user).WaitForAllCommands(); }, this);
+  graphics_.SetSignalGate(SignalGate, this);
   return "on a thread of its own (D71)";
 }
 

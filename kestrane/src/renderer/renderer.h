@@ -43,6 +43,8 @@ class Renderer {
   CallRecorder& recorder() { return recorder_; }
   // Returns when every command recorded so far has been executed.
   void WaitForAllCommands() { ring_.WaitIdle(); }
+  // The commands recorded so far, on the game's render thread; CommandRing::kEverything elsewhere.
+  uint64_t CurrentCommandIndex() const { return ring_.CurrentWriteIndex(); }
 
  private:
   bool MeasureQueries();

@@ -23,14 +23,14 @@ bool QorApp::Initialize() {
   } else if (!HandleToolMode()) {
     return StartTitle();
   } else {
-    app_context().RequestDeferredQuit();
+    RequestDeferredQuit();
   }
   return true;
 }
 
 void QorApp::QuitWhenRunning(bool succeeded) {
   if (!succeeded) MarkFailed();
-  app_context().RequestDeferredQuit();
+  RequestDeferredQuit();
 }
 
 bool QorApp::StartTitle() {

@@ -19,8 +19,8 @@ std::vector<std::string> ApplyCommandLine() {
 
 }  // namespace
 
-void WindowedAppContext::RequestDeferredQuit() {
-  CallInUIThreadDeferred([this] { QuitFromUIThread(); });
+void WindowedApp::RequestDeferredQuit() const {
+  context_.CallInUIThreadDeferred([&context = context_] { context.QuitFromUIThread(); });
 }
 
 void WindowedApp::SetPositionalArguments(const std::vector<std::string>& arguments) {

@@ -44,6 +44,9 @@ class WindowedApp {
         positional_options_(std::move(positional_options)) {}
 
   const std::map<std::string, std::string>& positional_values() const { return positional_values_; }
+  // QuitFromUIThread on the context, deferred. Ours, so that it never depends on whether the
+  // runtime defines the context's own.
+  void RequestDeferredQuit() const;
 
  private:
   WindowedAppContext& context_;

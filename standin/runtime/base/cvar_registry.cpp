@@ -70,8 +70,7 @@ class Registry {
     }
     Flag& flag = found->second;
     if (source < flag.source) return false;
-    if (source == Source::kFile && flag.entry.lifecycle == Lifecycle::kCommandLineOnly)
-      return false;
+    if (source == Source::kFile && flag.entry.lifecycle == standin::kCommandLineOnly) return false;
     if (!IsAllowed(flag.entry, text) || !flag.entry.setter(text)) {
       QOR_LOG_WARN("{} cannot be '{}'; it stays '{}'", name, text, flag.entry.getter());
       return false;

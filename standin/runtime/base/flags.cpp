@@ -3,7 +3,7 @@
 #include "qor/path_flags.h"
 
 #define DEFINE_PATH_FLAG(name, help) \
-  QOR_DEFINE_STRING(name, "", "Folders", help).lifecycle(qor::cvar::Lifecycle::kCommandLineOnly)
+  QOR_DEFINE_STRING(name, "", "Folders", help).lifecycle(qor::standin::kCommandLineOnly)
 
 DEFINE_PATH_FLAG(game_data_root, "The folder of default.xex and the game's data");
 DEFINE_PATH_FLAG(user_data_root, "The folder of saves, achievements and installed content");
@@ -14,6 +14,13 @@ DEFINE_PATH_FLAG(profile_root, "The folder of the player's profile; empty: the u
 DEFINE_PATH_FLAG(profile_name, "The name of the player's profile");
 
 namespace {
+
+// Read by name by the message boxes, the runtime's and the program's. Not from a file, so that a
+// player's settings never hide an error.
+QOR_DEFINE_STRING(message_box_answer, "", "UI",
+                  "For unattended runs: every message box is answered yes or no, and not shown")
+    .allowed({"", "yes", "no"})
+    .lifecycle(qor::standin::kCommandLineOnly);
 
 QOR_DEFINE_UINT32(user_language, 1, "System", "The console's language number (1 = English)");
 

@@ -1,4 +1,5 @@
 // The runtime's thin services over the host: folders, threads and the clock.
+#include "platform/files.h"
 #include "platform/known_folders.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
@@ -23,6 +24,9 @@ std::filesystem::path filesystem::GetExecutableFolder() {
 }
 std::filesystem::path filesystem::GetUserFolder() {
   return platform::UserFolder(platform::KnownFolder::kDocuments);
+}
+std::FILE* filesystem::OpenFile(const std::filesystem::path& path, const char* mode) {
+  return platform::OpenStream(path, mode);
 }
 
 std::recursive_mutex& thread::global_critical_region::mutex() {

@@ -23,6 +23,9 @@
 
 namespace qor::standin {
 
+// A lifecycle of the runtime's own flags: like kStartup, and configuration files cannot set it.
+inline constexpr cvar::Lifecycle kCommandLineOnly = static_cast<cvar::Lifecycle>(2);
+
 // True for exactly "1", "yes" and "true".
 bool ParseFlagBool(std::string_view text);
 // Copies of the registered entries, ordered by name. The one export that no installed header

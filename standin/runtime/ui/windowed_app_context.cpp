@@ -40,6 +40,10 @@ void WindowedAppContext::ExecutePendingFunctionsFromUIThread(bool until_empty) {
   } while (until_empty);
 }
 
+void WindowedAppContext::RequestDeferredQuit() {
+  CallInUIThreadDeferred([this] { QuitFromUIThread(); });
+}
+
 void WindowedAppContext::QuitFromUIThread() {
   quit_ = true;
 }

@@ -24,7 +24,7 @@ TEST_F(CommandProcessorTest, NoSignalPassesAClosedGate) {
   static std::atomic<bool> reached, open;
   reached = open = false;
   graphics_.SetSignalGate(
-      [](void*) {
+      [] {
         reached = true;
         EXPECT_TRUE(test::Eventually([] { return open.load(); }));
       },
@@ -50,7 +50,7 @@ TEST_F(CommandProcessorTest, CallbacksGetEachSubmissionsMarkerAndAnswerQueries) 
     std::vector<std::pair<uint64_t, SignalKind>> waits;
   } seen;
   seen = {};
-  graphics_.SetPreciseGate([](void*) { return ++seen.marker; },
+  graphics_.SetPreciseGate([] { return ++seen.marker; },
                            [](void*, uint64_t marker, uint8_t kind) {
                              seen.waits.emplace_back(marker, static_cast<SignalKind>(kind));
                            },

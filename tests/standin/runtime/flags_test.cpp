@@ -65,5 +65,15 @@ TEST(Flags, ChangeCallbacksSeeEveryAcceptedChange) {
   EXPECT_EQ(seen, "12");
 }
 
+// A player's file must not answer the boxes that report errors.
+TEST(Flags, TheUnattendedAnswerIsTheRuntimesAndNeverComesFromAFile) {
+  LoadText("message_box_answer = 'yes'\n");
+  EXPECT_EQ(GetFlagByName("message_box_answer"), "");
+  EXPECT_FALSE(SetFlagByName("message_box_answer", "maybe"));
+  EXPECT_TRUE(SetFlagByName("message_box_answer", "no"));
+  EXPECT_EQ(GetFlagByName("message_box_answer"), "no");
+  SetFlagByName("message_box_answer", "");
+}
+
 }  // namespace
 }  // namespace qor::cvar

@@ -24,9 +24,8 @@ namespace qor::cvar {
 enum class FlagType : uint32_t { Bool = 0, Int32 = 1, Uint32 = 3, Double = 5, String = 6 };
 
 enum class Lifecycle : uint32_t {
-  kStartup = 0,          // Read once at start-up; the settings window only shows it.
-  kLive = 1,             // May change at any time.
-  kCommandLineOnly = 2,  // Like kStartup, and configuration files cannot set it.
+  kStartup = 0,  // Read once at start-up; the settings window only shows it.
+  kLive = 1,     // May change at any time.
 };
 
 struct FlagEntry {

@@ -1,6 +1,7 @@
 // The runtime's folders, and paths as UTF-8 text.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ QOR_API std::filesystem::path GetExecutablePath();
 QOR_API std::filesystem::path GetExecutableFolder();
 // Where applications keep the current user's data.
 QOR_API std::filesystem::path GetUserFolder();
+// `mode` as for std::fopen ("wb", "w", ...). Null when the file cannot be opened; the caller
+// closes the stream with std::fclose.
+QOR_API std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
 }  // namespace filesystem
 }  // namespace qor

@@ -4,12 +4,14 @@
 // last returns. One runtime exists at a time; guest code finds it through kernel_state().
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "qor/audio/audio_system.h"
@@ -43,6 +45,28 @@ struct RuntimeConfig {
   std::function<void(Runtime*, system::KernelState*)> kernel_initializer;
   bool one_shot = false;  // The executable is loaded for a job, and will not run.
 };
+
+// The program builds this record and the runtime reads it, so its layout is fixed field by field.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(RuntimeConfig, graphics) == 0);
+static_assert(offsetof(RuntimeConfig, graphics) < offsetof(RuntimeConfig, gpu_plugin));
+static_assert(offsetof(RuntimeConfig, gpu_plugin) < offsetof(RuntimeConfig, audio_factory));
+static_assert(offsetof(RuntimeConfig, audio_factory) < offsetof(RuntimeConfig, input_factory));
+static_assert(offsetof(RuntimeConfig, input_factory) < offsetof(RuntimeConfig, kernel_initializer));
+static_assert(offsetof(RuntimeConfig, kernel_initializer) < offsetof(RuntimeConfig, one_shot));
+#pragma GCC diagnostic pop
+static_assert(
+    std::is_same_v<decltype(RuntimeConfig::graphics), std::unique_ptr<system::IGraphicsSystem>>);
+static_assert(std::is_same_v<decltype(RuntimeConfig::gpu_plugin), std::string>);
+static_assert(std::is_same_v<
+              decltype(RuntimeConfig::audio_factory),
+              std::function<std::unique_ptr<system::IAudioSystem>(runtime::FunctionDispatcher*)>>);
+static_assert(std::is_same_v<decltype(RuntimeConfig::input_factory),
+                             std::function<std::unique_ptr<system::IInputSystem>(bool)>>);
+static_assert(std::is_same_v<decltype(RuntimeConfig::kernel_initializer),
+                             std::function<void(Runtime*, system::KernelState*)>>);
+static_assert(std::is_same_v<decltype(RuntimeConfig::one_shot), bool>);
 
 class QOR_API Runtime {
  public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <utility>
 
 #include "platform/files.h"
@@ -31,7 +32,15 @@ void CopyAndSwap(std::span<const uint32_t> source, uint32_t* destination) {
   }
 }
 
-// Writes "<stem>.bin.<kind>" and, when there is a listing, "<stem>.<kind>".
+// A dump can be made again, so one that cannot be written is skipped without a word.
+void WriteDumpFile(const std::filesystem::path& path, const char* mode, std::string_view bytes) {
+  std::FILE* file = filesystem::OpenFile(path, mode);
+  if (!file) return;
+  (void)std::fwrite(bytes.data(), 1, bytes.size(), file);
+  (void)std::fclose(file);
+}
+
+// Writes "<stem>.bin.<kind>" and, when there is a listing, the text file "<stem>.<kind>".
 ShaderDumpPaths WriteDump(const std::filesystem::path& folder, std::string_view stem,
                           ShaderKind kind, std::span<const uint8_t> binary,
                           const std::string* listing) {
@@ -43,10 +52,10 @@ ShaderDumpPaths WriteDump(const std::filesystem::path& folder, std::string_view 
   }
   ShaderDumpPaths paths;
   paths.binary = absolute_folder / to_path(fmt::format("{}.bin.{}", stem, KindExtension(kind)));
-  (void)platform::WriteWholeFile(paths.binary, binary);
+  WriteDumpFile(paths.binary, "wb", {reinterpret_cast<const char*>(binary.data()), binary.size()});
   if (listing) {
     paths.disassembly = absolute_folder / to_path(fmt::format("{}.{}", stem, KindExtension(kind)));
-    (void)platform::WriteWholeFile(paths.disassembly, *listing);
+    WriteDumpFile(paths.disassembly, "w", *listing);
   }
   return paths;
 }

@@ -4,9 +4,10 @@
 // Its command processor executes the guest's command buffers on a thread of its own. A renderer
 // that draws in its place turns host rendering off and keeps it in step through the gates.
 //
-// Callbacks are plain function pointers with a user value. Installing a null callback removes the
-// previous one. An installation waits for a callback that is under way, and returns false when the
-// plug-in lacks the feature.
+// Callbacks are plain function pointers, most with the user value given at installation; the
+// signal gate and the gate marker take none. Installing a null callback removes the previous one.
+// An installation waits for a callback that is under way, and returns false when the plug-in lacks
+// the feature.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,8 @@ class QOR_API IGraphicsSystem {
   using DrawObserver = void (*)(const void* user, const DrawObservation* observation);
   // Stores the samples that passed for the query at a physical address; false for "no answer".
   using SampleCountCallback = bool (*)(void* user, uint32_t address, uint64_t* samples);
-  using SignalGate = void (*)(void* user);
-  using GateMarker = uint64_t (*)(void* user);
+  using SignalGate = void (*)();
+  using GateMarker = uint64_t (*)();
   // `kind`: what the command processor is about to tell the guest; 4 a swap, 5 a signal submitted
   // before the precise gate was installed, whose marker means nothing.
   using GateWait = void (*)(void* user, uint64_t marker, uint8_t kind);
@@ -73,10 +74,10 @@ class QOR_API IGraphicsSystem {
   virtual bool SetDrawObserver(DrawObserver observer, const void* user) = 0;
   // Without an answer from the callback, a query gets a fixed, fake count.
   virtual bool SetOcclusionQueryCallback(SampleCountCallback callback, void* user) = 0;
-  // Called, and waited for, before every signal to the guest.
+  // Called, and waited for, before every signal to the guest. `user` is not passed to the gate.
   virtual bool SetSignalGate(SignalGate gate, void* user) = 0;
   // Takes the signal gate's place: `marker` runs inside Submit, on the submitting thread, and
-  // `wait` gets its result before every signal of that submission.
+  // `wait` gets its result, with `user`, before every signal of that submission.
   virtual bool SetPreciseGate(GateMarker marker, GateWait wait, void* user) = 0;
   virtual bool GetSwapCounts(uint64_t* written, uint64_t* executed) = 0;
   virtual bool SetSwapCallback(SwapCallback callback, void* user) = 0;

@@ -3,9 +3,11 @@
 // title's controllers are at rest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "qor/export.h"
 #include "qor/input/gamepad.h"
@@ -20,6 +22,18 @@ struct QuitPromptInput {
   // False for a user without a controller.
   std::function<bool(uint32_t user_index, input::X_INPUT_GAMEPAD&)> poll_gamepad;
 };
+
+// The program builds this record and the runtime calls through it, so its layout is fixed.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(QuitPromptInput, set_input_blocked) == 0);
+static_assert(offsetof(QuitPromptInput, set_input_blocked) <
+              offsetof(QuitPromptInput, poll_gamepad));
+#pragma GCC diagnostic pop
+static_assert(
+    std::is_same_v<decltype(QuitPromptInput::set_input_blocked), std::function<void(bool)>>);
+static_assert(std::is_same_v<decltype(QuitPromptInput::poll_gamepad),
+                             std::function<bool(uint32_t, input::X_INPUT_GAMEPAD&)>>);
 
 // On the UI thread.
 

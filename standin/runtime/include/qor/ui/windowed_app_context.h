@@ -35,7 +35,7 @@ class QOR_API WindowedAppContext {
   void CallInUIThread(std::function<void()> function);
   // Later, from the message loop, in the order of the calls.
   void CallInUIThreadDeferred(std::function<void()> function);
-  // QuitFromUIThread, deferred. The application defines it.
+  // QuitFromUIThread, deferred.
   void RequestDeferredQuit();
 
   // On the UI thread.

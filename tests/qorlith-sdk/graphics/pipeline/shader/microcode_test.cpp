@@ -109,9 +109,15 @@ TEST(MicrocodeTest, DumpsHoldHostOrderWordsAndAFailedDumpCostsNothing) {
   translation.Dump(folder / "new/dumps", "spirv");
   const std::string bytes(reinterpret_cast<const char*>(kHandEncoded.data()),
                           kHandEncoded.size() * 4);
+  // The listing is a text file, with the host's line ends.
+  std::string text_file;
+  for (const char c : kListing) {
+    if (platform::kIsWindows && c == '\n') text_file += '\r';
+    text_file += c;
+  }
   const std::map<std::string, std::string> expected = {
       {"shader_0000000000000AB1.ucode.bin.vert", bytes},
-      {"shader_0000000000000AB1.ucode.vert", kListing},
+      {"shader_0000000000000AB1.ucode.vert", text_file},
       {"shader_0000000000000AB1_000000000000001F.spirv.bin.vert",
        translation.TranslatedBinaryText()},
   };
