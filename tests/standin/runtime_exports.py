@@ -15,8 +15,10 @@ import sys
 # Namespaces that are never the runtime's to export, whatever the headers mention of them.
 FOREIGN = {"common", "platform", "halvorn", "kestrane", "launcher", "standin", "spdlog", "fmt",
            "toml", "SDL", "stbi", "XXH"}
-# Put there by the linker.
-LINKER = {"_init", "_fini", "__bss_start", "_edata", "_end"}
+# Put there by the linker; and in a sanitized build by the sanitizers, and the dlclose of
+# tests/support/keep_libraries_loaded.cpp, which is linked into everything there.
+LINKER = {"_init", "_fini", "__bss_start", "_edata", "_end", "dlclose"}
+SANITIZERS = ("__odr_asan", "__asan", "__tsan", "__ubsan", "__sanitizer")
 PREFIXES = ("vtable for ", "typeinfo name for ", "typeinfo for ", "VTT for ", "guard variable for ",
             "non-virtual thunk to ", "virtual thunk to ", "covariant return thunk to ")
 
@@ -78,7 +80,7 @@ def undeclared(symbol, words):
         if symbol.startswith(prefix):
             symbol = symbol[len(prefix):]
             break
-    if symbol in LINKER or symbol.startswith(("std::", "__gnu_cxx::")):
+    if symbol in LINKER or symbol.startswith(SANITIZERS):
         return None
     # The type information of a function or pointer type, which no namespace holds.
     if re.match(r"^(void|bool|char|int|unsigned|long|float|double)\b", symbol):
@@ -86,6 +88,8 @@ def undeclared(symbol, words):
     path = path_of(symbol)
     if not path:
         return "no name"
+    if path[0] in ("std", "__gnu_cxx"):
+        return None
     if path[0] in FOREIGN or "standin" in path:
         return f"{path[0]} is not the runtime's"
     missing = [part for part in path if part not in words]
