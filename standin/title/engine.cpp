@@ -10,9 +10,6 @@
 namespace sample {
 namespace {
 
-constexpr uint32_t kFrameStep = 0x822E4588;
-constexpr uint32_t kUpdateControllerSlot = 0x8239DFB8;
-constexpr uint32_t kBuildProjection = 0x82356538;
 constexpr uint32_t kReturnToMainLoop = 0x820E0100;
 
 // A controller's slot. Its user index stays 0.
@@ -22,6 +19,8 @@ constexpr uint32_t kSlotSize = 232;
 constexpr uint32_t kKindKnown = 2;
 
 using Matrix = std::array<float, 16>;
+
+}  // namespace
 
 void FrameStep(PPCContext& context, uint8_t* /*base*/) {
   HalvornQuitPromptHook();
@@ -66,8 +65,6 @@ void BuildProjection(PPCContext& context, uint8_t* base) {
   CopyWords(GuestView(base).Host(context.r3.u32), rows, sizeof rows);
 }
 
-}  // namespace
-
 Engine::Engine(PPCContext& context, uint8_t* base)
     : context_(context),
       guest_(base),
@@ -103,16 +100,6 @@ Matrix Engine::Projection(const Frustum& frustum) {
   context_.f6.f64 = frustum.far_z;
   frame.Call(kBuildProjection, kReturnToMainLoop, matrix);
   return d3d::ReadWords<Matrix>(guest_, matrix);
-}
-
-std::span<const qor::GuestFunctionEntry> EngineFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kFrameStep, FrameStep},
-      {kSongStep, SongStep},
-      {kUpdateControllerSlot, UpdateControllerSlot},
-      {kBuildProjection, BuildProjection},
-  };
-  return kRows;
 }
 
 }  // namespace sample

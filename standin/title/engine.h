@@ -54,6 +54,15 @@ class Engine {
   uint32_t controller_slot_;
 };
 
-std::span<const qor::GuestFunctionEntry> EngineFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kFrameStep = 0x822E4588;
+inline constexpr uint32_t kUpdateControllerSlot = 0x8239DFB8;
+inline constexpr uint32_t kBuildProjection = 0x82356538;
+PPCFunc FrameStep, SongStep, UpdateControllerSlot, BuildProjection;
+inline constexpr qor::GuestFunctionEntry kEngineRows[] = {
+    {kFrameStep, FrameStep},
+    {kSongStep, SongStep},
+    {kUpdateControllerSlot, UpdateControllerSlot},
+    {kBuildProjection, BuildProjection}};
 
 }  // namespace sample

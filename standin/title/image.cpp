@@ -1,14 +1,15 @@
 // The sample title in the place of the translated game: its guest function table.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
+#include <array>
+#include <span>
 
 #include "standin/title/d3d/functions.h"
 #include "standin/title/engine.h"
+#include "standin/title/jobs.h"
 #include "standin/title/layer_2d.h"
 #include "standin/title/main_loop.h"
 #include "standin/title/rehearsal/rehearsal.h"
+#include "standin/title/scripts.h"
 #include "standin/title/sound.h"
 
 namespace sample {
@@ -17,43 +18,46 @@ namespace {
 // Room for every row of the sample title and the row of zeros that ends the table.
 constexpr size_t kTableRows = 256;
 
-std::vector<qor::GuestFunctionEntry> CollectFunctions() {
-  std::vector<qor::GuestFunctionEntry> table;
-  for (const auto rows : {
-           MainLoopFunctions(),
-           EngineFunctions(),
-           JobFunctions(),
-           ScriptFunctions(),
-           SoundFunctions(),
-           Layer2DFunctions(),
-           rehearsal::InstrumentFunctions(),
-           rehearsal::EffectFunctions(),
-           rehearsal::CounterFunctions(),
-           rehearsal::OnlineFunctions(),
-           d3d::FunctionTable(),
-       }) {
-    table.insert(table.end(), rows.begin(), rows.end());
-  }
-  if (table.size() >= kTableRows) {
-    std::fprintf(stderr, "the sample title has %zu functions, room for %zu\n", table.size(),
-                 kTableRows - 1);
-    std::abort();
-  }
-  std::ranges::sort(table, {}, &qor::GuestFunctionEntry::guest_address);
-  return table;
-}
+using Rows = std::span<const qor::GuestFunctionEntry>;
 
-qor::GuestFunctionEntry Row(size_t index) {
-  static const std::vector<qor::GuestFunctionEntry> rows = CollectFunctions();
-  return index < rows.size() ? rows[index] : qor::GuestFunctionEntry{};
+constexpr Rows kParts[] = {
+    kMainLoopRows,
+    kEngineRows,
+    kJobRows,
+    kScriptRows,
+    kSoundRows,
+    kLayer2DRows,
+    rehearsal::kInstrumentRows,
+    rehearsal::kEffectRows,
+    rehearsal::kCounterRows,
+    rehearsal::kOnlineRows,
+    d3d::kFunctionRows,
+};
+
+constexpr size_t CountRows() {
+  size_t count = 0;
+  for (const Rows part : kParts) count += part.size();
+  return count;
 }
+static_assert(CountRows() < kTableRows, "the table has no room for the sample title's functions");
+
+// In ascending order of guest address, then rows of zeros.
+constexpr std::array<qor::GuestFunctionEntry, kTableRows> kSortedRows = [] {
+  std::array<qor::GuestFunctionEntry, kTableRows> rows{};
+  size_t count = 0;
+  for (const Rows part : kParts) {
+    for (const qor::GuestFunctionEntry& row : part) rows[count++] = row;
+  }
+  std::sort(rows.begin(), rows.begin() + count,
+            [](const auto& a, const auto& b) { return a.guest_address < b.guest_address; });
+  return rows;
+}();
 
 }  // namespace
 }  // namespace sample
 
-// A generated table is constant data. The sample's rows come from the files that define their
-// functions, so each row of this one is filled in before main() starts; the rest stay zero.
-#define SAMPLE_ROWS_1(n) sample::Row(n),
+// Constant data, as a generated table is.
+#define SAMPLE_ROWS_1(n) sample::kSortedRows[n],
 #define SAMPLE_ROWS_4(n) \
   SAMPLE_ROWS_1(n) SAMPLE_ROWS_1(n + 1) SAMPLE_ROWS_1(n + 2) SAMPLE_ROWS_1(n + 3)
 #define SAMPLE_ROWS_16(n) \

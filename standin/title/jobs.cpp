@@ -14,9 +14,6 @@ namespace {
 
 using qor::system::kernel_state;
 
-constexpr uint32_t kWorkerLoop = 0x82425A18;
-constexpr uint32_t kWakeWorkers = 0x822BA9C0;
-constexpr uint32_t kWaitForJobs = 0x822BAD30;
 constexpr uint32_t kReturnToJobs = 0x822BA900;
 
 constexpr uint32_t kJobEventHandle = 0x82A8D574;
@@ -46,6 +43,8 @@ bool RunOneJob() {
   return true;
 }
 
+}  // namespace
+
 void WorkerLoop(PPCContext& /*context*/, uint8_t* /*base*/) {
   while (!quit) {
     if (!RunOneJob()) HalvornJobWaitHook();
@@ -65,8 +64,6 @@ void WaitForJobs(PPCContext& context, uint8_t* /*base*/) {
     HalvornSpinWaitHook(context.r31, context.r30);
   }
 }
-
-}  // namespace
 
 Jobs::Jobs(PPCContext& context) : context_(context) {
   const GuestView guest = GuestView(kernel_state()->memory()->virtual_membase());
@@ -103,12 +100,6 @@ void Jobs::Finish() {
 
 bool Jobs::Busy() {
   return BusyWord() != 0;
-}
-
-std::span<const qor::GuestFunctionEntry> JobFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kWorkerLoop, WorkerLoop}, {kWakeWorkers, WakeWorkers}, {kWaitForJobs, WaitForJobs}};
-  return kRows;
 }
 
 }  // namespace sample

@@ -30,6 +30,15 @@ class Jobs {
   std::vector<qor::system::object_ref<qor::system::XThread>> workers_;
 };
 
-std::span<const qor::GuestFunctionEntry> JobFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kWorkerLoop = 0x82425A18;
+inline constexpr uint32_t kWakeWorkers = 0x822BA9C0;
+inline constexpr uint32_t kWaitForJobs = 0x822BAD30;
+PPCFunc WorkerLoop, WakeWorkers, WaitForJobs;
+inline constexpr qor::GuestFunctionEntry kJobRows[] = {
+    {kWorkerLoop, WorkerLoop}, {kWakeWorkers, WakeWorkers}, {kWaitForJobs, WaitForJobs}};
+inline std::span<const qor::GuestFunctionEntry> JobFunctions() {
+  return kJobRows;
+}
 
 }  // namespace sample

@@ -15,15 +15,6 @@ namespace function = d3d::function;
 using shader_sources::k2dPixelSource;
 using shader_sources::k2dVertexSource;
 
-constexpr uint32_t kDrawSprite = 0x82421B60;
-constexpr uint32_t kDrawOverlay = 0x82465228;
-constexpr uint32_t kDrawGlyphs = 0x821B79F8;
-constexpr uint32_t kDrawPanels = 0x82454990;
-constexpr uint32_t kDrawShape = 0x821B4FB0;
-constexpr uint32_t kSetScissor = 0x82420A20;
-constexpr uint32_t kDrawSongHud = 0x821B2ED8;
-constexpr uint32_t kDrawPitchGuide = 0x821B69B0;
-constexpr uint32_t kDrawVocalWave = 0x821B5EC8;
 constexpr uint32_t kReturnToScene = 0x820E0200;
 
 // The game's variables.
@@ -34,6 +25,31 @@ constexpr uint32_t kScratchVertices = 0x82A0E440;
 constexpr uint32_t kPitchGuideOnStack = 0x220;
 
 constexpr uint32_t kStride = sizeof(Vertex2D);
+
+// Draws a band along the points at `points`, whose counter lies at `counter`.
+void DrawCurve(GuestFrame& frame, uint32_t device, uint32_t points, uint32_t counter,
+               uint32_t color) {
+  constexpr float kHalfThickness = 3;
+  const GuestView guest = frame.guest();
+  const uint32_t count = guest.Read<uint32_t>(counter) + Layer2D::kUncountedPoints;
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto point = d3d::ReadWords<Point2D>(guest, points + i * sizeof(Point2D));
+    const Vertex2D edges[] = {{point.x, point.y - kHalfThickness, 0, 0, color},
+                              {point.x, point.y + kHalfThickness, 0, 0, color}};
+    CopyWords(guest.Host(kScratchVertices + i * sizeof edges), edges, sizeof edges);
+  }
+  frame.Call(function::kDrawVerticesUP, 0x821B7200, device, Primitive::kTriangleStrip, count * 2,
+             kScratchVertices, kStride);
+}
+
+uint32_t CountedPoints(std::span<const Point2D> curve) {
+  if (curve.size() <= Layer2D::kUncountedPoints || curve.size() > Layer2D::kMostCurvePoints) {
+    throw std::length_error("a curve with too few or too many points");
+  }
+  return curve.size() - Layer2D::kUncountedPoints;
+}
+
+}  // namespace
 
 // These routines take the arguments of a D3D function already, and their hooks see them first.
 void DrawSprite(PPCContext& context, uint8_t* base) {
@@ -88,22 +104,6 @@ void DrawSongHud(PPCContext& context, uint8_t* base) {
                         field(d3d::device_field::kInlineEnd));
 }
 
-// Draws a band along the points at `points`, whose counter lies at `counter`.
-void DrawCurve(GuestFrame& frame, uint32_t device, uint32_t points, uint32_t counter,
-               uint32_t color) {
-  constexpr float kHalfThickness = 3;
-  const GuestView guest = frame.guest();
-  const uint32_t count = guest.Read<uint32_t>(counter) + Layer2D::kUncountedPoints;
-  for (uint32_t i = 0; i < count; ++i) {
-    const auto point = d3d::ReadWords<Point2D>(guest, points + i * sizeof(Point2D));
-    const Vertex2D edges[] = {{point.x, point.y - kHalfThickness, 0, 0, color},
-                              {point.x, point.y + kHalfThickness, 0, 0, color}};
-    CopyWords(guest.Host(kScratchVertices + i * sizeof edges), edges, sizeof edges);
-  }
-  frame.Call(function::kDrawVerticesUP, 0x821B7200, device, Primitive::kTriangleStrip, count * 2,
-             kScratchVertices, kStride);
-}
-
 // r3: the device. r4: the points. r5: the colour.
 void DrawPitchGuide(PPCContext& context, uint8_t* base) {
   constexpr uint32_t kLocalsSize = 0x1800;
@@ -144,15 +144,6 @@ void DrawVocalWave(PPCContext& context, uint8_t* base) {
   HalvornVocalWaveHook(context.r30);
   DrawCurve(frame, device, kVocalWavePoints, kVocalWaveCount, color);
 }
-
-uint32_t CountedPoints(std::span<const Point2D> curve) {
-  if (curve.size() <= Layer2D::kUncountedPoints || curve.size() > Layer2D::kMostCurvePoints) {
-    throw std::length_error("a curve with too few or too many points");
-  }
-  return curve.size() - Layer2D::kUncountedPoints;
-}
-
-}  // namespace
 
 Quad2D Quad(const Box& box, uint32_t color) {
   return {{{box.left, box.top, 0, 0, color},
@@ -228,17 +219,6 @@ void Layer2D::DrawVocalWave(d3d::List<Point2D> curve, float marker_x, uint32_t c
   engine_.guest().Write<uint32_t>(kVocalWaveCount, CountedPoints(curve));
   CopyWords(engine_.guest().Host(kVocalWavePoints), curve.data(), curve.size_bytes());
   Call(kDrawVocalWave, color, marker_x);
-}
-
-std::span<const qor::GuestFunctionEntry> Layer2DFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kDrawSprite, DrawSprite},       {kDrawOverlay, DrawOverlay},
-      {kDrawGlyphs, DrawGlyphs},       {kDrawPanels, DrawPanels},
-      {kDrawShape, DrawShape},         {kSetScissor, SetScissor},
-      {kDrawSongHud, DrawSongHud},     {kDrawPitchGuide, DrawPitchGuide},
-      {kDrawVocalWave, DrawVocalWave},
-  };
-  return kRows;
 }
 
 }  // namespace sample

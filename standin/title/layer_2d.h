@@ -72,6 +72,23 @@ class Layer2D {
   d3d::Texture white_;
 };
 
-std::span<const qor::GuestFunctionEntry> Layer2DFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kDrawSprite = 0x82421B60;
+inline constexpr uint32_t kDrawOverlay = 0x82465228;
+inline constexpr uint32_t kDrawGlyphs = 0x821B79F8;
+inline constexpr uint32_t kDrawPanels = 0x82454990;
+inline constexpr uint32_t kDrawShape = 0x821B4FB0;
+inline constexpr uint32_t kSetScissor = 0x82420A20;
+inline constexpr uint32_t kDrawSongHud = 0x821B2ED8;
+inline constexpr uint32_t kDrawPitchGuide = 0x821B69B0;
+inline constexpr uint32_t kDrawVocalWave = 0x821B5EC8;
+PPCFunc DrawSprite, DrawOverlay, DrawGlyphs, DrawPanels, DrawShape, SetScissor, DrawSongHud,
+    DrawPitchGuide, DrawVocalWave;
+inline constexpr qor::GuestFunctionEntry kLayer2DRows[] = {
+    {kDrawSprite, DrawSprite},      {kDrawOverlay, DrawOverlay},
+    {kDrawGlyphs, DrawGlyphs},      {kDrawPanels, DrawPanels},
+    {kDrawShape, DrawShape},        {kSetScissor, SetScissor},
+    {kDrawSongHud, DrawSongHud},    {kDrawPitchGuide, DrawPitchGuide},
+    {kDrawVocalWave, DrawVocalWave}};
 
 }  // namespace sample

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
-
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
@@ -20,7 +19,6 @@
 namespace sample {
 namespace {
 
-constexpr uint32_t kEntryPoint = 0x820E0010;
 constexpr char kVersionFile[] = "game:\\about\\version.txt";
 
 const TextFlag sample_scene("sample_scene", "stage", "The scene that the sample title shows",
@@ -68,6 +66,8 @@ bool IsOver(const Frame& frame) {
          (limit > 0 && std::cmp_greater_equal(frame.index, limit));
 }
 
+}  // namespace
+
 void Main(PPCContext& context, uint8_t* base) {
   using Clock = std::chrono::steady_clock;
   Timing timing(context);
@@ -92,13 +92,6 @@ void Main(PPCContext& context, uint8_t* base) {
   }
   engine.device().Finish();
   Log(LogLevel::kInfo, "[sample] {} frames drawn", frame.index);
-}
-
-}  // namespace
-
-std::span<const qor::GuestFunctionEntry> MainLoopFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {{kEntryPoint, Main}};
-  return kRows;
 }
 
 }  // namespace sample

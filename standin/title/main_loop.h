@@ -8,6 +8,9 @@
 
 namespace sample {
 
-std::span<const qor::GuestFunctionEntry> MainLoopFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kEntryPoint = 0x820E0010;
+PPCFunc Main;
+inline constexpr qor::GuestFunctionEntry kMainLoopRows[] = {{kEntryPoint, Main}};
 
 }  // namespace sample

@@ -12,13 +12,6 @@ namespace {
 
 using namespace script;
 
-constexpr uint32_t kRunScript = 0x822CF7C8;
-constexpr uint32_t kResolveName = 0x822BD1E8;
-constexpr uint32_t kWaitSeconds = 0x82392F58;
-constexpr uint32_t kBeginFrameWait = 0x8242A018;
-constexpr uint32_t kCountFrameWait = 0x8242A318;
-constexpr uint32_t kStartMovie = 0x823CD8A0;
-constexpr uint32_t kBuildElement = 0x823F54E8;
 constexpr uint32_t kReturnToScript = 0x823AEE00;
 
 constexpr uint32_t kLegalNoticeScript = 0x87F1EF1B;
@@ -29,6 +22,16 @@ constexpr uint32_t kBootWaitFrames = 30;
 constexpr uint32_t kScriptFramesLeft = 4;
 constexpr uint32_t kFrameMovieName = 84;
 
+}  // namespace
+
+// r3: a script. r4: the component that it resolves.
+void RunScript(PPCContext& context, uint8_t* base) {
+  context.r31 = context.r3;
+  HalvornDebugScriptPushHook(context.r31);
+  GuestFrame(context, base).Call(kResolveName, kReturnToScript, context.r4.u32);
+  HalvornDebugScriptPopHook();
+}
+
 // r3: a component that names a global. It takes the global's value.
 void ResolveName(PPCContext& context, uint8_t* base) {
   if (HalvornButtonCheatsHook(context.r3)) return;
@@ -38,14 +41,6 @@ void ResolveName(PPCContext& context, uint8_t* base) {
   if (!global) return;
   guest.Write<uint8_t>(component + kTypeOffset, static_cast<uint8_t>(global->type));
   guest.Write<uint32_t>(component + kComponentSlot, guest.Read<uint32_t>(global->slot));
-}
-
-// r3: a script. r4: the component that it resolves.
-void RunScript(PPCContext& context, uint8_t* base) {
-  context.r31 = context.r3;
-  HalvornDebugScriptPushHook(context.r31);
-  GuestFrame(context, base).Call(kResolveName, kReturnToScript, context.r4.u32);
-  HalvornDebugScriptPopHook();
 }
 
 // r3: a script. r4: milliseconds. Returns how long it is to wait.
@@ -85,8 +80,6 @@ void StartMovie(PPCContext& context, uint8_t* base) {
 void BuildElement(PPCContext& context, uint8_t* /*base*/) {
   HalvornHudLayoutHook(context.r3);
 }
-
-}  // namespace
 
 template <typename... Args>
 uint32_t Scripts::Call(uint32_t function, Args... arguments) {
@@ -133,16 +126,6 @@ uint32_t Scripts::Wait(ScriptName script, uint32_t ms) {
 void Scripts::BuildHud() {
   Call(kBuildElement,
        heap_.Structure({{"id", Name("hud_root")}, {"desc", heap_.Text("hud_1g")}}).word);
-}
-
-std::span<const qor::GuestFunctionEntry> ScriptFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kRunScript, RunScript},           {kResolveName, ResolveName},
-      {kWaitSeconds, WaitSeconds},       {kBeginFrameWait, BeginFrameWait},
-      {kCountFrameWait, CountFrameWait}, {kStartMovie, StartMovie},
-      {kBuildElement, BuildElement},
-  };
-  return kRows;
 }
 
 }  // namespace sample

@@ -44,6 +44,20 @@ class Scripts {
   int64_t frames_waited_ = 0;
 };
 
-std::span<const qor::GuestFunctionEntry> ScriptFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kRunScript = 0x822CF7C8;
+inline constexpr uint32_t kResolveName = 0x822BD1E8;
+inline constexpr uint32_t kWaitSeconds = 0x82392F58;
+inline constexpr uint32_t kBeginFrameWait = 0x8242A018;
+inline constexpr uint32_t kCountFrameWait = 0x8242A318;
+inline constexpr uint32_t kStartMovie = 0x823CD8A0;
+inline constexpr uint32_t kBuildElement = 0x823F54E8;
+PPCFunc RunScript, ResolveName, WaitSeconds, BeginFrameWait, CountFrameWait, StartMovie,
+    BuildElement;
+inline constexpr qor::GuestFunctionEntry kScriptRows[] = {
+    {kRunScript, RunScript},           {kResolveName, ResolveName},
+    {kWaitSeconds, WaitSeconds},       {kBeginFrameWait, BeginFrameWait},
+    {kCountFrameWait, CountFrameWait}, {kStartMovie, StartMovie},
+    {kBuildElement, BuildElement}};
 
 }  // namespace sample

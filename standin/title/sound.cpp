@@ -15,9 +15,6 @@ namespace {
 
 using qor::system::kernel_state;
 
-constexpr uint32_t kAudioCallback = 0x82228A38;
-constexpr uint32_t kMixStep = 0x82280600;
-constexpr uint32_t kMixerLoop = 0x82280400;
 constexpr uint32_t kReturnToMixerLoop = 0x82280440;
 
 // The mixer object counts the blocks that each thread has mixed.
@@ -28,13 +25,13 @@ qor::system::XEvent block_taken(/*manual_reset=*/false);
 std::atomic<bool> quit = false;
 thread_local bool on_audio_worker = false;
 
+}  // namespace
+
 void MixerLoop(PPCContext& context, uint8_t* base) {
   while (block_taken.Wait(0, 0, 0, nullptr) && !quit) {
     GuestFrame(context, base).Call(kMixStep, kReturnToMixerLoop, kMixer);
   }
 }
-
-}  // namespace
 
 extern "C" void sub_82228A38(PPCContext& /*context*/, uint8_t* /*base*/) {
   static constexpr std::array<float, qor::audio::Frame::extent> kSilence = {};
@@ -73,13 +70,6 @@ Sound::~Sound() {
   Log(LogLevel::kDebug, "[sample] blocks mixed: {} on the audio worker, {} on the mixer's thread",
       guest.Read<uint32_t>(kMixer + kBlocksOnWorker),
       guest.Read<uint32_t>(kMixer + kBlocksOnOwnThread));
-}
-
-std::span<const qor::GuestFunctionEntry> SoundFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {{kAudioCallback, FmodMixOnAudioWorker},
-                                                      {kMixStep, FmodMixStepOverride},
-                                                      {kMixerLoop, MixerLoop}};
-  return kRows;
 }
 
 }  // namespace sample

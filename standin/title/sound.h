@@ -19,6 +19,13 @@ class Sound {
   qor::system::object_ref<qor::system::XThread> mixer_thread_;
 };
 
-std::span<const qor::GuestFunctionEntry> SoundFunctions();
+// Guest functions, and their rows of the guest function table (image.cpp).
+inline constexpr uint32_t kAudioCallback = 0x82228A38;
+inline constexpr uint32_t kMixStep = 0x82280600;
+inline constexpr uint32_t kMixerLoop = 0x82280400;
+PPCFunc MixerLoop;
+inline constexpr qor::GuestFunctionEntry kSoundRows[] = {{kAudioCallback, FmodMixOnAudioWorker},
+                                                         {kMixStep, FmodMixStepOverride},
+                                                         {kMixerLoop, MixerLoop}};
 
 }  // namespace sample

@@ -50,12 +50,4 @@ void RunBody(Result (*body)(Subject, Args...), uint32_t address, PPCContext& con
   }
 SAMPLE_D3D_FUNCTIONS(SAMPLE_D3D_BODY)
 
-std::span<const qor::GuestFunctionEntry> FunctionTable() {
-#define SAMPLE_D3D_OVERRIDE_ROW(name, address) {0x##address, Halvorn##name##Override},
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {function::kTextureLock, sub_821BD9C0},
-      SAMPLE_OVERRIDDEN_D3D_FUNCTIONS(SAMPLE_D3D_OVERRIDE_ROW)};
-  return kRows;
-}
-
 }  // namespace sample::d3d

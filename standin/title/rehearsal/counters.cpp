@@ -11,20 +11,6 @@
 namespace sample::rehearsal {
 namespace {
 
-constexpr uint32_t kAnimationLength = 0x824B1B00;
-constexpr uint32_t kTimeOutLength = 0x822D0DE0;
-constexpr uint32_t kIsFifthFrame = 0x82146590;
-constexpr uint32_t kSpinnerStep = 0x824C2CB0;
-constexpr uint32_t kPulseStep = 0x824C3028;
-constexpr uint32_t kClockStep = 0x823F82F0;
-constexpr uint32_t kLimitDelta = 0x823B7798;
-constexpr uint32_t kFrameOffset = 0x82122138;
-constexpr uint32_t kDecayFactor = 0x8211CFD0;
-constexpr uint32_t kWhammyMotion = 0x82143530;
-constexpr uint32_t kTiltMotion = 0x821463B0;
-constexpr uint32_t kWaitForProgress = 0x822E0C10;
-constexpr uint32_t kGiveWay = 0x821C5A48;
-
 constexpr uint32_t kTimeOutFrames = 0x82839118;
 constexpr uint32_t kFrameDelta = 0x82A9248C;
 constexpr int32_t kFiveFrames = 5;
@@ -42,6 +28,15 @@ Value Hooked(PPCRegister& cell, Value value, Hook hook) {
     return cell.s32;
   }
 }
+
+std::atomic<uint32_t> progress = 0;
+
+double CallWithFloat(Engine& engine, uint32_t function, double value) {
+  Call(engine, function, value);
+  return engine.context().f1.f64;
+}
+
+}  // namespace
 
 // r3: the frames of the way in, and as many of the way out. Returns vertical blanks.
 void AnimationLength(PPCContext& c, uint8_t* /*base*/) {
@@ -108,8 +103,6 @@ void TiltMotion(PPCContext& c, uint8_t* /*base*/) {
   c.r3.s64 = Hooked(c.r9, kFiveFrames, [&] { HalvornFrameCountScale3Hook(c.r9); });
 }
 
-std::atomic<uint32_t> progress = 0;
-
 // r3: the progress last seen. Returns once there is more.
 void WaitForProgress(PPCContext& c, uint8_t* /*base*/) {
   do {
@@ -122,13 +115,6 @@ void WaitForProgress(PPCContext& c, uint8_t* /*base*/) {
 void GiveWay(PPCContext& /*context*/, uint8_t* /*base*/) {
   HalvornWaitSlice3Hook();
 }
-
-double CallWithFloat(Engine& engine, uint32_t function, double value) {
-  Call(engine, function, value);
-  return engine.context().f1.f64;
-}
-
-}  // namespace
 
 std::string DrillFrameCounts(Engine& engine) {
   constexpr int32_t kFrames = 30;
@@ -180,25 +166,6 @@ std::string DrillPolling(Engine& engine) {
   Call(engine, kGiveWay);
   Call(engine, kWaitForProgress, before);
   return Format("jobs run by a worker: {}", progress - before);
-}
-
-std::span<const qor::GuestFunctionEntry> CounterFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kAnimationLength, AnimationLength},
-      {kTimeOutLength, TimeOutLength},
-      {kIsFifthFrame, IsFifthFrame},
-      {kSpinnerStep, SpinnerStep},
-      {kPulseStep, PulseStep},
-      {kClockStep, ClockStep},
-      {kLimitDelta, LimitDelta},
-      {kFrameOffset, FrameOffset},
-      {kDecayFactor, DecayFactor},
-      {kWhammyMotion, WhammyMotion},
-      {kTiltMotion, TiltMotion},
-      {kWaitForProgress, WaitForProgress},
-      {kGiveWay, GiveWay},
-  };
-  return kRows;
 }
 
 }  // namespace sample::rehearsal

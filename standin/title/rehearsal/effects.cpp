@@ -8,14 +8,6 @@
 namespace sample::rehearsal {
 namespace {
 
-constexpr uint32_t kBendPitch = 0x82148620;
-constexpr uint32_t kSetTrackVolume = 0x820E2CC8;
-constexpr uint32_t kRunScreenEffects = 0x8251EC80;
-constexpr uint32_t kSpawnBurst = 0x8219A640;
-constexpr uint32_t kSpawnSparks = 0x8219AAD0;
-constexpr uint32_t kSpawnEffect = 0x821B1AD8;
-constexpr uint32_t kDrawCutOut = 0x823F8BD0;
-
 constexpr uint32_t kMissScript = 0x1D649F39;
 constexpr uint32_t kClapsScript = 0x5E4AD8C0;
 constexpr uint32_t kCutOutScript = 0x5E459291;
@@ -32,6 +24,8 @@ constexpr uint32_t kAllPasses = 0x3F, kColorPass = 0x08;
 constexpr uint32_t kOrdinaryBurst = 0xB8F8A001, kStarPowerBurst = 0x07D634F2;
 constexpr uint32_t kEffectParameter = 0x83418A6A, kOpenNoteWave = 0x9E07DABE;
 constexpr uint32_t kFrameSparks = 104;
+
+}  // namespace
 
 // f1: the whammy bar's bend. Returns the pitch in f1.
 void BendPitch(PPCContext& context, uint8_t* /*base*/) {
@@ -50,6 +44,12 @@ void SetTrackVolume(PPCContext& context, uint8_t* /*base*/) {
   HalvornMissVolumeSingleHook(context.r31, context.f1, context.f0);
 }
 
+// r3: the burst's name. This and the next two return whether the effect is spawned.
+void SpawnBurst(PPCContext& context, uint8_t* /*base*/) {
+  context.r30 = context.r3;
+  context.r3.u64 = !HalvornHitBurstHook(context.r30);
+}
+
 // r3: the settings. Returns the passes that ran; in r4 whether the scene was copied, and in r5
 // whether that copy was then bound.
 void RunScreenEffects(PPCContext& context, uint8_t* base) {
@@ -60,12 +60,6 @@ void RunScreenEffects(PPCContext& context, uint8_t* base) {
   context.r3 = context.r30;
   context.r4.u64 = copied;
   context.r5.u64 = copied && !HalvornColorCorrectionOffHook();
-}
-
-// r3: the burst's name. This and the next two return whether the effect is spawned.
-void SpawnBurst(PPCContext& context, uint8_t* /*base*/) {
-  context.r30 = context.r3;
-  context.r3.u64 = !HalvornHitBurstHook(context.r30);
 }
 
 void SpawnSparks(PPCContext& context, uint8_t* base) {
@@ -84,8 +78,6 @@ void SpawnEffect(PPCContext& context, uint8_t* /*base*/) {
 void DrawCutOut(PPCContext& context, uint8_t* /*base*/) {
   context.r5.u64 = !HalvornHighwayPrepassHook(context.r3, context.r4);
 }
-
-}  // namespace
 
 std::string DrillSounds(Engine& engine) {
   constexpr double kBend = 0.9;
@@ -128,16 +120,6 @@ std::string DrillNoteEffects(Engine& engine) {
   if (Call(engine, kSpawnSparks)) spawned += " sparks";
   if (Call(engine, kSpawnEffect, wave)) spawned += " wave";
   return spawned + ".";
-}
-
-std::span<const qor::GuestFunctionEntry> EffectFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kBendPitch, BendPitch},     {kSetTrackVolume, SetTrackVolume},
-      {kSpawnBurst, SpawnBurst},   {kRunScreenEffects, RunScreenEffects},
-      {kSpawnSparks, SpawnSparks}, {kSpawnEffect, SpawnEffect},
-      {kDrawCutOut, DrawCutOut},
-  };
-  return kRows;
 }
 
 }  // namespace sample::rehearsal

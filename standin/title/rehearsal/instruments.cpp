@@ -8,12 +8,6 @@
 namespace sample::rehearsal {
 namespace {
 
-constexpr uint32_t kHoldSustain = 0x82148DA8;
-constexpr uint32_t kCountDrumLanes = 0x8239D890;
-constexpr uint32_t kStoreButtons = 0x8239BB88;
-constexpr uint32_t kPollButtons = 0x823B6D50;
-constexpr uint32_t kPollStarPower = 0x8219BD68;
-
 constexpr uint32_t kPlayerRememberedFrets = 0xC0E8, kPlayerSustainFrets = 0xC1F4;
 constexpr uint32_t kPlayerSize = 0xC300;
 constexpr uint32_t kFrameHeldFrets = 88, kFrameBlocksFrontEnd = 124;
@@ -24,6 +18,17 @@ constexpr uint32_t kFiveLaneKit = 10, kFourLaneKit = 11;
 
 constexpr uint32_t kSourceButtons = 52, kSourceSize = 56;
 constexpr uint32_t kBackButton = 0x100;
+
+// r3: an input source. r4: the script that asks. Returns whether Back is held.
+void PollBack(PPCContext& context, uint8_t* base, void (*entry)(PPCRegister& script),
+              void (*exit)()) {
+  entry(context.r4);
+  const auto buttons = GuestView(base).Read<uint32_t>(context.r3.u32 + kSourceButtons);
+  context.r3.u64 = (buttons & kBackButton) != 0;
+  exit();
+}
+
+}  // namespace
 
 // r3: the player. r4: the frets held. Returns whether the sustain goes on.
 void HoldSustain(PPCContext& context, uint8_t* base) {
@@ -51,15 +56,6 @@ void StoreButtons(PPCContext& context, uint8_t* base) {
   HalvornButtonRecordHook(context.r31, context.r9);
 }
 
-// r3: an input source. r4: the script that asks. Returns whether Back is held.
-void PollBack(PPCContext& context, uint8_t* base, void (*entry)(PPCRegister& script),
-              void (*exit)()) {
-  entry(context.r4);
-  const auto buttons = GuestView(base).Read<uint32_t>(context.r3.u32 + kSourceButtons);
-  context.r3.u64 = (buttons & kBackButton) != 0;
-  exit();
-}
-
 void PollButtons(PPCContext& context, uint8_t* base) {
   PollBack(context, base, HalvornButtonCatchUpHook, HalvornButtonRestoreHook);
 }
@@ -67,8 +63,6 @@ void PollButtons(PPCContext& context, uint8_t* base) {
 void PollStarPower(PPCContext& context, uint8_t* base) {
   PollBack(context, base, HalvornStarPowerPollHook, HalvornStarPowerPollRestoreHook);
 }
-
-}  // namespace
 
 void JudgeFrets(PPCContext& context, uint8_t* base) {
   const GuestFrame frame(context, base);
@@ -125,14 +119,6 @@ std::string DrillSkippedPress(Engine& engine) {
   const bool star_power = sees_press(kPollStarPower);
   return Format("a skipped press reaches a menu: {}, star power: {}; buttons left {:X}", menu,
                 star_power, engine.guest().Read<uint32_t>(source + kSourceButtons));
-}
-
-std::span<const qor::GuestFunctionEntry> InstrumentFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {
-      {kHoldSustain, HoldSustain}, {kCountDrumLanes, CountDrumLanes}, {kStoreButtons, StoreButtons},
-      {kPollButtons, PollButtons}, {kPollStarPower, PollStarPower},
-  };
-  return kRows;
 }
 
 }  // namespace sample::rehearsal

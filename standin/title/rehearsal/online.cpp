@@ -8,12 +8,11 @@
 namespace sample::rehearsal {
 namespace {
 
-constexpr uint32_t kHostMatch = 0x823F7800;
-constexpr uint32_t kLookUpText = 0x823AA990;
-
 constexpr uint32_t kMatchOutsideWait = 88, kMatchTotalWait = 100, kMatchSize = 116;
 constexpr uint32_t kOutsideWaitMs = 30'000, kTotalWaitMs = 45'000;
 constexpr uint32_t kOnlineItemKey = 0x2725B21F;
+
+}  // namespace
 
 // r3: the match's record.
 void HostMatch(PPCContext& context, uint8_t* base) {
@@ -29,8 +28,6 @@ void LookUpText(PPCContext& context, uint8_t* /*base*/) {
   HalvornTextKeyHook(context.r3);
 }
 
-}  // namespace
-
 std::string DrillOnline(Engine& engine) {
   const uint32_t match = NewRecord(kMatchSize);
   Call(engine, kHostMatch, match);
@@ -38,12 +35,6 @@ std::string DrillOnline(Engine& engine) {
   return Format("the host waits {} of {} ms; menu text {:08X}",
                 engine.guest().Read<uint32_t>(match + kMatchOutsideWait),
                 engine.guest().Read<uint32_t>(match + kMatchTotalWait), text);
-}
-
-std::span<const qor::GuestFunctionEntry> OnlineFunctions() {
-  static constexpr qor::GuestFunctionEntry kRows[] = {{kHostMatch, HostMatch},
-                                                      {kLookUpText, LookUpText}};
-  return kRows;
 }
 
 }  // namespace sample::rehearsal
