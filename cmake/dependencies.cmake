@@ -81,19 +81,26 @@ if(WIN32)
   set(imgui_backend_libraries d3dcompiler)
   set(benchmark_libraries shlwapi)
 
-  ship(${prefix}/bin/SDL3.dll)
+  set(HALVORN_SDL_LIBRARY ${prefix}/bin/SDL3.dll)
+  # The compiler's own libraries, which every program and library of ours needs beside it.
+  set(HALVORN_COMPILER_LIBRARIES)
   foreach(library libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
       OUTPUT_VARIABLE file OUTPUT_STRIP_TRAILING_WHITESPACE)
-    ship(${file})
+    list(APPEND HALVORN_COMPILER_LIBRARIES ${file})
   endforeach()
 else()
   dependency(sdl INCLUDE ${prefix}/include LINK -L${prefix}/lib SDL3)
   dependency(zlib LINK z)
   list(APPEND imgui_backends ${imgui}/backends/imgui_impl_sdlrenderer3.cpp)
 
-  ship(${prefix}/lib/libSDL3.so.0)
+  set(HALVORN_SDL_LIBRARY ${prefix}/lib/libSDL3.so.0)
+  set(HALVORN_COMPILER_LIBRARIES)
 endif()
+# The launcher's, and the stand-in runtime's (cmake/sdk.cmake ships them for an SDK's).
+foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
+  ship(${file})
+endforeach()
 
 dependency(fmt BUILT fmt)
 dependency(spdlog BUILT spdlog DEFINE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL

@@ -40,6 +40,14 @@ foreach(file ${_sdk_runtime_file} ${_sdk_plugin_file})
   ship(${file})
 endforeach()
 
+# What the SDK's runtime loads but does not ship (docs/architecture.md): SDL3, and on Windows the
+# compiler's own libraries. The programs get them from the third-party cache and the compiler, so
+# they must be the versions that the runtime was built against.
+set(HALVORN_SDK_RUNTIME_NEEDS ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
+foreach(file ${HALVORN_SDK_RUNTIME_NEEDS})
+  ship(${file})
+endforeach()
+
 # Each of the SDK's headers compiles on its own, with nothing on the include path but what the
 # imported runtime carries. One that needs a header of ours would build here only because our
 # sources happen to lie on the path, and not against the SDK itself. ./test sdk builds this.

@@ -8,6 +8,7 @@
 #include "common/strings.h"
 #include "platform/process.h"
 #include "qor/cvar.h"
+#include "standin/runtime/base/flag_text.h"
 #include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/own_log.h"
 #include "standin/runtime/base/toml_file.h"
@@ -211,6 +212,17 @@ void RegisterChangeCallback(std::string_view name, ChangeCallback callback) {
   Registry::Get().AddCallback(name, std::move(callback));
 }
 
+template <typename T>
+T Query(std::string_view name) {
+  return standin::flag_text::FromText<T>(GetFlagByName(name)).value_or(T{});
+}
+
+template bool Query(std::string_view);
+template int32_t Query(std::string_view);
+template uint32_t Query(std::string_view);
+template double Query(std::string_view);
+template std::string Query(std::string_view);
+
 }  // namespace qor::cvar
 
 namespace qor::standin {
@@ -221,6 +233,16 @@ std::vector<cvar::FlagEntry> ListFlags() {
 
 void ModifyFlag(std::string_view name, const std::function<void(cvar::FlagEntry&)>& modification) {
   cvar::Registry::Get().WithEntry(name, modification);
+}
+
+OwnFlag&& OwnFlag::allowed(std::initializer_list<std::string> values) && {
+  ModifyFlag(name_, [values](cvar::FlagEntry& entry) { entry.allowed = values; });
+  return std::move(*this);
+}
+
+OwnFlag&& OwnFlag::lifecycle(cvar::Lifecycle value) && {
+  ModifyFlag(name_, [value](cvar::FlagEntry& entry) { entry.lifecycle = value; });
+  return std::move(*this);
 }
 
 }  // namespace qor::standin

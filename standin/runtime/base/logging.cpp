@@ -1,4 +1,4 @@
-#include "standin/runtime/base/own_log.h"
+#include "qor/logging.h"
 
 #include <fmt/format.h>
 #include <spdlog/logger.h>
@@ -10,8 +10,9 @@
 #include <mutex>
 
 #include "qor/logging_setup.h"
-#include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/log_file_sink.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/runtime/base/toml_file.h"
 
 QOR_DEFINE_STRING(log_level, "info", "Log", "trace, debug, info, warn, error, critical or off");
@@ -85,35 +86,6 @@ LogCategoryId RegisterLogCategory(const char* name) {
 spdlog::logger* GetLoggerRaw(LogCategoryId category) {
   return category < kMaxCategories ? Logging::Get().loggers[category].load() : nullptr;
 }
-
-namespace standin {
-
-LogCategoryId CoreCategory() {
-  static const LogCategoryId id = RegisterLogCategory("core");
-  return id;
-}
-
-LogCategoryId GpuCategory() {
-  static const LogCategoryId id = RegisterLogCategory("gpu");
-  return id;
-}
-
-bool ShouldLog(LogCategoryId category, LogLevel level) {
-  const spdlog::logger* logger = GetLoggerRaw(category);
-  return logger && logger->should_log(spdlog::level::level_enum(level));
-}
-
-void WriteLogFormatted(LogCategoryId category, LogLevel level, const LogSource& source,
-                       fmt::string_view format, fmt::format_args arguments) {
-  spdlog::logger* logger = GetLoggerRaw(category);
-  if (!logger) return;
-  fmt::memory_buffer text;
-  fmt::vformat_to(fmt::appender(text), format, arguments);
-  logger->log({source.file, source.line, source.function}, spdlog::level::level_enum(level),
-              spdlog::string_view_t(text.data(), text.size()));
-}
-
-}  // namespace standin
 
 void FlushLogging() {
   Logging::Get().sinks->flush();

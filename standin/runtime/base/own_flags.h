@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qor/cvar.h"
+#include "qor/export.h"
 
 namespace qor::standin {
 
@@ -27,8 +28,10 @@ inline constexpr cvar::Lifecycle kCommandLineOnly = static_cast<cvar::Lifecycle>
 
 // True for exactly "1", "yes" and "true".
 bool ParseFlagBool(std::string_view text);
-// Copies of the registered entries, ordered by name.
-std::vector<cvar::FlagEntry> ListFlags();
+// Copies of the registered entries, ordered by name. The one export that no installed header
+// declares: a test of the launcher lists what the program and the plug-in register, and nothing
+// that the headers declare can list the registry (tests/standin/runtime_exports.txt).
+QOR_API std::vector<cvar::FlagEntry> ListFlags();
 // Runs `modification` on a registered entry under the registry's lock.
 void ModifyFlag(std::string_view name, const std::function<void(cvar::FlagEntry&)>& modification);
 
@@ -58,6 +61,7 @@ class OwnFlag {
   OwnFlag(OwnFlag&& other) noexcept;
   ~OwnFlag();
 
+  // Only the runtime's own flags: changing a registered entry is the registry's.
   OwnFlag&& allowed(std::initializer_list<std::string> values) &&;
   OwnFlag&& lifecycle(cvar::Lifecycle value) &&;
 

@@ -81,7 +81,7 @@ bool IsHeld(std::string_view name, const HeldKeys& held) {
 
 // Commas part alternatives; the keys that pluses join must all be held.
 bool IsPressed(const Control& control, const HeldKeys& held) {
-  const std::string keys = standin::ReadFlag(control.keys);
+  const std::string keys = cvar::GetFlagByName(control.flag);
   return std::ranges::any_of(common::Split(keys, ','), [&](std::string_view chord) {
     return std::ranges::all_of(common::Split(common::Trim(chord, " "), '+'),
                                [&](std::string_view name) { return IsHeld(name, held); });
@@ -91,7 +91,7 @@ bool IsPressed(const Control& control, const HeldKeys& held) {
 }  // namespace
 
 bool KeyboardPad::IsEnabled() {
-  return QOR_FLAG(mnk_mode);
+  return cvar::Query<bool>("mnk_mode");
 }
 
 bool KeyboardPad::SetKey(ui::Key key, bool down) {

@@ -9,7 +9,8 @@
 
 namespace qor::input {
 
-// Not thread-safe.
+// Reads its flags by name through the registry, so that a copy of it outside the runtime (its
+// tests) reads the runtime's values. Not thread-safe.
 class KeyboardPad {
  public:
   // The flag mnk_mode.

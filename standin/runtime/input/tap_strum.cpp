@@ -52,12 +52,12 @@ uint16_t TapStrum::Apply(uint16_t buttons, bool from_keyboard,
   if (now >= strum_end_) {
     const auto gate = tap_gate.load();
     if (pressed == 0 || !gate || !gate()) return buttons;
-    const auto frets = from_keyboard ? QOR_FLAG(mnk_tap_sources) : QOR_FLAG(gamepad_tap_sources);
+    const auto frets = cvar::GetFlagByName(from_keyboard ? "mnk_tap_sources" : "gamepad_tap_sources");
     if (!(pressed & ButtonsNamed(frets))) return buttons;
-    strum_end_ = now + std::chrono::milliseconds(QOR_FLAG(mnk_tap_window_ms));
+    strum_end_ = now + std::chrono::milliseconds(cvar::Query<int32_t>("mnk_tap_window_ms"));
   }
   return buttons |
-         ButtonsNamed(from_keyboard ? QOR_FLAG(mnk_tap_target) : QOR_FLAG(gamepad_tap_target));
+         ButtonsNamed(cvar::GetFlagByName(from_keyboard ? "mnk_tap_target" : "gamepad_tap_target"));
 }
 
 }  // namespace qor::input

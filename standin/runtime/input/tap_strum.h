@@ -6,7 +6,8 @@
 
 namespace qor::input {
 
-// One for each user. Not thread-safe.
+// One for each user. Reads its flags by name through the registry, like KeyboardPad. Not
+// thread-safe.
 class TapStrum {
  public:
   // `buttons` with the strum added while one is due. The keyboard and gamepads have flags of their

@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "platform/virtual_memory.h"
+#include "standin/runtime/base/internal.h"
 #include "standin/runtime/base/own_log.h"
 #include "qor/thread.h"
 #include "standin/runtime/system/memory_layout.h"
@@ -18,16 +19,9 @@ static_assert(page_size() == platform::kPageSize);
 constexpr uint32_t kPageCount = kPhysicalMemorySize / page_size();
 constexpr uint64_t kVirtualSize = uint64_t{1} << 32;
 
-constexpr uint32_t kHeapBase = 0x40000000;
-constexpr uint32_t kHeapSize = 0x10000000;
-constexpr uint32_t kImageBase = 0x82000000;
-constexpr uint32_t kImageSize = 0x02000000;
 // Physical address 0 means "none" to the GPU, so allocations leave the bottom free.
 constexpr uint32_t kFirstPhysicalAllocation = 0x10000;
 
-// Host offsets. The last window's guest addresses and physical addresses are both shifted by a
-// page, so on the host it begins with physical address 0 like the others.
-constexpr uint32_t kWindows[] = {kPhysicalWindow, 0xC0000000, kShiftedWindow};
 constexpr uint64_t kPhysicalViewOffset = kVirtualSize + platform::kViewAlignment;
 
 constexpr platform::AliasedMemory::View kViews[] = {
@@ -57,7 +51,7 @@ struct Arena {
 }  // namespace
 
 // Everything but the views is guarded by the global critical region.
-struct Memory::State {
+struct QOR_INTERNAL Memory::State {
   struct Listener {
     PhysicalMemoryInvalidationCallback callback;
     void* context;
@@ -156,14 +150,6 @@ uint8_t* Memory::TranslateVirtual(uint32_t address) const {
 uint32_t Memory::GetPhysicalAddress(uint32_t address) {
   if (address < kPhysicalWindow) return kNoPhysicalAddress;
   return (address & kPhysicalAddressMask) + WindowShift(address);
-}
-
-bool IsAccessible(uint32_t address, uint32_t size) {
-  const uint64_t start = uint64_t{address} + WindowShift(address);
-  return std::ranges::any_of(kViews, [&](const auto& view) {
-    return start >= view.address_offset &&
-           start + size <= std::min(kVirtualSize, view.address_offset + view.size);
-  });
 }
 
 void* Memory::RegisterPhysicalMemoryInvalidationCallback(

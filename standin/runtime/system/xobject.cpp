@@ -6,6 +6,7 @@
 
 #include "platform/wait_objects.h"
 #include "qor/thread.h"
+#include "standin/runtime/base/internal.h"
 
 namespace qor::system {
 namespace {
@@ -23,13 +24,13 @@ constexpr int64_t kTimeoutUnitsPerMicrosecond = 10;
 
 }  // namespace
 
-struct XObject::Waiter {
+struct QOR_INTERNAL XObject::Waiter {
   std::condition_variable woken;
   bool released = false;
 };
 
 // A manual-reset host event, so that a host wait never takes the guest's signal.
-struct XObject::HostSignal {
+struct QOR_INTERNAL XObject::HostSignal {
   std::unique_ptr<platform::WaitEvent> event = platform::WaitEvent::Create(/*manual_reset=*/true);
 };
 

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "qor/export.h"
+
 namespace qor::chrono {
 
-struct Clock {
+struct QOR_API Clock {
   // Milliseconds of a clock that never goes back.
   static uint64_t QueryHostUptimeMillis();
 };

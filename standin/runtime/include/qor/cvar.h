@@ -17,6 +17,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "qor/export.h"
+
 namespace qor::cvar {
 
 enum class FlagType : uint32_t { Bool = 0, Int32 = 1, Uint32 = 3, Double = 5, String = 6 };
@@ -83,7 +85,7 @@ static_assert(std::is_same_v<decltype(FlagEntry::trailing_count), uint32_t>);
 
 // Keeps a flag registered for as long as it lives. The module that declares the flag builds it;
 // only apply_ is the registry's.
-class FlagRegistrar {
+class QOR_API FlagRegistrar {
  public:
   explicit FlagRegistrar(FlagEntry entry);
   FlagRegistrar(FlagRegistrar&& other) noexcept;
@@ -102,31 +104,31 @@ class FlagRegistrar {
 
 // Refuses a name that is taken. A value given for the name before the flag existed (a plug-in's
 // flag on the command line) is applied now.
-std::optional<uint64_t> RegisterFlag(FlagEntry entry);
-void UnregisterFlag(std::string_view name);
+QOR_API std::optional<uint64_t> RegisterFlag(FlagEntry entry);
+QOR_API void UnregisterFlag(std::string_view name);
 
 // Applies "--name=value", "--name value" and, for a switch, "--name". Returns the other arguments,
 // without the program's path.
-std::vector<std::string> Init(int argc, char** argv);
+QOR_API std::vector<std::string> Init(int argc, char** argv);
 // Applies the variables named QOR_ plus a flag's name in capitals. The command line wins.
-void ApplyEnvironment();
+QOR_API void ApplyEnvironment();
 // Applies the top-level keys of a TOML file. The command line and the environment win, and so does
 // a later file over an earlier one. A broken file is logged and changes nothing.
-void LoadConfig(const std::filesystem::path& path);
+QOR_API void LoadConfig(const std::filesystem::path& path);
 
 // The value of a flag, converted from its text; T{} when there is no such flag.
 // T is bool, int, unsigned int, double or std::string.
 template <typename T>
-T Query(std::string_view name);
+QOR_API T Query(std::string_view name);
 // Empty when there is no such flag.
-std::string GetFlagByName(std::string_view name);
+QOR_API std::string GetFlagByName(std::string_view name);
 // Wins over every other source. False when there is no such flag or it refuses the text.
-bool SetFlagByName(std::string_view name, std::string_view value);
-bool HasNonDefaultValue(std::string_view name);
+QOR_API bool SetFlagByName(std::string_view name, std::string_view value);
+QOR_API bool HasNonDefaultValue(std::string_view name);
 
 // Runs after each change made through the registry, on the thread that made it, for the rest of
 // the process.
-void RegisterChangeCallback(std::string_view name,
+QOR_API void RegisterChangeCallback(std::string_view name,
                             std::function<void(std::string_view, std::string_view)> callback);
 
 }  // namespace qor::cvar

@@ -6,20 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "qor/export.h"
+
 namespace qor {
 
-std::filesystem::path to_path(std::string_view utf8);
-std::string path_to_utf8(const std::filesystem::path& path);
+QOR_API std::filesystem::path to_path(std::string_view utf8);
+QOR_API std::string path_to_utf8(const std::filesystem::path& path);
 
 namespace filesystem {
 
-std::filesystem::path GetExecutablePath();
-std::filesystem::path GetExecutableFolder();
+QOR_API std::filesystem::path GetExecutablePath();
+QOR_API std::filesystem::path GetExecutableFolder();
 // Where applications keep the current user's data.
-std::filesystem::path GetUserFolder();
+QOR_API std::filesystem::path GetUserFolder();
 // `mode` as for std::fopen ("wb", "w", ...). Null when the file cannot be opened; the caller
 // closes the stream with std::fclose.
-std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+QOR_API std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
 }  // namespace filesystem
 }  // namespace qor

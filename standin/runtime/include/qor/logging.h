@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "qor/export.h"
+
 namespace spdlog {
 class logger;
 }
@@ -15,11 +17,11 @@ enum class LogLevel : int32_t { kTrace, kDebug, kInfo, kWarn, kError, kCritical,
 using LogCategoryId = uint16_t;
 
 // The same name always gives the same id.
-LogCategoryId RegisterLogCategory(const char* name);
+QOR_API LogCategoryId RegisterLogCategory(const char* name);
 
 // Null for an id that was never handed out.
-spdlog::logger* GetLoggerRaw(LogCategoryId category);
+QOR_API spdlog::logger* GetLoggerRaw(LogCategoryId category);
 
-void FlushLogging();
+QOR_API void FlushLogging();
 
 }  // namespace qor

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "qor/export.h"
 #include "qor/logging.h"
 
 namespace spdlog::sinks {
@@ -14,8 +15,8 @@ class sink;
 }
 
 // The runtime's flags of the log level, read by the application as it sets the log up.
-std::string& FLAGS_log_level_storage_();
-bool& FLAGS_log_verbose_storage_();
+QOR_API std::string& FLAGS_log_level_storage_();
+QOR_API bool& FLAGS_log_verbose_storage_();
 
 namespace qor {
 
@@ -28,21 +29,21 @@ struct LogConfig {
 };
 
 // Prints messages on the standard error stream, and keeps them for the file that InitLogging opens.
-void InitLoggingEarly();
+QOR_API void InitLoggingEarly();
 
 // The "log.levels.<category>" keys of a configuration file.
-std::map<std::string, std::string> ParseCategoryLevelsFromConfig(const std::filesystem::path& path);
+QOR_API std::map<std::string, std::string> ParseCategoryLevelsFromConfig(const std::filesystem::path& path);
 // A text that names no level stands for "info".
-LogConfig BuildLogConfig(const std::string& level,
+QOR_API LogConfig BuildLogConfig(const std::string& level,
                          const std::map<std::string, std::string>& category_levels);
 // Applies the flag log_file.
-void ApplyLogCvarOverrides(LogConfig& config);
-void InitLogging(const LogConfig& config);
+QOR_API void ApplyLogCvarOverrides(LogConfig& config);
+QOR_API void InitLogging(const LogConfig& config);
 // From now on a change of the flag log_level applies at once.
-void RegisterLogLevelCallback();
+QOR_API void RegisterLogLevelCallback();
 
 // The sink receives the messages of every category.
-void AddSink(std::shared_ptr<spdlog::sinks::sink> sink);
-void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+QOR_API void AddSink(std::shared_ptr<spdlog::sinks::sink> sink);
+QOR_API void RemoveSink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 
 }  // namespace qor

@@ -3,11 +3,13 @@
 
 #include <string_view>
 
+#include "qor/export.h"
+
 namespace qor {
 
 enum class SimpleMessageBoxType { kHelp = 0, kWarning = 1, kError = 2 };
 
 // Under a caption that names the type.
-void ShowSimpleMessageBox(SimpleMessageBoxType type, std::string_view message);
+QOR_API void ShowSimpleMessageBox(SimpleMessageBoxType type, std::string_view message);
 
 }  // namespace qor

@@ -4,10 +4,12 @@
 
 #include <string>
 
-std::string& FLAGS_game_data_root_storage_();
-std::string& FLAGS_user_data_root_storage_();
-std::string& FLAGS_update_data_root_storage_();
-std::string& FLAGS_cache_root_storage_();
-std::string& FLAGS_metadata_root_storage_();
-std::string& FLAGS_profile_root_storage_();
-std::string& FLAGS_profile_name_storage_();
+#include "qor/export.h"
+
+QOR_API std::string& FLAGS_game_data_root_storage_();
+QOR_API std::string& FLAGS_user_data_root_storage_();
+QOR_API std::string& FLAGS_update_data_root_storage_();
+QOR_API std::string& FLAGS_cache_root_storage_();
+QOR_API std::string& FLAGS_metadata_root_storage_();
+QOR_API std::string& FLAGS_profile_root_storage_();
+QOR_API std::string& FLAGS_profile_name_storage_();

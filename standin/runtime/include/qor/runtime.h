@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qor/audio/audio_system.h"
+#include "qor/export.h"
 #include "qor/graphics/graphics_system.h"
 #include "qor/input/input_system.h"
 #include "qor/ppc/image_info.h"
@@ -67,7 +68,7 @@ static_assert(std::is_same_v<decltype(RuntimeConfig::kernel_initializer),
                              std::function<void(Runtime*, system::KernelState*)>>);
 static_assert(std::is_same_v<decltype(RuntimeConfig::one_shot), bool>);
 
-class Runtime {
+class QOR_API Runtime {
  public:
   Runtime(std::filesystem::path game_data_root, std::filesystem::path user_data_root,
           std::filesystem::path update_data_root, std::filesystem::path cache_root,

@@ -5,16 +5,18 @@
 #include <mutex>
 #include <string_view>
 
+#include "qor/export.h"
+
 namespace qor::thread {
 
 // The one lock around write watches and everything that their callbacks touch.
-struct global_critical_region {
+struct QOR_API global_critical_region {
   static std::recursive_mutex& mutex();
 };
 
-void set_current_thread_name(std::string_view name);
+QOR_API void set_current_thread_name(std::string_view name);
 
 // Sleeps on the host's finest timer.
-void PreciseSleep(std::chrono::microseconds duration);
+QOR_API void PreciseSleep(std::chrono::microseconds duration);
 
 }  // namespace qor::thread

@@ -6,6 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "qor/export.h"
+
 namespace qor::runtime {
 class FunctionDispatcher;
 }
@@ -20,13 +22,13 @@ inline constexpr int kSamplesPerFrame = 256;  // For each channel: 5.3 ms.
 using Frame = std::span<const float, kSamplesPerFrame * kChannels>;
 
 // With the flag audio_mute_unfocused, a window in the background is silent.
-void SetWindowInBackground(bool in_background);
+QOR_API void SetWindowInBackground(bool in_background);
 
 }  // namespace qor::audio
 
 namespace qor::system {
 
-class IAudioSystem {
+class QOR_API IAudioSystem {
  public:
   virtual ~IAudioSystem() = default;
 
@@ -43,7 +45,7 @@ class IAudioSystem {
 
 namespace qor::audio::sdl {
 
-struct SDLAudioSystem {
+struct QOR_API SDLAudioSystem {
   static std::unique_ptr<system::IAudioSystem> Create(runtime::FunctionDispatcher* dispatcher);
 };
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "qor/export.h"
 #include "qor/graphics/draw_observation.h"
 #include "qor/graphics/gamma_ramp.h"
 
@@ -28,7 +29,7 @@ class WindowedAppContext;
 
 namespace qor::system {
 
-class IGraphicsSystem {
+class QOR_API IGraphicsSystem {
  public:
   using DrawObserver = void (*)(const void* user, const DrawObservation* observation);
   // Stores the samples that passed for the query at a physical address; false for "no answer".

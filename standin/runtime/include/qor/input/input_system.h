@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "qor/export.h"
 #include "qor/input/gamepad.h"
 
 namespace qor::ui {
@@ -16,7 +17,7 @@ class Window;
 namespace qor::system {
 
 // What the runtime's configuration makes the input system as.
-class IInputSystem {
+class QOR_API IInputSystem {
  public:
   virtual ~IInputSystem() = default;
 };
@@ -25,7 +26,7 @@ class IInputSystem {
 
 namespace qor::input {
 
-class InputSystem : public system::IInputSystem {
+class QOR_API InputSystem : public system::IInputSystem {
  public:
   // Input comes from this window's events from now on; null before the window is deleted.
   virtual void AttachWindow(ui::Window* window) = 0;
@@ -49,22 +50,22 @@ class InputSystem : public system::IInputSystem {
 };
 
 // For a one-shot run the host's gamepads are left alone.
-std::unique_ptr<InputSystem> CreateDefaultInputSystem(bool one_shot);
+QOR_API std::unique_ptr<InputSystem> CreateDefaultInputSystem(bool one_shot);
 
 // These two act on the running runtime's input system, if there is one.
 
 // While the window is open, the gamepad that presses a button becomes user 0, the profile's.
-void SetPrimaryPressWindow(bool open);
+QOR_API void SetPrimaryPressWindow(bool open);
 // True once after a user has gone from the keyboard to a gamepad or back.
-bool TakeDeviceKindChange(uint32_t user_index);
+QOR_API bool TakeDeviceKindChange(uint32_t user_index);
 
 namespace mnk {
 
 // Frets strum as they are pressed (flags mnk_tap_target, gamepad_tap_target) only while the gate
 // returns true.
-void SetTapGate(bool (*gate)());
+QOR_API void SetTapGate(bool (*gate)());
 // Hands the keyboard back to the desktop, for a process that ends without closing its window.
-void ReleaseSystemShortcuts();
+QOR_API void ReleaseSystemShortcuts();
 
 }  // namespace mnk
 }  // namespace qor::input

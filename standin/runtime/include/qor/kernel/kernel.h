@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "qor/export.h"
+
 // The megabytes that the application gives crt::InitHeap.
-uint32_t& FLAGS_qorcrt_heap_size_mb_storage_();
+QOR_API uint32_t& FLAGS_qorcrt_heap_size_mb_storage_();
 
 namespace qor {
 
@@ -19,12 +21,12 @@ class KernelState;
 namespace kernel {
 
 // The kernel initializer of a RuntimeConfig: loads the system libraries.
-void InitializeKernel(Runtime* runtime, system::KernelState* kernel);
+QOR_API void InitializeKernel(Runtime* runtime, system::KernelState* kernel);
 
 namespace crt {
 
 // Sets guest memory aside for the heap of the guest's C library.
-[[nodiscard]] bool InitHeap(uint32_t size_mb, memory::Memory* memory);
+[[nodiscard]] QOR_API bool InitHeap(uint32_t size_mb, memory::Memory* memory);
 
 }  // namespace crt
 }  // namespace kernel

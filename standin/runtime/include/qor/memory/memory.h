@@ -16,6 +16,8 @@
 #include <memory>
 #include <utility>
 
+#include "qor/export.h"
+
 namespace qor::memory {
 
 // The granularity of write watches.
@@ -31,7 +33,7 @@ using PhysicalMemoryInvalidationCallback = std::pair<uint32_t, uint32_t> (*)(voi
                                                                              uint32_t length,
                                                                              bool exact_range);
 
-class Memory {
+class QOR_API Memory {
  public:
   // Null when the host refuses the address space.
   static std::unique_ptr<Memory> Create();
@@ -70,7 +72,7 @@ class Memory {
 
 // Copies `count` 32-bit words, reversing the bytes of each. The aligned form is for addresses that
 // are multiples of 32.
-void copy_and_swap_32_aligned(void* destination, const void* source, size_t count);
-void copy_and_swap_32_unaligned(void* destination, const void* source, size_t count);
+QOR_API void copy_and_swap_32_aligned(void* destination, const void* source, size_t count);
+QOR_API void copy_and_swap_32_unaligned(void* destination, const void* source, size_t count);
 
 }  // namespace qor::memory

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "qor/export.h"
 #include "qor/memory/memory.h"
 #include "qor/ppc/image_info.h"
 
 namespace qor::runtime {
 
-class FunctionDispatcher {
+class QOR_API FunctionDispatcher {
  public:
   // Lays the table of host pointers for indirect calls behind the image.
   // Null when there is no memory there or a function lies outside the image's code.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qor/export.h"
 #include "qor/ppc/context.h"
 
 namespace qor {
@@ -43,7 +44,7 @@ static_assert(offsetof(PPCImageInfo, function_table) == 16 &&
 namespace runtime {
 
 // The table's function for a guest address; null when it has none or no runtime is set up.
-PPCFunc* ResolveIndirectFunction(uint32_t guest_address);
+QOR_API PPCFunc* ResolveIndirectFunction(uint32_t guest_address);
 
 }  // namespace runtime
 }  // namespace qor

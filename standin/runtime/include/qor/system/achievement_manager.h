@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "qor/export.h"
+
 namespace qor::system {
 
 // Set in an achievement's flags when it is no secret.
@@ -31,7 +33,7 @@ struct AchievementEvent {
   AchievementInfo achievement;  // Just unlocked.
 };
 
-class AchievementManager {
+class QOR_API AchievementManager {
  public:
   using NotificationCallback = std::function<void(const AchievementEvent&)>;
 

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "qor/export.h"
+
 namespace qor::system {
 class KernelState;
 }
 
 namespace qor::system::xam {
 
-class ContentManager {
+class QOR_API ContentManager {
  public:
   explicit ContentManager(const KernelState& kernel) : kernel_(kernel) {}
 

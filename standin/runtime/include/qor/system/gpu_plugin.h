@@ -4,12 +4,13 @@
 #include <memory>
 #include <string_view>
 
+#include "qor/export.h"
 #include "qor/graphics/graphics_system.h"
 
 namespace qor::system {
 
 // Empty on failure, with the reason in the log. The library stays loaded.
-std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend);
+QOR_API std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend);
 
 }  // namespace qor::system
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/export.h"
 #include "qor/memory/memory.h"
 #include "qor/system/xobject.h"
 
@@ -33,7 +34,7 @@ struct KernelModule {
   std::vector<uint8_t> launch_data;
 };
 
-class KernelState {
+class QOR_API KernelState {
  public:
   explicit KernelState(Runtime& runtime);
   // Waits for the title's threads.
@@ -78,6 +79,6 @@ class KernelState {
 };
 
 // Null unless a runtime is set up.
-KernelState* kernel_state();
+QOR_API KernelState* kernel_state();
 
 }  // namespace qor::system

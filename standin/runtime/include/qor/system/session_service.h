@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "qor/export.h"
+
 namespace qor::system::online {
 
-class SessionService {
+class QOR_API SessionService {
  public:
   using Answer = std::function<void(bool accepted)>;
   using InvitePrompt = std::function<void(const std::string& inviter, Answer answer)>;

@@ -8,9 +8,11 @@
 #include <mutex>
 #include <thread>
 
+#include "qor/export.h"
+
 namespace qor::system {
 
-class VblankTicker {
+class QOR_API VblankTicker {
  public:
   ~VblankTicker() { Join(); }
 

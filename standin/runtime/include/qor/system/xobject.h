@@ -12,12 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "qor/export.h"
+
 namespace qor::system {
 
 template <typename T>
 using object_ref = std::shared_ptr<T>;
 
-class XObject {
+class QOR_API XObject {
  public:
   enum class Type : uint32_t { kEvent = 2, kThread = 12 };
 
@@ -59,7 +61,7 @@ class XObject {
   std::vector<Waiter*> waiters_;
 };
 
-class XEvent : public XObject {
+class QOR_API XEvent : public XObject {
  public:
   // An event that is not reset manually releases one waiting thread for each Set.
   explicit XEvent(bool manual_reset) : XObject(Type::kEvent, manual_reset) {}
@@ -71,7 +73,7 @@ class XEvent : public XObject {
 };
 
 // A guest thread, made by KernelState::CreateThread. It is signalled once it has ended.
-class XThread : public XObject {
+class QOR_API XThread : public XObject {
  public:
   XThread(std::string name, std::function<void()> body);
 
@@ -91,7 +93,7 @@ class XThread : public XObject {
 
 namespace util {
 
-class ObjectTable {
+class QOR_API ObjectTable {
  public:
   // The object's new guest handle. The table keeps the object alive.
   uint32_t Add(object_ref<XObject> object);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qor/cvar.h"
+#include "qor/export.h"
 #include "qor/system/achievement_manager.h"
 #include "qor/ui/imgui_drawer.h"
 
@@ -29,7 +30,7 @@ struct FrameStats {
 };
 
 // Figures about the running title.
-class DebugOverlayDialog : public ImGuiDialog {
+class QOR_API DebugOverlayDialog : public ImGuiDialog {
  public:
   // The provider may be empty.
   DebugOverlayDialog(ImGuiDrawer* drawer, std::function<FrameStats()> provider)
@@ -43,7 +44,7 @@ class DebugOverlayDialog : public ImGuiDialog {
 };
 
 // The most recent lines of the log.
-class ConsoleDialog : public ImGuiDialog {
+class QOR_API ConsoleDialog : public ImGuiDialog {
  public:
   ConsoleDialog(ImGuiDrawer* drawer, std::shared_ptr<LogCaptureSink> sink)
       : ImGuiDialog(drawer), sink_(std::move(sink)) {}
@@ -55,7 +56,7 @@ class ConsoleDialog : public ImGuiDialog {
 };
 
 // Every flag, to look at and to change for this run. It names the file that keeps them for good.
-class SettingsDialog : public ImGuiDialog {
+class QOR_API SettingsDialog : public ImGuiDialog {
  public:
   SettingsDialog(ImGuiDrawer* drawer, std::filesystem::path config_file);
 
@@ -68,7 +69,7 @@ class SettingsDialog : public ImGuiDialog {
 };
 
 // The title's achievements, locked and unlocked.
-class AchievementsOverlayDialog : public ImGuiDialog {
+class QOR_API AchievementsOverlayDialog : public ImGuiDialog {
  public:
   AchievementsOverlayDialog(ImGuiDrawer* drawer, ImmediateDrawer* /*immediate_drawer*/,
                             Runtime* /*runtime*/, const system::AchievementManager& achievements)
@@ -81,7 +82,7 @@ class AchievementsOverlayDialog : public ImGuiDialog {
 };
 
 // Tells the player of unlocks.
-class AchievementNotificationDialog : public ImGuiDialog {
+class QOR_API AchievementNotificationDialog : public ImGuiDialog {
  public:
   AchievementNotificationDialog(ImGuiDrawer* drawer, ImmediateDrawer* /*immediate_drawer*/,
                                 Runtime* /*runtime*/)
@@ -92,7 +93,7 @@ class AchievementNotificationDialog : public ImGuiDialog {
 };
 
 // Shows each unlock for a few seconds at the bottom of the window.
-class AchievementToastDialog : public AchievementNotificationDialog {
+class QOR_API AchievementToastDialog : public AchievementNotificationDialog {
  public:
   using AchievementNotificationDialog::AchievementNotificationDialog;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "qor/export.h"
 #include "qor/ui/immediate_drawer.h"
 #include "qor/ui/window_listener.h"
 
@@ -35,7 +36,7 @@ struct Style {
 
 // Drawn in every frame for as long as it exists. Delete it before its drawer. The drawer calls
 // these through the base, in the order of its table: keep the order.
-class ImGuiDialog {
+class QOR_API ImGuiDialog {
  public:
   explicit ImGuiDialog(ImGuiDrawer* drawer);
   ImGuiDialog(const ImGuiDialog&) = delete;
@@ -59,7 +60,7 @@ class ImGuiDialog {
   bool shown_ = false;
 };
 
-class ImGuiDrawer final : private WindowInputListener {
+class QOR_API ImGuiDrawer final : private WindowInputListener {
  public:
   using FontCallback = std::function<void(ImFontAtlas*)>;
   using StyleCallback = std::function<void(ImGuiStyle&, Style&)>;

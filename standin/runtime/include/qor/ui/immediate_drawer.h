@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "qor/export.h"
+
 namespace qor::ui {
 
 class Presenter;
@@ -22,7 +24,7 @@ enum class ImmediateTextureFilter { kNearest, kLinear };
 enum class ImmediatePrimitiveType : int32_t { kLines = 0, kTriangles = 1 };
 
 // Each drawer derives its own kind. A texture may outlive its drawer.
-class ImmediateTexture {
+class QOR_API ImmediateTexture {
  public:
   ImmediateTexture(uint32_t width, uint32_t height) : width_(width), height_(height) {}
   virtual ~ImmediateTexture() = default;
@@ -76,7 +78,7 @@ static_assert(offsetof(ImmediateDraw, scissor_left) == 28);
 static_assert(offsetof(ImmediateDraw, scissor_bottom) == 40);
 
 // The ImGui drawer calls these through the base, in the order of its table: keep the order.
-class ImmediateDrawer {
+class QOR_API ImmediateDrawer {
  public:
   virtual ~ImmediateDrawer() = default;
 

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "qor/export.h"
+
 namespace qor::ui {
 
 class ImGuiDrawer;
@@ -10,7 +12,7 @@ class ImmediateDrawer;
 class Window;
 
 // Paints a window with the graphics system's picture and the dialogs over it.
-class Presenter {
+class QOR_API Presenter {
  public:
   virtual ~Presenter() = default;
 
@@ -20,7 +22,7 @@ class Presenter {
   virtual void SetUIDrawer(ImGuiDrawer* drawer) = 0;
 };
 
-class GraphicsProvider {
+class QOR_API GraphicsProvider {
  public:
   virtual ~GraphicsProvider() = default;
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "qor/export.h"
 #include "qor/input/gamepad.h"
 
 namespace qor::ui {
@@ -36,22 +37,22 @@ static_assert(std::is_same_v<decltype(QuitPromptInput::poll_gamepad),
 
 // On the UI thread.
 
-void SetupInvitePrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromptInput input);
-void SetupQuitPrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromptInput input,
+QOR_API void SetupInvitePrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromptInput input);
+QOR_API void SetupQuitPrompt(ImGuiDrawer* drawer, WindowedAppContext* context, QuitPromptInput input,
                      std::function<void()> quit);
 
 // From any thread.
 
 // `answer` runs on the UI thread, except that an invitation that cannot be shown is declined at
 // once.
-void ShowInvitePrompt(const std::string& inviter, std::function<void(bool)> answer);
+QOR_API void ShowInvitePrompt(const std::string& inviter, std::function<void(bool)> answer);
 // Called in every frame in which the title may be left: the offer lapses a moment later. While it
 // stands, the Back button and the Escape key open the quit prompt.
-void OfferQuitPrompt();
-bool IsQuitPromptOffered();
+QOR_API void OfferQuitPrompt();
+QOR_API bool IsQuitPromptOffered();
 
 // For InputSystem::SetHostInputFilter: true while the buttons belong to the prompt.
-bool InvitePromptInputFilter(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad);
-bool QuitPromptInputFilter(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad);
+QOR_API bool InvitePromptInputFilter(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad);
+QOR_API bool QuitPromptInputFilter(uint32_t user_index, const input::X_INPUT_GAMEPAD& gamepad);
 
 }  // namespace qor::ui

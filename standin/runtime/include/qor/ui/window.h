@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qor/export.h"
 #include "qor/ui/window_listener.h"
 #include "qor/ui/windowed_app_context.h"
 
@@ -21,7 +22,7 @@ namespace qor::ui {
 
 class Presenter;
 
-class Window final : private EventListener {
+class QOR_API Window final : private EventListener {
  public:
   static constexpr uint32_t kBaseDpi = 96;  // Where a logical unit is one pixel.
 

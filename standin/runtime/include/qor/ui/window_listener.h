@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "qor/export.h"
+
 namespace qor::ui {
 
 // The runtime calls these through the base, in the order of its table: keep the order.
-class WindowListener {
+class QOR_API WindowListener {
  public:
   virtual ~WindowListener() = default;
 
@@ -33,7 +35,7 @@ inline constexpr Key kFirstMouseKey = 512;  // Plus MouseEvent::button.
 inline constexpr Key kKeyCount = kFirstMouseKey + 3;
 
 // The key that flags call "F3", "Backtick", "Space", "D" and so on; kNoKey for an unknown name.
-Key ParseKeyName(std::string_view name);
+QOR_API Key ParseKeyName(std::string_view name);
 
 struct KeyEvent {
   Key key = kNoKey;
@@ -52,7 +54,7 @@ struct MouseEvent {
 
 // True keeps the event from the listeners below. A key's release always reaches all of them. The
 // runtime calls these through the base, in the order of its table: keep the order.
-class WindowInputListener {
+class QOR_API WindowInputListener {
  public:
   virtual ~WindowInputListener() = default;
 

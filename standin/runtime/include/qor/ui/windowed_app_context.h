@@ -7,12 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "qor/export.h"
+
 union SDL_Event;
 
 namespace qor::ui {
 
 // Sees the message loop's events, on the UI thread.
-class EventListener {
+class QOR_API EventListener {
  public:
   virtual void OnEvent(const SDL_Event& event) = 0;
   // About thirty times a second.
@@ -22,7 +24,7 @@ class EventListener {
   ~EventListener() = default;
 };
 
-class WindowedAppContext {
+class QOR_API WindowedAppContext {
  public:
   virtual ~WindowedAppContext() = default;
 
@@ -58,7 +60,7 @@ class WindowedAppContext {
   std::vector<std::function<void()>> pending_;
 };
 
-class SDLWindowedAppContext final : public WindowedAppContext {
+class QOR_API SDLWindowedAppContext final : public WindowedAppContext {
  public:
   ~SDLWindowedAppContext() override;
 
