@@ -9,7 +9,6 @@
 #include "platform/wait_objects.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qor/system/kernel_state.h"
-#include "qor/thread.h"
 #include "qorlith-sdk/src/memory/guest_memory.h"
 #include "src/hooks/clock.h"
 #include "src/hooks/frame_rate.h"
@@ -62,7 +61,7 @@ class SlicedWait {
     if (now - start_ < microseconds(QOR_FLAG(halvorn_wait_spin_us))) {
       platform::CpuPause();
     } else {
-      qor::thread::PreciseSleep(sleep);
+      PreciseSleep(sleep);
       NoteSleep();
     }
   }
@@ -184,7 +183,7 @@ class VblankWait {
     const auto predicted = edge_time_ + static_cast<int>(target - edge_count_) * period;
     const nanoseconds sleep = std::min(period, predicted - now - std::min(period / 2, kWakeMargin));
     if (sleep <= std::min(period / 4, kShortestSleep)) return false;
-    qor::thread::PreciseSleep(std::chrono::duration_cast<microseconds>(sleep));
+    PreciseSleep(std::chrono::duration_cast<microseconds>(sleep));
     return true;
   }
 

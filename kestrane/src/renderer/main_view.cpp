@@ -528,7 +528,6 @@ void MainView::Antialias(const Command& command, ResolvedTexture& copied) {
   });
   core_.ForgetBoundState();
   scene_aa_done_ = true;
-  ++statistics_.antialiased;
 }
 
 void MainView::FrameBoundary() {

@@ -26,7 +26,6 @@ class MainView {
  public:
   // Read and zeroed by the frame report.
   struct Statistics {
-    uint32_t antialiased = 0;
     uint32_t left_mid_scene = 0;    // Scene copies made from one of the profile's mid-scene callers.
     uint32_t left_after_first = 0;  // Scene copies after the frame's first.
     uint32_t occluded = 0;          // Views ended with ambient occlusion.

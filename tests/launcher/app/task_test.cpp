@@ -28,15 +28,19 @@ std::string LogText() {
   return text;
 }
 
-// The names that the log's "closing: waiting for ..." lines give, in order.
-std::vector<std::string> Waits() {
+// The names that the log's lines of one kind give, in order.
+std::vector<std::string> Named(const std::regex& line) {
   const std::string text = LogText();
-  static const std::regex kWait("closing: waiting for (.*)");
   std::vector<std::string> names;
-  for (std::sregex_iterator wait(text.begin(), text.end(), kWait), end; wait != end; ++wait) {
-    names.push_back((*wait)[1]);
+  for (std::sregex_iterator found(text.begin(), text.end(), line), end; found != end; ++found) {
+    names.push_back((*found)[1]);
   }
   return names;
+}
+
+std::vector<std::string> Waits() {
+  static const std::regex kWait("closing: waiting for (.*)");
+  return Named(kWait);
 }
 
 TEST(TaskList, ClosingWaitsForThePendingTasksInTheirOrder) {
@@ -83,9 +87,10 @@ TEST(TaskList, ClosingWaitsForThePendingTasksInTheirOrder) {
                                       "the ISO check", "the DLC folder's reading",
                                       "the DLC copies' removal", "the installed DLC's listing",
                                       "the profile's games", "a mod pack's addition"}));
-  const std::string log = LogText();
-  EXPECT_NE(log.find("closing: the update check done after 0."), std::string::npos) << log;
-  EXPECT_EQ(log.find("closing: the Mods folder's reading"), std::string::npos) << log;
+  // Each wait ends with a line of its own, its seconds to a tenth.
+  static const std::regex kDone("closing: (.*) done after [0-9]+\\.[0-9] s\r?\n");
+  EXPECT_EQ(Named(kDone), Waits()) << LogText();
+  EXPECT_EQ(LogText().find("closing: the Mods folder's reading"), std::string::npos);
 }
 
 }  // namespace
