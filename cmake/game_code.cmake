@@ -17,15 +17,12 @@ set(HALVORN_GAME_LIBRARY "" CACHE STRING
 # Compiles the sources of `target` as the recompiler's output, with its precompiled header.
 function(halvorn_compile_as_game_code target folder)
   target_precompile_headers(${target} PRIVATE ${folder}/${HALVORN_GAME_CODE_HEADER})
-  # ccache reuses a compilation with a precompiled header only when told that it may.
-  set(launcher ${CMAKE_CXX_COMPILER_LAUNCHER})
-  list(LENGTH launcher length)
-  if(length GREATER 1)
-    list(GET launcher 0 first)
-    if(first STREQUAL "env")
-      list(INSERT launcher 1 CCACHE_SLOPPINESS=pch_defines,time_macros)
-      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
-    endif()
+  # ccache reuses a compilation with a precompiled header only when told that it may. The header
+  # names its files by absolute path, so such a compilation is reused only in the folder that made
+  # it: these take no base folder, or a clone elsewhere would read the other tree's files.
+  if(CCACHE)
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE}")
   endif()
 endfunction()
 
