@@ -334,27 +334,22 @@ std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
   return moves;
 }
 
-// Finishes what a run that a crash or a power cut ended was moving into place. Once every staged
-// file is in place, or the list says so under its second name, the set-aside files are leftovers.
-// Before that, the old installation comes back: a file that is no longer staged was moved in, and
-// a set-aside file is the one that it replaced, or a second name of one still in place.
+// Finishes what a run that a crash or a power cut ended was moving into place. Once the list says
+// so under its second name, every file is in place and the set-aside files are leftovers. Before
+// that, the old installation comes back, even with every file moved in: a run that failed then was
+// putting it back. A file that is no longer staged was moved in, and a set-aside file is the one
+// that it replaced, or a second name of one still in place.
 void FinishInterruptedMoves(const platform::Path& folder) {
   const platform::Path staging = Below(folder, kStagingFolder);
   const platform::Path staged_files = Below(staging, kStagedFilesFolder);
-  const auto is_staged = [&](const PlannedMove& move) {
-    return static_cast<bool>(platform::Stat(Below(staged_files, move.relative)));
-  };
-  std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile));
-  const std::vector<PlannedMove> moving = ReadMoves(Below(staging, kMovesFile));
-  if (!moving.empty() && std::ranges::none_of(moving, is_staged)) done = moving;
   std::vector<std::string> doomed;
-  if (!done.empty()) {
+  if (const std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile)); !done.empty()) {
     for (const PlannedMove& move : done) doomed.push_back(move.set_aside);
     return DeleteSetAside(folder, doomed);
   }
-  for (const PlannedMove& move : moving) {
+  for (const PlannedMove& move : ReadMoves(Below(staging, kMovesFile))) {
     const platform::Path target = Below(folder, move.relative);
-    const bool moved_in = !is_staged(move);
+    const bool moved_in = !platform::Stat(Below(staged_files, move.relative));
     if (!move.set_aside.empty() && platform::Stat(Below(folder, move.set_aside))) {
       if (!moved_in && platform::Stat(target)) {
         doomed.push_back(move.set_aside);
