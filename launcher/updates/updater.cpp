@@ -57,7 +57,8 @@ struct ReplacedFile {
   std::string set_aside_relative;  // UTF-8, with "/".
   // The file there before still has its name, and the set-aside one is its second name or copy.
   bool old_in_place = false;
-  // Where Windows had the file there before renamed, as a program that runs; UTF-8, with "/".
+  // Where the file there before went when Windows found it in use and would not let the new one
+  // take its name: a further set-aside name, empty otherwise; UTF-8, with "/".
   std::string away;
 };
 
@@ -225,9 +226,9 @@ void DeleteSetAside(const platform::Path& folder, const std::vector<std::string>
 enum class Move { kDone, kSetAsideFailed, kMoveFailed };
 
 // Gives the file at `from` the name `relative` in one rename, where the system allows: the name is
-// never missing. Windows lets no other file take the name of a program that runs, which can only be
-// renamed: that one goes to a free set-aside name first, given in `away`, and the name is missing
-// between two renames, for as short a time as the system allows.
+// never missing. Windows lets no other file take the name of one in use (under Wine, any open
+// file), which can only be renamed: that one goes to a free set-aside name first, given in `away`,
+// and the name is missing between two renames, for as short a time as the system allows.
 Move TakeName(const platform::Path& folder, const std::string& relative, const platform::Path& from,
               std::error_code& error, std::string& away) {
   const platform::Path target = Below(folder, relative);
