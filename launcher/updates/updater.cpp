@@ -57,7 +57,8 @@ struct ReplacedFile {
   std::string set_aside_relative;  // UTF-8, with "/".
   // The file there before still has its name, and the set-aside one is its second name or copy.
   bool old_in_place = false;
-  // Where Windows had the file there before renamed, as a program that runs; UTF-8, with "/".
+  // Where the file there before went when Windows found it in use and would not let the new one
+  // take its name: a further set-aside name, empty otherwise; UTF-8, with "/".
   std::string away;
 };
 
@@ -225,9 +226,9 @@ void DeleteSetAside(const platform::Path& folder, const std::vector<std::string>
 enum class Move { kDone, kSetAsideFailed, kMoveFailed };
 
 // Gives the file at `from` the name `relative` in one rename, where the system allows: the name is
-// never missing. Windows lets no other file take the name of a program that runs, which can only be
-// renamed: that one goes to a free set-aside name first, given in `away`, and the name is missing
-// between two renames, for as short a time as the system allows.
+// never missing. Windows lets no other file take the name of one in use (under Wine, any open
+// file), which can only be renamed: that one goes to a free set-aside name first, given in `away`,
+// and the name is missing between two renames, for as short a time as the system allows.
 Move TakeName(const platform::Path& folder, const std::string& relative, const platform::Path& from,
               std::error_code& error, std::string& away) {
   const platform::Path target = Below(folder, relative);
@@ -334,27 +335,22 @@ std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
   return moves;
 }
 
-// Finishes what a run that a crash or a power cut ended was moving into place. Once every staged
-// file is in place, or the list says so under its second name, the set-aside files are leftovers.
-// Before that, the old installation comes back: a file that is no longer staged was moved in, and
-// a set-aside file is the one that it replaced, or a second name of one still in place.
+// Finishes what a run that a crash or a power cut ended was moving into place. Once the list says
+// so under its second name, every file is in place and the set-aside files are leftovers. Before
+// that, the old installation comes back, even with every file moved in: a run that failed then was
+// putting it back. A file that is no longer staged was moved in, and a set-aside file is the one
+// that it replaced, or a second name of one still in place.
 void FinishInterruptedMoves(const platform::Path& folder) {
   const platform::Path staging = Below(folder, kStagingFolder);
   const platform::Path staged_files = Below(staging, kStagedFilesFolder);
-  const auto is_staged = [&](const PlannedMove& move) {
-    return static_cast<bool>(platform::Stat(Below(staged_files, move.relative)));
-  };
-  std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile));
-  const std::vector<PlannedMove> moving = ReadMoves(Below(staging, kMovesFile));
-  if (!moving.empty() && std::ranges::none_of(moving, is_staged)) done = moving;
   std::vector<std::string> doomed;
-  if (!done.empty()) {
+  if (const std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile)); !done.empty()) {
     for (const PlannedMove& move : done) doomed.push_back(move.set_aside);
     return DeleteSetAside(folder, doomed);
   }
-  for (const PlannedMove& move : moving) {
+  for (const PlannedMove& move : ReadMoves(Below(staging, kMovesFile))) {
     const platform::Path target = Below(folder, move.relative);
-    const bool moved_in = !is_staged(move);
+    const bool moved_in = !platform::Stat(Below(staged_files, move.relative));
     if (!move.set_aside.empty() && platform::Stat(Below(folder, move.set_aside))) {
       if (!moved_in && platform::Stat(target)) {
         doomed.push_back(move.set_aside);

@@ -279,34 +279,51 @@ TEST(UpdateLeftovers, FinishesTheMovesOfARunThatACrashEnded) {
       {"kept.dll", "old kept"}, {"gap.dll", "old gap"}, {"moved.dll", "old moved"}};
   const Tree new_installation = {
       {"kept.dll", "new"}, {"gap.dll", "new"}, {"moved.dll", "new"}, {"added.dll", "new"}};
-  {
-    SCOPED_TRACE("halfway: the installation comes back");
+  struct Case {
+    std::string_view what;
+    Tree crashed;
+    const Tree& expected;
+  };
+  const Case cases[] = {
+      // A file with its second name made, one set aside as Windows sets aside a program that
+      // runs, one replaced, and a new one.
+      {"halfway: the installation comes back",
+       {{"kept.dll", "old kept"},
+        {"kept.dll.old-update", "old kept"},
+        {"update/files/kept.dll", "new"},
+        {"gap.dll.old-update", "old gap"},
+        {"update/files/gap.dll", "new"},
+        {"moved.dll", "new"},
+        {"moved.dll.old-update", "old moved"},
+        {"added.dll", "new"},
+        {"update/moves.txt", moves}},
+       old_installation},
+      {"once the list says all are done, the new installation stays",
+       {{"kept.dll", "new"},
+        {"kept.dll.old-update", "old kept"},
+        {"gap.dll", "new"},
+        {"moved.dll", "new"},
+        {"moved.dll.old-update", "old moved"},
+        {"added.dll", "new"},
+        {"update/moved.txt", moves}},
+       new_installation},
+      // Every file had come in, and the run that then failed was putting the old ones back, last
+      // first: what it put back and what it had not reached both go back.
+      {"cut short while putting the installation back",
+       {{"kept.dll", "new"},
+        {"kept.dll.old-update", "old kept"},
+        {"gap.dll", "new"},
+        {"gap.dll.old-update", "old gap"},
+        {"moved.dll", "old moved"},
+        {"update/moves.txt", moves}},
+       old_installation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TempFolder folder;
-    // A file with its second name made, one set aside as Windows sets aside a program that runs,
-    // one replaced, and a new one.
-    const Tree crashed = {{"kept.dll", "old kept"},
-                          {"kept.dll.old-update", "old kept"},
-                          {"update/files/kept.dll", "new"},
-                          {"gap.dll.old-update", "old gap"},
-                          {"update/files/gap.dll", "new"},
-                          {"moved.dll", "new"},
-                          {"moved.dll.old-update", "old moved"},
-                          {"added.dll", "new"},
-                          {"update/moves.txt", moves}};
-    for (const auto& [name, contents] : crashed) test::WriteFile(folder / name, contents);
+    for (const auto& [name, contents] : c.crashed) test::WriteFile(folder / name, contents);
     UpdateLeftovers(folder.path());
-    EXPECT_EQ(test::ReadTree(folder.path()), old_installation);
-  }
-  {
-    SCOPED_TRACE("with every file in place, the new installation stays");
-    test::TempFolder folder;
-    for (const auto& [name, contents] : new_installation) test::WriteFile(folder / name, contents);
-    for (const auto& [name, contents] : old_installation) {
-      test::WriteFile(folder / (name + ".old-update"), contents);
-    }
-    test::WriteFile(folder / "update/moves.txt", moves);
-    UpdateLeftovers(folder.path());
-    EXPECT_EQ(test::ReadTree(folder.path()), new_installation);
+    EXPECT_EQ(test::ReadTree(folder.path()), c.expected);
   }
 }
 
