@@ -111,7 +111,7 @@ int main() {
     return count->second / static_cast<double>(draws);
   };
   const double baseline = per_draw(kBaseline, draw::kDraws);
-  // 2.50 now: 2,648 instructions a draw against 1,058.
+  // 2.50 now: 2,648 instructions a draw against 1,060.
   benchmarks::Report("draw_cpu_instructions", per_draw(kOurs, draw::kDraws), baseline, 2.9,
                      benchmarks::Unit::kCount);
   // 2.49 now.
