@@ -2,7 +2,8 @@
 # translated game, laid out as the stand-ins install themselves (see docs/architecture.md):
 #   include/        the runtime's headers; include/imgui/ the ImGui headers of the copy it exports
 #   bin/            what the programs load: the runtime (a DLL on Windows) and the GPU plug-in
-#   lib/            what they link: the runtime's import library (Windows)
+#   lib/            what they link: the runtime's import library (Windows), and a vendor's archive
+#                   of the translated game if it ships one (cmake/game_code.cmake)
 #   generated/      the translated game, as the recompiler's output (cmake/game_code.cmake)
 # Each target declared here stands where the tree's own build would define it.
 

@@ -11,6 +11,7 @@
 #include "standin/title/rehearsal/rehearsal.h"
 #include "standin/title/scripts.h"
 #include "standin/title/sound.h"
+#include "standin/title/timing.h"
 
 namespace sample {
 namespace {
@@ -22,6 +23,7 @@ using Rows = std::span<const qor::GuestFunctionEntry>;
 
 constexpr Rows kParts[] = {
     kMainLoopRows,
+    kTimingRows,
     kEngineRows,
     kJobRows,
     kScriptRows,

@@ -4,8 +4,10 @@ call every hook of LIST by name with the signature that LIST gives it.
 
 LIST names, in sections, what generated code may need: [hooks] (each needed, parameters and all),
 [overrides] (the same), [runtime] (the runtime's exports, each declared in the headers below
-HEADERS), [libraries] (prefixes: the standard library, and the spdlog behind the runtime's
-loggers). A name of C linkage is the C library's, unless it is a hook's or an override's."""
+HEADERS), [c library] (names of C linkage that the C library and the compiler's support define)
+and [libraries] (prefixes: the C++ standard library, the spdlog behind the runtime's loggers, and
+the sanitizers' instrumentation). A name of C linkage is not taken on trust: the program links
+C libraries of its own (SDL, xxHash, Vulkan's loader) that generated code may not call."""
 
 import pathlib
 import re
@@ -67,20 +69,22 @@ def without_parameters(name):
     return name
 
 
-def declared(headers, name):
-    """Whether a header below HEADERS declares the last part of `name`."""
-    last = re.sub(r"<.*", "", name).split("::")[-1].lstrip("~")
-    pattern = re.compile(rf"\b{re.escape(last)}\b")
-    return any(pattern.search(header.read_text(encoding="utf-8"))
-               for header in pathlib.Path(headers).rglob("*.h"))
+def declared(texts, name):
+    """Whether one of the headers' `texts` names every part of `name`: its namespaces, its class and
+    itself. (A private export of the runtime may share its last part with a declared one.)"""
+    parts = re.sub(r"<.*>", "", name).replace("~", "").split("::")
+    patterns = [re.compile(rf"\b{re.escape(part)}\b") for part in parts]
+    return any(all(pattern.search(text) for pattern in patterns) for text in texts)
 
 
 def main(nm, list_path, headers, *archives):
     lists = sections(list_path)
     hooks, overrides = set(lists["hooks"]), set(lists["overrides"])
     runtime, libraries = set(lists["runtime"]), tuple(lists["libraries"])
+    c_library = set(lists["c library"])
+    texts = [header.read_text(encoding="utf-8") for header in pathlib.Path(headers).rglob("*.h")]
     faults = [f"{name} is in the list but no header below {headers} declares it"
-              for name in sorted(runtime) if not declared(headers, name)]
+              for name in sorted(runtime) if not declared(texts, name)]
 
     needed = symbols(nm, archives, "--undefined-only") - symbols(nm, archives, "--defined-only")
     names = set(demangled(needed))
@@ -88,10 +92,8 @@ def main(nm, list_path, headers, *archives):
         sys.exit(f"{nm} lists no hook that {' '.join(archives)} calls: its symbols cannot be read")
     for name in sorted(names):
         bare = without_parameters(name)
-        if name in hooks or bare in overrides or bare in runtime or bare.startswith(libraries):
-            continue
-        is_c_name = re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name) is not None
-        if is_c_name and not name.startswith(("Halvorn", "Fmod")):
+        if (name in hooks or bare in overrides or bare in runtime or name in c_library or
+                bare.startswith(libraries)):
             continue
         faults.append(f"the game's code needs {name}, which generated code may not use")
     for name in sorted(hooks - names):
