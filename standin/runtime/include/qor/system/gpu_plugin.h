@@ -10,6 +10,7 @@
 namespace qor::system {
 
 // Empty on failure, with the reason in the log. The library stays loaded.
-QOR_API std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend);
+QOR_API std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name,
+                                                       std::string_view backend);
 
 }  // namespace qor::system
