@@ -4,10 +4,10 @@
 
 #include <bit>
 
-#include "common/byte_order.h"
-#include "standin/runtime/base/own_log.h"
 #include "qorlith-sdk/src/graphics/registers.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/runtime/system/memory_layout.h"
+#include "standin/support/byte_order.h"
 
 namespace qor::gpu {
 namespace {
@@ -69,7 +69,7 @@ class CommandProcessor::Stream {
 
   uint32_t Next() {
     const Stream word = Take(1);
-    return good_ ? common::LoadBig<uint32_t>(word.bytes()) : 0;
+    return good_ ? support::LoadBig<uint32_t>(word.bytes()) : 0;
   }
 
  private:

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/byte_order.h"
 #include "qor/thread.h"
-#include "standin/runtime/system/memory_layout.h"
 #include "standin/runtime/base/status.h"
+#include "standin/runtime/system/memory_layout.h"
+#include "standin/support/byte_order.h"
 
 namespace qor::gpu {
-
 
 HeadlessGraphicsSystem::~HeadlessGraphicsSystem() {
   HeadlessGraphicsSystem::Shutdown();
@@ -52,7 +51,7 @@ void HeadlessGraphicsSystem::Submit(uint32_t address, uint32_t dwords) {
 bool HeadlessGraphicsSystem::WaitForFence(uint32_t address, uint32_t value) {
   std::unique_lock lock(mutex_);
   fence_passed_.wait(lock, [&] {
-    return !running_ || pm4::FencePassed(common::ByteSwap(GuestWord(address).load()), value);
+    return !running_ || pm4::FencePassed(support::ByteSwap(GuestWord(address).load()), value);
   });
   return running_;
 }
@@ -150,7 +149,7 @@ void HeadlessGraphicsSystem::OnFence(uint32_t address, uint32_t value) {
   PassGate(SignalKind::kFence);
   {
     const std::lock_guard lock(mutex_);
-    GuestWord(address) = common::ByteSwap(value);
+    GuestWord(address) = support::ByteSwap(value);
   }
   fence_passed_.notify_all();
 }
@@ -163,7 +162,7 @@ void HeadlessGraphicsSystem::OnSampleCountWanted(uint32_t address) {
     samples = kFakeSampleCount;
   }
   samples = std::min<uint64_t>(samples, std::numeric_limits<uint32_t>::max());
-  GuestWord(address) = common::ByteSwap(static_cast<uint32_t>(samples));
+  GuestWord(address) = support::ByteSwap(static_cast<uint32_t>(samples));
 }
 
 void HeadlessGraphicsSystem::OnSwap() {

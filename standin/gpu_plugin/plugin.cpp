@@ -3,6 +3,7 @@
 #include "standin/gpu_plugin/headless_graphics_system.h"
 #include "standin/gpu_plugin/software_presenter.h"
 #include "standin/runtime/base/status.h"
+#include "standin/runtime/system/plugin_entry.h"
 
 namespace qor::gpu {
 namespace {

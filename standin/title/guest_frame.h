@@ -44,7 +44,7 @@ T GuestArgument(const PPCContext& context, GuestView guest, size_t position) {
 inline void CopyWords(void* target, const void* source, size_t bytes) {
   for (size_t offset = 0; offset < bytes; offset += 4) {
     StoreBig(static_cast<uint8_t*>(target) + offset,
-             LoadHost<uint32_t>(static_cast<const uint8_t*>(source) + offset));
+             LoadLittle<uint32_t>(static_cast<const uint8_t*>(source) + offset));
   }
 }
 

@@ -7,47 +7,21 @@
 // A view checks nothing: touching an address that is not allocated faults, as it does in the game.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
-namespace sample {
+#include "standin/support/byte_order.h"
 
-static_assert(std::endian::native == std::endian::little);
+namespace sample {
 
 // From this guest address up, a guest address lies one page further on the host.
 inline constexpr uint32_t kGuestOffsetWindow = 0xE0000000;
 // Physical memory, as guest code sees it from here on.
 inline constexpr uint32_t kPhysicalWindow = 0xA0000000;
 
-template <typename T>
-requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-constexpr T ByteSwap(T value) {
-  if constexpr (sizeof(T) == 1) {
-    return value;
-  } else if constexpr (sizeof(T) == 2) {
-    return std::bit_cast<T>(__builtin_bswap16(std::bit_cast<uint16_t>(value)));
-  } else if constexpr (sizeof(T) == 4) {
-    return std::bit_cast<T>(__builtin_bswap32(std::bit_cast<uint32_t>(value)));
-  } else {
-    return std::bit_cast<T>(__builtin_bswap64(std::bit_cast<uint64_t>(value)));
-  }
-}
-
-// At any alignment.
-template <typename T>
-T LoadHost(const void* source) {
-  T value;
-  std::memcpy(&value, source, sizeof value);
-  return value;
-}
-
-template <typename T>
-void StoreBig(void* target, T value) {
-  value = ByteSwap(value);
-  std::memcpy(target, &value, sizeof value);
-}
+using support::ByteSwap;
+using support::LoadLittle;
+using support::StoreBig;
 
 class GuestView {
  public:
@@ -60,7 +34,7 @@ class GuestView {
 
   template <typename T>
   T Read(uint32_t address) const {
-    return ByteSwap(LoadHost<T>(Host(address)));
+    return support::LoadBig<T>(Host(address));
   }
 
   template <typename T>

@@ -102,11 +102,4 @@ std::string FormatList(std::string_view pattern, std::initializer_list<FormatArg
   return out;
 }
 
-std::string_view Trim(std::string_view text) {
-  constexpr std::string_view kWhiteSpace = " \t\r\n";
-  const size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == text.npos) return {};
-  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
-}
-
 }  // namespace sample

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "standin/support/strings.h"
+
 namespace sample {
 
 class FormatArgument {
@@ -46,7 +48,6 @@ std::string Format(std::string_view pattern, const Args&... arguments) {
   return FormatList(pattern, {FormatArgument(arguments)...});
 }
 
-// Without spaces, tabs and line ends at either end.
-std::string_view Trim(std::string_view text);
+using support::Trim;
 
 }  // namespace sample

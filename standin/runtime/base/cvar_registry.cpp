@@ -5,13 +5,13 @@
 #include <map>
 #include <mutex>
 
-#include "common/strings.h"
 #include "platform/process.h"
 #include "qor/cvar.h"
 #include "standin/runtime/base/flag_text.h"
 #include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/own_log.h"
 #include "standin/runtime/base/toml_file.h"
+#include "standin/support/strings.h"
 
 namespace qor::cvar {
 namespace {
@@ -113,7 +113,7 @@ class Registry {
   }
 
   void ApplyEnvironmentTo(const std::string& name) {
-    if (const auto text = platform::GetEnvironment("QOR_" + common::ToUpper(name))) {
+    if (const auto text = platform::GetEnvironment("QOR_" + support::ToUpper(name))) {
       Apply(name, *text, Source::kEnvironment);
     }
   }

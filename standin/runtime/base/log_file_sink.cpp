@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "common/strings.h"
+#include "standin/support/strings.h"
 
 namespace qor {
 namespace {
@@ -27,7 +27,7 @@ std::set<uint32_t> NumbersInUse(const LogConfig& config) {
     const std::string name = platform::Utf8FromPath(entry.name);
     if (!name.starts_with(prefix) || !name.ends_with(kExtension)) continue;
     const auto digits = name.substr(prefix.size(), name.size() - prefix.size() - kExtension.size());
-    if (const auto number = common::ParseInteger<uint32_t>(digits)) numbers.insert(*number);
+    if (const auto number = support::ParseInteger<uint32_t>(digits)) numbers.insert(*number);
   }
   return numbers;
 }

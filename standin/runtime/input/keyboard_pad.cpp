@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/strings.h"
 #include "standin/runtime/base/own_flags.h"
+#include "standin/support/strings.h"
 
 namespace qor::input {
 namespace {
@@ -82,8 +82,8 @@ bool IsHeld(std::string_view name, const HeldKeys& held) {
 // Commas part alternatives; the keys that pluses join must all be held.
 bool IsPressed(const Control& control, const HeldKeys& held) {
   const std::string keys = cvar::GetFlagByName(control.flag);
-  return std::ranges::any_of(common::Split(keys, ','), [&](std::string_view chord) {
-    return std::ranges::all_of(common::Split(common::Trim(chord, " "), '+'),
+  return std::ranges::any_of(support::Split(keys, ','), [&](std::string_view chord) {
+    return std::ranges::all_of(support::Split(support::Trim(chord, " "), '+'),
                                [&](std::string_view name) { return IsHeld(name, held); });
   });
 }

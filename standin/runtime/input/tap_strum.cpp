@@ -3,9 +3,9 @@
 #include <atomic>
 #include <utility>
 
-#include "common/strings.h"
-#include "standin/runtime/base/own_flags.h"
 #include "qor/input/input_system.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/support/strings.h"
 
 namespace qor::input {
 namespace {
@@ -32,9 +32,9 @@ std::atomic<bool (*)()> tap_gate = nullptr;
 
 uint16_t ButtonsNamed(const std::string& list) {
   uint16_t buttons = 0;
-  for (const std::string_view item : common::Split(list, ',')) {
+  for (const std::string_view item : support::Split(list, ',')) {
     for (const auto& [name, button] : kButtonNames) {
-      if (common::Trim(item) == name) buttons |= button;
+      if (support::Trim(item) == name) buttons |= button;
     }
   }
   return buttons;
@@ -52,7 +52,8 @@ uint16_t TapStrum::Apply(uint16_t buttons, bool from_keyboard,
   if (now >= strum_end_) {
     const auto gate = tap_gate.load();
     if (pressed == 0 || !gate || !gate()) return buttons;
-    const auto frets = cvar::GetFlagByName(from_keyboard ? "mnk_tap_sources" : "gamepad_tap_sources");
+    const auto frets =
+        cvar::GetFlagByName(from_keyboard ? "mnk_tap_sources" : "gamepad_tap_sources");
     if (!(pressed & ButtonsNamed(frets))) return buttons;
     strum_end_ = now + std::chrono::milliseconds(cvar::Query<int32_t>("mnk_tap_window_ms"));
   }

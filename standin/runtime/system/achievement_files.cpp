@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "common/replace_file.h"
-#include "common/strings.h"
+#include "standin/runtime/base/files.h"
 #include "standin/runtime/base/toml_file.h"
+#include "standin/support/strings.h"
 
 namespace qor::system {
 namespace {
@@ -37,7 +37,7 @@ std::error_code UpdateFile(const std::filesystem::path& file, const std::string&
   const auto present = platform::ReadFileText(file);
   if (present && *present == content) return {};
   if (const auto error = platform::CreateFolders(file.parent_path())) return error;
-  return common::ReplaceFile(file, content);
+  return standin::ReplaceFile(file, content);
 }
 
 toml::table InOneLanguage(const std::string& text) {
@@ -79,7 +79,7 @@ std::map<uint32_t, uint64_t> ReadUnlocks(const std::filesystem::path& file) {
   const toml::table root = ReadTomlFile(file).value_or(toml::table());
   if (const toml::table* unlocked = root["unlocked"].as_table()) {
     for (const auto& [key, record] : *unlocked) {
-      const auto id = common::ParseInteger<uint32_t>(key.str());
+      const auto id = support::ParseInteger<uint32_t>(key.str());
       if (!id || !record.is_table()) continue;
       const uint64_t time = (*record.as_table())["filetime"].value_or(int64_t{0});
       unlocks[*id] = time != 0 ? time : kUnknownUnlockTime;

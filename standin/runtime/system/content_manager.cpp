@@ -3,25 +3,50 @@
 #include <algorithm>
 #include <array>
 
-#include "common/byte_order.h"
-#include "common/content_folders.h"
-#include "common/file_names.h"
-#include "common/replace_file.h"
-#include "common/stfs_package.h"
-#include "common/strings.h"
-#include "common/utf8.h"
-#include "standin/runtime/base/own_log.h"
+#include <fmt/core.h>
+
 #include "qor/runtime.h"
 #include "qor/system/kernel_state.h"
+#include "standin/runtime/base/files.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/runtime/base/status.h"
+#include "standin/runtime/system/content_package.h"
+#include "standin/support/byte_order.h"
+#include "standin/support/strings.h"
 
 namespace qor::system::xam {
 namespace {
 
-namespace stfs = common::stfs;
 using platform::Path;
+using standin::IsValidFileName;
+using support::StoreBig;
 
-using common::ContentFolders;
+// Where a title's downloadable content lies, which the launcher switches and removes too.
+class ContentFolders {
+ public:
+  // Content belongs to no player, which is the user of id 0.
+  ContentFolders(const Path& user_data, uint32_t title_id)
+      : title_(user_data / "0000000000000000" / fmt::format("{:08X}", title_id)) {}
+
+  const Path& title() const { return title_; }
+  // A folder for each installed package that the game loads.
+  Path content() const { return title_ / kContentType; }
+  // A file for each installed package: its folder's name and kHeaderSuffix.
+  Path headers() const { return title_ / "Headers" / kContentType; }
+  // A comment line, then the path of each package that the game reads where it lies.
+  Path package_list() const { return title_ / "content_packages.txt"; }
+
+  static constexpr char kHeaderSuffix[] = ".header";
+  // A header file ends with the package's name, in UTF-16BE.
+  static constexpr size_t kHeaderNameOffset = 8;
+  static constexpr size_t kHeaderBytes = 264;
+
+ private:
+  static constexpr char kContentType[] = "00000002";
+
+  Path title_;
+};
+
 using HeaderRecord = std::array<uint8_t, ContentFolders::kHeaderBytes>;
 
 // The console's record of installed content: device, content type, display name.
@@ -29,11 +54,11 @@ HeaderRecord ContentHeader(const stfs::Header& header) {
   constexpr uint32_t kHardDisk = 1;
   constexpr size_t kContentTypeOffset = 4, kNameUnits = 128;
   HeaderRecord record = {};
-  common::StoreBig(&record[0], kHardDisk);
-  common::StoreBig(&record[kContentTypeOffset], header.content_type);
-  const std::u16string name = common::Utf8ToUtf16(header.display_name);
+  StoreBig(&record[0], kHardDisk);
+  StoreBig(&record[kContentTypeOffset], header.content_type);
+  const std::u16string& name = header.display_name;
   for (size_t i = 0; i < std::min(name.size(), kNameUnits); ++i) {
-    common::StoreBig<uint16_t>(&record[ContentFolders::kHeaderNameOffset + i * 2], name[i]);
+    StoreBig<uint16_t>(&record[ContentFolders::kHeaderNameOffset + i * 2], name[i]);
   }
   return record;
 }
@@ -59,8 +84,7 @@ Status ExtractAll(const stfs::Package& package, const Path& folder) {
   for (const stfs::Entry& entry : table.entries) {
     const bool in_root = entry.parent == stfs::kRootFolder;
     const bool parent_known = entry.parent < paths.size() && table.entries[entry.parent].is_folder;
-    if (!common::IsValidFileName(entry.name) || !(in_root || parent_known))
-      return kStatusFileCorrupt;
+    if (!IsValidFileName(entry.name) || !(in_root || parent_known)) return kStatusFileCorrupt;
     Path path = (in_root ? folder : paths[entry.parent]) / platform::PathFromUtf8(entry.name);
     if (entry.is_folder) {
       if (platform::CreateFolders(path)) return kStatusAccessDenied;
@@ -88,7 +112,7 @@ Status InstallThrough(const Path& staging, const stfs::Package& package,
   Path header_file = folders.headers() / name;
   header_file += ContentFolders::kHeaderSuffix;
   const bool failed = platform::CreateFolders(header_file.parent_path()) ||
-                      common::ReplaceFile(header_file, ContentHeader(package.header())) ||
+                      standin::ReplaceFile(header_file, ContentHeader(package.header())) ||
                       SwapIn(staging / "new", folders.content() / name, staging / "old");
   return failed ? kStatusAccessDenied : kStatusSuccess;
 }
@@ -101,7 +125,7 @@ Status ContentManager::InstallContent(const std::filesystem::path& package_file)
   if (!package) return kStatusFileCorrupt;
   const Path name = package_file.filename();
   if (package->header().content_type != stfs::kDownloadableContent ||
-      !common::IsValidFileName(platform::Utf8FromPath(name))) {
+      !IsValidFileName(platform::Utf8FromPath(name))) {
     return kStatusInvalidParameter;
   }
 
@@ -124,10 +148,11 @@ void ContentManager::MountPackages() {
                  platform::ErrorMessage(list.error()));
     return;
   }
-  for (const std::string_view line : common::SplitLines(*list)) {
+  for (const std::string_view line : support::SplitLines(*list)) {
     if (line.empty() || line.starts_with('#')) continue;
     if (const auto package = stfs::Package::Open(platform::PathFromUtf8(line))) {
-      QOR_LOG_INFO("Content package \"{}\" mounted from {}", package->header().display_name, line);
+      QOR_LOG_INFO("Content package \"{}\" mounted from {}",
+                   support::Utf16ToUtf8(package->header().display_name), line);
     } else {
       QOR_LOG_WARN("Content package {} cannot be read: not mounted", line);
     }

@@ -5,6 +5,7 @@
 
 #include "platform/library.h"
 #include "standin/runtime/base/own_log.h"
+#include "standin/runtime/system/plugin_entry.h"
 
 namespace qor::system {
 

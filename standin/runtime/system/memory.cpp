@@ -4,12 +4,12 @@
 #include <bitset>
 #include <list>
 
-#include "common/byte_order.h"
 #include "platform/virtual_memory.h"
+#include "qor/thread.h"
 #include "standin/runtime/base/internal.h"
 #include "standin/runtime/base/own_log.h"
-#include "qor/thread.h"
 #include "standin/runtime/system/memory_layout.h"
+#include "standin/support/byte_order.h"
 
 namespace qor::memory {
 namespace {
@@ -177,8 +177,8 @@ void copy_and_swap_32_aligned(void* destination, const void* source, size_t coun
 
 void copy_and_swap_32_unaligned(void* destination, const void* source, size_t count) {
   for (size_t offset = 0; offset < count * sizeof(uint32_t); offset += sizeof(uint32_t)) {
-    common::StoreLittle(static_cast<uint8_t*>(destination) + offset,
-                        common::LoadBig<uint32_t>(static_cast<const uint8_t*>(source) + offset));
+    support::StoreLittle(static_cast<uint8_t*>(destination) + offset,
+                         support::LoadBig<uint32_t>(static_cast<const uint8_t*>(source) + offset));
   }
 }
 

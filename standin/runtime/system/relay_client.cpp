@@ -2,17 +2,19 @@
 
 #include <random>
 
-#include "common/identity.h"
+#include <fmt/core.h>
+
 #include "platform/threads.h"
+#include "qor/path_flags.h"
 #include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/own_log.h"
-#include "qor/path_flags.h"
+#include "standin/runtime/system/relay_datagrams.h"
 
 namespace qor::system::online {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace common::relay;
+using namespace relay;
 
 QOR_DEFINE_BOOL(online_play, false, "Online", "Play with others over the internet");
 QOR_DEFINE_BOOL(online_steam, false, "Online", "Carry online play through Steam");
@@ -21,6 +23,7 @@ QOR_DEFINE_STRING(online_host, "", "Online", "The host to join directly (unused 
 QOR_DEFINE_INT32(online_port, 3074, "Online", "The port to play on directly (unused here)");
 QOR_DEFINE_BOOL(online_upnp, false, "Online", "Open the port on the router (unused here)");
 
+constexpr std::string_view kRelayProgram = "qorsteam";
 constexpr uint32_t kOnlineProtocol = 1;
 constexpr uint64_t kXuid = 0xB13EBABEBABEBABE;
 constexpr size_t kLongestDatagram = 65536;
@@ -45,10 +48,10 @@ void LogHelloReply(Reader reply) {
 }
 
 void LogLine(Reader line) {
-  common::relay::LogLevel level;
+  relay::LogLevel level;
   std::string text;
   if (!line.Take(level, text)) return;
-  const bool is_warning = level == common::relay::LogLevel::kWarning;
+  const bool is_warning = level == relay::LogLevel::kWarning;
   QOR_LOG(standin::CoreCategory(), is_warning ? qor::LogLevel::kWarn : qor::LogLevel::kInfo,
           "[online] qorsteam: {}", text);
 }
@@ -66,7 +69,7 @@ std::unique_ptr<RelayClient> RelayClient::StartIfWanted(uint32_t title_id) {
   // The relay watches us itself, so that it can leave its lobby even if we end without a word.
   const uint64_t token = NewToken();
   auto relay = platform::ChildProcess::Start(
-      {.program = platform::ExecutableFolder() / platform::ProgramFileName(common::kRelayProgram),
+      {.program = platform::ExecutableFolder() / platform::ProgramFileName(kRelayProgram),
        .arguments = {"--port", std::to_string(socket->port()), "--token",
                      fmt::format("{:x}", token), "--parent",
                      std::to_string(platform::CurrentProcessId())},

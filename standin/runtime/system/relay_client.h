@@ -5,7 +5,6 @@
 #include <memory>
 #include <thread>
 
-#include "common/relay_protocol.h"
 #include "platform/loopback_socket.h"
 #include "platform/process.h"
 

@@ -1,29 +1,57 @@
 #include "qor/runtime.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
-#include "common/file_names.h"
-#include "common/game_files.h"
-#include "common/strings.h"
-#include "common/utf8.h"
-#include "common/xex_header.h"
-#include "standin/runtime/base/own_log.h"
 #include "qor/path_flags.h"
 #include "qor/ppc/function_dispatcher.h"
 #include "qor/system/achievement_manager.h"
 #include "qor/system/content_manager.h"
 #include "qor/system/kernel_state.h"
 #include "qor/system/vblank_ticker.h"
+#include "standin/runtime/base/files.h"
+#include "standin/runtime/base/own_flags.h"
+#include "standin/runtime/base/own_log.h"
 #include "standin/runtime/base/status.h"
 #include "standin/runtime/system/achievement_files.h"
 #include "standin/runtime/system/relay_client.h"
-#include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/system/title_resources.h"
+#include "standin/support/byte_order.h"
+#include "standin/support/strings.h"
 
 namespace qor {
 namespace {
 
 constexpr char kAchievementsFolder[] = "achievements";
+
+// The title id that a console executable's XEX2 header names; 0 when it names none.
+uint32_t XexTitleId(std::span<const uint8_t> executable) {
+  constexpr uint32_t kMagic = 0x58455832;  // "XEX2"
+  constexpr uint64_t kHeaderCountOffset = 20;
+  constexpr uint64_t kHeaderTableOffset = 24;
+  constexpr uint64_t kHeaderBytes = 8;  // A key and a value.
+  constexpr uint32_t kExecutionInfoKey = 0x00040006;
+  constexpr uint64_t kTitleIdInExecutionInfo = 12;
+
+  const auto word = [executable](uint64_t offset) -> std::optional<uint32_t> {
+    if (offset > executable.size() || executable.size() - offset < sizeof(uint32_t)) {
+      return std::nullopt;
+    }
+    return support::LoadBig<uint32_t>(executable.data() + offset);
+  };
+  if (word(0) != kMagic) return 0;
+  const uint32_t count = word(kHeaderCountOffset).value_or(0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t header = kHeaderTableOffset + i * kHeaderBytes;
+    const auto value = word(header + sizeof(uint32_t));
+    if (!value) break;
+    if (word(header) == kExecutionInfoKey) {
+      return word(uint64_t{*value} + kTitleIdInExecutionInfo).value_or(0);
+    }
+  }
+  return 0;
+}
 
 // False when the description files could not be written.
 bool LoadAchievements(system::KernelState& kernel, const std::filesystem::path& user_data) {
@@ -50,10 +78,10 @@ std::vector<std::filesystem::path> ModFileRoots(const std::filesystem::path& use
   const auto mods = user_data / "Mods";
   const auto text = platform::ReadFileText(mods / "enabled.txt");
   if (!text) return roots;
-  for (const std::string_view raw : common::Split(*text, '\n')) {
-    const std::string_view line = common::WithoutByteOrderMark(common::Trim(raw));
+  for (const std::string_view raw : support::Split(*text, '\n')) {
+    const std::string_view line = support::WithoutByteOrderMark(support::Trim(raw));
     if (line.empty() || line.starts_with('#')) continue;
-    if (!common::IsValidFileName(line)) {
+    if (!standin::IsValidFileName(line)) {
       QOR_LOG_WARN("[mods] enabled.txt names no pack folder: {}", line);
       continue;
     }
@@ -124,7 +152,7 @@ uint32_t Runtime::LoadXexImage(std::string_view path) {
   if (!bytes) return kStatusAccessDenied;
 
   // The code is linked into the program, so a title can run without a header; a job cannot.
-  const uint32_t title_id = common::XexTitleId(*bytes);
+  const uint32_t title_id = XexTitleId(*bytes);
   if (title_id == 0) {
     QOR_LOG_WARN("{} names no title", platform::Utf8FromPath(*file));
     return one_shot_ ? kStatusFileCorrupt : kStatusSuccess;
@@ -137,9 +165,9 @@ uint32_t Runtime::LoadXexImage(std::string_view path) {
 std::optional<std::filesystem::path> Runtime::ResolveGameFile(std::string_view guest_path) const {
   const std::string relative = platform::Utf8FromPath(DiscRelativePath(guest_path));
   for (const auto& root : mod_file_roots_) {
-    if (auto file = common::FindGameFile(root, relative)) return std::move(*file);
+    if (auto file = standin::FindGameFile(root, relative)) return std::move(*file);
   }
-  auto file = common::FindGameFile(game_data_root_, relative);
+  auto file = standin::FindGameFile(game_data_root_, relative);
   if (!file) return std::nullopt;
   return std::move(*file);
 }

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "standin/runtime/system/invitations.h"
+
 namespace qor::system::online {
 namespace {
 
@@ -21,10 +23,10 @@ void SessionService::SetDefaultInviteGate(std::function<bool()> gate) {
   invite_gate = std::move(gate);
 }
 
-bool SessionService::OfferInvitation(const std::string& inviter, Answer answer) {
+bool OfferInvitation(const std::string& inviter, SessionService::Answer answer) {
   std::unique_lock lock(service_mutex);
   if (!invite_prompt || (invite_gate && !invite_gate())) return false;
-  const InvitePrompt prompt = invite_prompt;
+  const SessionService::InvitePrompt prompt = invite_prompt;
   lock.unlock();
   prompt(inviter, std::move(answer));
   return true;

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/strings.h"
 #include "platform/paths.h"
 #include "platform/virtual_memory.h"
 #include "qor/log_capture_sink.h"
@@ -13,6 +12,7 @@
 #include "qor/system/vblank_ticker.h"
 #include "qor/ui/dialogs.h"
 #include "standin/runtime/base/own_flags.h"
+#include "standin/support/strings.h"
 
 namespace qor::ui {
 namespace {
@@ -130,7 +130,7 @@ void SettingsDialog::OnDraw(ImGuiIO& io) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::InputTextWithHint("##filter", "Search", filter_, sizeof filter_);
     if (ImGui::BeginTable("flags", 2, ImGuiTableFlags_ScrollY | ImGuiTableFlags_Resizable)) {
-      const std::string filter = common::ToLower(filter_);
+      const std::string filter = support::ToLower(filter_);
       std::string_view category;
       for (const cvar::FlagEntry& flag : flags_) {
         if (flag.name.find(filter) == std::string::npos) continue;

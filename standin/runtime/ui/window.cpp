@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/strings.h"
+#include "qor/ui/presenter.h"
 #include "standin/runtime/base/own_flags.h"
 #include "standin/runtime/base/own_log.h"
-#include "qor/ui/presenter.h"
+#include "standin/support/strings.h"
 
 namespace qor::ui {
 namespace {
@@ -29,10 +29,10 @@ constexpr int kLargestSide = 16384;
 
 std::optional<Window::Size> ConfiguredResolution() {
   const std::string text = QOR_FLAG(resolution);
-  const auto sides = common::Split(text, 'x');
+  const auto sides = support::Split(text, 'x');
   if (sides.size() != 2) return std::nullopt;
-  const auto width = common::ParseInteger<uint16_t>(sides[0]).value_or(0);
-  const auto height = common::ParseInteger<uint16_t>(sides[1]).value_or(0);
+  const auto width = support::ParseInteger<uint16_t>(sides[0]).value_or(0);
+  const auto height = support::ParseInteger<uint16_t>(sides[1]).value_or(0);
   if (width == 0 || height == 0) return std::nullopt;
   return Window::Size{width, height};
 }

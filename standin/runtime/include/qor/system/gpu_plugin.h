@@ -10,9 +10,7 @@
 namespace qor::system {
 
 // Empty on failure, with the reason in the log. The library stays loaded.
-QOR_API std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name, std::string_view backend);
+QOR_API std::unique_ptr<IGraphicsSystem> LoadGpuPlugin(std::string_view name,
+                                                       std::string_view backend);
 
 }  // namespace qor::system
-
-// What a plug-in exports: a new graphics system, or null for a back end that it does not have.
-extern "C" qor::system::IGraphicsSystem* QorCreateGraphicsSystem(const char* backend);

@@ -17,10 +17,6 @@ class QOR_API SessionService {
   static void SetInvitePrompt(InvitePrompt prompt);
   // Invitations are put to the player only while the gate returns true.
   static void SetDefaultInviteGate(std::function<bool()> gate);
-
-  // Puts an invitation to the player. False, and `answer` is never called, when the gate is shut
-  // or there is no prompt.
-  static bool OfferInvitation(const std::string& inviter, Answer answer);
 };
 
 }  // namespace qor::system::online
