@@ -49,15 +49,15 @@ std::optional<T> FromText(std::string_view text) {
 }
 
 template <typename T>
-constexpr cvar::FlagType kTypeOf = cvar::FlagType::String;
+inline constexpr cvar::FlagType kTypeOf = cvar::FlagType::String;
 template <>
-constexpr cvar::FlagType kTypeOf<bool> = cvar::FlagType::Bool;
+inline constexpr cvar::FlagType kTypeOf<bool> = cvar::FlagType::Bool;
 template <>
-constexpr cvar::FlagType kTypeOf<int32_t> = cvar::FlagType::Int32;
+inline constexpr cvar::FlagType kTypeOf<int32_t> = cvar::FlagType::Int32;
 template <>
-constexpr cvar::FlagType kTypeOf<uint32_t> = cvar::FlagType::Uint32;
+inline constexpr cvar::FlagType kTypeOf<uint32_t> = cvar::FlagType::Uint32;
 template <>
-constexpr cvar::FlagType kTypeOf<double> = cvar::FlagType::Double;
+inline constexpr cvar::FlagType kTypeOf<double> = cvar::FlagType::Double;
 
 template <typename T>
 void WriteFlag(T& variable, T value) {
