@@ -49,7 +49,7 @@ int main() {
 
   const test::ScopedFlag rate("video_mode_refresh_rate", "240");
   const test::ScopedFlag spin("vblank_timer_spin_us", "700");  // As halvorn.toml sets it.
-  test::GuestMachine machine;
+  test::GuestMachine machine(sample::kTimingRows);
   sample::Timing timing(machine.context());
   qor::system::kernel_state()->vblank().Start();
   benchmarks::Report("vblank_lateness",
