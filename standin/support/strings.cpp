@@ -1,6 +1,8 @@
 #include "standin/support/strings.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace support {
 namespace {
@@ -9,7 +11,37 @@ constexpr char32_t kReplacementCharacter = 0xFFFD;
 constexpr char32_t kHighSurrogates = 0xD800;
 constexpr char32_t kLowSurrogates = 0xDC00;
 constexpr char32_t kSurrogatesEnd = 0xE000;
+constexpr char32_t kFirstSupplementary = 0x10000;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+
+bool IsCharacter(char32_t value) {
+  return value <= kLastCodePoint && (value < kHighSurrogates || value >= kSurrogatesEnd);
+}
+
+// Takes one character off the front of a text that is not empty; at an invalid sequence, one byte.
+char32_t TakeCodePoint(std::string_view& text) {
+  const auto lead = static_cast<uint8_t>(text.front());
+  text.remove_prefix(1);
+  // By the number of bytes that follow the lead: its mark, and the least value of that length.
+  constexpr struct {
+    uint8_t mask, mark;
+    char32_t least;
+  } kForms[] = {{0x80, 0x00, 0}, {0xE0, 0xC0, 0x80}, {0xF0, 0xE0, 0x800}, {0xF8, 0xF0, 0x10000}};
+
+  size_t continuations = 0;
+  while ((lead & kForms[continuations].mask) != kForms[continuations].mark) {
+    if (++continuations == std::size(kForms)) return kReplacementCharacter;
+  }
+  if (text.size() < continuations) return kReplacementCharacter;
+  char32_t value = lead & ~kForms[continuations].mask;
+  for (const char byte : text.substr(0, continuations)) {
+    if ((byte & 0xC0) != 0x80) return kReplacementCharacter;
+    value = value << 6 | (byte & 0x3F);
+  }
+  if (value < kForms[continuations].least || !IsCharacter(value)) return kReplacementCharacter;
+  text.remove_prefix(continuations);
+  return value;
+}
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -63,10 +95,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 void AppendUtf8(std::string& text, char32_t code_point) {
-  if (code_point > kLastCodePoint ||
-      (code_point >= kHighSurrogates && code_point < kSurrogatesEnd)) {
-    code_point = kReplacementCharacter;
-  }
+  if (!IsCharacter(code_point)) code_point = kReplacementCharacter;
   const auto byte = [&text](char32_t value) { text += static_cast<char>(value); };
   if (code_point < 0x80) {
     byte(code_point);
@@ -95,6 +124,20 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     if (starts_pair)
       value = 0x10000 + ((value - kHighSurrogates) << 10) + (text[++i] - kLowSurrogates);
     AppendUtf8(converted, value);
+  }
+  return converted;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string converted;
+  while (!text.empty()) {
+    const char32_t value = TakeCodePoint(text);
+    if (value < kFirstSupplementary) {
+      converted += static_cast<char16_t>(value);
+    } else {
+      converted += static_cast<char16_t>(kHighSurrogates + ((value - kFirstSupplementary) >> 10));
+      converted += static_cast<char16_t>(kLowSurrogates + ((value - kFirstSupplementary) & 0x3FF));
+    }
   }
   return converted;
 }

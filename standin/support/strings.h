@@ -36,9 +36,11 @@ std::optional<T> ParseInteger(std::string_view text, int base = 10) {
   return value;
 }
 
-// What is not a character is appended, or converted, as U+FFFD; a surrogate pair is one.
+// What is not a character is appended, or converted, as U+FFFD; a surrogate pair is one. UTF-8 is
+// decoded strictly (no overlong forms, no surrogates), each byte that does not fit becoming U+FFFD.
 void AppendUtf8(std::string& text, char32_t code_point);
 std::string Utf16ToUtf8(std::u16string_view text);
+std::u16string Utf8ToUtf16(std::string_view text);
 
 std::string_view WithoutByteOrderMark(std::string_view text);
 

@@ -123,7 +123,10 @@ std::optional<Package> Package::Open(const platform::Path& path) {
   if (std::ranges::none_of(kMagics, is_magic)) return std::nullopt;
 
   Header header = ParseHeader(bytes);
-  if (header.display_name.empty()) header.display_name = path.filename().u16string();
+  // Not path::u16string(), which throws on a POSIX name that is not UTF-8.
+  if (header.display_name.empty()) {
+    header.display_name = support::Utf8ToUtf16(platform::Utf8FromPath(path.filename()));
+  }
   return Package(std::move(*file), std::move(header));
 }
 

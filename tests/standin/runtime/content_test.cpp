@@ -68,6 +68,18 @@ TEST_F(ContentTest, EveryLayoutExtractsToTheSameFilesAndReplacesTheLastInstallat
   EXPECT_FALSE(platform::Exists(title_ / "Installing"));
 }
 
+// Without a name of its own, a package takes its file's, which on POSIX may be any bytes.
+TEST_F(ContentTest, APackageWithoutANameIsNamedAfterItsFileEvenOneThatIsNotUtf8) {
+  if (platform::kIsWindows) GTEST_SKIP() << "Windows names are UTF-16";
+  const platform::Path file = folder_ / "P\xFF\xE9";
+  test::WriteFile(file, WritePackage(PackageContents{.files = {{"song", "x"}}}));
+  ASSERT_EQ(kernel_state()->content_manager().InstallContent(file), kStatusSuccess);
+
+  const auto headers = test::ReadTree(title_ / "Headers/00000002");
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers.begin()->second.substr(8, 8), std::string("\0P\xFF\xFD\xFF\xFD\0\0", 8));
+}
+
 TEST_F(ContentTest, ABadPackageLeavesEverythingAsItWas) {
   const PackageContents good = {.files = {{"song", std::string(9000, 'x')}}};
   ASSERT_EQ(Install(WritePackage(good)), kStatusSuccess);
