@@ -7,8 +7,9 @@ import subprocess
 import sys
 
 # The product's namespaces, as the tree lays them out; `platform` is the OS layer that the
-# stand-ins link privately (docs/architecture.md).
-PRODUCT = ("common", "halvorn", "kestrane", "launcher", "profile_store", "steam_helper")
+# stand-ins link privately (docs/architecture.md). The relay's lies inside the runtime's own.
+PRODUCT = ("common", "halvorn", "kestrane", "launcher", "profile_store",
+           "qor::system::online::steam_helper")
 # Defined by every library here whatever else moves: one whose symbols nm cannot list fails on it.
 KNOWN = "qor::"
 
