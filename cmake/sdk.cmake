@@ -60,7 +60,9 @@ endif()
 
 # The C run-time library: the runtime hands the program FILE* streams to write and close, and both
 # free what the other allocated, so both must use the same one (msvcrt.dll or the UCRT's
-# ucrtbase.dll and api-ms-win-crt-*.dll). The toolchain's is the one its libstdc++ imports.
+# ucrtbase.dll and api-ms-win-crt-*.dll). The toolchain's is the one that a program linked with it
+# imports: MinGW-w64 chooses it when its own libraries are built, and its libmsvcrt.a may stand for
+# either.
 function(_sdk_c_runtime dump out)
   string(TOLOWER "${dump}" dump)
   string(REGEX MATCHALL "dll name: (msvcrt|ucrtbase|api-ms-win-crt-)" found "${dump}")
@@ -72,8 +74,14 @@ function(_sdk_c_runtime dump out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 if(WIN32)
-  list(GET HALVORN_COMPILER_LIBRARIES 0 _sdk_libstdcxx)
-  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_sdk_libstdcxx} OUTPUT_VARIABLE dump)
+  set(_sdk_witness ${PROJECT_BINARY_DIR}/c_runtime_witness.exe)
+  try_compile(linked SOURCE_FROM_CONTENT c_runtime_witness.cpp
+    "#include <cstdio>\nint main() { return std::fclose(std::fopen(\"\", \"r\")); }\n"
+    COPY_FILE ${_sdk_witness} OUTPUT_VARIABLE log)
+  if(NOT linked)
+    message(FATAL_ERROR "The toolchain links no program to read its C run-time library from:\n${log}")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${_sdk_witness} OUTPUT_VARIABLE dump)
   _sdk_c_runtime("${dump}" _sdk_toolchain_crt)
   _sdk_c_runtime("${_sdk_runtime_dump}" _sdk_runtime_crt)
   if(NOT _sdk_runtime_crt STREQUAL _sdk_toolchain_crt)
