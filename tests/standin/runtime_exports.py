@@ -116,10 +116,14 @@ def strip_brackets(text, open_char, close_char):
     return "".join(out)
 
 
+def operators_named(text):
+    """Each operator's name as `operator`, so that `<` and `(` in it open no brackets."""
+    return re.sub(r"\boperator\s*(\(\)|\[\]|[^\w\s(]+|\w[\w\s:*&<>]*?(?=\())", "operator", text)
+
+
 def path_of(symbol):
     """`bool qor::cvar::Query<bool>(std::string_view)` -> ["qor", "cvar", "Query"]."""
-    text = re.sub(r"\[abi:\w+\]", "", symbol)
-    text = re.sub(r"\boperator\s*(\(\)|\[\]|[^\w\s(]+|\w[\w\s:*&<>]*?(?=\())", "operator", text)
+    text = operators_named(without_tags(symbol))
     text = strip_brackets(text, "<", ">")
     text = strip_brackets(text, "(", ")").strip()
     text = re.sub(r"\s+const$", "", text)
@@ -156,7 +160,7 @@ def undeclared(symbol, words, signatures):
 def not_named_by_declarations(symbol, path):
     """An instance of a template, or a constructor, destructor or assignment that the class may have
     without declaring it."""
-    name = without_tags(symbol).split("(", 1)[0]
+    name = operators_named(without_tags(symbol)).split("(", 1)[0]
     implicit = (len(path) >= 2 and path[-1] == path[-2]) or "::operator=(" in symbol
     return "<" in name or implicit
 
