@@ -77,6 +77,12 @@ if(HALVORN_GAME_LIBRARY AND NOT HALVORN_SDK_DIR)
     "HALVORN_SDK_DIR is not set. Set it, or give the sources in HALVORN_GAME_CODE_DIR to build "
     "them against the stand-in runtime.")
 endif()
+foreach(setting HALVORN_GAME_CODE_OPTIONS HALVORN_GAME_CODE_DEFINITIONS HALVORN_GAME_CODE_INCLUDES)
+  if(HALVORN_GAME_LIBRARY AND ${setting})
+    message(FATAL_ERROR "${setting} is for compiling the recompiler's sources, and "
+      "HALVORN_GAME_LIBRARY takes them compiled: leave it out.")
+  endif()
+endforeach()
 if(NOT HALVORN_GAME_CODE_HEADER STREQUAL _game_code_default_header)
   if(HALVORN_GAME_LIBRARY)
     message(FATAL_ERROR "HALVORN_GAME_CODE_HEADER is the precompiled header of the recompiler's "

@@ -1,8 +1,9 @@
 """sdk_configure.py TARGET TREE SDK WORK: configures TREE against doctored copies of the installed
 SDK, and fails when configure takes one that it must refuse, refuses one that it must take, or
 leaves bin/ otherwise than the SDK's bin/ says: the runtime's SONAME, the GPU plug-in builds, the
-SDK's files winning over the build's own and, on Windows, the runtime's C run-time library.
-Configure alone: nothing is built. WORK is scratch space, emptied first."""
+SDK's files winning over the build's own and, on Windows, the runtime's C run-time library. It also
+gives the game code's settings in combinations that would leave one unused, which configure must
+refuse. Configure alone: nothing is built. WORK is scratch space, emptied first."""
 
 import pathlib
 import shutil
@@ -70,18 +71,40 @@ def cases(target):
         yield ("a versioned SONAME with its file", versioned_with_file, None, {versioned: None})
 
 
+# Settings that would go unused, each with whether the SDK is given too, and the refusal.
+UNUSED_SETTINGS = [
+    (["-DHALVORN_GAME_LIBRARY=vendor_game"], False, "HALVORN_SDK_DIR is not set"),
+    (["-DHALVORN_GAME_LIBRARY=vendor_game", "-DHALVORN_GAME_CODE_DIR=generated"], True,
+     "give the archive or the sources, not both"),
+    (["-DHALVORN_GAME_CODE_HEADER=other.h"], False, "HALVORN_GAME_CODE_DIR, which is not set"),
+    (["-DHALVORN_GAME_LIBRARY=vendor_game", "-DHALVORN_GAME_CODE_HEADER=other.h"], True,
+     "HALVORN_GAME_LIBRARY takes them compiled"),
+    (["-DHALVORN_GAME_LIBRARY=vendor_game", "-DHALVORN_GAME_CODE_OPTIONS=-O3"], True,
+     "HALVORN_GAME_LIBRARY takes them compiled"),
+]
+
+
+def configure(target, tree, build, *settings):
+    return subprocess.run(["cmake", "-S", tree, "-B", str(build), "--preset", target, *settings],
+                          text=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+
 def main(target, tree, sdk, work):
     work = pathlib.Path(work)
-    shutil.rmtree(work, ignore_errors=True)
     wrong = []
+    for settings, with_sdk, refusal in UNUSED_SETTINGS:
+        name = " ".join(settings)
+        shutil.rmtree(work, ignore_errors=True)
+        given = [f"-DHALVORN_SDK_DIR={sdk}"] if with_sdk else []
+        run = configure(target, tree, work / "build", *given, *settings)
+        if run.returncode == 0 or refusal not in " ".join(run.stdout.split()):
+            wrong.append(f"{name}: configure did not stop with \"{refusal}\"")
     for name, doctor, refusal, expected in cases(target):
         copy, build = work / "sdk", work / "build"
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(sdk, copy, symlinks=True)
         doctor(copy / "bin")
-        run = subprocess.run(["cmake", "-S", tree, "-B", str(build), "--preset", target,
-                              f"-DHALVORN_SDK_DIR={copy}"], text=True, stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT)
+        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={copy}")
         said = " ".join(run.stdout.split())
         if refusal and (run.returncode == 0 or refusal not in said):
             wrong.append(f"{name}: configure did not stop with \"{refusal}\"")
