@@ -97,7 +97,7 @@ else()
   set(HALVORN_SDL_LIBRARY ${prefix}/lib/libSDL3.so.0)
   set(HALVORN_COMPILER_LIBRARIES)
 endif()
-# The launcher's, and the stand-in runtime's (cmake/sdk.cmake ships them for an SDK's).
+# The launcher's, and the runtime's: an SDK's files of the same name win (cmake/sdk.cmake).
 foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
   ship(${file})
 endforeach()

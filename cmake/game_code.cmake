@@ -3,20 +3,61 @@
 # libraries that HALVORN_GAME_CODE names, which it links first (src/CMakeLists.txt):
 #   in the tree         the sample title, which stands where the recompiler's output will
 #                       (standin/title)
-#   HALVORN_GAME_CODE_DIR  every .cpp below the folder, with the folder on their include path
+#   HALVORN_GAME_CODE_DIR  every .cpp below the folder, with the folder on their include path; in
+#                       the tree too, against the stand-in runtime
 #   HALVORN_GAME_LIBRARY   or a vendor's archive of them compiled: lib<name>.a in the SDK's lib/
 # Out of the tree the folder is, by default, the one that the SDK carries in generated/.
+#
+# Game code sees its own folder, what HALVORN_GAME_CODE_INCLUDES adds and the runtime's headers, and
+# nothing of the program's: what compiles here compiles against the real SDK as well.
 
 set(HALVORN_GAME_CODE_DIR "" CACHE PATH
   "The recompiler's output; empty: the SDK's generated/, or in the tree the sample title")
-set(HALVORN_GAME_CODE_HEADER standin/title/guest_code.h CACHE STRING
+set(_game_code_default_header standin/title/guest_code.h)
+set(HALVORN_GAME_CODE_HEADER ${_game_code_default_header} CACHE STRING
   "The precompiled header of the recompiler's output, relative to its folder")
 set(HALVORN_GAME_LIBRARY "" CACHE STRING
   "In place of the sources, the translated game compiled: lib<name>.a in the SDK's lib folder")
+set(HALVORN_GAME_CODE_OPTIONS "" CACHE STRING
+  "Compiler options for the translated game alone (a list), after the program's own")
+set(HALVORN_GAME_CODE_DEFINITIONS "" CACHE STRING
+  "Preprocessor definitions for the translated game alone (a list of NAME or NAME=VALUE)")
+set(HALVORN_GAME_CODE_INCLUDES "" CACHE STRING
+  "Further include folders for the translated game alone (a list), such as the recompiler's own")
 
-# Compiles the sources of `target` as the recompiler's output, with its precompiled header.
-function(halvorn_compile_as_game_code target folder)
-  target_precompile_headers(${target} PRIVATE ${folder}/${HALVORN_GAME_CODE_HEADER})
+# What game code may include of the runtime: its public headers, with ImGui's and spdlog's, and
+# its library. The SDK's imported target is just that; in the tree the runtime's own target would
+# also carry the top folder of the tree, so game code takes the library alone from it.
+add_library(game_code_runtime INTERFACE)
+if(HALVORN_SDK_DIR)
+  target_link_libraries(game_code_runtime INTERFACE qorruntime)
+else()
+  target_include_directories(game_code_runtime INTERFACE ${PROJECT_SOURCE_DIR}/standin/runtime/include)
+  target_include_directories(game_code_runtime SYSTEM INTERFACE
+    $<TARGET_PROPERTY:deps_imgui,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(game_code_runtime INTERFACE
+    $<TARGET_PROPERTY:deps_imgui,INTERFACE_COMPILE_DEFINITIONS>)
+  target_link_libraries(game_code_runtime INTERFACE $<LINK_ONLY:qorruntime> deps::spdlog)
+endif()
+
+# halvorn_game_code(target FOLDER dir HEADER file [SOURCES file...] [LINK lib...] [WARNINGS]):
+# compiles the sources as the recompiler's output, with its precompiled header FOLDER/HEADER and
+# FOLDER on the include path. LINK names libraries that it needs at link time only: it includes
+# none of their headers. WARNINGS holds it to our own warnings, for the sample title.
+function(halvorn_game_code target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WARNINGS" "FOLDER;HEADER" "SOURCES;LINK")
+  add_library(${target} STATIC ${arg_SOURCES})
+  target_include_directories(${target} PRIVATE ${arg_FOLDER} ${HALVORN_GAME_CODE_INCLUDES})
+  target_compile_definitions(${target} PRIVATE ${HALVORN_GAME_CODE_DEFINITIONS})
+  if(arg_WARNINGS)
+    target_compile_options(${target} PRIVATE ${HALVORN_WARNINGS})
+  endif()
+  target_compile_options(${target} PRIVATE ${HALVORN_GAME_CODE_OPTIONS})
+  target_link_libraries(${target} PRIVATE game_code_runtime)
+  foreach(library ${arg_LINK})
+    target_link_libraries(${target} PRIVATE $<LINK_ONLY:${library}>)
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${arg_FOLDER}/${arg_HEADER})
   # ccache reuses a compilation with a precompiled header only when told that it may. The header
   # names its files by absolute path, so such a compilation is reused only in the folder that made
   # it: these take no base folder, or a clone elsewhere would read the other tree's files.
@@ -26,10 +67,30 @@ function(halvorn_compile_as_game_code target folder)
   endif()
 endfunction()
 
-if(NOT HALVORN_SDK_DIR)
-  # standin/title defines them: the game's D3D library apart, for the tests.
-  set(HALVORN_GAME_CODE sample_title sample_d3d)
-  return()
+# A setting that would not be used is refused, never passed over.
+if(HALVORN_GAME_LIBRARY AND HALVORN_GAME_CODE_DIR)
+  message(FATAL_ERROR "HALVORN_GAME_LIBRARY and HALVORN_GAME_CODE_DIR both name the translated "
+    "game: give the archive or the sources, not both.")
+endif()
+if(HALVORN_GAME_LIBRARY AND NOT HALVORN_SDK_DIR)
+  message(FATAL_ERROR "HALVORN_GAME_LIBRARY names an archive in the SDK's lib/, and "
+    "HALVORN_SDK_DIR is not set. Set it, or give the sources in HALVORN_GAME_CODE_DIR to build "
+    "them against the stand-in runtime.")
+endif()
+foreach(setting HALVORN_GAME_CODE_OPTIONS HALVORN_GAME_CODE_DEFINITIONS HALVORN_GAME_CODE_INCLUDES)
+  if(HALVORN_GAME_LIBRARY AND ${setting})
+    message(FATAL_ERROR "${setting} is for compiling the recompiler's sources, and "
+      "HALVORN_GAME_LIBRARY takes them compiled: leave it out.")
+  endif()
+endforeach()
+if(NOT HALVORN_GAME_CODE_HEADER STREQUAL _game_code_default_header)
+  if(HALVORN_GAME_LIBRARY)
+    message(FATAL_ERROR "HALVORN_GAME_CODE_HEADER is the precompiled header of the recompiler's "
+      "sources, and HALVORN_GAME_LIBRARY takes them compiled: leave it out.")
+  elseif(NOT HALVORN_GAME_CODE_DIR AND NOT HALVORN_SDK_DIR)
+    message(FATAL_ERROR "HALVORN_GAME_CODE_HEADER is the precompiled header of the recompiler's "
+      "output in HALVORN_GAME_CODE_DIR, which is not set; the sample title keeps its own.")
+  endif()
 endif()
 
 if(HALVORN_GAME_LIBRARY)
@@ -43,18 +104,34 @@ if(HALVORN_GAME_LIBRARY)
   return()
 endif()
 
+if(NOT HALVORN_SDK_DIR)
+  # The sample title's folder, laid out as the SDK's generated/ carries it (the title, the
+  # stand-ins' support and the packet writer), made of links into the tree, so that the title sees
+  # no more of the tree than it will out of it. The tests build it whatever the game program takes.
+  set(HALVORN_SAMPLE_TITLE_DIR ${PROJECT_BINARY_DIR}/sample_title_code)
+  foreach(path standin/title standin/support standin/authoring/pm4.h)
+    cmake_path(GET path PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${HALVORN_SAMPLE_TITLE_DIR}/${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${path} ${HALVORN_SAMPLE_TITLE_DIR}/${path} SYMBOLIC)
+  endforeach()
+  if(NOT HALVORN_GAME_CODE_DIR)
+    # standin/title defines them: the game's D3D library apart, for the tests.
+    set(HALVORN_GAME_CODE sample_title sample_d3d)
+    return()
+  endif()
+endif()
+
 if(NOT HALVORN_GAME_CODE_DIR)
   set(HALVORN_GAME_CODE_DIR ${HALVORN_SDK_DIR}/generated)
+elseif(NOT HALVORN_SDK_DIR)
+  message(STATUS "The game program takes the translated game from ${HALVORN_GAME_CODE_DIR}, "
+    "against the stand-in runtime")
 endif()
 if(NOT EXISTS ${HALVORN_GAME_CODE_DIR}/${HALVORN_GAME_CODE_HEADER})
   message(FATAL_ERROR "${HALVORN_GAME_CODE_DIR} holds no ${HALVORN_GAME_CODE_HEADER}: it is not the "
     "recompiler's output. Set HALVORN_GAME_CODE_DIR, or HALVORN_GAME_LIBRARY for an archive.")
 endif()
 file(GLOB_RECURSE game_code_sources CONFIGURE_DEPENDS ${HALVORN_GAME_CODE_DIR}/*.cpp)
-add_library(game_code STATIC ${game_code_sources})
-# The sample title's D3D library takes the console's register layouts from the headers of the
-# SDK code compiled into the program; generated code finds no more there than it brings.
-target_include_directories(game_code PRIVATE ${HALVORN_GAME_CODE_DIR} ${PROJECT_SOURCE_DIR})
-target_link_libraries(game_code PRIVATE qorruntime)
-halvorn_compile_as_game_code(game_code ${HALVORN_GAME_CODE_DIR})
+halvorn_game_code(game_code FOLDER ${HALVORN_GAME_CODE_DIR} HEADER ${HALVORN_GAME_CODE_HEADER}
+  SOURCES ${game_code_sources})
 set(HALVORN_GAME_CODE game_code)

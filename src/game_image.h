@@ -21,3 +21,7 @@ constexpr qor::PPCImageInfo GameImageWith(const qor::GuestFunctionEntry* functio
 extern const qor::PPCImageInfo kGameImage;
 
 }  // namespace halvorn
+
+// The guest function table of the translated game, which the recompiler generates beside the
+// functions under this name. The runtime never names it: it finds the table through kGameImage.
+extern "C" const qor::GuestFunctionEntry qor_guest_function_table[];

@@ -1,5 +1,4 @@
-// Common values for Device::Set. Any other structure of qorlith-sdk/src/graphics/registers.h does
-// too.
+// Common values for Device::Set. Any other structure of registers.h does too.
 #pragma once
 
 #include "standin/title/d3d/types.h"

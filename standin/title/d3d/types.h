@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 
-#include "qorlith-sdk/src/graphics/registers.h"
+#include "standin/title/d3d/registers.h"
 
 namespace sample::d3d {
 
-namespace reg = qor::graphics::reg;
-namespace xenos = qor::graphics::xenos;
+namespace reg = gpu::reg;
+namespace xenos = gpu::xenos;
 
 using Primitive = xenos::PrimitiveType;
 using Color = std::array<float, 4>;  // Red, green, blue, alpha.

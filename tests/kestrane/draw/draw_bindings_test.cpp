@@ -115,12 +115,13 @@ TEST_F(BindingsTest, AResolveHidesTheGuestsTexelsUntilTheGameWritesThem) {
 
 TEST_F(BindingsTest, ADepthResolveIsReadAsDepthOrAsPackedWords) {
   UsePixelShader(kTextureSource);
-  const d3d::Texture texture = game().CreateTexture({.format = TextureFormat::k_24_8});
+  const d3d::Texture texture = game().CreateTexture({.format = d3d::xenos::TextureFormat::k_24_8});
   ResolvedTexture& depth = ResolveTo(texture, TextureFormat::k_24_8, 1, {0.2f});
   EXPECT_EQ(DrawnColor(), 0x33333333u);
   EXPECT_FALSE(depth.read_as_packed);
 
-  game().EditTexture(texture, [](auto& fetch) { fetch.format = TextureFormat::k_8_8_8_8; });
+  game().EditTexture(texture,
+                     [](auto& fetch) { fetch.format = d3d::xenos::TextureFormat::k_8_8_8_8; });
   game().SetTexture(0, texture);
   path().TakeStatistics();
   EXPECT_EQ(DrawnColor(), 0u);
@@ -293,7 +294,7 @@ TEST_F(BindingsTest, ADrawAfterTheAnisotropyOptionChangesBindsAnotherSampler) {
   UsePixelShader(kTextureSource);
   const d3d::Texture texture = MakeTexture(2, {kRed, kGreen, kBlue, kWhite});
   game().EditTexture(texture, [](auto& fetch) {
-    fetch.mag_filter = fetch.min_filter = fetch.mip_filter = xenos::TextureFilter::kLinear;
+    fetch.mag_filter = fetch.min_filter = fetch.mip_filter = d3d::xenos::TextureFilter::kLinear;
     fetch.mip_page = fetch.base_page + 1;
     fetch.highest_level = 1;
   });

@@ -79,7 +79,7 @@ class DrawTest : public test::GpuTest {
   }
   d3d::Texture MakeTexture(uint32_t side, const std::vector<uint32_t>& texels) {
     return game().CreateTexture(
-        {.width = side, .height = side, .filter = xenos::TextureFilter::kPoint}, texels);
+        {.width = side, .height = side, .filter = d3d::xenos::TextureFilter::kPoint}, texels);
   }
 
   // Both clear the targets for the next case.

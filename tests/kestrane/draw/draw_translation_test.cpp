@@ -142,7 +142,8 @@ TEST_F(DrawTest, ARegisterWrittenBetweenEqualDrawsChangesTheDraw) {
     uint32_t value;
   } cases[] = {
       {"blend that keeps the target", reg::RB_BLENDCONTROL0,
-       std::bit_cast<uint32_t>(d3d::Blend(xenos::BlendFactor::kZero, xenos::BlendFactor::kOne))},
+       std::bit_cast<uint32_t>(
+           d3d::Blend(d3d::xenos::BlendFactor::kZero, d3d::xenos::BlendFactor::kOne))},
       {"no colour written", reg::RB_COLOR_MASK, 0},
       {"a viewport without width", reg::PA_CL_VPORT_XSCALE, 0},
       {"a scissor without width", reg::PA_SC_SCREEN_SCISSOR_BR, 0},
@@ -227,12 +228,14 @@ TEST_F(DrawTest, ScalesViewportAndScissorAndCentresAWidenedView) {
 TEST_F(DrawTest, TurnsAlphaToCoverageIntoBlendingAsTheOptionSays) {
   const struct {
     const char* option;
-    xenos::MsaaSamples samples;
+    d3d::xenos::MsaaSamples samples;
     bool blended;
   } cases[] = {
-      {"auto", xenos::MsaaSamples::k2X, true},    {"auto", xenos::MsaaSamples::k1X, false},
-      {"Blend", xenos::MsaaSamples::k1X, false},  {"blend", xenos::MsaaSamples::k1X, true},
-      {"dither", xenos::MsaaSamples::k2X, false},
+      {"auto", d3d::xenos::MsaaSamples::k2X, true},
+      {"auto", d3d::xenos::MsaaSamples::k1X, false},
+      {"Blend", d3d::xenos::MsaaSamples::k1X, false},
+      {"blend", d3d::xenos::MsaaSamples::k1X, true},
+      {"dither", d3d::xenos::MsaaSamples::k2X, false},
   };
   for (const auto& [option, samples, blended] : cases) {
     SCOPED_TRACE(option);
@@ -339,8 +342,8 @@ TEST(SystemConstantsTest, ReadOnlyTheirListedRegisters) {
 
 TEST(DrawIsTranslucentTest, NeedsBlendingOverATestedButUnwrittenDepth) {
   const struct {
-    reg::DepthControl depth;
-    reg::BlendControl blend;
+    d3d::reg::DepthControl depth;
+    d3d::reg::BlendControl blend;
     uint32_t color_mask;
     bool translucent;
   } cases[] = {
@@ -353,8 +356,8 @@ TEST(DrawIsTranslucentTest, NeedsBlendingOverATestedButUnwrittenDepth) {
   const auto registers = std::make_unique<qor::graphics::RegisterFile>();
   registers->Set(reg::ModeControl{.edram_mode = xenos::EdramMode::kColorDepth});
   for (const auto& row : cases) {
-    registers->Set(row.depth);
-    registers->Set(row.blend);
+    (*registers)[reg::RB_DEPTHCONTROL] = d3d::reg::ToWord(row.depth);
+    (*registers)[reg::RB_BLENDCONTROL0] = d3d::reg::ToWord(row.blend);
     (*registers)[reg::RB_COLOR_MASK] = row.color_mask;
     EXPECT_EQ(DrawIsTranslucent(*registers), row.translucent) << &row - cases;
   }

@@ -203,7 +203,7 @@ struct Case {
 };
 
 TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
-  using xenos::BlendFactor;
+  using d3d::xenos::BlendFactor;
   using xenos::CompareFunction;
   auto& registers = rig_->registers();
   const auto groups = [](uint32_t index, uint32_t count = 1) {

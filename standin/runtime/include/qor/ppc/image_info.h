@@ -48,7 +48,3 @@ QOR_API PPCFunc* ResolveIndirectFunction(uint32_t guest_address);
 
 }  // namespace runtime
 }  // namespace qor
-
-// The guest function table of the translated game, which the recompiler generates beside the
-// functions. The program's image description points at it.
-extern "C" const qor::GuestFunctionEntry qor_guest_function_table[];
