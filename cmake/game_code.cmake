@@ -1,6 +1,7 @@
 # The translated game, as the SDK's recompiler leaves it: a folder of sources, its guest function
 # table among them, and their precompiled header. The game program compiles them itself, into the
-# libraries that HALVORN_GAME_CODE names, which it links first (src/CMakeLists.txt):
+# libraries that HALVORN_GAME_CODE names (HALVORN_GAME_OBJECTS those compiled here), and links them
+# whole (src/CMakeLists.txt):
 #   in the tree         the sample title, which stands where the recompiler's output will
 #                       (standin/title)
 #   HALVORN_GAME_CODE_DIR  every .cpp below the folder, with the folder on their include path
@@ -29,6 +30,7 @@ endfunction()
 if(NOT HALVORN_SDK_DIR)
   # standin/title defines them: the game's D3D library apart, for the tests.
   set(HALVORN_GAME_CODE sample_title sample_d3d)
+  set(HALVORN_GAME_OBJECTS ${HALVORN_GAME_CODE})
   return()
 endif()
 
@@ -39,7 +41,7 @@ if(HALVORN_GAME_LIBRARY)
   endif()
   add_library(${HALVORN_GAME_LIBRARY} STATIC IMPORTED GLOBAL)
   set_target_properties(${HALVORN_GAME_LIBRARY} PROPERTIES IMPORTED_LOCATION ${archive})
-  set(HALVORN_GAME_CODE ${HALVORN_GAME_LIBRARY})
+  set(HALVORN_GAME_CODE $<LINK_LIBRARY:WHOLE_ARCHIVE,${HALVORN_GAME_LIBRARY}>)
   return()
 endif()
 
@@ -58,3 +60,4 @@ target_include_directories(game_code PRIVATE ${HALVORN_GAME_CODE_DIR} ${PROJECT_
 target_link_libraries(game_code PRIVATE qorruntime)
 halvorn_compile_as_game_code(game_code ${HALVORN_GAME_CODE_DIR})
 set(HALVORN_GAME_CODE game_code)
+set(HALVORN_GAME_OBJECTS game_code)
