@@ -122,11 +122,6 @@ dependency(imgui_backends SOURCES ${imgui_backends} INCLUDE ${imgui}/backends
 
 dependency(glslang BUILT SPIRV glslang MachineIndependent GenericCodeGen OGLCompiler OSDependent
   LINK Threads::Threads)
-if(WIN32)
-  # It is built as C++11, so it imports members of std::string that C++20 code defines for itself;
-  # MinGW's linker takes the import for a second definition when it comes first.
-  target_link_options(deps_glslang INTERFACE -Wl,--allow-multiple-definition)
-endif()
 # Its default limits are built only along with its programs, which the set-up leaves out.
 dependency(glslang_limits SOURCES ${sources}/glslang/StandAlone/ResourceLimits.cpp LINK deps::glslang)
 dependency(spirv_cross BUILT spirv-cross-core)

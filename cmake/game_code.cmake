@@ -1,6 +1,7 @@
 # The translated game, as the SDK's recompiler leaves it: a folder of sources, its guest function
 # table among them, and their precompiled header. The game program compiles them itself, into the
-# libraries that HALVORN_GAME_CODE names, which it links first (src/CMakeLists.txt):
+# libraries that HALVORN_GAME_CODE names (HALVORN_GAME_OBJECTS those compiled here), and links them
+# whole (src/CMakeLists.txt):
 #   in the tree         the sample title, which stands where the recompiler's output will
 #                       (standin/title)
 #   HALVORN_GAME_CODE_DIR  every .cpp below the folder, with the folder on their include path; in
@@ -100,7 +101,7 @@ if(HALVORN_GAME_LIBRARY)
   endif()
   add_library(${HALVORN_GAME_LIBRARY} STATIC IMPORTED GLOBAL)
   set_target_properties(${HALVORN_GAME_LIBRARY} PROPERTIES IMPORTED_LOCATION ${archive})
-  set(HALVORN_GAME_CODE ${HALVORN_GAME_LIBRARY})
+  set(HALVORN_GAME_CODE $<LINK_LIBRARY:WHOLE_ARCHIVE,${HALVORN_GAME_LIBRARY}>)
   return()
 endif()
 
@@ -117,6 +118,7 @@ if(NOT HALVORN_SDK_DIR)
   if(NOT HALVORN_GAME_CODE_DIR)
     # standin/title defines them: the game's D3D library apart, for the tests.
     set(HALVORN_GAME_CODE sample_title sample_d3d)
+    set(HALVORN_GAME_OBJECTS ${HALVORN_GAME_CODE})
     return()
   endif()
 endif()
@@ -135,3 +137,4 @@ file(GLOB_RECURSE game_code_sources CONFIGURE_DEPENDS ${HALVORN_GAME_CODE_DIR}/*
 halvorn_game_code(game_code FOLDER ${HALVORN_GAME_CODE_DIR} HEADER ${HALVORN_GAME_CODE_HEADER}
   SOURCES ${game_code_sources})
 set(HALVORN_GAME_CODE game_code)
+set(HALVORN_GAME_OBJECTS game_code)

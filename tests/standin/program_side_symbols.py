@@ -1,6 +1,7 @@
-"""program_side_symbols.py NM LIBRARY PROGRAM LIST: fails when the runtime library defines or needs
-one of the names in LIST, which are the program's to define (a runtime built apart has neither), or
-when the game program does not define one."""
+"""program_side_symbols.py NM LIBRARY PROGRAM LIST GAME_CODE_LIST: fails when the runtime library
+defines or needs one of the names in LIST, or a hook or override of GAME_CODE_LIST, which are the
+program's to define (a runtime built apart has neither), or when the game program does not define
+one."""
 
 import re
 import subprocess
@@ -13,6 +14,19 @@ KNOWN = "qor::runtime::ResolveIndirectFunction"
 def listed(path):
     with open(path, encoding="utf-8") as file:
         return {line.strip() for line in file if line.strip() and not line.startswith("#")}
+
+
+def hooks_and_overrides(path):
+    """The names of the [hooks] and [overrides] sections of scripts/game_code.txt."""
+    names, section = set(), None
+    with open(path, encoding="utf-8") as file:
+        lines = [line.strip() for line in file if line.strip() and not line.startswith("#")]
+    for line in lines:
+        if line.startswith("["):
+            section = line
+        elif section in ("[hooks]", "[overrides]"):
+            names.add(line.split("(")[0])
+    return names
 
 
 def bare_name(text):
@@ -47,8 +61,8 @@ def names_of(nm, path, which):
     return names
 
 
-def main(nm, library, program, names):
-    names = listed(names)
+def main(nm, library, program, names, game_code_list):
+    names = listed(names) | hooks_and_overrides(game_code_list)
     in_library = names_of(nm, library, "--defined-only")
     if KNOWN not in in_library:
         sys.exit(f"{nm} lists no {KNOWN} in {library}: its symbols cannot be read")

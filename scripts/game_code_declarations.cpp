@@ -1,9 +1,8 @@
-// The sample title's declarations of the hooks and overrides, seen together with the program's.
-// A hook's result type is not part of its linkage name, so a title that declared a bool hook void,
-// or the reverse, would link and then ignore, or invent, the hook's answer: here it does not
-// compile. (A hook whose parameters differ is another name, which game_code_symbols_test catches.)
-#include "standin/title/hooks.h"
-
+// The program's declarations of the hooks and overrides, compiled after the game code's own, which
+// come first with -include (scripts/check_game_code). A hook's result type is not part of its
+// linkage name, so a game code that declared a bool hook void, or the reverse, would link and then
+// ignore, or invent, the hook's answer: here it does not compile. (A hook whose parameters differ
+// is another name, which the check of the symbols catches.)
 #include "src/hooks/audio_mix.h"
 #include "src/hooks/button_catch_up.h"
 #include "src/hooks/crowd.h"
