@@ -47,8 +47,8 @@ class ProcessTest : public testing::Test {
 TEST_F(ProcessTest, ArgumentsArriveUnchangedAndTheExitCodeComesBack) {
   std::vector<std::string> arguments = {"echo"};
   std::string expected;
-  for (const char* argument : {"a b", "", R"(say "hi")", R"(C:\a folder\)", R"(\\"x)", "Größe 音",
-                               "$HOME;%PATH%*"}) {
+  for (const char* argument :
+       {"a b", "", R"(say "hi")", R"(C:\a folder\)", R"(\\"x)", "Größe 音", "$HOME;%PATH%*"}) {
     arguments.push_back(argument);
     expected += std::string(argument) + "\n";
   }
@@ -56,6 +56,18 @@ TEST_F(ProcessTest, ArgumentsArriveUnchangedAndTheExitCodeComesBack) {
   ASSERT_TRUE(child);
   EXPECT_EQ(child->Wait(), 7u);
   EXPECT_EQ(test::ReadFile(folder_ / "echo.txt"), expected);
+}
+
+// Windows splits the text in the child; elsewhere it must be split the same way before it starts.
+TEST_F(ProcessTest, TypedArgumentsArriveAsAWindowsProgramReadsThemBeforeTheOthers) {
+  auto child =
+      ChildProcess::Start({.program = ExecutableFolder() / ProgramFileName("platform_test_child"),
+                           .arguments = {"last"},
+                           .working_folder = folder_.path(),
+                           .typed_arguments = R"( echo "a b"  x"y z" C:\a\ \"q\")"});
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), 7u);
+  EXPECT_EQ(test::ReadFile(folder_ / "echo.txt"), "a b\nxy z\nC:\\a\\\n\"q\"\nlast\n");
 }
 
 TEST_F(ProcessTest, AMissingProgramIsAnError) {

@@ -57,8 +57,11 @@ class GameTest(LauncherTest):
 
 class PlayTest(GameTest):
     def test_the_launcher_makes_way_for_the_game_and_comes_back_with_its_error(self):
-        self.play_scripted_game("--game_data_root", "a b", "--launcher_update_url=x", "-v")
-        self.assertEqual((self.installation / "started").read_text(), "--game_data_root\na b\n-v\n")
+        # The second launcher argument stands in quotes on the command line, so it is no launcher's.
+        self.play_scripted_game("--game_data_root", "a b", "--launcher_update_url=x",
+                                "--launcher_x quoted", "-v")
+        self.assertEqual((self.installation / "started").read_text(),
+                         "--game_data_root\na b\n--launcher_x quoted\n-v\n")
         self.show_game_window()
 
         (self.installation / "exit").write_text("3")

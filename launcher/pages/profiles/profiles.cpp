@@ -283,7 +283,7 @@ void Profiles::TakeGames(ProfileGamesRead read) {
   play->content.seconds_played = games()[0].playtime.seconds;
 }
 
-bool Profiles::PostponePlay(const std::vector<std::string>&) {
+bool Profiles::PostponePlay(const std::string&) {
   return picker_mode_ != PickerMode::kNone;
 }
 
