@@ -5,14 +5,15 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "tests/support/wait.h"
 
-// The tests run on an X server with no window manager: these are the windows that the launcher must
-// find, and leave alone, there.
+// The windows that the launcher must find, and leave alone, on an X server with no window manager
+// and under one: the test list runs these both ways.
 namespace {
 
 // Above any real process id (at most 2^22 on Linux), so no program's windows can count.
@@ -49,6 +50,10 @@ class ForegroundTest : public ::testing::Test {
     }
     if (traits.mapped) xcb_map_window(x(), window);
     Sync();
+    // A manager maps and lists a window in its own time, and a window is judged once it has.
+    if (traits.mapped) {
+      EXPECT_TRUE(test::Eventually([&] { return Viewable(window) && Listed(window); }));
+    }
     return window;
   }
 
@@ -57,6 +62,32 @@ class ForegroundTest : public ::testing::Test {
     const xcb_window_t focus = reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
     std::free(reply);
     return focus;
+  }
+
+  bool Viewable(xcb_window_t window) {
+    const auto reply =
+        xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+  }
+
+  // Where a program looks for the top-level windows: among the root's children, or in the manager's
+  // list of the windows that it has framed.
+  bool Listed(xcb_window_t window) {
+    const auto tree = xcb_query_tree_reply(x(), xcb_query_tree(x(), window), nullptr);
+    const bool top_level = tree && tree->parent == root_;
+    std::free(tree);
+    const auto list =
+        xcb_get_property_reply(x(),
+                               xcb_get_property(x(), /*delete=*/false, root_,
+                                                Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+                               nullptr);
+    const auto* windows =
+        list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
+    const bool managed = list && std::count(windows, windows + list->value_len, window) > 0;
+    std::free(list);
+    return top_level || managed;
   }
 
   void Close(xcb_window_t window) {
@@ -126,7 +157,8 @@ TEST_F(ForegroundTest, OnlyAShownUnownedWindowThatIsNoToolWindowCounts) {
   }
 }
 
-TEST_F(ForegroundTest, AWindowTakesTheFrontItselfWithoutAWindowManager) {
+// A manager may go on naming a window that has gone as the active one.
+TEST_F(ForegroundTest, AWindowComesToTheFrontAndOneThatHasGoneDoesNot) {
   const xcb_window_t window = Open(kGame);
   const auto native = reinterpret_cast<platform::NativeWindow>(uintptr_t{window});
   EXPECT_TRUE(platform::BringToFront(native));
@@ -134,6 +166,8 @@ TEST_F(ForegroundTest, AWindowTakesTheFrontItselfWithoutAWindowManager) {
   Close(window);
   // The server's errors about a window that has gone end nothing.
   EXPECT_FALSE(platform::BringToFront(native));
+  EXPECT_TRUE(
+      platform::BringToFront(reinterpret_cast<platform::NativeWindow>(uintptr_t{Open(kGame)})));
 }
 
 }  // namespace
