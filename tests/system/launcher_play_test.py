@@ -4,7 +4,6 @@ import shutil
 import subprocess
 import time
 import tomllib
-import unittest
 
 from drag_and_drop import drop_file
 from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
@@ -123,19 +122,20 @@ class PlayTest(GameTest):
         self.assertTrue(self.launcher.running())
 
 
-@unittest.skipIf(WINDOWS, "Windows has no session without a window manager")
-class BareServerTest(GameTest):
-    """An X server with no window manager, which keeps no list of windows and activates none."""
+# Windows has no session without a window manager.
+if not WINDOWS:
+    class BareServerTest(GameTest):
+        """An X server with no window manager, which keeps no list of windows and activates none."""
 
-    WINDOW_MANAGER = False
+        WINDOW_MANAGER = False
 
-    def test_the_launcher_makes_way_for_the_game_and_takes_the_focus_back(self):
-        self.play_scripted_game()
-        self.show_game_window()
-        (self.installation / "exit").write_text("0")
-        self.wait_for_launcher_log("back: in front, with the keyboard focus")
-        window = self.desktop.window(f"^{LAUNCHER}$")
-        self.assertEqual(self.desktop.run("xdotool", "getwindowfocus"), window.id)
+        def test_the_launcher_makes_way_for_the_game_and_takes_the_focus_back(self):
+            self.play_scripted_game()
+            self.show_game_window()
+            (self.installation / "exit").write_text("0")
+            self.wait_for_launcher_log("back: in front, with the keyboard focus")
+            window = self.desktop.window(f"^{LAUNCHER}$")
+            self.assertEqual(self.desktop.run("xdotool", "getwindowfocus"), window.id)
 
 
 class InstallTest(LauncherTest):

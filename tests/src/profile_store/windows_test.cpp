@@ -75,10 +75,11 @@ class DialogAnswer {
   std::thread thread_;
 };
 
-// Under Wine, the recycle bin is the freedesktop trash in $HOME: its own entry in the test list
-// runs this with one that cannot be made.
+// Under Wine, the recycle bin is the freedesktop trash in $HOME: only its own entry in the test
+// list runs this, with one that cannot be made.
 TEST_F(WindowsStoreTest, WhereNothingCanBeRecycledThePlayerIsAskedBeforeAnythingIsDeleted) {
-  if (!platform::GetEnvironment("HALVORN_TEST_NO_RECYCLE_BIN")) GTEST_SKIP() << "a recycle bin";
+  ASSERT_TRUE(platform::GetEnvironment("HALVORN_TEST_NO_RECYCLE_BIN"))
+      << "needs a home without a recycle bin, as profile_store_test_without_recycle_bin gives";
   AddProfile("A", "name = 'Ann'\ncreated = 1");
   AddProfile("B", "name = 'Bea'\ncreated = 2");
   const Tree before = test::ReadTree(root_);
