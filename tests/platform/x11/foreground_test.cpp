@@ -95,6 +95,12 @@ class ForegroundTest : public ::testing::Test {
     Sync();
   }
 
+  // As a manager may leave it after the window has gone.
+  void NameAsActive(xcb_window_t window) {
+    SetProperty(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, window);
+    Sync();
+  }
+
  private:
   xcb_connection_t* x() { return connection_.get(); }
 
@@ -119,7 +125,7 @@ class ForegroundTest : public ::testing::Test {
 };
 
 // The game's window, as SDL makes it.
-TEST_F(ForegroundTest, FindsAProgramsShownWindowWithoutAWindowManager) {
+TEST_F(ForegroundTest, FindsAProgramsShownWindow) {
   ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
   const auto self = static_cast<uint32_t>(getpid());
   SDL_Window* window = SDL_CreateWindow("game", 64, 64, SDL_WINDOW_HIDDEN);
@@ -164,6 +170,7 @@ TEST_F(ForegroundTest, AWindowComesToTheFrontAndOneThatHasGoneDoesNot) {
   EXPECT_TRUE(platform::BringToFront(native));
   EXPECT_EQ(Focus(), window);
   Close(window);
+  NameAsActive(window);
   // The server's errors about a window that has gone end nothing.
   EXPECT_FALSE(platform::BringToFront(native));
   EXPECT_TRUE(
