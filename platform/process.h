@@ -65,7 +65,7 @@ uint32_t CurrentProcessId();
 std::vector<std::string> CommandLineArguments();
 
 // The same as one text, as Windows keeps it: there the system's own, elsewhere the arguments
-// joined again with QuoteArgument, the program's name first.
+// joined again with JoinArguments after the program's name in double quotes.
 std::string TypedCommandLine();
 
 // Children inherit the changes. Passing nothing removes the variable.

@@ -196,8 +196,11 @@ std::vector<std::string> CommandLineArguments() {
 std::string TypedCommandLine() {
   const std::vector<std::string> arguments = CommandLineArguments();
   if (arguments.empty()) return {};
-  // A program's name holds no double quote on Windows, which is all that its rule allows for.
-  return QuoteArgument(arguments.front()) + JoinArguments(std::span(arguments).subspan(1));
+  // A Windows line holds its program's name in quotes, which the name cannot hold: one here would
+  // end the name early for whoever skips it, and hand the rest of it on as arguments.
+  std::string name = arguments.front();
+  std::erase(name, '"');
+  return '"' + name + '"' + JoinArguments(std::span(arguments).subspan(1));
 }
 
 std::optional<std::string> GetEnvironment(const std::string& name) {
