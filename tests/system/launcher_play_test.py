@@ -113,7 +113,19 @@ class PlayTest(GameTest):
         self.game.unlink()
         self.play()
         self.wait_for_launcher_log(f"error shown: {self.game.name} was not found next to {LAUNCHER}.")
+        self.dismiss_the_failed_start()
 
+    def test_a_game_program_that_cannot_start_is_reported_by_its_error_number(self):
+        self.game.write_text("neither a program nor executable")
+        self.play()
+        self.wait_for_launcher_log("error shown: CreateProcess: ")
+        # The system's own words go to the log alone.
+        log = self.log(LAUNCHER_LOG)
+        self.assertRegex(log, r"the game could not be started: \S")
+        self.assertRegex(log, r"error shown: CreateProcess: \d+\n")
+        self.dismiss_the_failed_start()
+
+    def dismiss_the_failed_start(self):
         def dismiss_the_box():
             self.desktop.run("xdotool", "key", "Escape")
             return "the game did not start" in self.log(LAUNCHER_LOG)
