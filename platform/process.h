@@ -23,8 +23,9 @@ struct ProcessOptions {
   // The child ends when its ChildProcess is destroyed or this program ends, however that happens.
   bool dies_with_parent = true;
   bool hidden = false;  // Windows: no console, and the first window stays hidden.
-  // Arguments that come before `arguments`, as one text in the form that JoinArguments writes.
-  // Windows hands it on unchanged; POSIX splits it with SplitArguments, as a Windows program would.
+  // Arguments that come before `arguments`, as one text in the form of a Windows command line,
+  // each after a blank. Windows hands it on unchanged; POSIX splits it with SplitArguments, as a
+  // Windows program would.
   std::string typed_arguments;
 };
 
