@@ -38,12 +38,12 @@ Outcome FailWith(const std::string& message) {
   return {kStartFailed};
 }
 
-void LogIntroduction(const platform::Path& folder, const std::vector<std::string>& arguments) {
+void LogIntroduction(const platform::Path& folder, const std::string& arguments) {
   LogLine("{} {}, {} {}, {}", common::kLauncherProgram, kLauncherFileVersion,
           platform::ProgramFileName(common::kGameProgram), common::kVersion,
           platform::SystemVersion());
   LogLine("folder: {}", platform::Utf8FromPath(folder));
-  if (!arguments.empty()) LogLine("arguments:{}", DescribeArguments(arguments));
+  if (!arguments.empty()) LogLine("arguments:{}", arguments);
 }
 
 bool LoadLauncherFonts() {
@@ -55,8 +55,8 @@ bool LoadLauncherFonts() {
 std::optional<platform::ChildProcess> StartNewLauncher(const App& app) {
   auto process = platform::ChildProcess::Start(
       {.program = app.game_folder / platform::ProgramFileName(common::kLauncherProgram),
-       .arguments = ArgumentsAfterUpdate(app.arguments),
-       .working_folder = app.game_folder});
+       .working_folder = app.game_folder,
+       .typed_arguments = ArgumentsAfterUpdate(platform::TypedCommandLine())});
   if (process) return *std::move(process);
   ShowErrorBox(fmt::format("CreateProcess: {}", process.error().value()));
   return std::nullopt;
@@ -117,7 +117,7 @@ int RunLauncher() {
   std::vector<std::string> arguments = platform::CommandLineArguments();
   if (!arguments.empty()) arguments.erase(arguments.begin());
   OpenLog(folder);
-  LogIntroduction(folder, arguments);
+  LogIntroduction(folder, FilterLauncherArguments(platform::TypedCommandLine(), {}));
 
   Outcome outcome = RunWithSdl(LauncherOptions::Load(folder), std::move(arguments));
   SDL_Quit();

@@ -23,6 +23,10 @@ struct ProcessOptions {
   // The child ends when its ChildProcess is destroyed or this program ends, however that happens.
   bool dies_with_parent = true;
   bool hidden = false;  // Windows: no console, and the first window stays hidden.
+  // Arguments that come before `arguments`, as one text in the form of a Windows command line,
+  // each after a blank. Windows hands it on unchanged; POSIX splits it with SplitArguments, as a
+  // Windows program would.
+  std::string typed_arguments;
 };
 
 // A child process, used by one thread at a time. Any thread may start one, and may then end.
@@ -60,6 +64,10 @@ uint32_t CurrentProcessId();
 
 // The whole command line of this process; the first element is the program.
 std::vector<std::string> CommandLineArguments();
+
+// The same as one text, as Windows keeps it: there the system's own, elsewhere the arguments
+// joined again with JoinArguments after the program's name in double quotes.
+std::string TypedCommandLine();
 
 // Children inherit the changes. Passing nothing removes the variable.
 std::optional<std::string> GetEnvironment(const std::string& name);

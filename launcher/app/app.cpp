@@ -229,7 +229,7 @@ bool App::CapturesInput() const {
   return std::ranges::any_of(features_, &Feature::CapturesInput);
 }
 
-bool App::PostponePlay(const std::vector<std::string>& game_arguments) {
+bool App::PostponePlay(const std::string& game_arguments) {
   OpenPagesOnce();  // The first run's Play button comes here before any page has been drawn.
   const bool postponed = std::ranges::any_of(
       features_, [&](auto& feature) { return feature->PostponePlay(game_arguments); });

@@ -104,7 +104,7 @@ class App {
   bool IsBusy() const { return busy.Holds(); }
   void ShowSaveFailure() const;
   // True, with the request withdrawn, when a feature has something to do before the game starts.
-  bool PostponePlay(const std::vector<std::string>& game_arguments);
+  bool PostponePlay(const std::string& game_arguments);
   void OnGameStarted();
   void WhileGameRuns() { TellFeatures(&Feature::WhileGameRuns); }
   void OnCloseWhileGameRuns() { TellFeatures(&Feature::OnCloseWhileGameRuns); }

@@ -42,7 +42,7 @@ class Feature {
   virtual void OnLanguageChanged() {}
 
   // The game is about to start. True withdraws the request; the feature may raise it again later.
-  virtual bool PostponePlay(const std::vector<std::string>& /*game_arguments*/) { return false; }
+  virtual bool PostponePlay(const std::string& /*game_arguments*/) { return false; }
   virtual void OnGameStarted() {}
   // Every turn of the main loop, also while the launcher is hidden.
   virtual void WhileGameRuns() {}

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "common/identity.h"
-#include "launcher/app/command_line.h"
 #include "launcher/base/log.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
@@ -21,20 +20,19 @@ constexpr std::chrono::milliseconds kHiddenWait(250);
 }  // namespace
 
 std::optional<std::string> GameSession::Start(const platform::Path& folder,
-                                              const std::vector<std::string>& arguments,
-                                              const Texts& texts) {
+                                              const std::string& arguments, const Texts& texts) {
   const std::string name = platform::ProgramFileName(common::kGameProgram);
   const platform::Path program = folder / name;
-  LogLine("Play: starting {}{}", platform::Utf8FromPath(program), DescribeArguments(arguments));
+  LogLine("Play: starting {}{}", platform::Utf8FromPath(program), arguments);
   if (const auto info = platform::Stat(program); !info && platform::IsMissing(info.error())) {
     return texts.Format(Text::kProgramNotFoundFormat, name, common::kLauncherProgram);
   }
 
   auto process = platform::ChildProcess::Start(
-      {.program = program, .arguments = arguments, .working_folder = folder});
+      {.program = program, .working_folder = folder, .typed_arguments = arguments});
   if (!process) {
-    return fmt::format("CreateProcess: {} ({})", process.error().value(),
-                       platform::ErrorMessage(process.error()));
+    LogLine("the game could not be started: {}", platform::ErrorMessage(process.error()));
+    return fmt::format("CreateProcess: {}", process.error().value());
   }
   game_ = std::move(*process);
   start_time_ = std::chrono::steady_clock::now();

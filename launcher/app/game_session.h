@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "launcher/text/texts.h"
 #include "platform/process.h"
@@ -22,10 +21,10 @@ class GameSession {
  public:
   explicit GameSession(SDL_Window* launcher_window) : window_(launcher_window) {}
 
-  // Starts the game program of `folder`. Gives the message for the player when that fails.
+  // Starts the game program of `folder` with `arguments` as FilterLauncherArguments gives them.
+  // Gives the message for the player when that fails.
   [[nodiscard]] std::optional<std::string> Start(const platform::Path& folder,
-                                                 const std::vector<std::string>& arguments,
-                                                 const Texts& texts);
+                                                 const std::string& arguments, const Texts& texts);
 
   // Once a turn while the game runs; gives its exit code once it has ended. When the launcher is
   // hidden this waits for a moment, and drops all events but SDL_EVENT_QUIT.

@@ -12,6 +12,7 @@
 #include "launcher/ui/context.h"
 #include "launcher/ui/kit.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
 #include "platform/session_end.h"
 
 namespace launcher {
@@ -114,7 +115,8 @@ void MainLoop::Turn() {
 void MainLoop::StartGame() {
   window_.StoreState(app_.options);
   if (!app_.options.Save()) app_.ShowSaveFailure();
-  const auto arguments = FilterLauncherArguments(app_.arguments, {kLauncherArgumentPrefix});
+  const std::string arguments =
+      FilterLauncherArguments(platform::TypedCommandLine(), {kLauncherArgumentPrefix});
   if (app_.PostponePlay(arguments)) return;
 
   CloseControllers();

@@ -20,11 +20,9 @@ using State = PipelinePreparationStatus::State;
 
 constexpr std::string_view kPrepareOption = "--kestrane_prepare_pipelines=";
 
-std::string CommandLineText(const platform::Path& program,
-                            const std::vector<std::string>& arguments) {
-  std::string text = fmt::format("\"{}\"", platform::Utf8FromPath(program));
-  for (size_t i = 0; i + 1 < arguments.size(); ++i) text += " " + arguments[i];
-  return text + fmt::format(" \"{}\"", arguments.back());
+std::string CommandLineText(const platform::Path& program, std::string_view arguments,
+                            std::string_view option) {
+  return fmt::format("\"{}\"{} \"{}\"", platform::Utf8FromPath(program), arguments, option);
 }
 
 const char* OutcomeWord(State state) {
@@ -99,8 +97,7 @@ PipelinePreparation::~PipelinePreparation() {
   if (worker_.joinable()) worker_.join();
 }
 
-void PipelinePreparation::Start(const platform::Path& game_folder,
-                                std::vector<std::string> arguments) {
+void PipelinePreparation::Start(const platform::Path& game_folder, std::string arguments) {
   if (worker_.joinable()) worker_.join();
   {
     const std::lock_guard lock(mutex_);
@@ -138,7 +135,7 @@ void PipelinePreparation::Store(uint64_t done, uint64_t total) {
 }
 
 void PipelinePreparation::CompilePipelinesThroughGame(platform::Path game_folder,
-                                                      std::vector<std::string> arguments) {
+                                                      std::string arguments) {
   const Clock::time_point start = Clock::now();
   auto [outcome, text] = RunGame(game_folder, std::move(arguments), start);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -151,16 +148,19 @@ void PipelinePreparation::CompilePipelinesThroughGame(platform::Path game_folder
 }
 
 std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::RunGame(
-    const platform::Path& game_folder, std::vector<std::string> arguments,
+    const platform::Path& game_folder, std::string arguments,
     std::chrono::steady_clock::time_point start) {
   const platform::Path program = game_folder / platform::ProgramFileName(common::kGameProgram);
   ProgressFile progress(PipelinesFolder(game_folder) /
                         fmt::format("{:08X}.prepare_progress", common::kTitleId));
-  arguments.push_back(std::string(kPrepareOption) + platform::Utf8FromPath(progress.path()));
-  LogLine("pipelines: compiling them first: {}", CommandLineText(program, arguments));
+  const std::string option = std::string(kPrepareOption) + platform::Utf8FromPath(progress.path());
+  LogLine("pipelines: compiling them first: {}", CommandLineText(program, arguments, option));
 
-  auto game = platform::ChildProcess::Start(
-      {.program = program, .arguments = arguments, .working_folder = game_folder, .hidden = true});
+  auto game = platform::ChildProcess::Start({.program = program,
+                                             .arguments = {option},
+                                             .working_folder = game_folder,
+                                             .hidden = true,
+                                             .typed_arguments = arguments});
   if (!game) return {State::kFailed, fmt::format("CreateProcess {}", game.error().value())};
 
   const Clock::time_point deadline = start + kTimeLimit;

@@ -48,9 +48,9 @@ class PipelinePreparation {
   // Ends a running preparation and the game program with it.
   ~PipelinePreparation();
 
-  // Runs the game of `game_folder` with `arguments` and the preparation option; waits for an
-  // earlier run to end first.
-  void Start(const platform::Path& game_folder, std::vector<std::string> arguments);
+  // Runs the game of `game_folder` with `arguments` (as FilterLauncherArguments gives them) and the
+  // preparation option; waits for an earlier run to end first.
+  void Start(const platform::Path& game_folder, std::string arguments);
   PipelinePreparationStatus Status() const;
   // Ends the game program at the next poll.
   void Skip();
@@ -58,10 +58,10 @@ class PipelinePreparation {
   void Acknowledge();
 
  private:
-  void CompilePipelinesThroughGame(platform::Path game_folder, std::vector<std::string> arguments);
+  void CompilePipelinesThroughGame(platform::Path game_folder, std::string arguments);
   // The outcome and its text. The progress file is gone when it returns.
   std::pair<PipelinePreparationStatus::State, std::string> RunGame(
-      const platform::Path& game_folder, std::vector<std::string> arguments,
+      const platform::Path& game_folder, std::string arguments,
       std::chrono::steady_clock::time_point start);
   void Store(uint64_t done, uint64_t total);
   bool SkipAsked() const;

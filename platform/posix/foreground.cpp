@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -21,8 +24,17 @@ namespace {
 class XSession {
  public:
   XSession() {
-    if (xcb_connection_has_error(x())) return;
+    if (broken()) return;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(x())).data->root;
+  }
+
+  bool broken() const { return xcb_connection_has_error(x()) != 0; }
+
+  // Nothing is asked for events, but the errors of requests without a reply (about a window that
+  // has gone, say) arrive as such, and would pile up on a connection that is kept.
+  void DropEvents() {
+    while (const auto event = Owned(xcb_poll_for_event(x()))) {
+    }
   }
 
   // A manager lists the windows that it manages, whose frames hide them among the root's children.
@@ -85,7 +97,15 @@ class XSession {
                    reinterpret_cast<const char*>(&request));
   }
 
-  bool IsActive(xcb_window_t window) { return Holds(root_, "_NET_ACTIVE_WINDOW", window); }
+  // A manager may go on naming a window that has gone as the active one.
+  bool IsActive(xcb_window_t window) {
+    return Exists(window) && Holds(root_, "_NET_ACTIVE_WINDOW", window);
+  }
+
+  bool Exists(xcb_window_t window) {
+    return Owned(xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window),
+                                                 nullptr)) != nullptr;
+  }
 
   // What a manager would do on the window's behalf. The server refuses the focus to a window that
   // is not yet on screen.
@@ -103,10 +123,13 @@ class XSession {
  private:
   xcb_connection_t* x() const { return connection_.get(); }
 
+  // An atom's number lasts as long as the server, and so does the connection.
   xcb_atom_t Atom(std::string_view name) {
+    if (const auto known = atoms_.find(name); known != atoms_.end()) return known->second;
     const auto request = xcb_intern_atom(x(), /*only_if_exists=*/false, name.size(), name.data());
     const auto reply = Owned(xcb_intern_atom_reply(x(), request, nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    if (!reply) return XCB_ATOM_NONE;
+    return atoms_.emplace(name, reply->atom).first->second;
   }
 
   std::vector<uint32_t> Property(xcb_window_t window, std::string_view name) {
@@ -116,7 +139,9 @@ class XSession {
     const auto reply = Owned(xcb_get_property_reply(x(), request, nullptr));
     if (!reply || reply->format != 32) return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + reply->value_len};
+    std::vector<uint32_t> read(reply->value_len);
+    std::copy_n(values, read.size(), read.begin());
+    return read;
   }
 
   // Where no manager has announced its hints, SDL marks each of its windows as transient for the
@@ -140,14 +165,28 @@ class XSession {
   std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection_{
       xcb_connect(nullptr, nullptr), xcb_disconnect};
   xcb_window_t root_ = XCB_WINDOW_NONE;
+  std::map<std::string, xcb_atom_t, std::less<>> atoms_;
 };
+
+// One connection for the process, made again only when it breaks: the launcher asks once a frame
+// while the game starts. Any thread, one at a time.
+template <typename Use>
+auto WithSession(Use use) {
+  static std::mutex mutex;
+  static std::unique_ptr<XSession> session;
+  const std::lock_guard lock(mutex);
+  if (!session || session->broken()) session = std::make_unique<XSession>();
+  session->DropEvents();
+  return use(*session);
+}
 
 }  // namespace
 
 bool HasVisibleWindow(uint32_t process_id) {
-  XSession session;
-  return std::ranges::any_of(session.WindowsOf(process_id, session.TopLevelWindows()),
-                             [&](xcb_window_t window) { return session.IsMainWindow(window); });
+  return WithSession([&](XSession& session) {
+    return std::ranges::any_of(session.WindowsOf(process_id, session.TopLevelWindows()),
+                               [&](xcb_window_t window) { return session.IsMainWindow(window); });
+  });
 }
 
 bool BringToFront(NativeWindow native_window) {
@@ -158,15 +197,17 @@ bool BringToFront(NativeWindow native_window) {
 
   // A manager acts in its own time. Without one the window takes the front itself, once it is on
   // screen.
-  XSession session;
-  const bool managed = session.HasManager();
-  if (managed) session.Activate(window);
-  for (int look = 0; look < kLooks; ++look) {
-    if (!managed) session.RaiseAndFocus(window);
-    if (managed ? session.IsActive(window) : session.HasFocus(window)) return true;
-    std::this_thread::sleep_for(kBetweenLooks);
-  }
-  return false;
+  return WithSession([&](XSession& session) {
+    if (!session.Exists(window)) return false;
+    const bool managed = session.HasManager();
+    if (managed) session.Activate(window);
+    for (int look = 0; look < kLooks; ++look) {
+      if (!managed) session.RaiseAndFocus(window);
+      if (managed ? session.IsActive(window) : session.HasFocus(window)) return true;
+      std::this_thread::sleep_for(kBetweenLooks);
+    }
+    return false;
+  });
 }
 
 }  // namespace platform

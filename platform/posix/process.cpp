@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/posix/errors.h"
 
@@ -47,9 +48,12 @@ Result<pid_t> Spawn(const ProcessOptions& options) {
   std::error_code path_error;
   const Path program = std::filesystem::absolute(options.program, path_error);
   if (path_error) return path_error;
+  const std::vector<std::string> typed = SplitArguments(options.typed_arguments);
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& argument : options.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto* arguments : {&typed, &options.arguments}) {
+    for (const std::string& argument : *arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
   }
   argv.push_back(nullptr);
 
@@ -187,6 +191,16 @@ std::vector<std::string> CommandLineArguments() {
     arguments.emplace_back(packed.c_str() + start);
   }
   return arguments;
+}
+
+std::string TypedCommandLine() {
+  const std::vector<std::string> arguments = CommandLineArguments();
+  if (arguments.empty()) return {};
+  // A Windows line holds its program's name in quotes, which the name cannot hold: one here would
+  // end the name early for whoever skips it, and hand the rest of it on as arguments.
+  std::string name = arguments.front();
+  std::erase(name, '"');
+  return '"' + name + '"' + JoinArguments(std::span(arguments).subspan(1));
 }
 
 std::optional<std::string> GetEnvironment(const std::string& name) {

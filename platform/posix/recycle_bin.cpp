@@ -78,7 +78,7 @@ std::error_code MoveToTrash(const Path& path, const Path& trash) {
 
 }  // namespace
 
-std::error_code MoveToRecycleBin(const Path& path) {
+std::error_code MoveToRecycleBin(const Path& path, NativeWindow /*owner: the trash asks nothing*/) {
   std::error_code error;
   const Path absolute = std::filesystem::absolute(path, error);
   if (error) return error;

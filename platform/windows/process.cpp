@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/command_line.h"
 #include "platform/windows/win32.h"
 
 // Needs <windows.h> before it.
@@ -12,22 +13,6 @@ namespace platform {
 namespace {
 
 constexpr UINT kKilledExitCode = 1;
-
-// Quotes one argument so that CommandLineToArgvW gives it back. Backslashes are special only
-// before a quote.
-std::wstring Quoted(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'"') quoted.append(backslashes + 1, L'\\');
-    backslashes = c == L'\\' ? backslashes + 1 : 0;
-    quoted += c;
-  }
-  return quoted.append(backslashes, L'\\') + L'"';
-}
 
 UniqueHandle MakeKillOnCloseJob() {
   UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
@@ -56,10 +41,9 @@ struct ChildProcess::State {
 
 Result<ChildProcess> ChildProcess::Start(const ProcessOptions& options) {
   const std::wstring program = LongPath(options.program);
-  std::wstring command_line = L'"' + program + L'"';
-  for (const std::string& argument : options.arguments) {
-    command_line += L' ' + Quoted(WideFromUtf8(argument));
-  }
+  std::wstring command_line =
+      L'"' + program + L'"' +
+      WideFromUtf8(options.typed_arguments + JoinArguments(options.arguments));
 
   // Suspended, so that it cannot start children of its own before it is in the job.
   DWORD flags = CREATE_SUSPENDED;
@@ -144,6 +128,10 @@ std::vector<std::string> CommandLineArguments() {
   for (int i = 0; wide && i < count; ++i) arguments.push_back(Utf8FromWide(wide[i]));
   LocalFree(wide);
   return arguments;
+}
+
+std::string TypedCommandLine() {
+  return Utf8FromWide(GetCommandLineW());
 }
 
 std::optional<std::string> GetEnvironment(const std::string& name) {

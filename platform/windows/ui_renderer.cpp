@@ -78,8 +78,10 @@ class D3D11UiRenderer final : public UiRenderer {
     return reinterpret_cast<ImTextureID>(view);
   }
 
+  // Takes over the reference that CreateTextureRgba handed out. Not through Attach, which adds a
+  // reference of its own in MinGW's ComPtr and none in Microsoft's.
   void ReleaseTexture(ImTextureID texture) override {
-    released_.emplace_back().Attach(reinterpret_cast<ID3D11ShaderResourceView*>(texture));
+    *released_.emplace_back().GetAddressOf() = reinterpret_cast<ID3D11ShaderResourceView*>(texture);
   }
 
   void NewFrame() override {

@@ -180,10 +180,11 @@ StoredProfile* ProfileStore::CreateProfile(std::string_view name, std::string_vi
   return WriteStoreFile(writer_version) ? &profiles.back() : nullptr;
 }
 
-bool ProfileStore::DeleteProfile(std::string_view id, std::string_view writer_version) {
+bool ProfileStore::DeleteProfile(std::string_view id, std::string_view writer_version,
+                                 platform::NativeWindow owner) {
   if (read_only || profiles.size() <= 1) return false;
   const auto doomed = std::ranges::find(profiles, id, &StoredProfile::id);
-  if (doomed == profiles.end() || platform::MoveToRecycleBin(doomed->folder)) return false;
+  if (doomed == profiles.end() || platform::MoveToRecycleBin(doomed->folder, owner)) return false;
 
   const bool was_current = doomed->id == current;
   profiles.erase(doomed);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/native_window.h"
 #include "platform/paths.h"
 
 namespace profile_store {
@@ -66,8 +67,10 @@ struct ProfileStore {
   StoredProfile* CreateProfile(std::string_view name, std::string_view avatar, int32_t color,
                                std::string_view writer_version);
 
-  // Sends the profile's folder to the recycle bin. The last profile is never deleted.
-  bool DeleteProfile(std::string_view id, std::string_view writer_version);
+  // Sends the profile's folder to the recycle bin; a question that this may ask opens over `owner`
+  // (null for none). The last profile is never deleted.
+  bool DeleteProfile(std::string_view id, std::string_view writer_version,
+                     platform::NativeWindow owner);
 
   // Stores a game's picture, unless it holds these bytes already.
   bool WriteGameIcon(uint32_t title_id, std::span<const uint8_t> png) const;

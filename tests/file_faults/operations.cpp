@@ -91,7 +91,8 @@ const FileOperation kSaveOptions = {
         },
     .run =
         [](const Path& folder, const std::string&) {
-          launcher::LauncherOptions options = launcher::LauncherOptions::Load(folder, TestMachine());
+          launcher::LauncherOptions options =
+              launcher::LauncherOptions::Load(folder, TestMachine());
           options.vsync = false;
           return options.Save();
         },
@@ -176,7 +177,7 @@ const FileOperation kDeleteProfile = {
         [](const Path& folder, const std::string&) {
           profile_store::ProfileStore store = OpenStore(folder);
           const auto* bea = Named(store, "Bea");
-          return bea && store.DeleteProfile(std::string(bea->id), kWriter);
+          return bea && store.DeleteProfile(std::string(bea->id), kWriter, nullptr);
         },
     .restart =
         [](const Path& folder) { (void)profile_store::RemoveLeftovers(OpenStore(folder), {}); },
@@ -228,8 +229,8 @@ const FileOperation kWritePlaytime = {
         },
     .run =
         [](const Path& folder, const std::string&) {
-          return profile_store::WritePlaytime(AnnsFolder(folder), common::kTitleId, kFirstPlay + 1000,
-                                              kFirstPlay + 1030, true);
+          return profile_store::WritePlaytime(AnnsFolder(folder), common::kTitleId,
+                                              kFirstPlay + 1000, kFirstPlay + 1030, true);
         },
     .judge =
         [](const Path& folder) {
@@ -276,7 +277,8 @@ constexpr std::string_view kSaves = "B13EBABEBABEBABE/4856000A/slot";
 
 std::string UnlockFile(std::initializer_list<std::pair<int, int>> unlocks) {
   std::string text;
-  for (const auto& [id, time] : unlocks) text += fmt::format("[unlocked.{}]\nfiletime = {}\n", id, time);
+  for (const auto& [id, time] : unlocks)
+    text += fmt::format("[unlocked.{}]\nfiletime = {}\n", id, time);
   return text;
 }
 
@@ -394,7 +396,8 @@ const FileOperation kExtractDisc = {
           }
           if (!found.contains("DEFAULT.XEX")) return std::string(kOld);
           if (found != kDiscFiles) return "the executable is there without " + Describe(found);
-          return std::string(TreeOf(folder / "assets").size() == found.size() ? kNew : "a .part file");
+          return std::string(TreeOf(folder / "assets").size() == found.size() ? kNew
+                                                                              : "a .part file");
         },
 };
 
@@ -406,8 +409,8 @@ Path ModsOf(const Path& folder) {
 }
 
 std::string Manifest(const std::string& id, const std::string& version) {
-  return fmt::format("format = 1\nid = \"{}\"\nversion = \"{}\"\ntitle_id = \"{}\"\n", id,
-                     version, common::kTitleIdText);
+  return fmt::format("format = 1\nid = \"{}\"\nversion = \"{}\"\ntitle_id = \"{}\"\n", id, version,
+                     common::kTitleIdText);
 }
 
 Tree PackFiles(const std::string& id, const std::string& version) {
@@ -501,8 +504,7 @@ const FileOperation kReplacePack = {
                  launcher::ModPackAdd::kReplaced;
         },
     .restart = [](const Path& folder) { (void)ReadPacks(folder); },
-    .judge =
-        [](const Path& folder) { return PackVersion(ReadPacks(folder), folder, "demo"); },
+    .judge = [](const Path& folder) { return PackVersion(ReadPacks(folder), folder, "demo"); },
 };
 
 const FileOperation kRemovePack = {
@@ -515,7 +517,8 @@ const FileOperation kRemovePack = {
     .run =
         [](const Path& folder, const std::string&) {
           launcher::ModPacks packs = ReadPacks(folder);
-          return launcher::RemoveModPack(packs, "doomed").status == launcher::ModPackRemoval::kDeleted;
+          return launcher::RemoveModPack(packs, "doomed").status ==
+                 launcher::ModPackRemoval::kDeleted;
         },
     .judge =
         [](const Path& folder) {
@@ -689,10 +692,10 @@ const FileOperation kUpdate = {
         },
 };
 
-const std::array kOperations = {kSaveOptions,   kCreateProfile,      kDeleteProfile, kEditProfile,
-                                kWritePlaytime, kRecordUnlock,       kMigrateSaves,  kExtractDisc,
-                                kAddPack,       kReplacePack,        kRemovePack,    kSwitchLibraryDlc,
-                                kSwitchInstalledDlc, kUpdate};
+const std::array kOperations = {
+    kSaveOptions,  kCreateProfile,    kDeleteProfile,      kEditProfile, kWritePlaytime,
+    kRecordUnlock, kMigrateSaves,     kExtractDisc,        kAddPack,     kReplacePack,
+    kRemovePack,   kSwitchLibraryDlc, kSwitchInstalledDlc, kUpdate};
 
 }  // namespace
 

@@ -47,8 +47,8 @@ class ProcessTest : public testing::Test {
 TEST_F(ProcessTest, ArgumentsArriveUnchangedAndTheExitCodeComesBack) {
   std::vector<std::string> arguments = {"echo"};
   std::string expected;
-  for (const char* argument : {"a b", "", R"(say "hi")", R"(C:\a folder\)", R"(\\"x)", "Größe 音",
-                               "$HOME;%PATH%*"}) {
+  for (const char* argument :
+       {"a b", "", R"(say "hi")", R"(C:\a folder\)", R"(\\"x)", "Größe 音", "$HOME;%PATH%*"}) {
     arguments.push_back(argument);
     expected += std::string(argument) + "\n";
   }
@@ -56,6 +56,37 @@ TEST_F(ProcessTest, ArgumentsArriveUnchangedAndTheExitCodeComesBack) {
   ASSERT_TRUE(child);
   EXPECT_EQ(child->Wait(), 7u);
   EXPECT_EQ(test::ReadFile(folder_ / "echo.txt"), expected);
+}
+
+// Windows splits the text in the child; elsewhere it must be split the same way before it starts.
+TEST_F(ProcessTest, TypedArgumentsArriveAsAWindowsProgramReadsThemBeforeTheOthers) {
+  auto child =
+      ChildProcess::Start({.program = ExecutableFolder() / ProgramFileName("platform_test_child"),
+                           .arguments = {"last"},
+                           .working_folder = folder_.path(),
+                           .typed_arguments = R"( echo "a b"  x"y z" C:\a\ \"q\")"});
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), 7u);
+  EXPECT_EQ(test::ReadFile(folder_ / "echo.txt"), "a b\nxy z\nC:\\a\\\n\"q\"\nlast\n");
+}
+
+// The line that the launcher filters: its program's name in quotes, which end it there, and every
+// argument quoted where it must be, as Windows holds the line of a program that we start.
+TEST_F(ProcessTest, AProgramsTypedLineIsTheOneThatWindowsHolds) {
+  // Windows names hold no double quote; elsewhere one must not end the name early.
+  const Path folder = folder_ / (kIsWindows ? "a b" : "a\"b c");
+  const Path program = folder / ProgramFileName("platform_test_child");
+  ASSERT_FALSE(CreateFolders(folder));
+  ASSERT_FALSE(CopyOneFile(ExecutableFolder() / ProgramFileName("platform_test_child"), program));
+  auto child = ChildProcess::Start(
+      {.program = program, .arguments = {"typed", "a b", "--x"}, .working_folder = folder_.path()});
+  ASSERT_TRUE(child);
+  ASSERT_EQ(child->Wait(), 7u);
+
+  const std::string line = test::ReadFile(folder_ / "typed.txt");
+  constexpr std::string_view kArguments = R"( typed "a b" --x)";
+  ASSERT_TRUE(line.starts_with('"') && line.ends_with(kArguments)) << line;
+  EXPECT_EQ(line.find('"', 1), line.size() - kArguments.size() - 1) << line;
 }
 
 TEST_F(ProcessTest, AMissingProgramIsAnError) {

@@ -4,7 +4,6 @@ import shutil
 import subprocess
 import time
 import tomllib
-import unittest
 
 from drag_and_drop import drop_file
 from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
@@ -57,8 +56,11 @@ class GameTest(LauncherTest):
 
 class PlayTest(GameTest):
     def test_the_launcher_makes_way_for_the_game_and_comes_back_with_its_error(self):
-        self.play_scripted_game("--game_data_root", "a b", "--launcher_update_url=x", "-v")
-        self.assertEqual((self.installation / "started").read_text(), "--game_data_root\na b\n-v\n")
+        # The second launcher argument stands in quotes on the command line, so it is no launcher's.
+        self.play_scripted_game("--game_data_root", "a b", "--launcher_update_url=x",
+                                "--launcher_x quoted", "-v")
+        self.assertEqual((self.installation / "started").read_text(),
+                         "--game_data_root\na b\n--launcher_x quoted\n-v\n")
         self.show_game_window()
 
         (self.installation / "exit").write_text("3")
@@ -111,7 +113,19 @@ class PlayTest(GameTest):
         self.game.unlink()
         self.play()
         self.wait_for_launcher_log(f"error shown: {self.game.name} was not found next to {LAUNCHER}.")
+        self.dismiss_the_failed_start()
 
+    def test_a_game_program_that_cannot_start_is_reported_by_its_error_number(self):
+        self.game.write_text("neither a program nor executable")
+        self.play()
+        self.wait_for_launcher_log("error shown: CreateProcess: ")
+        # The system's own words go to the log alone.
+        log = self.log(LAUNCHER_LOG)
+        self.assertRegex(log, r"the game could not be started: \S")
+        self.assertRegex(log, r"error shown: CreateProcess: \d+\n")
+        self.dismiss_the_failed_start()
+
+    def dismiss_the_failed_start(self):
         def dismiss_the_box():
             self.desktop.run("xdotool", "key", "Escape")
             return "the game did not start" in self.log(LAUNCHER_LOG)
@@ -120,19 +134,20 @@ class PlayTest(GameTest):
         self.assertTrue(self.launcher.running())
 
 
-@unittest.skipIf(WINDOWS, "Windows has no session without a window manager")
-class BareServerTest(GameTest):
-    """An X server with no window manager, which keeps no list of windows and activates none."""
+# Windows has no session without a window manager.
+if not WINDOWS:
+    class BareServerTest(GameTest):
+        """An X server with no window manager, which keeps no list of windows and activates none."""
 
-    WINDOW_MANAGER = False
+        WINDOW_MANAGER = False
 
-    def test_the_launcher_makes_way_for_the_game_and_takes_the_focus_back(self):
-        self.play_scripted_game()
-        self.show_game_window()
-        (self.installation / "exit").write_text("0")
-        self.wait_for_launcher_log("back: in front, with the keyboard focus")
-        window = self.desktop.window(f"^{LAUNCHER}$")
-        self.assertEqual(self.desktop.run("xdotool", "getwindowfocus"), window.id)
+        def test_the_launcher_makes_way_for_the_game_and_takes_the_focus_back(self):
+            self.play_scripted_game()
+            self.show_game_window()
+            (self.installation / "exit").write_text("0")
+            self.wait_for_launcher_log("back: in front, with the keyboard focus")
+            window = self.desktop.window(f"^{LAUNCHER}$")
+            self.assertEqual(self.desktop.run("xdotool", "getwindowfocus"), window.id)
 
 
 class InstallTest(LauncherTest):

@@ -174,9 +174,15 @@ std::string SingersLine(std::span<const DeviceRow> rows, const LauncherOptions& 
     return device.kind == Kind::kKeyboard && options.mnk_mode &&
            DevicePart(options.gamepad_device_subtypes, kKeyboardDevice) == Instrument::kVocals;
   };
+  // The row's title may be the pad type's name; the player knows a singer's pad by SDL's.
+  const auto name = [&](const DeviceRow& row) -> std::string {
+    if (row.device.kind != Kind::kController) return row.title;
+    const char* sdl_name = SDL_GetGamepadNameForID(row.device.id);
+    return sdl_name && *sdl_name ? sdl_name : texts[Text::kUnnamedController];
+  };
   std::string names;
   for (const DeviceRow& row : rows) {
-    if (sings(row.device)) names += (names.empty() ? "" : ", ") + row.title;
+    if (sings(row.device)) names += (names.empty() ? "" : ", ") + name(row);
   }
   return names.empty() ? texts[Text::kNobodySings] : texts.Format(Text::kSingingFormat, names);
 }

@@ -50,7 +50,7 @@ PipelinesFeature::PipelinesFeature(App& app) : Feature(app) {
   app.AttachScreen(Screen::kPipelines, [this](ImVec2 size) { PipelinesPage(size); });
 }
 
-bool PipelinesFeature::PostponePlay(const std::vector<std::string>& game_arguments) {
+bool PipelinesFeature::PostponePlay(const std::string& game_arguments) {
   if (app_.compiling_shaders) return true;
   if (std::exchange(play_without_pipeline_check_, false)) return false;
   if (!app_.options.kestrane || !PipelinesStampCheck(app_.game_folder)) return false;

@@ -18,7 +18,7 @@ class PipelinesFeature final : public Feature {
  public:
   explicit PipelinesFeature(App& app);
 
-  bool PostponePlay(const std::vector<std::string>& game_arguments) override;
+  bool PostponePlay(const std::string& game_arguments) override;
   void OnClosing() override { preparation_.Skip(); }
 
  private:

@@ -7,6 +7,7 @@
 #include "launcher/base/log.h"
 #include "launcher/base/version.h"
 #include "launcher/pages/play/play_feature.h"
+#include "platform/desktop.h"
 #include "platform/local_time.h"
 #include "platform/threads.h"
 
@@ -149,7 +150,8 @@ bool Profiles::WriteForm(StoredProfile profile, ProfileForm& form) {
 
 bool Profiles::Delete(ProfileForm& form) {
   const std::string id = store_.current;
-  const bool store_written = store_.DeleteProfile(id, kLauncherFileVersion);
+  const bool store_written =
+      store_.DeleteProfile(id, kLauncherFileVersion, platform::NativeWindowOf(app_.window));
   if (store_.FindProfile(id)) {
     form.error = app_.texts[Text::kProfileNotDeleted];
     return false;
@@ -283,7 +285,7 @@ void Profiles::TakeGames(ProfileGamesRead read) {
   play->content.seconds_played = games()[0].playtime.seconds;
 }
 
-bool Profiles::PostponePlay(const std::vector<std::string>&) {
+bool Profiles::PostponePlay(const std::string&) {
   return picker_mode_ != PickerMode::kNone;
 }
 

@@ -47,7 +47,7 @@ class Profiles final : public Feature {
   void OnPagesOpened() override { OpenProfileStore(); }
   void Poll() override;
   void OnLanguageChanged() override { LoadProfileGames(); }
-  bool PostponePlay(const std::vector<std::string>& game_arguments) override;
+  bool PostponePlay(const std::string& game_arguments) override;
   void OnGameStarted() override;
   void WhileGameRuns() override;
   void OnCloseWhileGameRuns() override;

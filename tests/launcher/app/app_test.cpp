@@ -263,12 +263,39 @@ TEST(CommandLine, OnlyWholeArgumentsCount) {
                                               "--launcher_updated_from=0.9", "a b"};
   EXPECT_EQ(GetArgumentValue(arguments, kUpdateUrlArgument), "");
   EXPECT_EQ(GetArgumentValue(arguments, kUpdatedFromArgument), "0.9");
-  EXPECT_EQ(ArgumentsAfterUpdate(arguments),
-            (std::vector<std::string>{arguments[0], "a b", "--launcher_updated_from=1.0.0"}));
 
   EXPECT_FALSE(test::HeadlessLauncher({.arguments = arguments}).app().install_flow);
   EXPECT_TRUE(test::HeadlessLauncher({.arguments = {"--launcher_first_run"}}).app().install_flow);
   EXPECT_TRUE(test::HeadlessLauncher({.game_installed = false}).app().install_flow);
+}
+
+// The game reads its arguments as the launcher's own line holds them, quotes and all.
+TEST(CommandLine, TheGameGetsTheLinesOtherTokensAsTheyStand) {
+  const struct {
+    std::string_view line, kept;
+  } kCases[] = {
+      {R"("C:\Halvorn\Halvorn Launcher.exe" --game_data_root "D:\My Games" --launcher_first_run -v)",
+       R"( --game_data_root "D:\My Games" -v)"},
+      {R"(launcher "--launcher_first_run" "--launcher_x y" x"--launcher_z")",
+       R"( "--launcher_first_run" "--launcher_x y" x"--launcher_z")"},
+      {"launcher\t-v", " -v"},                 // A name ends at a tab too.
+      {"\"C:\\a b\\launcher.exe\"-v", " -v"},  // And a quoted one at its closing quote.
+      {"launcher  \t a\t\t b ", " a b"},
+      {R"(launcher a" b "c --launcher_d)", R"( a" b "c)"},
+      {R"(launcher --launcher_e "quote never closed)", R"( "quote never closed)"},
+      {R"("never closed --game)", ""},
+      {"launcher", ""},
+      {"", ""},
+  };
+  for (const auto& [line, kept] : kCases) {
+    EXPECT_EQ(FilterLauncherArguments(line, {kLauncherArgumentPrefix}), kept) << line;
+  }
+}
+
+TEST(CommandLine, TheNewLauncherKeepsAllButTheRestartsAndTheFirstRunsArguments) {
+  EXPECT_EQ(ArgumentsAfterUpdate("launcher --launcher_updated_from=0.9 --launcher_updated_from "
+                                 "--launcher_first_run \"a b\" --launcher_update_url=u -v"),
+            R"( "a b" --launcher_update_url=u -v --launcher_updated_from=1.0.0)");
 }
 
 }  // namespace

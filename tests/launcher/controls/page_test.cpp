@@ -1,6 +1,8 @@
 #include "launcher/controls/controllers.h"
+#include "launcher/options/device_parts.h"
 #include "launcher/pages/controls/controller_view.h"
 #include "launcher/pages/controls/controls_help.h"
+#include "launcher/pages/controls/device_list.h"
 #include "tests/launcher/controls/controls_fixture.h"
 
 namespace launcher {
@@ -208,6 +210,25 @@ TEST_F(ControlsTest, ASerialThatWouldBreakTheListsGivesWayToTheGuid) {
   Focus(DeviceOf(pad), 0);
   Press({SDLK_RETURN, SDLK_DOWN, SDLK_RETURN});
   EXPECT_EQ(Saved().gamepad_device_subtypes, ControllerGuidText(pad.id()) + "=8");
+}
+
+// By SDL's name, not by the type that the row falls back to; a guitar never sings.
+TEST_F(ControlsTest, TheSingersLineNamesEachPadAsSdlDoes) {
+  const VirtualGamepad named({.name = "#singer"});
+  const VirtualGamepad unnamed({.name = ""});
+  const VirtualGamepad guitar({.name = "#guitar", .type = SDL_JOYSTICK_TYPE_GUITAR});
+  std::string& parts = app.options.gamepad_device_subtypes;
+  for (const std::string& key : {std::string("singer"), ControllerGuidText(unnamed.id()),
+                                 std::string("guitar"), std::string(kKeyboardDevice)}) {
+    parts = SetDeviceSubtype(parts, key, Instrument::kVocals, /*four_lanes=*/false);
+  }
+  app.options.mnk_mode = true;
+  const auto rows = ListDeviceRows(app.options, app.texts);
+  EXPECT_EQ(SingersLine(rows, app.options, app.texts),
+            "Singing: #singer, Controller, Keyboard and mouse");
+  app.options.mnk_mode = false;
+  parts.clear();
+  EXPECT_EQ(SingersLine(rows, app.options, app.texts), app.texts[Text::kNobodySings]);
 }
 
 TEST_F(ControlsTest, OpeningAChoiceListEndsACapture) {

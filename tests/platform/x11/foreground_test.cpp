@@ -5,14 +5,15 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "tests/support/wait.h"
 
-// The tests run on an X server with no window manager: these are the windows that the launcher must
-// find, and leave alone, there.
+// The windows that the launcher must find, and leave alone, on an X server with no window manager
+// and under one: the test list runs these both ways.
 namespace {
 
 // Above any real process id (at most 2^22 on Linux), so no program's windows can count.
@@ -49,6 +50,10 @@ class ForegroundTest : public ::testing::Test {
     }
     if (traits.mapped) xcb_map_window(x(), window);
     Sync();
+    // A manager maps and lists a window in its own time, and a window is judged once it has.
+    if (traits.mapped) {
+      EXPECT_TRUE(test::Eventually([&] { return Viewable(window) && Listed(window); }));
+    }
     return window;
   }
 
@@ -59,8 +64,40 @@ class ForegroundTest : public ::testing::Test {
     return focus;
   }
 
+  bool Viewable(xcb_window_t window) {
+    const auto reply =
+        xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+  }
+
+  // Where a program looks for the top-level windows: among the root's children, or in the manager's
+  // list of the windows that it has framed.
+  bool Listed(xcb_window_t window) {
+    const auto tree = xcb_query_tree_reply(x(), xcb_query_tree(x(), window), nullptr);
+    const bool top_level = tree && tree->parent == root_;
+    std::free(tree);
+    const auto list =
+        xcb_get_property_reply(x(),
+                               xcb_get_property(x(), /*delete=*/false, root_,
+                                                Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+                               nullptr);
+    const auto* windows =
+        list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
+    const bool managed = list && std::count(windows, windows + list->value_len, window) > 0;
+    std::free(list);
+    return top_level || managed;
+  }
+
   void Close(xcb_window_t window) {
     xcb_destroy_window(x(), window);
+    Sync();
+  }
+
+  // As a manager may leave it after the window has gone.
+  void NameAsActive(xcb_window_t window) {
+    SetProperty(root_, Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, window);
     Sync();
   }
 
@@ -88,7 +125,7 @@ class ForegroundTest : public ::testing::Test {
 };
 
 // The game's window, as SDL makes it.
-TEST_F(ForegroundTest, FindsAProgramsShownWindowWithoutAWindowManager) {
+TEST_F(ForegroundTest, FindsAProgramsShownWindow) {
   ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
   const auto self = static_cast<uint32_t>(getpid());
   SDL_Window* window = SDL_CreateWindow("game", 64, 64, SDL_WINDOW_HIDDEN);
@@ -126,14 +163,18 @@ TEST_F(ForegroundTest, OnlyAShownUnownedWindowThatIsNoToolWindowCounts) {
   }
 }
 
-TEST_F(ForegroundTest, AWindowTakesTheFrontItselfWithoutAWindowManager) {
+// A manager may go on naming a window that has gone as the active one.
+TEST_F(ForegroundTest, AWindowComesToTheFrontAndOneThatHasGoneDoesNot) {
   const xcb_window_t window = Open(kGame);
   const auto native = reinterpret_cast<platform::NativeWindow>(uintptr_t{window});
   EXPECT_TRUE(platform::BringToFront(native));
   EXPECT_EQ(Focus(), window);
   Close(window);
+  NameAsActive(window);
   // The server's errors about a window that has gone end nothing.
   EXPECT_FALSE(platform::BringToFront(native));
+  EXPECT_TRUE(
+      platform::BringToFront(reinterpret_cast<platform::NativeWindow>(uintptr_t{Open(kGame)})));
 }
 
 }  // namespace

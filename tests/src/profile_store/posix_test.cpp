@@ -24,7 +24,7 @@ TEST_F(PosixStoreTest, DeletedProfilesCanBeTakenBackFromTheTrash) {
   AddProfile("B", "");
   for (const char* text : {"name = 'first'", "name = 'second'"}) {
     AddProfile("A", text);
-    ASSERT_TRUE(ReadProfileStore().DeleteProfile("A", "1"));
+    ASSERT_TRUE(ReadProfileStore().DeleteProfile("A", "1", nullptr));
   }
   EXPECT_EQ(test::ReadTree(temp_ / "data/Trash/files"),
             (Tree{{"A/profile.toml", "name = 'first'"}, {"A.2/profile.toml", "name = 'second'"}}));
@@ -37,7 +37,7 @@ TEST_F(PosixStoreTest, WithoutATrashNothingIsDeleted) {
   AddProfile("A", "");
   AddProfile("B", "");
   test::WriteFile(temp_ / "data/Trash", "a file in the way");
-  EXPECT_FALSE(ReadProfileStore().DeleteProfile("A", "1"));
+  EXPECT_FALSE(ReadProfileStore().DeleteProfile("A", "1", nullptr));
   EXPECT_EQ(ReadProfileStore().profiles.size(), 2u);
 }
 

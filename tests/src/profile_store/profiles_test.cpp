@@ -85,7 +85,7 @@ TEST_F(StoreTest, ANewerStoreIsReadButNeverChanged) {
   EXPECT_FALSE(store.WriteStoreFile("1"));
   EXPECT_FALSE(store.CreateProfile("Cy", "cat", 0, "1"));
   EXPECT_FALSE(WriteProfile(store, *store.CurrentProfile()));
-  EXPECT_FALSE(store.DeleteProfile("B", "1"));
+  EXPECT_FALSE(store.DeleteProfile("B", "1", nullptr));
   EXPECT_FALSE(WriteGameEntry(store, {.title_id = kTitle}));
   EXPECT_FALSE(store.WriteGameIcon(kTitle, AsBytes("png")));
   EXPECT_FALSE(store.CopyAchievementsInfo(kTitle, user_data_ / "achievements"));
@@ -133,12 +133,12 @@ TEST_F(StoreTest, DeletingTheCurrentProfileSelectsTheLatestUsedAndSparesTheLast)
   AddProfile("C", "created = 3\nlast_used = 30");
   ProfileStore store = ReadProfileStore();
 
-  EXPECT_FALSE(store.DeleteProfile("D", "1"));
-  EXPECT_TRUE(store.DeleteProfile(store.current, "1"));
+  EXPECT_FALSE(store.DeleteProfile("D", "1", nullptr));
+  EXPECT_TRUE(store.DeleteProfile(store.current, "1", nullptr));
   EXPECT_FALSE(platform::Exists(root_ / "profiles/A"));
   EXPECT_EQ(ReadProfileStore().current, "C");
-  EXPECT_TRUE(store.DeleteProfile("B", "1"));
-  EXPECT_FALSE(store.DeleteProfile("C", "1"));
+  EXPECT_TRUE(store.DeleteProfile("B", "1", nullptr));
+  EXPECT_FALSE(store.DeleteProfile("C", "1", nullptr));
   EXPECT_EQ(ReadProfileStore().profiles.size(), 1u);
 }
 

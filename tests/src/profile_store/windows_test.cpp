@@ -31,7 +31,7 @@ TEST_F(WindowsStoreTest, AProfileThatCannotBeRenamedBackFromItsTrialIsRecycledAl
   ProfileStore store = ReadProfileStore();
   // The deletion's own step, the trial rename, and the rename back.
   platform::ArmFileFault(3, platform::FileFault::kFail);
-  const bool deleted = store.DeleteProfile("B", "1");
+  const bool deleted = store.DeleteProfile("B", "1", nullptr);
   platform::ArmFileFault(0, platform::FileFault::kFail);
 
   EXPECT_TRUE(deleted);
@@ -40,7 +40,8 @@ TEST_F(WindowsStoreTest, AProfileThatCannotBeRenamedBackFromItsTrialIsRecycledAl
   EXPECT_EQ(ReadProfileStore().current, "A");
 }
 
-// Clicks No on the first dialog box of this process, once it shows.
+// Clicks No on the first dialog box of this process, once it shows, and notes the window it belongs
+// to.
 class DialogAnswer {
  public:
   DialogAnswer() : thread_([this] { Run(); }) {}
@@ -49,6 +50,7 @@ class DialogAnswer {
     thread_.join();
   }
   bool asked() const { return asked_; }
+  HWND owner() const { return owner_; }
 
  private:
   void Run() {
@@ -58,6 +60,7 @@ class DialogAnswer {
         DWORD process = 0;
         GetWindowThreadProcessId(dialog, &process);
         if (process != GetCurrentProcessId()) continue;
+        owner_ = GetWindow(dialog, GW_OWNER);
         asked_ = true;
         PostMessageW(dialog, WM_COMMAND, IDNO, 0);
         break;
@@ -68,24 +71,34 @@ class DialogAnswer {
 
   std::atomic<bool> done_ = false;
   std::atomic<bool> asked_ = false;
+  std::atomic<HWND> owner_ = nullptr;
   std::thread thread_;
 };
 
-// Under Wine, the recycle bin is the freedesktop trash in $HOME: its own entry in the test list
-// runs this with one that cannot be made.
+// Under Wine, the recycle bin is the freedesktop trash in $HOME: only its own entry in the test
+// list runs this, with one that cannot be made.
 TEST_F(WindowsStoreTest, WhereNothingCanBeRecycledThePlayerIsAskedBeforeAnythingIsDeleted) {
-  if (!platform::GetEnvironment("HALVORN_TEST_NO_RECYCLE_BIN")) GTEST_SKIP() << "a recycle bin";
+  ASSERT_TRUE(platform::GetEnvironment("HALVORN_TEST_NO_RECYCLE_BIN"))
+      << "needs a home without a recycle bin, as profile_store_test_without_recycle_bin gives";
   AddProfile("A", "name = 'Ann'\ncreated = 1");
   AddProfile("B", "name = 'Bea'\ncreated = 2");
   const Tree before = test::ReadTree(root_);
+  // In full screen, a question without this owner can open behind the window that waits for it.
+  const HWND launcher = CreateWindowExW(0, L"STATIC", L"launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                        0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(launcher, nullptr);
   bool deleted = true;
   bool asked = false;
+  HWND owner = nullptr;
   {
     const DialogAnswer no;
-    deleted = ReadProfileStore().DeleteProfile("B", "1");
+    deleted = ReadProfileStore().DeleteProfile("B", "1", launcher);
     asked = no.asked();
+    owner = no.owner();
   }
+  DestroyWindow(launcher);
   EXPECT_TRUE(asked);
+  EXPECT_EQ(owner, launcher);
   EXPECT_FALSE(deleted);
   EXPECT_EQ(test::ReadTree(root_), before);
 }
