@@ -1162,6 +1162,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "remplacent le même fichier, celui du dernier est utilisé."},
     {Text::kModListNotWritten,
      "enabled.txt n'a pas pu être écrit : l'interrupteur est revenu à son état précédent."},
+    {Text::kModListUnreadable,
+     "enabled.txt ne peut pas être lu pour l'instant, on ne sait donc pas quels mods sont activés "
+     ": rien ne change tant qu'il ne peut pas être lu."},
     {Text::kNotAZipFormat, "%s n'est pas un .zip : ajoutez le .zip du mod ou son dossier extrait."},
     {Text::kModTooLargeFormat, "Défectueux : %s dépasserait 16 Go."},
     {Text::kModFolderNameInvalid,

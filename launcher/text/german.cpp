@@ -1170,6 +1170,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
      "dieselbe Datei, gilt die der späteren."},
     {Text::kModListNotWritten,
      "enabled.txt konnte nicht geschrieben werden: Der Schalter steht wieder wie zuvor."},
+    {Text::kModListUnreadable,
+     "enabled.txt kann gerade nicht gelesen werden, daher ist nicht bekannt, welche Mods an sind: "
+     "Nichts wird geschaltet, bis sie sich lesen lässt."},
     {Text::kNotAZipFormat,
      "%s ist keine .zip: Füge die .zip der Mod oder ihren entpackten Ordner hinzu."},
     {Text::kModTooLargeFormat, "Defekt: %s wäre größer als 16 GB."},

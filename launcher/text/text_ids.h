@@ -923,6 +923,7 @@ enum class Text : uint16_t {
   kPacksPatchesTip,
   kPacksOrderTip,
   kModListNotWritten,
+  kModListUnreadable,
   kNotAZipFormat,
   kModTooLargeFormat,
   kModFolderNameInvalid,
