@@ -400,6 +400,8 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "The game closed with an error (code %s)."},
     {Text::kOpenLogsFolder, "Open the logs folder"},
     {Text::kOptionsNotSavedFormat, "Could not save the options to %s."},
+    {Text::kOptionsUnreadableFormat,
+     "%s cannot be read right now, so your settings are not saved until it can be."},
     {Text::kNeedsDirect3DFormat, "%s needs Direct3D 11, which could not be started."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Downloadable content"},

@@ -416,6 +416,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Le jeu s'est fermé sur une erreur (code %s)."},
     {Text::kOpenLogsFolder, "Ouvrir le dossier des journaux"},
     {Text::kOptionsNotSavedFormat, "Impossible d'enregistrer les options dans %s."},
+    {Text::kOptionsUnreadableFormat,
+     "%s ne peut pas être lu pour l'instant : vos réglages ne seront enregistrés que lorsqu'il "
+     "pourra l'être."},
     {Text::kNeedsDirect3DFormat, "%s nécessite Direct3D 11, qui n'a pas pu démarrer."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenu téléchargeable"},

@@ -411,6 +411,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Das Spiel wurde mit einem Fehler beendet (Code %s)."},
     {Text::kOpenLogsFolder, "Protokollordner öffnen"},
     {Text::kOptionsNotSavedFormat, "Die Optionen konnten nicht in %s gespeichert werden."},
+    {Text::kOptionsUnreadableFormat,
+     "%s kann gerade nicht gelesen werden, daher werden deine Einstellungen erst gespeichert, wenn "
+     "das wieder geht."},
     {Text::kNeedsDirect3DFormat, "%s benötigt Direct3D 11, das nicht gestartet werden konnte."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Zusatzinhalte"},

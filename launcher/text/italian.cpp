@@ -404,6 +404,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Il gioco si è chiuso con un errore (codice %s)."},
     {Text::kOpenLogsFolder, "Apri la cartella dei log"},
     {Text::kOptionsNotSavedFormat, "Impossibile salvare le opzioni in %s."},
+    {Text::kOptionsUnreadableFormat,
+     "Al momento non si può leggere %s, quindi le tue impostazioni non vengono salvate finché non "
+     "sarà possibile."},
     {Text::kNeedsDirect3DFormat, "%s richiede Direct3D 11, che non è stato possibile avviare."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenuti scaricabili"},

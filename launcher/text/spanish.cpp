@@ -408,6 +408,8 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "El juego se ha cerrado con un error (código %s)."},
     {Text::kOpenLogsFolder, "Abrir la carpeta de registros"},
     {Text::kOptionsNotSavedFormat, "No se han podido guardar las opciones en %s."},
+    {Text::kOptionsUnreadableFormat,
+     "No se puede leer %s ahora mismo, así que tus ajustes no se guardan hasta que se pueda."},
     {Text::kNeedsDirect3DFormat, "%s necesita Direct3D 11, que no se ha podido iniciar."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenido descargable"},

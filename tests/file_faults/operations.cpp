@@ -77,9 +77,13 @@ launcher::Machine TestMachine() {
   return machine;
 }
 
+// Not the default volume, so that options taken for the defaults show.
+constexpr int kPlayersVolume = 70;
+
 std::string OptionsText(const Path& folder, bool vsync) {
   launcher::LauncherOptions options =
       launcher::LauncherOptions::Load(folder / "nothing here", TestMachine());
+  options.audio_volume = kPlayersVolume;
   options.vsync = vsync;
   return options.ToFileText();
 }
@@ -88,7 +92,10 @@ const FileOperation kSaveOptions = {
     .name = "SaveOptions",
     .prepare =
         [](const Path& folder) {
-          Require(launcher::LauncherOptions::Load(folder, TestMachine()).Save(), "options");
+          launcher::LauncherOptions options =
+              launcher::LauncherOptions::Load(folder, TestMachine());
+          options.audio_volume = kPlayersVolume;
+          Require(options.Save(), "options");
           return std::string();
         },
     .run =
