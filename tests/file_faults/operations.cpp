@@ -670,6 +670,37 @@ const FileOperation kSwitchInstalledDlc = {
         },
 };
 
+const Tree kInstalledCopy = {{"adl1.pak.xen", "song"}, {"songs/b.bin", "bee"}};
+
+// The DLC page deletes an installed copy; it lists what is installed when it opens.
+const FileOperation kDeleteInstalledDlc = {
+    .name = "DeleteInstalledDlc",
+    .open = ChooseUserData,
+    .prepare =
+        [](const Path& folder) {
+          ChooseUserData(folder);
+          for (const auto& [name, contents] : kInstalledCopy) {
+            WriteFile(launcher::ContentFolder(GameOf(folder)) / "copy" / name, contents);
+          }
+          return std::string();
+        },
+    .run = [](const Path& folder,
+              const std::string&) { return !launcher::DeleteInstalledDlc(GameOf(folder), "copy"); },
+    .restart = [](const Path& folder) { (void)launcher::ListInstalledDlc(GameOf(folder)); },
+    .judge =
+        [](const Path& folder) {
+          const Path game = GameOf(folder);
+          const Tree copy = TreeOf(launcher::ContentFolder(game) / "copy");
+          const Tree aside = TreeOf(launcher::DeletedDlcFolder(game));
+          if (!aside.empty()) return "left to delete: " + Describe(aside);
+          if (copy == kInstalledCopy) return std::string(kOld);
+          if (copy.empty() && !platform::Exists(launcher::ContentFolder(game) / "copy")) {
+            return std::string(kNew);
+          }
+          return "the game sees a part of the copy: " + Describe(copy);
+        },
+};
+
 // The update
 // ---------------------------------------------------------------------------------------
 
@@ -749,11 +780,11 @@ const FileOperation kUpdate = {
         },
 };
 
-const std::array kOperations = {kSaveOptions,      kCreateProfile,      kDeleteProfile,
-                                kEditProfile,      kWritePlaytime,      kRecordUnlock,
-                                kMigrateSaves,     kExtractDisc,        kAddPack,
-                                kReplacePack,      kRemovePack,         kSwitchPack,
-                                kSwitchLibraryDlc, kSwitchInstalledDlc, kUpdate};
+const std::array kOperations = {
+    kSaveOptions,      kCreateProfile,      kDeleteProfile,      kEditProfile,
+    kWritePlaytime,    kRecordUnlock,       kMigrateSaves,       kExtractDisc,
+    kAddPack,          kReplacePack,        kRemovePack,         kSwitchPack,
+    kSwitchLibraryDlc, kSwitchInstalledDlc, kDeleteInstalledDlc, kUpdate};
 
 }  // namespace
 
