@@ -1116,8 +1116,7 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
      "the later one's is used."},
     {Text::kModListNotWritten, "enabled.txt could not be written: the switch is back as it was."},
     {Text::kModListUnreadable,
-     "enabled.txt cannot be read right now, so which mods are on is not known: nothing is switched "
-     "until it can be read."},
+     "enabled.txt cannot be read right now: no mod is switched until it can be."},
     {Text::kNotAZipFormat, "%s is not a .zip: add the mod's .zip, or its extracted folder."},
     {Text::kModTooLargeFormat, "Broken: %s would be larger than 16 GB."},
     {Text::kModFolderNameInvalid,

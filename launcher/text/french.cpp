@@ -1166,8 +1166,7 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kModListNotWritten,
      "enabled.txt n'a pas pu être écrit : l'interrupteur est revenu à son état précédent."},
     {Text::kModListUnreadable,
-     "enabled.txt ne peut pas être lu pour l'instant, on ne sait donc pas quels mods sont activés "
-     ": rien ne change tant qu'il ne peut pas être lu."},
+     "enabled.txt est illisible pour l'instant : aucun mod ne change tant qu'il l'est."},
     {Text::kNotAZipFormat, "%s n'est pas un .zip : ajoutez le .zip du mod ou son dossier extrait."},
     {Text::kModTooLargeFormat, "Défectueux : %s dépasserait 16 Go."},
     {Text::kModFolderNameInvalid,

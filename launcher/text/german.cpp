@@ -1174,8 +1174,7 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kModListNotWritten,
      "enabled.txt konnte nicht geschrieben werden: Der Schalter steht wieder wie zuvor."},
     {Text::kModListUnreadable,
-     "enabled.txt kann gerade nicht gelesen werden, daher ist nicht bekannt, welche Mods an sind: "
-     "Nichts wird geschaltet, bis sie sich lesen lässt."},
+     "enabled.txt ist gerade nicht lesbar: Bis es lesbar ist, wird kein Mod geschaltet."},
     {Text::kNotAZipFormat,
      "%s ist keine .zip: Füge die .zip der Mod oder ihren entpackten Ordner hinzu."},
     {Text::kModTooLargeFormat, "Defekt: %s wäre größer als 16 GB."},

@@ -1149,8 +1149,7 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kModListNotWritten,
      "Impossibile scrivere enabled.txt: l'interruttore è tornato com'era."},
     {Text::kModListUnreadable,
-     "Al momento non si può leggere enabled.txt, quindi non si sa quali mod sono attive: nulla "
-     "cambia finché non si potrà leggerlo."},
+     "Al momento enabled.txt non è leggibile: nessuna mod cambia finché non lo sarà."},
     {Text::kNotAZipFormat,
      "%s non è un .zip: aggiungi il .zip della mod o la sua cartella estratta."},
     {Text::kModTooLargeFormat, "Difettosa: %s supererebbe i 16 GB."},

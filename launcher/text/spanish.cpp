@@ -1147,8 +1147,7 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kModListNotWritten,
      "No se ha podido escribir enabled.txt: el interruptor vuelve a estar como antes."},
     {Text::kModListUnreadable,
-     "No se puede leer enabled.txt ahora mismo, así que no se sabe qué mods están activados: no "
-     "cambia nada hasta que se pueda leer."},
+     "No se puede leer enabled.txt ahora: ningún mod cambia hasta que se pueda leer."},
     {Text::kNotAZipFormat, "%s no es un .zip: añade el .zip del mod o su carpeta extraída."},
     {Text::kModTooLargeFormat, "Defectuoso: %s ocuparía más de 16 GB."},
     {Text::kModFolderNameInvalid,

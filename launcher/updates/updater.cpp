@@ -193,8 +193,8 @@ std::vector<PlannedMove> PlanMoves(const platform::Path& folder,
                                    const std::vector<std::string>& staged) {
   std::vector<PlannedMove> moves;
   for (const std::string& relative : staged) {
-    const bool present = static_cast<bool>(
-        platform::Stat(Below(folder, relative), platform::Links::kDoNotFollow));
+    const bool present =
+        static_cast<bool>(platform::Stat(Below(folder, relative), platform::Links::kDoNotFollow));
     moves.push_back({relative, present ? SetAsideName(folder, relative) : std::string()});
   }
   return moves;
@@ -228,7 +228,8 @@ enum class Move { kDone, kSetAsideFailed, kMoveFailed };
 // Gives the file at `from` the name `relative` in one rename, where the system allows: the name is
 // never missing. Windows lets no other file take the name of one in use (under Wine, any open
 // file), which can only be renamed: that one goes to a free set-aside name first, given in `away`,
-// and the name is missing between two renames, for as short a time as the system allows.
+// and the name is missing between two renames, for as short a time as the system allows. When
+// `from` cannot move either (another program holds it), the file at the name gets it back.
 Move TakeName(const platform::Path& folder, const std::string& relative, const platform::Path& from,
               std::error_code& error, std::string& away) {
   const platform::Path target = Below(folder, relative);
@@ -240,7 +241,9 @@ Move TakeName(const platform::Path& folder, const std::string& relative, const p
   if ((error = platform::Rename(target, Below(folder, name)))) return Move::kSetAsideFailed;
   away = name;
   error = platform::Rename(from, target);
-  return error ? Move::kMoveFailed : Move::kDone;
+  if (!error) return Move::kDone;
+  if (!platform::Rename(Below(folder, name), target)) away.clear();
+  return Move::kMoveFailed;
 }
 
 Failure CannotReplace(const std::string& relative, std::error_code error) {
