@@ -323,10 +323,13 @@ std::vector<std::string> SetAsideFiles(const std::vector<ReplacedFile>& replaced
   return files;
 }
 
-std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
+// A missing list holds no moves.
+platform::Result<std::vector<PlannedMove>> ReadMoves(const platform::Path& file) {
   std::vector<PlannedMove> moves;
-  const std::string text = platform::ReadFileText(file).value_or("");
-  for (const std::string_view line : common::SplitLines(text)) {
+  const auto text = platform::ReadFileText(file);
+  if (!text && !platform::IsMissing(text.error())) return text.error();
+  const std::string contents = text.value_or("");
+  for (const std::string_view line : common::SplitLines(contents)) {
     const size_t tab = line.find('\t');
     PlannedMove move{std::string(line.substr(0, tab)),
                      std::string(tab == std::string_view::npos ? "" : line.substr(tab + 1))};
@@ -343,15 +346,23 @@ std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
 // that, the old installation comes back, even with every file moved in: a run that failed then was
 // putting it back. A file that is no longer staged was moved in, and a set-aside file is the one
 // that it replaced, or a second name of one still in place.
-void FinishInterruptedMoves(const platform::Path& folder) {
+// False when a list could not be read or a file could not be put back: the lists stay for the
+// next start.
+bool FinishInterruptedMoves(const platform::Path& folder) {
   const platform::Path staging = Below(folder, kStagingFolder);
   const platform::Path staged_files = Below(staging, kStagedFilesFolder);
   std::vector<std::string> doomed;
-  if (const std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile)); !done.empty()) {
-    for (const PlannedMove& move : done) doomed.push_back(move.set_aside);
-    return DeleteSetAside(folder, doomed);
+  const auto done = ReadMoves(Below(staging, kMovedFile));
+  if (!done) return false;
+  if (!done->empty()) {
+    for (const PlannedMove& move : *done) doomed.push_back(move.set_aside);
+    DeleteSetAside(folder, doomed);
+    return true;
   }
-  for (const PlannedMove& move : ReadMoves(Below(staging, kMovesFile))) {
+  const auto moves = ReadMoves(Below(staging, kMovesFile));
+  if (!moves) return false;
+  bool finished = true;
+  for (const PlannedMove& move : *moves) {
     const platform::Path target = Below(folder, move.relative);
     const bool moved_in = !platform::Stat(Below(staged_files, move.relative));
     if (!move.set_aside.empty() && platform::Stat(Below(folder, move.set_aside))) {
@@ -359,14 +370,15 @@ void FinishInterruptedMoves(const platform::Path& folder) {
         doomed.push_back(move.set_aside);
       } else {
         std::error_code error;
-        (void)TakeName(folder, move.relative, Below(folder, move.set_aside), error,
-                       doomed.emplace_back());
+        finished &= TakeName(folder, move.relative, Below(folder, move.set_aside), error,
+                             doomed.emplace_back()) == Move::kDone;
       }
     } else if (move.set_aside.empty() && moved_in) {
-      (void)platform::Remove(target);
+      finished &= !platform::Remove(target);
     }
   }
   DeleteSetAside(folder, doomed);
+  return finished;
 }
 
 }  // namespace
@@ -512,8 +524,10 @@ void Update::Run(Release release, platform::Path folder) {
 }
 
 void UpdateLeftovers(const platform::Path& launcher_folder) {
-  FinishInterruptedMoves(launcher_folder);
-  (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
+  // Without its lists, nobody could tell the old installation from the new one any more.
+  if (FinishInterruptedMoves(launcher_folder)) {
+    (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
+  }
   const platform::Path list = Below(launcher_folder, kLeftoversFile);
   const auto text = platform::ReadFileText(list);
   if (!text) return;

@@ -780,11 +780,49 @@ const FileOperation kUpdate = {
         },
 };
 
-const std::array kOperations = {
-    kSaveOptions,      kCreateProfile,      kDeleteProfile,      kEditProfile,
-    kWritePlaytime,    kRecordUnlock,       kMigrateSaves,       kExtractDisc,
-    kAddPack,          kReplacePack,        kRemovePack,         kSwitchPack,
-    kSwitchLibraryDlc, kSwitchInstalledDlc, kDeleteInstalledDlc, kUpdate};
+// A start after a crash halfway through an update puts the old installation back by the list of
+// moves; a list that cannot be read is kept for the next start.
+const Tree kCrashedUpdate = {{"kept.dll", "old kept"},
+                             {"kept.dll.old-update", "old kept"},
+                             {"update/files/kept.dll", "new"},
+                             {"moved.dll", "new"},
+                             {"moved.dll.old-update", "old moved"},
+                             {"added.dll", "new"},
+                             {"update/moves.txt",
+                              "kept.dll\tkept.dll.old-update\nmoved.dll\tmoved.dll.old-update\n"
+                              "added.dll\t\n"}};
+const Tree kInstallationBefore = {{"kept.dll", "old kept"}, {"moved.dll", "old moved"}};
+
+const FileOperation kFinishUpdate = {
+    .name = "FinishUpdate",
+    .prepare =
+        [](const Path& folder) {
+          for (const auto& [name, contents] : kCrashedUpdate) {
+            WriteFile(folder / "install" / name, contents);
+          }
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          launcher::UpdateLeftovers(folder / "install");
+          return true;
+        },
+    .restart = [](const Path& folder) { launcher::UpdateLeftovers(folder / "install"); },
+    .judge =
+        [](const Path& folder) {
+          Tree found = TreeOf(folder / "install");
+          std::erase_if(found, [](const auto& entry) { return entry.first.ends_with(".txt"); });
+          if (found == kInstallationBefore) return std::string(kNew);
+          return "the installation holds " + Describe(found);
+        },
+};
+
+const std::array kOperations = {kSaveOptions,      kCreateProfile,      kDeleteProfile,
+                                kEditProfile,      kWritePlaytime,      kRecordUnlock,
+                                kMigrateSaves,     kExtractDisc,        kAddPack,
+                                kReplacePack,      kRemovePack,         kSwitchPack,
+                                kSwitchLibraryDlc, kSwitchInstalledDlc, kDeleteInstalledDlc,
+                                kUpdate,           kFinishUpdate};
 
 }  // namespace
 
