@@ -252,20 +252,24 @@ Failure CannotReplace(const std::string& relative, std::error_code error) {
 }
 
 // Puts back what the run moved into place, last first.
-void RestoreReplaced(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
+// False when a file could not be put back: the list of moves must then stay for the next start.
+bool RestoreReplaced(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
   std::vector<std::string> doomed;
+  bool restored = true;
   for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
     doomed.push_back(file->away);
     if (file->set_aside.empty()) {
-      (void)platform::Remove(file->installed);
+      restored &= !platform::Remove(file->installed);
     } else if (file->old_in_place) {
       doomed.push_back(file->set_aside_relative);
     } else {
       std::error_code error;
-      (void)TakeName(folder, file->relative, file->set_aside, error, doomed.emplace_back());
+      restored &= TakeName(folder, file->relative, file->set_aside, error, doomed.emplace_back()) ==
+                  Move::kDone;
     }
   }
   DeleteSetAside(folder, doomed);
+  return restored;
 }
 
 // Moves every staged file into place. The file there before keeps its name until the new one takes
@@ -509,8 +513,7 @@ void Update::Run(Release release, platform::Path folder) {
     }
     if (failure) {
       Fail(failure->message, failure->code, failure->detail);
-      RestoreReplaced(folder, replaced);
-      (void)platform::RemoveTree(staging);
+      if (RestoreReplaced(folder, replaced)) (void)platform::RemoveTree(staging);
       return;
     }
     DeleteSetAside(folder, SetAsideFiles(replaced));

@@ -342,10 +342,11 @@ TEST(UpdateLeftovers, NeverEmptiesANameWhenTheFileToPutBackIsHeld) {
   if constexpr (platform::kIsWindows) {
     EXPECT_EQ(test::ReadFile(folder / "moved.dll"), "new");
     EXPECT_EQ(test::ReadFile(folder / "moved.dll.old-update"), "old moved");
-  } else {
-    EXPECT_EQ(test::ReadTree(folder.path()),
-              (std::map<std::string, std::string>{{"moved.dll", "old moved"}}));
+    // The list stays, so that the next start puts the old file back once nothing holds it.
+    UpdateLeftovers(folder.path());
   }
+  EXPECT_EQ(test::ReadTree(folder.path()),
+            (std::map<std::string, std::string>{{"moved.dll", "old moved"}}));
 }
 
 TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {
