@@ -36,8 +36,15 @@ HalvornApp::HalvornApp(qor::ui::WindowedAppContext& context)
 
 bool HalvornApp::SetupEnvironment() {
   const std::filesystem::path folder = qor::filesystem::GetExecutableFolder();
-  EnsureRuntimeConfig(folder / "halvorn.toml");
+  const std::filesystem::path config = folder / "halvorn.toml";
+  const std::error_code config_error = EnsureRuntimeConfig(config);
   if (!QorApp::SetupEnvironment()) return false;
+  if (config_error) {
+    // Whether its values were taken all the same, the runtime's own reading of it has said.
+    QOR_LOG_WARN(
+        "[startup] {} cannot be read: {}. It is left as it is, without the settings it lacks",
+        qor::path_to_utf8(config), config_error.message());
+  }
   QOR_LOG_INFO("[startup] User data: {}", qor::path_to_utf8(user_data_root()));
   QOR_LOG_INFO("[startup] {}", kestrane::VersionText());
 

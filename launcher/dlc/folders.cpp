@@ -31,6 +31,10 @@ Path HeaderFile(const Path& game_folder, const Path& package_name) {
   return common::FindGameFile(headers, platform::Utf8FromPath(name)).value_or(headers / name);
 }
 
+Path DeletedDlcFolder(const Path& game_folder) {
+  return Folders(game_folder).title() / "Deleted DLC";
+}
+
 Path TurnedOnListFile(const Path& game_folder) {
   return DisabledDlcFolder(game_folder) / "turned on by the player.txt";
 }

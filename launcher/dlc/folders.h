@@ -16,6 +16,8 @@ platform::Path ContentFolder(const platform::Path& game_folder);
 platform::Path DisabledDlcFolder(const platform::Path& game_folder);
 // An existing one is found whatever its letter case.
 platform::Path HeaderFile(const platform::Path& game_folder, const platform::Path& package_name);
+// Where an installed package goes, out of the game's sight, to be deleted.
+platform::Path DeletedDlcFolder(const platform::Path& game_folder);
 platform::Path TurnedOnListFile(const platform::Path& game_folder);
 platform::Path DlcLibraryFile(const platform::Path& game_folder);
 platform::Path ContentPackagesFile(const platform::Path& game_folder);

@@ -84,6 +84,13 @@ bool HoldsMarker(const Path& package_folder) {
   return marker && platform::IsFile(*marker);
 }
 
+// What an earlier deletion left, killed or failed in the middle; the game never looks there.
+void SweepDeletedDlc(const Path& game_folder) {
+  if (platform::Exists(DeletedDlcFolder(game_folder))) {
+    (void)platform::RemoveTree(DeletedDlcFolder(game_folder));
+  }
+}
+
 }  // namespace
 
 platform::Result<std::vector<InstalledFolder>> ListInstalledFolders(const Path& game_folder) {
@@ -103,6 +110,7 @@ platform::Result<std::vector<InstalledFolder>> ListInstalledFolders(const Path& 
 }
 
 platform::Result<std::vector<InstalledDlc>> ListInstalledDlc(const Path& game_folder) {
+  SweepDeletedDlc(game_folder);
   const auto folders = ListInstalledFolders(game_folder);
   if (!folders) return folders.error();
 
@@ -132,23 +140,27 @@ std::error_code SetInstalledDlcOn(const Path& game_folder, const std::string& fo
 
 std::error_code DeleteInstalledDlc(const Path& game_folder, const std::string& folder_name) {
   if (!IsPackageName(folder_name)) return std::make_error_code(std::errc::invalid_argument);
+  SweepDeletedDlc(game_folder);
   const Path name = platform::PathFromUtf8(folder_name);
   bool found = false;
-  std::error_code first_error;
   for (const bool on : {true, false}) {
     const Path folder = FolderFor(game_folder, on) / name;
     if (!platform::IsFolder(folder)) continue;
     found = true;
-    const std::error_code error = platform::RemoveTree(folder);
-    if (!first_error) first_error = error;
+    // Deleted where it lies, a package killed in the middle would be a part of itself that the
+    // game may load.
+    const Path aside = DeletedDlcFolder(game_folder) / (on ? "on" : "off") / name;
+    if (const auto error = platform::CreateFolders(aside.parent_path())) return error;
+    if (const auto error = platform::Rename(folder, aside)) return error;
   }
-  if (first_error) return first_error;
+  if (!found) return std::make_error_code(std::errc::no_such_file_or_directory);
 
-  // Left behind, these two do no harm.
+  // Left behind, these do no harm.
+  SweepDeletedDlc(game_folder);
   (void)platform::Remove(HeaderFile(game_folder, name));
   const std::lock_guard lock(switching_mutex);
   (void)SetTurnedOn(game_folder, folder_name, /*on=*/false);
-  return found ? std::error_code() : std::make_error_code(std::errc::no_such_file_or_directory);
+  return {};
 }
 
 uint64_t FolderSize(const Path& folder) {

@@ -27,7 +27,9 @@ platform::Result<std::vector<InstalledDlc>> ListInstalledDlc(const platform::Pat
 [[nodiscard]] std::error_code SetInstalledDlcOn(const platform::Path& game_folder,
                                                 const std::string& folder_name, bool on);
 
-// Succeeds if the package was there and all of it has gone. A link goes, but not its target.
+// Succeeds if the package was there and has gone from the game's sight, whole: each copy is moved
+// aside first, and what a deletion leaves there goes at the next one or the next listing. A link
+// goes, but not its target.
 [[nodiscard]] std::error_code DeleteInstalledDlc(const platform::Path& game_folder,
                                                  const std::string& folder_name);
 

@@ -193,8 +193,8 @@ std::vector<PlannedMove> PlanMoves(const platform::Path& folder,
                                    const std::vector<std::string>& staged) {
   std::vector<PlannedMove> moves;
   for (const std::string& relative : staged) {
-    const bool present = static_cast<bool>(
-        platform::Stat(Below(folder, relative), platform::Links::kDoNotFollow));
+    const bool present =
+        static_cast<bool>(platform::Stat(Below(folder, relative), platform::Links::kDoNotFollow));
     moves.push_back({relative, present ? SetAsideName(folder, relative) : std::string()});
   }
   return moves;
@@ -228,7 +228,8 @@ enum class Move { kDone, kSetAsideFailed, kMoveFailed };
 // Gives the file at `from` the name `relative` in one rename, where the system allows: the name is
 // never missing. Windows lets no other file take the name of one in use (under Wine, any open
 // file), which can only be renamed: that one goes to a free set-aside name first, given in `away`,
-// and the name is missing between two renames, for as short a time as the system allows.
+// and the name is missing between two renames, for as short a time as the system allows. When
+// `from` cannot move either (another program holds it), the file at the name gets it back.
 Move TakeName(const platform::Path& folder, const std::string& relative, const platform::Path& from,
               std::error_code& error, std::string& away) {
   const platform::Path target = Below(folder, relative);
@@ -240,7 +241,9 @@ Move TakeName(const platform::Path& folder, const std::string& relative, const p
   if ((error = platform::Rename(target, Below(folder, name)))) return Move::kSetAsideFailed;
   away = name;
   error = platform::Rename(from, target);
-  return error ? Move::kMoveFailed : Move::kDone;
+  if (!error) return Move::kDone;
+  if (!platform::Rename(Below(folder, name), target)) away.clear();
+  return Move::kMoveFailed;
 }
 
 Failure CannotReplace(const std::string& relative, std::error_code error) {
@@ -249,20 +252,24 @@ Failure CannotReplace(const std::string& relative, std::error_code error) {
 }
 
 // Puts back what the run moved into place, last first.
-void RestoreReplaced(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
+// False when a file could not be put back: the list of moves must then stay for the next start.
+bool RestoreReplaced(const platform::Path& folder, const std::vector<ReplacedFile>& replaced) {
   std::vector<std::string> doomed;
+  bool restored = true;
   for (auto file = replaced.rbegin(); file != replaced.rend(); ++file) {
     doomed.push_back(file->away);
     if (file->set_aside.empty()) {
-      (void)platform::Remove(file->installed);
+      restored &= !platform::Remove(file->installed);
     } else if (file->old_in_place) {
       doomed.push_back(file->set_aside_relative);
     } else {
       std::error_code error;
-      (void)TakeName(folder, file->relative, file->set_aside, error, doomed.emplace_back());
+      restored &= TakeName(folder, file->relative, file->set_aside, error, doomed.emplace_back()) ==
+                  Move::kDone;
     }
   }
   DeleteSetAside(folder, doomed);
+  return restored;
 }
 
 // Moves every staged file into place. The file there before keeps its name until the new one takes
@@ -320,10 +327,13 @@ std::vector<std::string> SetAsideFiles(const std::vector<ReplacedFile>& replaced
   return files;
 }
 
-std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
+// A missing list holds no moves.
+platform::Result<std::vector<PlannedMove>> ReadMoves(const platform::Path& file) {
   std::vector<PlannedMove> moves;
-  const std::string text = platform::ReadFileText(file).value_or("");
-  for (const std::string_view line : common::SplitLines(text)) {
+  const auto text = platform::ReadFileText(file);
+  if (!text && !platform::IsMissing(text.error())) return text.error();
+  const std::string contents = text.value_or("");
+  for (const std::string_view line : common::SplitLines(contents)) {
     const size_t tab = line.find('\t');
     PlannedMove move{std::string(line.substr(0, tab)),
                      std::string(tab == std::string_view::npos ? "" : line.substr(tab + 1))};
@@ -340,15 +350,23 @@ std::vector<PlannedMove> ReadMoves(const platform::Path& file) {
 // that, the old installation comes back, even with every file moved in: a run that failed then was
 // putting it back. A file that is no longer staged was moved in, and a set-aside file is the one
 // that it replaced, or a second name of one still in place.
-void FinishInterruptedMoves(const platform::Path& folder) {
+// False when a list could not be read or a file could not be put back: the lists stay for the
+// next start.
+bool FinishInterruptedMoves(const platform::Path& folder) {
   const platform::Path staging = Below(folder, kStagingFolder);
   const platform::Path staged_files = Below(staging, kStagedFilesFolder);
   std::vector<std::string> doomed;
-  if (const std::vector<PlannedMove> done = ReadMoves(Below(staging, kMovedFile)); !done.empty()) {
-    for (const PlannedMove& move : done) doomed.push_back(move.set_aside);
-    return DeleteSetAside(folder, doomed);
+  const auto done = ReadMoves(Below(staging, kMovedFile));
+  if (!done) return false;
+  if (!done->empty()) {
+    for (const PlannedMove& move : *done) doomed.push_back(move.set_aside);
+    DeleteSetAside(folder, doomed);
+    return true;
   }
-  for (const PlannedMove& move : ReadMoves(Below(staging, kMovesFile))) {
+  const auto moves = ReadMoves(Below(staging, kMovesFile));
+  if (!moves) return false;
+  bool finished = true;
+  for (const PlannedMove& move : *moves) {
     const platform::Path target = Below(folder, move.relative);
     const bool moved_in = !platform::Stat(Below(staged_files, move.relative));
     if (!move.set_aside.empty() && platform::Stat(Below(folder, move.set_aside))) {
@@ -356,14 +374,15 @@ void FinishInterruptedMoves(const platform::Path& folder) {
         doomed.push_back(move.set_aside);
       } else {
         std::error_code error;
-        (void)TakeName(folder, move.relative, Below(folder, move.set_aside), error,
-                       doomed.emplace_back());
+        finished &= TakeName(folder, move.relative, Below(folder, move.set_aside), error,
+                             doomed.emplace_back()) == Move::kDone;
       }
     } else if (move.set_aside.empty() && moved_in) {
-      (void)platform::Remove(target);
+      finished &= !platform::Remove(target);
     }
   }
   DeleteSetAside(folder, doomed);
+  return finished;
 }
 
 }  // namespace
@@ -494,8 +513,7 @@ void Update::Run(Release release, platform::Path folder) {
     }
     if (failure) {
       Fail(failure->message, failure->code, failure->detail);
-      RestoreReplaced(folder, replaced);
-      (void)platform::RemoveTree(staging);
+      if (RestoreReplaced(folder, replaced)) (void)platform::RemoveTree(staging);
       return;
     }
     DeleteSetAside(folder, SetAsideFiles(replaced));
@@ -509,8 +527,10 @@ void Update::Run(Release release, platform::Path folder) {
 }
 
 void UpdateLeftovers(const platform::Path& launcher_folder) {
-  FinishInterruptedMoves(launcher_folder);
-  (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
+  // Without its lists, nobody could tell the old installation from the new one any more.
+  if (FinishInterruptedMoves(launcher_folder)) {
+    (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
+  }
   const platform::Path list = Below(launcher_folder, kLeftoversFile);
   const auto text = platform::ReadFileText(list);
   if (!text) return;

@@ -126,16 +126,17 @@ bool MigrateRuntimeConfig(std::string& text) {
   return changed;
 }
 
-void EnsureRuntimeConfig(const std::filesystem::path& path) {
+std::error_code EnsureRuntimeConfig(const std::filesystem::path& path) {
   const auto existing = platform::ReadFileText(path);
-  if (!existing && !platform::IsMissing(existing.error())) return;
+  if (!existing && !platform::IsMissing(existing.error())) return existing.error();
 
   std::string text = existing.value_or({});
   const bool migrated = MigrateRuntimeConfig(text);
   const std::string missing = MissingSettings(text);
-  if (!migrated && missing.empty()) return;
+  if (!migrated && missing.empty()) return {};
   // The log is not set up yet, and the game runs without the file too.
   (void)common::ReplaceFile(path, WithSettings(text, missing));
+  return {};
 }
 
 }  // namespace halvorn

@@ -18,6 +18,7 @@
 #include "launcher/dlc/library.h"
 #include "launcher/mods/add_pack.h"
 #include "launcher/mods/mod_packs.h"
+#include "launcher/mods/pack_preparation.h"
 #include "launcher/mods/remove_pack.h"
 #include "launcher/options/launcher_options.h"
 #include "launcher/updates/http_client.h"
@@ -31,6 +32,7 @@
 #include "standin/authoring/disc/disc_writer.h"
 #include "standin/authoring/package/package_writer.h"
 #include "standin/runtime/system/achievement_files.h"
+#include "tests/launcher/mods/patch_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/wait.h"
@@ -75,9 +77,13 @@ launcher::Machine TestMachine() {
   return machine;
 }
 
+// Not the default volume, so that options taken for the defaults show.
+constexpr int kPlayersVolume = 70;
+
 std::string OptionsText(const Path& folder, bool vsync) {
   launcher::LauncherOptions options =
       launcher::LauncherOptions::Load(folder / "nothing here", TestMachine());
+  options.audio_volume = kPlayersVolume;
   options.vsync = vsync;
   return options.ToFileText();
 }
@@ -86,7 +92,10 @@ const FileOperation kSaveOptions = {
     .name = "SaveOptions",
     .prepare =
         [](const Path& folder) {
-          Require(launcher::LauncherOptions::Load(folder, TestMachine()).Save(), "options");
+          launcher::LauncherOptions options =
+              launcher::LauncherOptions::Load(folder, TestMachine());
+          options.audio_volume = kPlayersVolume;
+          Require(options.Save(), "options");
           return std::string();
         },
     .run =
@@ -529,6 +538,54 @@ const FileOperation kRemovePack = {
         },
 };
 
+// A pack of patches, made from the game's file: its files are only in use while prepared.txt
+// says they are made.
+void InstallPatchPack(const Path& folder) {
+  WriteFile(folder / "assets" / "songs" / "intro.bin", launcher::kBase);
+  const Path pack = ModsOf(folder) / "patched";
+  WriteFile(pack / "mod.toml", Manifest("patched", "1"));
+  WriteFile(pack / "patches" / "songs" / "intro.bin.delta",
+            launcher::PatchHeader() + launcher::GoodOperations());
+  launcher::ModPackPreparation preparation;
+  preparation.Start(ModsOf(folder), folder / "assets", "patched");
+  const auto ended = [&] {
+    return preparation.Status().state != launcher::ModPackPreparationStatus::kRunning;
+  };
+  Require(
+      Eventually(ended) && preparation.Status().state == launcher::ModPackPreparationStatus::kDone,
+      "a prepared pack");
+}
+
+// The Mods page reads the packs when it opens, and the player switches one on. Every pack that
+// was on stays on, whatever could not be read.
+const FileOperation kSwitchPack = {
+    .name = "SwitchPack",
+    .prepare =
+        [](const Path& folder) {
+          InstallPatchPack(folder);
+          InstallPacks(folder, {"kept"});
+          for (const auto& [name, contents] : PackFiles("fresh", "1")) {
+            WriteFile(ModsOf(folder) / "fresh" / name, contents);
+          }
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          launcher::ModPacks packs = ReadPacks(folder);
+          const auto fresh = std::ranges::find(packs.packs, "fresh", &launcher::ModPack::folder);
+          return fresh != packs.packs.end() &&
+                 launcher::SetModPackOn(packs, fresh - packs.packs.begin(), true);
+        },
+    .judge =
+        [](const Path& folder) {
+          const std::string list = TextOf(ModsOf(folder) / launcher::kEnabledListName);
+          const std::string_view names = std::string_view(list).substr(list.find('\n') + 1);
+          if (names == "kept\npatched\n") return std::string(kOld);
+          if (names == "fresh\nkept\npatched\n") return std::string(kNew);
+          return "enabled.txt holds " + list;
+        },
+};
+
 // DLC lists
 // ----------------------------------------------------------------------------------------
 
@@ -613,6 +670,37 @@ const FileOperation kSwitchInstalledDlc = {
         },
 };
 
+const Tree kInstalledCopy = {{"adl1.pak.xen", "song"}, {"songs/b.bin", "bee"}};
+
+// The DLC page deletes an installed copy; it lists what is installed when it opens.
+const FileOperation kDeleteInstalledDlc = {
+    .name = "DeleteInstalledDlc",
+    .open = ChooseUserData,
+    .prepare =
+        [](const Path& folder) {
+          ChooseUserData(folder);
+          for (const auto& [name, contents] : kInstalledCopy) {
+            WriteFile(launcher::ContentFolder(GameOf(folder)) / "copy" / name, contents);
+          }
+          return std::string();
+        },
+    .run = [](const Path& folder,
+              const std::string&) { return !launcher::DeleteInstalledDlc(GameOf(folder), "copy"); },
+    .restart = [](const Path& folder) { (void)launcher::ListInstalledDlc(GameOf(folder)); },
+    .judge =
+        [](const Path& folder) {
+          const Path game = GameOf(folder);
+          const Tree copy = TreeOf(launcher::ContentFolder(game) / "copy");
+          const Tree aside = TreeOf(launcher::DeletedDlcFolder(game));
+          if (!aside.empty()) return "left to delete: " + Describe(aside);
+          if (copy == kInstalledCopy) return std::string(kOld);
+          if (copy.empty() && !platform::Exists(launcher::ContentFolder(game) / "copy")) {
+            return std::string(kNew);
+          }
+          return "the game sees a part of the copy: " + Describe(copy);
+        },
+};
+
 // The update
 // ---------------------------------------------------------------------------------------
 
@@ -692,10 +780,49 @@ const FileOperation kUpdate = {
         },
 };
 
-const std::array kOperations = {
-    kSaveOptions,  kCreateProfile,    kDeleteProfile,      kEditProfile, kWritePlaytime,
-    kRecordUnlock, kMigrateSaves,     kExtractDisc,        kAddPack,     kReplacePack,
-    kRemovePack,   kSwitchLibraryDlc, kSwitchInstalledDlc, kUpdate};
+// A start after a crash halfway through an update puts the old installation back by the list of
+// moves; a list that cannot be read is kept for the next start.
+const Tree kCrashedUpdate = {{"kept.dll", "old kept"},
+                             {"kept.dll.old-update", "old kept"},
+                             {"update/files/kept.dll", "new"},
+                             {"moved.dll", "new"},
+                             {"moved.dll.old-update", "old moved"},
+                             {"added.dll", "new"},
+                             {"update/moves.txt",
+                              "kept.dll\tkept.dll.old-update\nmoved.dll\tmoved.dll.old-update\n"
+                              "added.dll\t\n"}};
+const Tree kInstallationBefore = {{"kept.dll", "old kept"}, {"moved.dll", "old moved"}};
+
+const FileOperation kFinishUpdate = {
+    .name = "FinishUpdate",
+    .prepare =
+        [](const Path& folder) {
+          for (const auto& [name, contents] : kCrashedUpdate) {
+            WriteFile(folder / "install" / name, contents);
+          }
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          launcher::UpdateLeftovers(folder / "install");
+          return true;
+        },
+    .restart = [](const Path& folder) { launcher::UpdateLeftovers(folder / "install"); },
+    .judge =
+        [](const Path& folder) {
+          Tree found = TreeOf(folder / "install");
+          std::erase_if(found, [](const auto& entry) { return entry.first.ends_with(".txt"); });
+          if (found == kInstallationBefore) return std::string(kNew);
+          return "the installation holds " + Describe(found);
+        },
+};
+
+const std::array kOperations = {kSaveOptions,      kCreateProfile,      kDeleteProfile,
+                                kEditProfile,      kWritePlaytime,      kRecordUnlock,
+                                kMigrateSaves,     kExtractDisc,        kAddPack,
+                                kReplacePack,      kRemovePack,         kSwitchPack,
+                                kSwitchLibraryDlc, kSwitchInstalledDlc, kDeleteInstalledDlc,
+                                kUpdate,           kFinishUpdate};
 
 }  // namespace
 

@@ -116,6 +116,23 @@ class ModPacksTest(ModPacksFixture):
         self.assert_ends_well(self.start(GAME, "--sample_frames=1"))
         self.assertIn("[sample] data version: Beta's version", self.log())
 
+    def test_a_list_that_cannot_be_read_refuses_every_switch(self):
+        # Root reads every file: a folder, or a link to itself, stands for one that cannot be read.
+        listed = self.mods / "enabled.txt"
+        listed.unlink()
+        if WINDOWS:
+            (listed / "in the way").mkdir(parents=True)
+        else:
+            listed.symlink_to("enabled.txt")
+        window = self.open_packs()
+        window.wait_for_picture(lambda image: shows(RED, image, (350, 195, 880, 215)),
+                                "mod_packs_list_unreadable")
+        window.press("Right", "Down", "Return")  # The first row is alpha.
+        self.wait_for_launcher_log("mod pack alpha: not switched, enabled.txt cannot be read")
+        self.close_launcher()
+        self.assertTrue((listed / "in the way").is_dir() if WINDOWS else listed.is_symlink())
+        self.assertNotIn("mod pack alpha: o", self.log(LAUNCHER_LOG))
+
     def test_a_patch_pack_is_prepared_as_it_is_switched_on(self):
         readme = (self.installation / "assets" / "about" / "readme.txt").read_bytes()
         result = readme + b"With a mod's line.\n"

@@ -327,6 +327,28 @@ TEST(UpdateLeftovers, FinishesTheMovesOfARunThatACrashEnded) {
   }
 }
 
+// An antivirus that scans the set-aside copy holds it as the C library does. Where the system lets
+// it move all the same, the old installation comes back; where not, the new file keeps the name.
+TEST(UpdateLeftovers, NeverEmptiesANameWhenTheFileToPutBackIsHeld) {
+  test::TempFolder folder;
+  test::WriteFile(folder / "moved.dll", "new");
+  test::WriteFile(folder / "moved.dll.old-update", "old moved");
+  test::WriteFile(folder / "update/moves.txt", "moved.dll\tmoved.dll.old-update\n");
+  std::optional<std::ifstream> scanner(std::in_place, folder / "moved.dll.old-update",
+                                       std::ios::binary);
+  UpdateLeftovers(folder.path());
+  scanner.reset();
+
+  if constexpr (platform::kIsWindows) {
+    EXPECT_EQ(test::ReadFile(folder / "moved.dll"), "new");
+    EXPECT_EQ(test::ReadFile(folder / "moved.dll.old-update"), "old moved");
+    // The list stays, so that the next start puts the old file back once nothing holds it.
+    UpdateLeftovers(folder.path());
+  }
+  EXPECT_EQ(test::ReadTree(folder.path()),
+            (std::map<std::string, std::string>{{"moved.dll", "old moved"}}));
+}
+
 TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {
   test::TempFolder top;
   const platform::Path folder = top / "install";

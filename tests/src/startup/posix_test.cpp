@@ -10,7 +10,7 @@ namespace {
 TEST(RuntimeConfig, AFileThatCannotBeReadIsLeftAlone) {
   const test::TempFolder folder;
   std::filesystem::create_symlink("halvorn.toml", folder / "halvorn.toml");
-  EnsureRuntimeConfig(folder / "halvorn.toml");
+  EXPECT_TRUE(EnsureRuntimeConfig(folder / "halvorn.toml"));
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "halvorn.toml"));
 }
 

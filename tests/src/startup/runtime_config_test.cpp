@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 
+#include "platform/file_faults.h"
 #include "tests/support/files.h"
 
 namespace halvorn {
@@ -18,10 +19,10 @@ std::string Completed(std::string_view text) {
   const test::TempFolder folder;
   const auto file = folder / "halvorn.toml";
   test::WriteFile(file, text);
-  EnsureRuntimeConfig(file);
+  EXPECT_FALSE(EnsureRuntimeConfig(file));
   const std::string result = test::ReadFile(file);
   EXPECT_EQ(toml::parse(result).size(), 82u);
-  EnsureRuntimeConfig(file);
+  EXPECT_FALSE(EnsureRuntimeConfig(file));
   EXPECT_EQ(test::ReadFile(file), result);
   return result;
 }
@@ -62,13 +63,13 @@ TEST(RuntimeConfig, MissingSettingsGoAboveThePlayersTable) {
   const test::TempFolder folder;
   const auto file = folder / "halvorn.toml";
   test::WriteFile(file, "log_level = \"debug\"\n" + table);
-  EnsureRuntimeConfig(file);
+  EXPECT_FALSE(EnsureRuntimeConfig(file));
   const std::string text = test::ReadFile(file);
   const toml::table parsed = toml::parse(text);
   EXPECT_EQ(parsed.size(), 83u);  // With the table.
   EXPECT_EQ(parsed["log_level"].value_or(std::string()), "debug");
   EXPECT_THAT(text, testing::EndsWith("\n" + table));
-  EnsureRuntimeConfig(file);
+  EXPECT_FALSE(EnsureRuntimeConfig(file));
   EXPECT_EQ(test::ReadFile(file), text);
 }
 
@@ -76,8 +77,24 @@ TEST(RuntimeConfig, AFileThatCannotBeReplacedStaysWhole) {
   const test::TempFolder folder;
   test::WriteFile(folder / "halvorn.toml", "audio_callback_min_interval_us = 3000\n");
   test::WriteFile(folder / "halvorn.toml.tmp/in the way", "");
-  EnsureRuntimeConfig(folder / "halvorn.toml");
+  EXPECT_FALSE(EnsureRuntimeConfig(folder / "halvorn.toml"));
   EXPECT_EQ(test::ReadFile(folder / "halvorn.toml"), "audio_callback_min_interval_us = 3000\n");
+}
+
+// Failed at its open or at its read, it is told, so that the game can say so, and nothing is
+// written over it.
+TEST(RuntimeConfig, AFileThatCannotBeReadIsToldAndLeftAsItIs) {
+  constexpr std::string_view kPlayers = "log_level = \"debug\"\n";
+  for (const uint64_t step : {1, 2}) {
+    const test::TempFolder folder;
+    const auto file = folder / "halvorn.toml";
+    test::WriteFile(file, kPlayers);
+    platform::ArmFileFault(step, platform::FileFault::kFailRead);
+    const std::error_code error = EnsureRuntimeConfig(file);
+    platform::ArmFileFault(0, platform::FileFault::kFail);
+    EXPECT_TRUE(error) << "step " << step;
+    EXPECT_EQ(test::ReadFile(file), kPlayers) << "step " << step;
+  }
 }
 
 }  // namespace
