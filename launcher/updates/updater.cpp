@@ -477,6 +477,11 @@ void Update::Run(Release release, platform::Path folder) {
     (void)platform::RemoveTree(staging);
   };
   try {
+    // A run that could not put the old installation back left its lists for the next start. They
+    // are finished first: removed unfinished, nobody could tell the old files from the new.
+    if (!FinishInterruptedMoves(folder)) {
+      return Fail("an earlier update has not put every file back yet; try again later");
+    }
     (void)platform::RemoveTree(staging);
     if (platform::CreateFolders(files))
       return Fail("cannot write " + platform::Utf8FromPath(staging));

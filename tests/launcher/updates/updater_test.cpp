@@ -349,6 +349,20 @@ TEST(UpdateLeftovers, NeverEmptiesANameWhenTheFileToPutBackIsHeld) {
             (std::map<std::string, std::string>{{"moved.dll", "old moved"}}));
 }
 
+// The lists that a failed roll-back keeps are the only record of which files are old: a second
+// update in the same run finishes them before it clears its folder.
+TEST(Update, FinishesWhatAnEarlierRunLeftBeforeItStarts) {
+  test::TempFolder folder;
+  test::WriteFile(folder / "moved.dll", "new");
+  test::WriteFile(folder / "moved.dll.old-update", "old moved");
+  test::WriteFile(folder / "added.dll", "new");
+  test::WriteFile(folder / "update/moves.txt", "moved.dll\tmoved.dll.old-update\nadded.dll\t\n");
+
+  EXPECT_EQ(RunToEnd(Release{}, folder.path()).state, UpdateState::kFailed);
+  EXPECT_EQ(test::ReadTree(folder.path()),
+            (std::map<std::string, std::string>{{"moved.dll", "old moved"}}));
+}
+
 TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {
   test::TempFolder top;
   const platform::Path folder = top / "install";
