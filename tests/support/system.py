@@ -18,6 +18,8 @@ from pathlib import Path
 
 from PIL import ImageGrab
 
+import crashes
+
 BUILD = Path(os.environ["HALVORN_BUILD"])
 WINDOWS = os.environ["HALVORN_TARGET"] == "windows"
 SOURCE = Path(__file__).resolve().parents[2]
@@ -226,10 +228,16 @@ class Window:
 
 
 class Program:
-    """A running program, with everything that it starts."""
+    """A running program, with everything that it starts. A crash of it is recorded as it ends
+    (crashes.py), whatever the test then makes of it; `described` names it there."""
 
-    def __init__(self, command, folder, environment):
+    def __init__(self, command, folder, environment, described):
         self._output = tempfile.TemporaryFile()
+        self._described = described
+        self._logs = Path(folder) / "logs"
+        self._earlier_logs = set(self._logs.glob("*.log"))
+        self._sent = set()  # the signals that dispose sent
+        self._judged = False
         self.process = subprocess.Popen(command, cwd=folder, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=self._output,
                                         stderr=subprocess.STDOUT, start_new_session=True)
@@ -240,7 +248,18 @@ class Program:
     def wait(self):
         """The exit code."""
         wait_until(lambda: not self.running(), lambda: f"the program to end:\n{self.output()}")
+        self._judge()
         return self.process.returncode
+
+    def _judge(self):
+        if self._judged:
+            return
+        self._judged = True
+        logged = "".join(file.read_text(encoding="utf-8", errors="replace")
+                         for file in set(self._logs.glob("*.log")) - self._earlier_logs)
+        verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
+        if verdict:
+            crashes.record(self._described, verdict)
 
     def output(self):
         """Standard output and error so far; after `dispose`, all that the program printed."""
@@ -255,6 +274,8 @@ class Program:
         # quit that a test may make; the Windows build has no counts to write.
         first = signal.SIGTERM if WINDOWS else signal.SIGUSR2
         for ending in (first, signal.SIGKILL):
+            if self.running():
+                self._sent.add(ending)
             try:
                 os.killpg(self.process.pid, ending)
             except ProcessLookupError:
@@ -265,6 +286,7 @@ class Program:
                 except subprocess.TimeoutExpired:
                     pass
         self.process.wait()
+        self._judge()
         self._printed = self.output()
         self._output.close()
 
@@ -307,7 +329,7 @@ class SystemTest(unittest.TestCase):
         """Starts a program of the installation; it is killed when the case ends."""
         command = [str(self.installation / program_file(name)), *map(str, arguments)]
         program = Program(["wine", *command] if WINDOWS else command, self.installation,
-                          dict(self.environment, **environment))
+                          dict(self.environment, **environment), f"{name} in {self.id()}")
         self.addCleanup(program.dispose)
         self.started.append((name, program))
         return program
