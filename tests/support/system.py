@@ -229,14 +229,15 @@ class Window:
 
 class Program:
     """A running program, with everything that it starts. A crash of it is recorded as it ends
-    (crashes.py), whatever the test then makes of it; `described` names it there."""
+    (crashes.py), whatever the test then makes of it; `described` names it there. `sent` are the
+    signals that the test has it sent, which end it as intended."""
 
-    def __init__(self, command, folder, environment, described):
+    def __init__(self, command, folder, environment, described, sent=()):
         self._output = tempfile.TemporaryFile()
         self._described = described
         self._logs = Path(folder) / "logs"
         self._earlier_logs = set(self._logs.glob("*.log"))
-        self._sent = set()  # the signals that dispose sent
+        self._sent = set(sent)  # and those that dispose sent
         self._judged = False
         self.process = subprocess.Popen(command, cwd=folder, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=self._output,
