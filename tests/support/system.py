@@ -246,6 +246,16 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def send(self, ending):
+        """Sends the program a signal that the test means to end it by, which is then no crash."""
+        self.expect(ending)
+        self.process.send_signal(ending)
+
+    def expect(self, ending):
+        """Notes that what the test asks for ends the program by the signal, as Wine's end of the
+        session ends a program that is still there by SIGKILL."""
+        self._sent.add(ending)
+
     def wait(self):
         """The exit code."""
         wait_until(lambda: not self.running(), lambda: f"the program to end:\n{self.output()}")
