@@ -23,16 +23,26 @@ CASES = {
              "crashed: fake in first try: double free or corruption (out)"),
     "sanitizer": ("echo '==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x1' >&2",
                   True, "crashed: fake in first try: ==1==ERROR: AddressSanitizer"),
+    "undefined behaviour": ("echo 'common/a.cpp:12:5: runtime error: signed integer overflow' >&2",
+                            True, "crashed: fake in first try: common/a.cpp:12:5: runtime error"),
+    "the game's crash in the launcher's log": (
+        "mkdir logs && echo '12:00:00.000 the game exited (code 0xC0000005) after 1.0 s' "
+        ">logs/launcher_001.log", True, "crashed: fake in first try: 12:00:00.000 the game exited"),
     "wine exception": (
         "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "
         "0000000140001582 (thread 0024), starting debugger...' >&2; exit 5", True,
         "crashed: fake in first try: wine: Unhandled page fault"),
+    "test program's own report": (
+        "echo 'wine: Unhandled page fault on write access to 0000000000000000' >/proc/$PPID/fd/2",
+        True, "in the tests' output: flaky: wine: Unhandled page fault"),
     "test program ended by a signal": ("kill -SEGV $PPID", True,
                                        "in the tests' output: 1/1 Test #1: flaky"),
     "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
                                "Wine did not start: fake in first try: error shown: No displays"),
     "ended by the harness": ("exec sleep 60", False, None),
     "failed without a crash": ("exit 1", False, None),
+    "printed words of a sanitizer's report": ("echo 'the script: runtime error: x' >&2; exit 1",
+                                              False, None),
 }
 
 # The test that CTest runs: argv is a file that marks the first try as over, and the fake's shell

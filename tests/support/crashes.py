@@ -21,14 +21,21 @@ from pathlib import Path
 CRASH = "crashed"
 WINE_START = "Wine did not start"
 
-# What a program prints as it dies of a fault in its memory: the sanitizers' reports, glibc's heap
-# checks, and Wine's word for an exception that nothing handled (then the exit code is the
+# What a program prints as it dies of a fault in its memory: the sanitizers' reports (the undefined
+# behaviour one's begins with the place in the source, "file.cpp:12:5: runtime error: "), glibc's
+# heap checks, and Wine's word for an exception that nothing handled (then the exit code is the
 # exception code's low byte, which tells nothing).
 CRASH_TEXTS = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer"
-                         r"|: runtime error: "
+                         r"|:\d+:\d+: runtime error: "
                          r"|\b(malloc|free|realloc|calloc|munmap_chunk|malloc_consolidate)\(\): "
                          r"|double free or corruption|corrupted (size vs\. prev_size|double-linked)"
                          r"|^wine: Unhandled ", re.MULTILINE)
+# What the launcher's log says of a crash: its own, as its crash handler writes it, and the game's,
+# whose exit code is then 128 and the signal's number (SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+# SIGSEGV) or, on Windows, the exception's code (an access violation, an illegal instruction, a
+# division by zero, a stack overflow, a corrupt heap, a failed stack check).
+LOGGED_CRASH_TEXTS = re.compile(r"crashed: exception 0x|the game exited \(code 0x(0000008[4-8B]"
+                                r"|C0000005|C000001D|C0000094|C00000FD|C0000374|C0000409)\)")
 # Wine that could not reach its X server: SDL then finds no display, or Xlib reports the error.
 WINE_START_TEXTS = re.compile(r"No displays available|X Error of failed request")
 
@@ -37,10 +44,11 @@ def judge(status, printed, sent_signals=(), logged=""):
     """(kind, why) for a program that ended with `status` (a negative signal number, as Python
     gives it) and printed `printed`; None if it ended well or as it was told to. Signals in
     `sent_signals` are those that the caller sent it. `logged` is what its logs hold, where a
-    program that shows its start-up failure in a message box also writes it."""
-    found = CRASH_TEXTS.search(printed)
-    if found:
-        return CRASH, _line_at(printed, found.start())
+    program that shows its start-up failure in a message box also writes it, and the launcher
+    tells of its own crash and the game's."""
+    for text, crash_texts in ((printed, CRASH_TEXTS), (logged, LOGGED_CRASH_TEXTS)):
+        if found := crash_texts.search(text):
+            return CRASH, _line_at(text, found.start())
     if status is not None and status < 0 and -status not in sent_signals:
         return CRASH, f"ended by {_signal_name(-status)}"
     for text in (printed, logged):
@@ -78,11 +86,23 @@ def record(program, verdict):
         (records / f"{uuid.uuid4().hex}.txt").write_text(text + "\n", encoding="utf-8")
 
 
+# A test's result line in CTest's output, which the test's output follows when it failed.
+CTEST_RESULT = re.compile(r"Test +#\d+: (\S+) ")
+
+
 def crashes_in_output(text):
     """The lines of CTest's output that tell of a crash: a test program ended by a signal (CTest's
-    "***Exception:"), or what a program prints as it dies."""
-    return [line.strip() for line in text.splitlines()
-            if "***Exception:" in line or CRASH_TEXTS.search(line)]
+    "***Exception:"), or what a program prints as it dies, after the name of the test it is of."""
+    crashes = []
+    test = None
+    for line in text.splitlines():
+        if result := CTEST_RESULT.search(line):
+            test = result.group(1)
+        if "***Exception:" in line:
+            crashes.append(line.strip())
+        elif CRASH_TEXTS.search(line):
+            crashes.append(f"{test}: {line.strip()}" if test else line.strip())
+    return crashes
 
 
 def report(records):
