@@ -41,6 +41,19 @@ build() {
   cmake --build "$ROOT/build/$preset" --parallel "$JOBS" ${1:+--target "$@"} >&2
 }
 
+# judged_ctest BUILD_FOLDER CTEST_ARGUMENT...: CTest on a display of its own. It fails, too, when one
+# of our programs crashed in any try of a test, even one that a retry passed: the tests' harness
+# records each crash in BUILD_FOLDER/crashes, and CTest's output tells of the test programs'.
+judged_ctest() {
+  local crashes=$1/crashes status=0
+  rm -rf "$crashes"
+  mkdir -p "$crashes"
+  HALVORN_CRASHES=$crashes "$ROOT/scripts/with-display" ctest --test-dir "$1" --parallel "$JOBS" \
+    --output-on-failure --no-tests=error "${@:2}" 2>&1 | tee "$crashes/ctest.log" || status=$?
+  /usr/bin/python3 -B "$ROOT/tests/support/crashes.py" report "$crashes" || status=1
+  return $status
+}
+
 # Points Wine at this tree's own prefix, and makes the prefix on first use.
 use_wine() {
   export WINEPREFIX=$ROOT/build/wine WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="

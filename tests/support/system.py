@@ -18,6 +18,8 @@ from pathlib import Path
 
 from PIL import ImageGrab
 
+import crashes
+
 BUILD = Path(os.environ["HALVORN_BUILD"])
 WINDOWS = os.environ["HALVORN_TARGET"] == "windows"
 SOURCE = Path(__file__).resolve().parents[2]
@@ -226,10 +228,17 @@ class Window:
 
 
 class Program:
-    """A running program, with everything that it starts."""
+    """A running program, with everything that it starts. A crash of it is recorded as it ends
+    (crashes.py), whatever the test then makes of it; `described` names it there. `sent` are the
+    signals that the test has it sent, which end it as intended."""
 
-    def __init__(self, command, folder, environment):
+    def __init__(self, command, folder, environment, described, sent=()):
         self._output = tempfile.TemporaryFile()
+        self._described = described
+        self._logs = Path(folder) / "logs"
+        self._earlier_logs = set(self._logs.glob("*.log"))
+        self._sent = set(sent)  # and those that dispose sent
+        self._judged = False
         self.process = subprocess.Popen(command, cwd=folder, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=self._output,
                                         stderr=subprocess.STDOUT, start_new_session=True)
@@ -237,10 +246,31 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def send(self, ending):
+        """Sends the program a signal that the test means to end it by, which is then no crash."""
+        self.expect(ending)
+        self.process.send_signal(ending)
+
+    def expect(self, ending):
+        """Notes that what the test asks for ends the program by the signal, as Wine's end of the
+        session ends a program that is still there by SIGKILL."""
+        self._sent.add(ending)
+
     def wait(self):
         """The exit code."""
         wait_until(lambda: not self.running(), lambda: f"the program to end:\n{self.output()}")
+        self._judge()
         return self.process.returncode
+
+    def _judge(self):
+        if self._judged:
+            return
+        self._judged = True
+        logged = "".join(file.read_text(encoding="utf-8", errors="replace")
+                         for file in set(self._logs.glob("*.log")) - self._earlier_logs)
+        verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
+        if verdict:
+            crashes.record(self._described, verdict)
 
     def output(self):
         """Standard output and error so far; after `dispose`, all that the program printed."""
@@ -255,6 +285,8 @@ class Program:
         # quit that a test may make; the Windows build has no counts to write.
         first = signal.SIGTERM if WINDOWS else signal.SIGUSR2
         for ending in (first, signal.SIGKILL):
+            if self.running():
+                self._sent.add(ending)
             try:
                 os.killpg(self.process.pid, ending)
             except ProcessLookupError:
@@ -265,6 +297,7 @@ class Program:
                 except subprocess.TimeoutExpired:
                     pass
         self.process.wait()
+        self._judge()
         self._printed = self.output()
         self._output.close()
 
@@ -307,7 +340,7 @@ class SystemTest(unittest.TestCase):
         """Starts a program of the installation; it is killed when the case ends."""
         command = [str(self.installation / program_file(name)), *map(str, arguments)]
         program = Program(["wine", *command] if WINDOWS else command, self.installation,
-                          dict(self.environment, **environment))
+                          dict(self.environment, **environment), f"{name} in {self.id()}")
         self.addCleanup(program.dispose)
         self.started.append((name, program))
         return program

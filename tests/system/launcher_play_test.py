@@ -1,6 +1,7 @@
 """From a disc image to Play and back, through the real launcher."""
 
 import shutil
+import signal
 import subprocess
 import time
 import tomllib
@@ -76,7 +77,7 @@ class PlayTest(GameTest):
     def test_the_game_does_not_outlive_a_killed_launcher(self):
         self.play_scripted_game()
         self.show_game_window()
-        self.launcher.process.kill()
+        self.launcher.send(signal.SIGKILL)
         self.wait_for_game_window_to_go()
 
     def test_a_close_request_spares_the_game_and_keeps_its_play_time(self):
@@ -92,11 +93,12 @@ class PlayTest(GameTest):
         if WINDOWS:
             before = played.read_text()
             time.sleep(2)
+            self.launcher.expect(signal.SIGKILL)
             self.desktop.run("wine", "wineboot", "--end-session")
             self.wait_for_launcher_log("the session ends")
             wait_until(lambda: played.read_text() != before, "the play time at the session's end")
         else:
-            self.launcher.process.terminate()
+            self.launcher.send(signal.SIGTERM)
             self.wait_for_launcher_log("closing asked while the game runs (Windows asked)")
             (self.installation / "exit").write_text("0")
             self.assertEqual(self.launcher.wait(), 0, self.launcher.output())

@@ -3,6 +3,7 @@
 import datetime
 import os
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -144,7 +145,9 @@ class FaultyMigrationTest(LauncherTest):
         paths = [f"-P{self.player / path}" for path in self.COPIES[file]]
         command = ["strace", "-f", "-qq", "-o", "/dev/null", *paths, f"-einject={injection}",
                    str(self.installation / program_file(LAUNCHER))]
-        launcher = Program(command, self.installation, self.environment)
+        # strace ends as the launcher does, by the SIGKILL that it was told to send.
+        launcher = Program(command, self.installation, self.environment,
+                           f"{LAUNCHER} under strace in {self.id()}", sent={signal.SIGKILL})
         self.addCleanup(launcher.dispose)
         return launcher
 

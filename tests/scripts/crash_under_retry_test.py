@@ -1,0 +1,99 @@
+"""A crash of one of our programs fails ./test's run even when a retry of its test passes.
+
+Each case runs CTest as ./test does, with retries, on a test that the harness's own Program class
+drives: its first try starts a fake program that ends as the case says and fails, and its second try
+passes. The fakes end as our programs have been seen to crash; one ends the test program itself, as
+a crashing C++ test program ends, which only CTest's output tells of.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[2]
+
+# A first try's fake, whether the run then fails, and what its report says.
+CASES = {
+    "signal": ("kill -SEGV $$", True, "crashed: fake in first try: ended by SIGSEGV"),
+    "heap": ("echo 'double free or corruption (out)' >&2", True,
+             "crashed: fake in first try: double free or corruption (out)"),
+    "sanitizer": ("echo '==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x1' >&2",
+                  True, "crashed: fake in first try: ==1==ERROR: AddressSanitizer"),
+    "undefined behaviour": ("echo 'common/a.cpp:12:5: runtime error: signed integer overflow' >&2",
+                            True, "crashed: fake in first try: common/a.cpp:12:5: runtime error"),
+    "the game's crash in the launcher's log": (
+        "mkdir logs && echo '12:00:00.000 the game exited (code 0xC0000005) after 1.0 s' "
+        ">logs/launcher_001.log", True, "crashed: fake in first try: 12:00:00.000 the game exited"),
+    "wine exception": (
+        "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "
+        "0000000140001582 (thread 0024), starting debugger...' >&2; exit 5", True,
+        "crashed: fake in first try: wine: Unhandled page fault"),
+    "test program's own report": (
+        "echo 'wine: Unhandled page fault on write access to 0000000000000000' >/proc/$PPID/fd/2",
+        True, "in the tests' output: flaky: wine: Unhandled page fault"),
+    "test program ended by a signal": ("kill -SEGV $PPID", True,
+                                       "in the tests' output: 1/1 Test #1: flaky"),
+    "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
+                               "Wine did not start: fake in first try: error shown: No displays"),
+    "ended by the harness": ("exec sleep 60", False, None),
+    "failed without a crash": ("exit 1", False, None),
+    "printed words of a sanitizer's report": ("echo 'the script: runtime error: x' >&2; exit 1",
+                                              False, None),
+}
+
+# The test that CTest runs: argv is a file that marks the first try as over, and the fake's shell
+# command. A fake that sleeps is ended by the harness, as a case's clean-up ends a program.
+TRY = """
+import sys
+from pathlib import Path
+from system import Program
+
+marker, command = Path(sys.argv[1]), sys.argv[2]
+first = not marker.exists()
+marker.touch()
+program = Program(["sh", "-c", command if first else "true"], marker.parent, None,
+                  "fake in first try" if first else "fake in a later try")
+if "sleep" not in command:
+    program.wait()
+program.dispose()
+sys.exit(1 if first else 0)
+"""
+
+
+class CrashUnderRetryTest(unittest.TestCase):
+    def run_retried(self, command):
+        """The exit status and output of a run of ./test's CTest over one test, tried up to thrice."""
+        with tempfile.TemporaryDirectory() as folder:
+            folder = Path(folder)
+            (folder / "try.py").write_text(TRY)
+            environment = {"PYTHONPATH": str(SOURCE / "tests" / "support"),
+                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": "linux"}
+            (folder / "CTestTestfile.cmake").write_text(
+                f"add_test(flaky /usr/bin/python3 -B {json.dumps(str(folder / 'try.py'))} "
+                f"{json.dumps(str(folder / 'tried'))} {json.dumps(command)})\n"
+                f"set_tests_properties(flaky PROPERTIES ENVIRONMENT "
+                f"{json.dumps(';'.join(f'{k}={v}' for k, v in environment.items()))})\n")
+            shell = 'source "$1/scripts/lib.sh" && judged_ctest "$2" --repeat until-pass:3'
+            run = subprocess.run(["bash", "-c", shell, "-", SOURCE, folder], text=True,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 env=dict(os.environ, HALVORN_JOBS="1"))
+            return run.returncode, run.stdout
+
+    def test_a_crash_in_a_retried_try_fails_the_run_and_is_named(self):
+        for case, (command, fails, reported) in CASES.items():
+            with self.subTest(case):
+                status, output = self.run_retried(command)
+                self.assertIn("tests passed", output)  # The retry passed.
+                self.assertEqual(status != 0, fails, output)
+                if reported:
+                    self.assertIn(reported, output)
+                else:
+                    self.assertNotIn("crashed", output)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,128 @@
+"""Crashes of our programs under test, kept where a retry of the test cannot hide them.
+
+A test that fails is tried again in a full run, and a try that passes would hide a crash in the try
+before it. So whatever starts one of our programs judges how it ended, and records a crash as a
+file in the folder that HALVORN_CRASHES names. ./test lists the records after the run, with the
+lines of its output that tell of a test program's crash, and fails if there is a crash among them.
+Wine failing to start on its display is recorded too, under its own name, but fails nothing: a
+retry is the answer to that.
+
+    crashes.py report FOLDER    lists the records in FOLDER and the crashes in the CTest output
+                                that it holds as ctest.log; fails if there is a crash
+"""
+
+import os
+import re
+import signal
+import sys
+import uuid
+from pathlib import Path
+
+CRASH = "crashed"
+WINE_START = "Wine did not start"
+
+# What a program prints as it dies of a fault in its memory: the sanitizers' reports (the undefined
+# behaviour one's begins with the place in the source, "file.cpp:12:5: runtime error: "), glibc's
+# heap checks, and Wine's word for an exception that nothing handled (then the exit code is the
+# exception code's low byte, which tells nothing).
+CRASH_TEXTS = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer"
+                         r"|:\d+:\d+: runtime error: "
+                         r"|\b(malloc|free|realloc|calloc|munmap_chunk|malloc_consolidate)\(\): "
+                         r"|double free or corruption|corrupted (size vs\. prev_size|double-linked)"
+                         r"|^wine: Unhandled ", re.MULTILINE)
+# What the launcher's log says of a crash: its own, as its crash handler writes it, and the game's,
+# whose exit code is then 128 and the signal's number (SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
+# SIGSEGV) or, on Windows, the exception's code (an access violation, an illegal instruction, a
+# division by zero, a stack overflow, a corrupt heap, a failed stack check).
+LOGGED_CRASH_TEXTS = re.compile(r"crashed: exception 0x|the game exited \(code 0x(0000008[4-8B]"
+                                r"|C0000005|C000001D|C0000094|C00000FD|C0000374|C0000409)\)")
+# Wine that could not reach its X server: SDL then finds no display, or Xlib reports the error.
+WINE_START_TEXTS = re.compile(r"No displays available|X Error of failed request")
+
+
+def judge(status, printed, sent_signals=(), logged=""):
+    """(kind, why) for a program that ended with `status` (a negative signal number, as Python
+    gives it) and printed `printed`; None if it ended well or as it was told to. Signals in
+    `sent_signals` are those that the caller sent it. `logged` is what its logs hold, where a
+    program that shows its start-up failure in a message box also writes it, and the launcher
+    tells of its own crash and the game's."""
+    for text, crash_texts in ((printed, CRASH_TEXTS), (logged, LOGGED_CRASH_TEXTS)):
+        if found := crash_texts.search(text):
+            return CRASH, _line_at(text, found.start())
+    if status is not None and status < 0 and -status not in sent_signals:
+        return CRASH, f"ended by {_signal_name(-status)}"
+    for text in (printed, logged):
+        if found := WINE_START_TEXTS.search(text):
+            return WINE_START, _line_at(text, found.start())
+    return None
+
+
+def _signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return f"signal {number}"
+
+
+def _line_at(text, index):
+    start = text.rfind("\n", 0, index) + 1
+    end = text.find("\n", index)
+    return text[start:end if end >= 0 else len(text)].strip()
+
+
+def folder():
+    """Where records go; None outside a run of ./test."""
+    named = os.environ.get("HALVORN_CRASHES")
+    return Path(named) if named else None
+
+
+def record(program, verdict):
+    """Keeps the verdict of `judge` for a program, described by `program`, and prints it."""
+    kind, why = verdict
+    text = f"{kind}: {program}: {why}"
+    print(text, file=sys.stderr)
+    if (records := folder()) is not None:
+        records.mkdir(parents=True, exist_ok=True)
+        (records / f"{uuid.uuid4().hex}.txt").write_text(text + "\n", encoding="utf-8")
+
+
+# A test's result line in CTest's output, which the test's output follows when it failed.
+CTEST_RESULT = re.compile(r"Test +#\d+: (\S+) ")
+
+
+def crashes_in_output(text):
+    """The lines of CTest's output that tell of a crash: a test program ended by a signal (CTest's
+    "***Exception:"), or what a program prints as it dies, after the name of the test it is of."""
+    crashes = []
+    test = None
+    for line in text.splitlines():
+        if result := CTEST_RESULT.search(line):
+            test = result.group(1)
+        if "***Exception:" in line:
+            crashes.append(line.strip())
+        elif CRASH_TEXTS.search(line):
+            crashes.append(f"{test}: {line.strip()}" if test else line.strip())
+    return crashes
+
+
+def report(records):
+    """Prints the records in the folder, crashes last, and the crashes in the CTest output that it
+    holds as ctest.log; 1 if there is a crash."""
+    texts = sorted(file.read_text(encoding="utf-8", errors="replace")
+                   for file in records.glob("*.txt"))
+    crashes = [text.strip() for text in texts if text.startswith(CRASH)]
+    ctest_output = (records / "ctest.log").read_text(encoding="utf-8", errors="replace")
+    crashes += [f"in the tests' output: {line}" for line in crashes_in_output(ctest_output)]
+    for text in (text for text in texts if not text.startswith(CRASH)):
+        print(text, end="", file=sys.stderr)
+    if crashes:
+        print("our programs crashed, whatever the tries of their tests gave:", file=sys.stderr)
+        for text in crashes:
+            print(f"  {text}", file=sys.stderr)
+    return 1 if crashes else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3 or sys.argv[1] != "report":
+        sys.exit(__doc__)
+    sys.exit(report(Path(sys.argv[2])))
