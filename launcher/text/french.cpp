@@ -1172,6 +1172,10 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "Votre profil est illisible (%s) : rien n'y est enregistré, ni dans un autre profil, tant que "
      "vous n'en avez pas choisi un."},
+    {Text::kProfilesUnreadableFormat,
+     "Vos profils sont illisibles (%s) : aucun profil ne peut être modifié tant qu'ils le "
+     "restent."},
+    {Text::kProfileNotChangedFormat, "Le profil n'a pas pu être changé : %s"},
 });
 
 constinit const GameTextTable kFrenchGameTexts = MakeTable<GameText>({

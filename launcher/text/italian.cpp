@@ -1156,6 +1156,10 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "Impossibile leggere il tuo profilo (%s): non viene salvato nulla né in esso né in un altro "
      "profilo finché non ne scegli uno."},
+    {Text::kProfilesUnreadableFormat,
+     "Impossibile leggere i tuoi profili (%s): nessun profilo può essere cambiato finché non "
+     "si potranno leggere."},
+    {Text::kProfileNotChangedFormat, "Impossibile cambiare il profilo: %s"},
 });
 
 constinit const GameTextTable kItalianGameTexts = MakeTable<GameText>({

@@ -928,6 +928,8 @@ enum class Text : uint16_t {
   kModFolderNameInvalid,
   kModManifestLocked,
   kCurrentProfileUnreadableFormat,
+  kProfilesUnreadableFormat,
+  kProfileNotChangedFormat,
 
   kCount,
 };

@@ -1,5 +1,7 @@
 #include "launcher/pages/profiles/profiles_page.h"
 
+#include <optional>
+
 #include "launcher/pages/profiles/profile_sections.h"
 #include "launcher/text/time_text.h"
 
@@ -73,13 +75,16 @@ void ProfilesPage::Draw(const ImRect& page) {
                     Scaled(kCardHeight));
   const ImVec2 first = top + ImVec2(-(cards * size.x + gaps) / 2, Scaled(156));
   ImRect card(first, first + size);
+  // Taken once the cards are drawn: a switch may read the store afresh.
+  std::optional<std::string> chosen;
   for (const StoredProfile& profile : store.profiles) {
     ImGui::PushID(profile.id.c_str());
-    DrawProfileCard(profile, card);
+    if (DrawProfileCard(profile, card)) chosen = profile.id;
     ImGui::PopID();
     card.TranslateX(size.x + Scaled(kCardGap));
   }
   if (!store.read_only) DrawCreateCard(card);
+  if (chosen) Choose(*chosen);
   DrawButtons(first + Scaled(0, kCardHeight + 34));
 
   constexpr float kIconSize = 16;
@@ -89,12 +94,14 @@ void ProfilesPage::Draw(const ImRect& page) {
   DrawIcon(IconId::kInfo, SquareAt(icon, kIconSize).Min, kIconSize, color::kTextMuted, 1.8f);
 }
 
-void ProfilesPage::DrawProfileCard(const StoredProfile& profile, const ImRect& rect) {
+bool ProfilesPage::DrawProfileCard(const StoredProfile& profile, const ImRect& rect) {
   const Texts& texts = app_.texts;
-  const bool in_use = profile.id == profiles_.store().current;
-  const ItemState item = ItemBehavior("##card", rect, in_use || !profiles_.store().read_only);
+  const profile_store::ProfileStore& store = profiles_.store();
+  const bool in_use = profile.id == store.current;
+  // Of a store that could not be read, a press reads it again, and says whether it can change.
+  const ItemState item =
+      ItemBehavior("##card", rect, in_use || !store.read_only || !store.unreadable.empty());
   if (item.focused || item.pressed) profiles_.selected_id = profile.id;
-  if (item.pressed) Choose(profile);
   const bool selected = profile.id == profiles_.selected_id;
   if (selected) app_.focus.page_first_item = ImGui::GetID("##card");
   FillRect(rect, selected ? color::kPanel : BrightenIf(item.hovered, color::kSurface),
@@ -116,6 +123,7 @@ void ProfilesPage::DrawProfileCard(const StoredProfile& profile, const ImRect& r
   } else {
     pen::kStrongNote.Draw(bottom, texts[Text::kSwitchProfile], kAlignCenter);
   }
+  return item.pressed;
 }
 
 void ProfilesPage::DrawCreateCard(const ImRect& rect) {
@@ -140,15 +148,14 @@ void ProfilesPage::DrawCreateCard(const ImRect& rect) {
 void ProfilesPage::DrawButtons(ImVec2 at) {
   const Texts& texts = app_.texts;
   const MouseOnlyScope mouse_only;
-  const StoredProfile* found = profiles_.store().FindProfile(profiles_.selected_id);
-  if (!found) return;  // Only the card that creates one.
-  const StoredProfile& selected = *found;
-  const bool in_use = &selected == profiles_.current();
+  const StoredProfile* selected = profiles_.store().FindProfile(profiles_.selected_id);
+  if (!selected) return;  // Only the card that creates one.
+  const bool in_use = selected == profiles_.current();
   const std::string label = in_use ? texts[Text::kSeeMyProfile]
-                                   : texts.Format(Text::kUseNamedProfileFormat, selected.name);
+                                   : texts.Format(Text::kUseNamedProfileFormat, selected->name);
   if (GlyphButton(in_use ? "##see" : "##use", at, kMainButton, label).pressed ||
       EnterPressedWithoutRing()) {
-    Choose(selected);
+    return Choose(selected->id);
   }
   if (!in_use) return;
   at += ImVec2(GlyphButtonWidth(kMainButton, label), 0) + Scaled(24, 6);
@@ -157,8 +164,8 @@ void ProfilesPage::DrawButtons(ImVec2 at) {
   if (edit.pressed || PageActionPressed(GlyphAction::kX)) editor_.EditCurrentProfile();
 }
 
-void ProfilesPage::Choose(const StoredProfile& profile) {
-  if (&profile != profiles_.current()) return profiles_.SwitchProfile(profile.id);
+void ProfilesPage::Choose(const std::string& id) {
+  if (!profiles_.current() || id != profiles_.current()->id) return profiles_.SwitchProfile(id);
   profiles_.section = Profiles::Section::kSummary;
   app_.SetPage(PageId::kProfile, ActivatedWithoutMouse());
 }

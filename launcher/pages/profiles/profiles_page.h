@@ -11,10 +11,11 @@ class ProfilesPage final : public Feature {
 
  private:
   void Draw(const ImRect& page);
-  void DrawProfileCard(const StoredProfile& profile, const ImRect& rect);
+  // Returns whether the card was pressed.
+  bool DrawProfileCard(const StoredProfile& profile, const ImRect& rect);
   void DrawCreateCard(const ImRect& rect);
   void DrawButtons(ImVec2 at);
-  void Choose(const StoredProfile& profile);
+  void Choose(const std::string& id);
 
   Profiles& profiles_;
   ProfileEditPage& editor_;
