@@ -15,9 +15,17 @@ constexpr std::string_view kMagics[] = {"LIVE", "PIRS", "CON "};
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1A\n";
 constexpr uint32_t k24Bits = 0xFFFFFF;
 
-bool ReadExactly(const platform::File& file, uint64_t offset, std::span<uint8_t> buffer) {
+// False also when the file ends first; a read that fails sets `read_failed`.
+bool ReadExactly(const platform::File& file, uint64_t offset, std::span<uint8_t> buffer,
+                 bool& read_failed) {
   const auto count = file.ReadAt(offset, buffer);
+  if (!count) read_failed = true;
   return count && *count == buffer.size();
+}
+
+bool ReadExactly(const platform::File& file, uint64_t offset, std::span<uint8_t> buffer) {
+  bool read_failed = false;
+  return ReadExactly(file, offset, buffer, read_failed);
 }
 
 Header ParseHeader(Bytes bytes) {
@@ -67,9 +75,9 @@ std::optional<Package> Package::Open(const platform::Path& path) {
   return Package(std::move(*file), std::move(header));
 }
 
-uint32_t Package::NextBlock(uint32_t block) const {
+uint32_t Package::NextBlock(uint32_t block, bool& read_failed) const {
   std::array<uint8_t, 4> link;
-  if (!ReadExactly(file_, header_.layout.LinkOffset(block), link)) return kNoBlock;
+  if (!ReadExactly(file_, header_.layout.LinkOffset(block), link, read_failed)) return kNoBlock;
   return LoadBig<uint32_t>(link.data()) & k24Bits;
 }
 
@@ -78,9 +86,12 @@ FileTable Package::ReadFileTable() const {
   if (!header_.has_file_table) return table;
   std::array<uint8_t, kBlockSize> bytes;
   uint32_t block = header_.first_file_table_block;
-  for (uint32_t i = 0; i < header_.file_table_blocks; ++i, block = NextBlock(block)) {
+  for (uint32_t i = 0; i < header_.file_table_blocks;
+       ++i, block = NextBlock(block, table.read_failed)) {
     if (i == kMaxFileTableBlocks || block == kNoBlock) return table;
-    if (!ReadExactly(file_, header_.layout.BlockOffset(block), bytes)) return table;
+    if (!ReadExactly(file_, header_.layout.BlockOffset(block), bytes, table.read_failed)) {
+      return table;
+    }
     for (size_t at = 0; at < kBlockSize && bytes[at] != 0; at += entry_field::kEnd) {
       table.entries.push_back(ParseEntry(Bytes(bytes).subspan(at, entry_field::kEnd)));
     }
@@ -94,6 +105,7 @@ bool Package::ReadFile(const Entry& entry, const std::function<bool(Bytes)>& con
   if (entry.size > file_.Size().value_or(0)) return false;
   std::array<uint8_t, kBlockSize> bytes;
   uint32_t block = entry.first_block;
+  bool read_failed = false;  // Told by the false it gives.
   for (uint32_t left = entry.size; left > 0;) {
     const auto piece = std::span(bytes).first(std::min(left, kBlockSize));
     if (block == kNoBlock || !ReadExactly(file_, header_.layout.BlockOffset(block), piece) ||
@@ -101,7 +113,7 @@ bool Package::ReadFile(const Entry& entry, const std::function<bool(Bytes)>& con
       return false;
     }
     left -= piece.size();
-    block = entry.consecutive ? block + 1 : NextBlock(block);
+    block = entry.consecutive ? block + 1 : NextBlock(block, read_failed);
   }
   return true;
 }

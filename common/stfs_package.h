@@ -38,7 +38,8 @@ struct Entry {
 
 struct FileTable {
   std::vector<Entry> entries;
-  bool complete = false;  // False: the table broke off, and these are the entries before that.
+  bool complete = false;     // False: the table broke off, and these are the entries before that.
+  bool read_failed = false;  // It broke off because the file could not be read.
 };
 
 class Package {
@@ -63,8 +64,8 @@ class Package {
   Package(platform::File file, Header header)
       : file_(std::move(file)), header_(std::move(header)) {}
 
-  // kNoBlock also when the link cannot be read.
-  uint32_t NextBlock(uint32_t block) const;
+  // kNoBlock also when the link cannot be read, which sets `read_failed`.
+  uint32_t NextBlock(uint32_t block, bool& read_failed) const;
 
   platform::File file_;
   Header header_;

@@ -54,8 +54,10 @@ uint64_t CountedFileOperations() {
   return operations_counted.load();
 }
 
-std::error_code FileOperationFault() {
+std::error_code FileOperationFault(FileStep step) {
   if (fault_at.load(std::memory_order_relaxed) == 0) return {};
+  const bool reading = fault_kind.load() == FileFault::kFailRead;
+  if (step == (reading ? FileStep::kChange : FileStep::kRead)) return {};
   const uint64_t operation = operations_counted.fetch_add(1) + 1;
   if (operation != fault_at.load()) return {};
   if (fault_kind.load() == FileFault::kExit) ExitImmediately(kFileFaultExitCode);

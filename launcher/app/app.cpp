@@ -85,8 +85,9 @@ void App::SaveOptions() {
 }
 
 void App::ShowSaveFailure() const {
-  ShowErrorBox(
-      texts.Format(Text::kOptionsNotSavedFormat, platform::Utf8FromPath(options.path.filename())));
+  const Text text =
+      options.file_unreadable ? Text::kOptionsUnreadableFormat : Text::kOptionsNotSavedFormat;
+  ShowErrorBox(texts.Format(text, platform::Utf8FromPath(options.path.filename())));
 }
 
 void App::SetLanguage(Language language) {

@@ -113,7 +113,7 @@ void MainLoop::Turn() {
 
 void MainLoop::StartGame() {
   window_.StoreState(app_.options);
-  if (!app_.options.Save()) app_.ShowSaveFailure();
+  app_.SaveOptions();
   const auto arguments = FilterLauncherArguments(app_.arguments, {kLauncherArgumentPrefix});
   if (app_.PostponePlay(arguments)) return;
 
@@ -175,7 +175,7 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
             event.type == SDL_EVENT_QUIT ? "Windows asked" : "the window was closed");
     app_.request = AppRequest::kClose;
   } else if (IsFullscreenKey(event) && !app_.CapturesInput()) {
-    if (window_.ToggleFullscreen(app_.options)) (void)app_.options.Save();
+    if (window_.ToggleFullscreen(app_.options)) app_.SaveOptions();
   } else {
     input_.Route(event);
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "common/stfs_package.h"
 #include "common/strings.h"
@@ -24,11 +25,15 @@ using platform::Utf8FromPath;
 constexpr int kMostEntries = 20'000;
 constexpr int kDeepestLevel = 6;
 
-bool RootHoldsMarker(const stfs::Package& package) {
-  return std::ranges::any_of(package.ReadFileTable().entries, [](const stfs::Entry& entry) {
+// Nothing when a failed read broke the table off before the marker: it may lie beyond.
+std::optional<bool> RootHoldsMarker(const stfs::Package& package) {
+  const stfs::FileTable table = package.ReadFileTable();
+  const bool found = std::ranges::any_of(table.entries, [](const stfs::Entry& entry) {
     return !entry.is_folder && entry.parent == stfs::kRootFolder &&
            common::EqualsIgnoringCase(entry.name, kDlcMarkerFile);
   });
+  if (!found && table.read_failed) return std::nullopt;
+  return found;
 }
 
 class FolderWalk {
@@ -62,11 +67,16 @@ class FolderWalk {
   void AddIfPackage(const Path& path, const std::string& key) {
     const auto info = platform::Stat(path);
     if (info && info->kind != platform::FileKind::kFile) return;
+    // A package that cannot be read now would drop out of the game's list: it keeps its line.
+    // A file that is no package has none to keep.
     const auto package = stfs::Package::Open(path);
-    if (!package || package->header().content_type != stfs::kDownloadableContent) return;
+    if (!package) return library_.unread_packages.push_back(path);
+    if (package->header().content_type != stfs::kDownloadableContent) return;
+    const std::optional<bool> holds_marker = RootHoldsMarker(*package);
+    if (!holds_marker) return library_.unread_packages.push_back(path);
 
     const stfs::Header& header = package->header();
-    const bool for_this_game = RootHoldsMarker(*package);
+    const bool for_this_game = *holds_marker;
     library_.packages.push_back(
         {.path = path,
          .relative_path = key,
@@ -144,13 +154,14 @@ bool LiesInside(const Path& file, const Path& folder) {
 // The lines of the game's list for packages in folders that this reading could not see.
 platform::Result<std::string> UnreadLines(const Path& list_file, const DlcLibrary& library) {
   std::string kept;
-  if (library.unread_folders.empty()) return kept;
+  if (library.unread_folders.empty() && library.unread_packages.empty()) return kept;
   const auto list = ReadDlcList(list_file);
   if (!list) return list.error();
   const std::vector<std::string_view> lines = common::SplitLines(*list);
   for (size_t i = 1; i < lines.size(); ++i) {
     const Path package = platform::PathFromUtf8(lines[i]);
-    if (std::ranges::any_of(library.unread_folders,
+    if (std::ranges::find(library.unread_packages, package) != library.unread_packages.end() ||
+        std::ranges::any_of(library.unread_folders,
                             [&](const Path& folder) { return LiesInside(package, folder); })) {
       kept += std::string(lines[i]) + "\r\n";
     }

@@ -33,6 +33,8 @@ struct DlcLibrary {
   // Folders inside it that could not be read, for a reason that may pass. The packages in them
   // are not listed, and keep the lines they had in the game's list.
   std::vector<platform::Path> unread_folders;
+  // Files that could not be read whole, for a reason that may pass; the same holds for them.
+  std::vector<platform::Path> unread_packages;
   std::vector<DlcLibraryPackage> packages;  // By display name.
 };
 

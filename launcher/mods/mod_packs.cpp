@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "common/identity.h"
@@ -59,17 +60,27 @@ void ReadManifest(const KeyValues& manifest, ModPack& pack) {
 
 void ReadPatches(const Path& folder, const Path& game_data, const std::vector<std::string>& patches,
                  ModPack& pack) {
-  const PreparedState prepared = ReadPreparedState(folder);
+  // Taken as empty, an unread record would switch the pack off until it is prepared again.
+  const auto prepared = ReadPreparedState(folder);
+  if (!prepared) {
+    pack.state = ModPackState::kUnreadable;
+    return;
+  }
   pack.state = ModPackState::kReady;
   for (const std::string& relative : patches) {
-    const auto sizes = ReadPatchSizes(PatchPath(folder, relative));
+    const auto read = ReadPatchSizes(PatchPath(folder, relative));
+    if (!read) {
+      pack.state = ModPackState::kUnreadable;
+      return;
+    }
+    const std::optional<PatchSizes>& sizes = *read;
     if (!sizes || sizes->result > kLargestPatchResult) {
       pack.state = ModPackState::kUnusable;
       pack.problem = sizes ? ModPackProblem::kTooLarge : ModPackProblem::kNotAPatch;
       pack.detail = relative;
       return;
     }
-    switch (JudgePatch(folder, game_data, relative, sizes->base, sizes->result, prepared)) {
+    switch (JudgePatch(folder, game_data, relative, sizes->base, sizes->result, *prepared)) {
       case PatchState::kOtherGameFile:
         if (pack.state != ModPackState::kOtherGameFiles) {
           pack.state = ModPackState::kOtherGameFiles;
@@ -144,17 +155,42 @@ ModPack ReadPack(const Path& folder, const Path& entry_name, const Path& game_da
 }
 
 // The folder names that enabled.txt lists, as a reader takes them: blanks and a BOM around a line
-// go, and empty and "#" lines are skipped.
-std::vector<std::string> ReadEnabledList(const Path& mods_folder) {
+// go, and empty and "#" lines are skipped. A missing list names none.
+platform::Result<std::vector<std::string>> ReadEnabledList(const Path& mods_folder) {
   std::vector<std::string> names;
   const auto text = platform::ReadFileText(mods_folder / kEnabledListName);
-  if (!text) return names;
+  if (!text) {
+    if (platform::IsMissing(text.error())) return names;
+    return text.error();
+  }
   for (const std::string_view raw : common::Split(*text, '\n')) {
     const std::string_view line = common::WithoutByteOrderMark(common::Trim(raw));
     if (line.empty() || line.starts_with('#')) continue;
     names.emplace_back(line);
   }
   return names;
+}
+
+// Switches on the listed packs that may stay on, and names the others in switched_off. Gives
+// whether enabled.txt must be written again to match: a pack it names went off or is gone.
+// Nothing, and list_unread, when enabled.txt cannot be read.
+std::optional<bool> TakeEnabledList(ModPacks& packs) {
+  const auto listed = ReadEnabledList(packs.folder);
+  packs.list_unread = !listed;
+  if (!listed) return std::nullopt;
+  const std::set<std::string> on(listed->begin(), listed->end());
+  std::set<std::string> folders;
+  for (ModPack& pack : packs.packs) {
+    folders.insert(pack.folder);
+    if (!on.contains(pack.folder)) continue;
+    if (pack.state == ModPackState::kReady || pack.state == ModPackState::kUnreadable) {
+      pack.is_on = true;
+    } else {
+      packs.switched_off.push_back(pack.folder);
+    }
+  }
+  return !packs.switched_off.empty() ||
+         std::ranges::any_of(on, [&](const std::string& name) { return !folders.contains(name); });
 }
 
 }  // namespace
@@ -187,26 +223,12 @@ ModPacks ReadModPacks(const Path& mods_folder, const Path& game_data) {
     }
   }
   std::ranges::sort(result.packs, ModPackFolderLess, &ModPack::folder);
-
-  const std::vector<std::string> listed = ReadEnabledList(mods_folder);
-  const std::set<std::string> on(listed.begin(), listed.end());
-  std::set<std::string> folders;
-  for (ModPack& pack : result.packs) {
-    folders.insert(pack.folder);
-    if (!on.contains(pack.folder)) continue;
-    if (pack.state == ModPackState::kReady || pack.state == ModPackState::kUnreadable) {
-      pack.is_on = true;
-    } else {
-      result.switched_off.push_back(pack.folder);
-    }
-  }
-  const bool names_gone =
-      std::ranges::any_of(on, [&](const std::string& name) { return !folders.contains(name); });
-  if (!result.switched_off.empty() || names_gone) (void)WriteEnabledList(result);
+  if (TakeEnabledList(result).value_or(false)) (void)WriteEnabledList(result);
   return result;
 }
 
 bool WriteEnabledList(const ModPacks& packs) {
+  if (packs.list_unread) return false;
   std::string text(kEnabledHeader);
   for (const ModPack& pack : packs.packs) {
     if (pack.is_on) text += pack.folder + "\n";
@@ -219,6 +241,8 @@ bool SetModPackOn(ModPacks& packs, size_t index, bool on) {
   if (index >= packs.packs.size()) return false;
   ModPack& pack = packs.packs[index];
   if (on && pack.state != ModPackState::kReady) return false;
+  // Written from an unread list, enabled.txt would lose every other pack that the player has on.
+  if (packs.list_unread && !TakeEnabledList(packs)) return false;
   const bool was_on = std::exchange(pack.is_on, on);
   if (WriteEnabledList(packs)) return true;
   pack.is_on = was_on;

@@ -55,6 +55,9 @@ struct ModPacks {
   std::vector<ModPack> packs;  // In load order (ModPackFolderLess).
   // Named by enabled.txt but no longer able to stay on, in pack order.
   std::vector<std::string> switched_off;
+  // enabled.txt is there but could not be read: which packs are on is not known, so every pack
+  // shows off and nothing writes the list until a reading succeeds.
+  bool list_unread = false;
 
   size_t CountOn() const;
 };
@@ -64,15 +67,17 @@ inline constexpr char kEnabledListName[] = "enabled.txt";
 platform::Path ModsFolder(const platform::Path& game_folder);
 
 // Reads every pack and which are on. Rewrites enabled.txt only when a pack it names has to go off
-// or its folder is gone; a folder that cannot be listed changes nothing on the disk. Runs on a
-// task; may throw when memory runs out.
+// or its folder is gone; a folder or a list that cannot be read changes nothing on the disk. Runs
+// on a task; may throw when memory runs out.
 ModPacks ReadModPacks(const platform::Path& mods_folder, const platform::Path& game_data);
 
-// enabled.txt from the packs that are on; false leaves the old file.
+// enabled.txt from the packs that are on; false leaves the old file, as it does while the list is
+// unread.
 [[nodiscard]] bool WriteEnabledList(const ModPacks& packs);
 
-// Only a ready pack goes on; any goes off. False when enabled.txt could not be written, and then
-// the switch is back as it was.
+// Only a ready pack goes on; any goes off. An unread list is read again first. False when
+// enabled.txt could not be read or written (list_unread tells which), and then the switch is back
+// as it was.
 [[nodiscard]] bool SetModPackOn(ModPacks& packs, size_t index, bool on);
 
 }  // namespace launcher

@@ -107,7 +107,11 @@ ModPackPreparation::Outcome ModPackPreparation::Prepare(const Path& pack, const 
   if (IsLink(files))
     return {Status::kFailed, Status::kOther, "", "the pack's files folder is a link"};
 
-  PreparedState state = ReadPreparedState(pack);
+  auto read_state = ReadPreparedState(pack);
+  if (!read_state) {
+    return {Status::kFailed, Status::kOther, "prepared.txt", "its prepared.txt could not be read"};
+  }
+  PreparedState state = std::move(*read_state);
   bool listed = false;
   const std::vector<std::string> patches = ListPatches(pack, listed);
   if (!listed) {
@@ -121,7 +125,9 @@ ModPackPreparation::Outcome ModPackPreparation::Prepare(const Path& pack, const 
   std::vector<PlannedPatch> plan;
   uint64_t total = 0;
   for (const std::string& relative : patches) {
-    const auto sizes = ReadPatchSizes(PatchPath(pack, relative));
+    const auto read = ReadPatchSizes(PatchPath(pack, relative));
+    if (!read) return {Status::kFailed, Status::kOther, relative, "the patch could not be read"};
+    const std::optional<PatchSizes>& sizes = *read;
     if (!sizes) return {Status::kFailed, Status::kBrokenPack, relative, "not a patch"};
     if (sizes->result > kLargestPatchResult) {
       return {Status::kFailed, Status::kBrokenPack, relative, "the result would be over 16 GiB"};

@@ -303,14 +303,15 @@ struct TemporaryFile {
 
 }  // namespace
 
-std::optional<PatchSizes> ReadPatchSizes(const Path& patch) {
+platform::Result<std::optional<PatchSizes>> ReadPatchSizes(const Path& patch) {
   auto file = File::Open(patch);
-  if (!file) return std::nullopt;
+  if (!file) return file.error();
   std::array<uint8_t, kPatchHeaderSize> bytes;
   const auto read = file->Read(bytes);
-  if (!read || *read != bytes.size() || !HasMagic(bytes)) return std::nullopt;
+  if (!read) return read.error();
+  if (*read != bytes.size() || !HasMagic(bytes)) return std::optional<PatchSizes>();
   const Header header = ParseHeader(bytes);
-  return PatchSizes{header.base_size, header.result_size};
+  return std::optional(PatchSizes{header.base_size, header.result_size});
 }
 
 PatchResult ApplyPatch(const Path& game_file, const Path& patch, const Path& target,

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/result.h"
 
 namespace launcher {
 
@@ -20,8 +21,9 @@ struct PatchSizes {
   uint64_t result = 0;
 };
 
-// The sizes of a file that has a whole header and the magic; the 16 GiB limit is not checked.
-std::optional<PatchSizes> ReadPatchSizes(const platform::Path& patch);
+// The sizes of a file that has a whole header and the magic, else nothing; an error when the file
+// cannot be read. The 16 GiB limit is not checked.
+platform::Result<std::optional<PatchSizes>> ReadPatchSizes(const platform::Path& patch);
 
 struct PatchResult {
   bool ok = false;

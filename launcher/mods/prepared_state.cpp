@@ -126,10 +126,13 @@ int64_t FileTimeStamp(const platform::Path& path) {
   return info ? static_cast<int64_t>(info->modified) : kUnknownTime;
 }
 
-PreparedState ReadPreparedState(const platform::Path& pack) {
+platform::Result<PreparedState> ReadPreparedState(const platform::Path& pack) {
   PreparedState state;
   const auto text = platform::ReadFileText(pack / kPreparedFile);
-  if (!text) return state;
+  if (!text) {
+    if (platform::IsMissing(text.error())) return state;
+    return text.error();
+  }
   for (const std::string_view line : common::Split(*text, '\n')) ReadLine(line, state);
   return state;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/result.h"
 
 namespace launcher {
 
@@ -56,8 +57,9 @@ platform::Path PatchTarget(const platform::Path& pack, std::string_view relative
 uint64_t FileSizeStamp(const platform::Path& path);
 int64_t FileTimeStamp(const platform::Path& path);
 
-// A missing or unreadable file gives an empty state; lines that do not parse are skipped.
-PreparedState ReadPreparedState(const platform::Path& pack);
+// A missing file gives an empty state, an unreadable one an error; lines that do not parse are
+// skipped.
+platform::Result<PreparedState> ReadPreparedState(const platform::Path& pack);
 // Replaces "prepared.txt" whole; false leaves the old one.
 [[nodiscard]] bool WritePreparedStamp(const platform::Path& pack, const PreparedState& state);
 

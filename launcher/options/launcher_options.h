@@ -66,9 +66,14 @@ struct LauncherOptions {
   // The settings alone, without what Load learns from the machine.
   static LauncherOptions FromValues(const OptionValues& values, int dpi);
 
-  // Replaces the options file in one step. False, with the old file left as it was, when it cannot
-  // be written or when Load could not read it.
-  [[nodiscard]] bool Save() const;
+  // Replaces the options file in one step. When Load could not read it, it is read again first and
+  // what was changed since Load goes over what it holds. False, with the old file left as it was,
+  // when it cannot be written or still cannot be read.
+  [[nodiscard]] bool Save();
+
+  // What Load could not read, read now, with what was changed since Load over it. False while it
+  // still cannot be read.
+  bool ReadAgain();
 
   // The contents of the options file.
   std::string ToFileText() const;
@@ -215,6 +220,7 @@ struct LauncherOptions {
   bool vulkan_available = false;
   std::filesystem::path path;    // Of the options file.
   bool file_unreadable = false;  // It exists but could not be read, so it must not be replaced.
+  std::string loaded_text;       // ToFileText() as Load left it, while file_unreadable.
 };
 
 }  // namespace launcher

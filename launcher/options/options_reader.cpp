@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/strings.h"
 #include "launcher/base/log.h"
 #include "launcher/options/launcher_options.h"
 #include "launcher/options/option_values.h"
@@ -238,6 +239,15 @@ bool ReadOptionsFile(const platform::Path& file, OptionValues& values) {
   return true;
 }
 
+constexpr char kOptionsFileName[] = "halvorn_options.toml";
+
+// halvorn.toml, then halvorn_options.toml over it. False when the second is there but cannot be
+// read.
+bool ReadOptionsFiles(const platform::Path& folder, OptionValues& values) {
+  ReadOptionsFile(folder / "halvorn.toml", values);
+  return ReadOptionsFile(folder / kOptionsFileName, values);
+}
+
 }  // namespace
 
 Machine Machine::Inspect() {
@@ -257,16 +267,12 @@ LauncherOptions LauncherOptions::FromValues(const OptionValues& values, int dpi)
   return options;
 }
 
-LauncherOptions LauncherOptions::Load(const std::filesystem::path& folder, Machine machine) {
-  const platform::Path options_file = folder / "halvorn_options.toml";
-  OptionValues values;
-  ReadOptionsFile(folder / "halvorn.toml", values);
-  const bool readable = ReadOptionsFile(options_file, values);
+namespace {
 
+// The options of these values, with what the machine tells.
+LauncherOptions Loaded(const OptionValues& values, Machine machine) {
   const int dpi = machine.monitors.front().dpi;
-  LauncherOptions options = FromValues(values, dpi);
-  options.path = options_file;
-  options.file_unreadable = !readable;
+  LauncherOptions options = LauncherOptions::FromValues(values, dpi);
   options.dpi = dpi;
   options.monitors = std::move(machine.monitors);
   options.gpu_adapters = std::move(machine.gpu_adapters);
@@ -275,6 +281,34 @@ LauncherOptions LauncherOptions::Load(const std::filesystem::path& folder, Machi
   if (!options.vulkan_available) options.use_vulkan = options.kestrane = false;
   options.upscaling_quality = ClampUpscalingQuality(options.scaling, options.upscaling_quality);
   return options;
+}
+
+}  // namespace
+
+LauncherOptions LauncherOptions::Load(const std::filesystem::path& folder, Machine machine) {
+  OptionValues values;
+  const bool readable = ReadOptionsFiles(folder, values);
+  LauncherOptions options = Loaded(values, std::move(machine));
+  options.path = folder / kOptionsFileName;
+  options.file_unreadable = !readable;
+  if (!readable) options.loaded_text = options.ToFileText();
+  return options;
+}
+
+bool LauncherOptions::ReadAgain() {
+  OptionValues values;
+  if (!ReadOptionsFiles(path.parent_path(), values)) return false;
+  // Each line that differs from what Load made is a setting changed since; its key is read last.
+  const std::string changed_text = ToFileText();
+  const std::vector<std::string_view> loaded = common::SplitLines(loaded_text);
+  for (const std::string_view line : common::SplitLines(changed_text)) {
+    if (std::ranges::find(loaded, line) == loaded.end()) values.Read(line);
+  }
+  const std::filesystem::path options_file = path;
+  *this = Loaded(values, {std::move(monitors), std::move(gpu_adapters), vulkan_available});
+  path = options_file;
+  LogLine("options: {} read again", platform::Utf8FromPath(path));
+  return true;
 }
 
 }  // namespace launcher

@@ -312,8 +312,8 @@ std::string LauncherOptions::ToFileText() const {
   return file.Take();
 }
 
-bool LauncherOptions::Save() const {
-  if (file_unreadable) {
+bool LauncherOptions::Save() {
+  if (file_unreadable && !ReadAgain()) {
     LogLine("options: {} was not read, so it is left as it is", platform::Utf8FromPath(path));
     return false;
   }

@@ -400,6 +400,8 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "The game closed with an error (code %s)."},
     {Text::kOpenLogsFolder, "Open the logs folder"},
     {Text::kOptionsNotSavedFormat, "Could not save the options to %s."},
+    {Text::kOptionsUnreadableFormat,
+     "%s cannot be read right now, so your settings are not saved until it can be."},
     {Text::kNeedsDirect3DFormat, "%s needs Direct3D 11, which could not be started."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Downloadable content"},
@@ -1113,6 +1115,9 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
      "Mods load in the order of their folders' names: when two that are on replace the same file, "
      "the later one's is used."},
     {Text::kModListNotWritten, "enabled.txt could not be written: the switch is back as it was."},
+    {Text::kModListUnreadable,
+     "enabled.txt cannot be read right now, so which mods are on is not known: nothing is switched "
+     "until it can be read."},
     {Text::kNotAZipFormat, "%s is not a .zip: add the mod's .zip, or its extracted folder."},
     {Text::kModTooLargeFormat, "Broken: %s would be larger than 16 GB."},
     {Text::kModFolderNameInvalid,

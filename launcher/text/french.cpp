@@ -416,6 +416,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Le jeu s'est fermé sur une erreur (code %s)."},
     {Text::kOpenLogsFolder, "Ouvrir le dossier des journaux"},
     {Text::kOptionsNotSavedFormat, "Impossible d'enregistrer les options dans %s."},
+    {Text::kOptionsUnreadableFormat,
+     "%s ne peut pas être lu pour l'instant : vos réglages ne seront enregistrés que lorsqu'il "
+     "pourra l'être."},
     {Text::kNeedsDirect3DFormat, "%s nécessite Direct3D 11, qui n'a pas pu démarrer."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenu téléchargeable"},
@@ -1162,6 +1165,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "remplacent le même fichier, celui du dernier est utilisé."},
     {Text::kModListNotWritten,
      "enabled.txt n'a pas pu être écrit : l'interrupteur est revenu à son état précédent."},
+    {Text::kModListUnreadable,
+     "enabled.txt ne peut pas être lu pour l'instant, on ne sait donc pas quels mods sont activés "
+     ": rien ne change tant qu'il ne peut pas être lu."},
     {Text::kNotAZipFormat, "%s n'est pas un .zip : ajoutez le .zip du mod ou son dossier extrait."},
     {Text::kModTooLargeFormat, "Défectueux : %s dépasserait 16 Go."},
     {Text::kModFolderNameInvalid,

@@ -411,6 +411,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Das Spiel wurde mit einem Fehler beendet (Code %s)."},
     {Text::kOpenLogsFolder, "Protokollordner öffnen"},
     {Text::kOptionsNotSavedFormat, "Die Optionen konnten nicht in %s gespeichert werden."},
+    {Text::kOptionsUnreadableFormat,
+     "%s kann gerade nicht gelesen werden, daher werden deine Einstellungen erst gespeichert, wenn "
+     "das wieder geht."},
     {Text::kNeedsDirect3DFormat, "%s benötigt Direct3D 11, das nicht gestartet werden konnte."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Zusatzinhalte"},
@@ -1170,6 +1173,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
      "dieselbe Datei, gilt die der späteren."},
     {Text::kModListNotWritten,
      "enabled.txt konnte nicht geschrieben werden: Der Schalter steht wieder wie zuvor."},
+    {Text::kModListUnreadable,
+     "enabled.txt kann gerade nicht gelesen werden, daher ist nicht bekannt, welche Mods an sind: "
+     "Nichts wird geschaltet, bis sie sich lesen lässt."},
     {Text::kNotAZipFormat,
      "%s ist keine .zip: Füge die .zip der Mod oder ihren entpackten Ordner hinzu."},
     {Text::kModTooLargeFormat, "Defekt: %s wäre größer als 16 GB."},

@@ -404,6 +404,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Il gioco si è chiuso con un errore (codice %s)."},
     {Text::kOpenLogsFolder, "Apri la cartella dei log"},
     {Text::kOptionsNotSavedFormat, "Impossibile salvare le opzioni in %s."},
+    {Text::kOptionsUnreadableFormat,
+     "Al momento non si può leggere %s, quindi le tue impostazioni non vengono salvate finché non "
+     "sarà possibile."},
     {Text::kNeedsDirect3DFormat, "%s richiede Direct3D 11, che non è stato possibile avviare."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenuti scaricabili"},
@@ -1145,6 +1148,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "lo stesso file, si usa quello dell'ultima."},
     {Text::kModListNotWritten,
      "Impossibile scrivere enabled.txt: l'interruttore è tornato com'era."},
+    {Text::kModListUnreadable,
+     "Al momento non si può leggere enabled.txt, quindi non si sa quali mod sono attive: nulla "
+     "cambia finché non si potrà leggerlo."},
     {Text::kNotAZipFormat,
      "%s non è un .zip: aggiungi il .zip della mod o la sua cartella estratta."},
     {Text::kModTooLargeFormat, "Difettosa: %s supererebbe i 16 GB."},

@@ -408,6 +408,8 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "El juego se ha cerrado con un error (código %s)."},
     {Text::kOpenLogsFolder, "Abrir la carpeta de registros"},
     {Text::kOptionsNotSavedFormat, "No se han podido guardar las opciones en %s."},
+    {Text::kOptionsUnreadableFormat,
+     "No se puede leer %s ahora mismo, así que tus ajustes no se guardan hasta que se pueda."},
     {Text::kNeedsDirect3DFormat, "%s necesita Direct3D 11, que no se ha podido iniciar."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenido descargable"},
@@ -1144,6 +1146,9 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "el mismo archivo, se usa el del último."},
     {Text::kModListNotWritten,
      "No se ha podido escribir enabled.txt: el interruptor vuelve a estar como antes."},
+    {Text::kModListUnreadable,
+     "No se puede leer enabled.txt ahora mismo, así que no se sabe qué mods están activados: no "
+     "cambia nada hasta que se pueda leer."},
     {Text::kNotAZipFormat, "%s no es un .zip: añade el .zip del mod o su carpeta extraída."},
     {Text::kModTooLargeFormat, "Defectuoso: %s ocuparía más de 16 GB."},
     {Text::kModFolderNameInvalid,

@@ -349,6 +349,7 @@ enum class Text : uint16_t {
   kGameClosedWithErrorFormat,
   kOpenLogsFolder,
   kOptionsNotSavedFormat,
+  kOptionsUnreadableFormat,
   kNeedsDirect3DFormat,
 
   // Downloadable content
@@ -923,6 +924,7 @@ enum class Text : uint16_t {
   kPacksPatchesTip,
   kPacksOrderTip,
   kModListNotWritten,
+  kModListUnreadable,
   kNotAZipFormat,
   kModTooLargeFormat,
   kModFolderNameInvalid,

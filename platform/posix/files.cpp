@@ -74,7 +74,8 @@ std::string ErrorMessage(std::error_code error) {
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
-  if (const std::error_code fault = FileOperationFault()) return fault;
+  const FileStep step = mode == Mode::kRead ? FileStep::kOpenToRead : FileStep::kChange;
+  if (const std::error_code fault = FileOperationFault(step)) return fault;
   const int descriptor = Uninterrupted(
       [&] { return open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, kNewFilePermissions); });
   if (descriptor < 0) return LastError();
@@ -88,12 +89,14 @@ Result<File> File::Open(const Path& path, Mode mode) {
 }
 
 Result<size_t> File::Read(std::span<uint8_t> buffer) {
+  if (const std::error_code fault = FileOperationFault(FileStep::kRead)) return fault;
   return Fill(buffer, [&](std::span<uint8_t> rest, size_t) {
     return read(handle_, rest.data(), rest.size());
   });
 }
 
 Result<size_t> File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
+  if (const std::error_code fault = FileOperationFault(FileStep::kRead)) return fault;
   return Fill(buffer, [&](std::span<uint8_t> rest, size_t filled) {
     return pread(handle_, rest.data(), rest.size(), offset + filled);
   });
@@ -161,7 +164,7 @@ Result<FileInfo> Stat(const Path& path, Links links) {
 }
 
 Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
-  if (const std::error_code fault = FileOperationFault()) return fault;
+  if (const std::error_code fault = FileOperationFault(FileStep::kOpenToRead)) return fault;
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
   if (!listing) return LastError();
 
@@ -182,7 +185,8 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
     entries.push_back({name, kind});
   }
   if (errno != 0) return LastError();
-  std::ranges::sort(entries, {}, [](const FolderEntry& e) -> auto& { return e.name.native(); });
+  std::ranges::sort(
+      entries, {}, [](const FolderEntry& e) -> auto& { return e.name.native(); });
   return entries;
 }
 

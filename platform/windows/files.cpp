@@ -121,7 +121,8 @@ std::string ErrorMessage(std::error_code error) {
 }
 
 Result<File> File::Open(const Path& path, Mode mode) {
-  if (const std::error_code fault = FileOperationFault()) return fault;
+  const FileStep step = mode == Mode::kRead ? FileStep::kOpenToRead : FileStep::kChange;
+  if (const std::error_code fault = FileOperationFault(step)) return fault;
   const OpenRule rule = RuleFor(mode);
   const HANDLE handle = CreateFileW(LongPath(path).c_str(), rule.access, kShareAll, nullptr,
                                     rule.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -130,10 +131,12 @@ Result<File> File::Open(const Path& path, Mode mode) {
 }
 
 Result<size_t> File::Read(std::span<uint8_t> buffer) {
+  if (const std::error_code fault = FileOperationFault(FileStep::kRead)) return fault;
   return Fill(AsHandle(handle_), buffer, std::nullopt);
 }
 
 Result<size_t> File::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
+  if (const std::error_code fault = FileOperationFault(FileStep::kRead)) return fault;
   return Fill(AsHandle(handle_), buffer, offset);
 }
 
@@ -216,7 +219,7 @@ Result<FileInfo> Stat(const Path& path, Links links) {
 }
 
 Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
-  if (const std::error_code fault = FileOperationFault()) return fault;
+  if (const std::error_code fault = FileOperationFault(FileStep::kOpenToRead)) return fault;
   std::vector<FolderEntry> entries;
   WIN32_FIND_DATAW entry{};
   const HANDLE search = FindFirstFileExW(LongPath(folder / L"*").c_str(), FindExInfoBasic, &entry,
@@ -235,7 +238,8 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder) {
   FindClose(search);
   if (ending != ERROR_NO_MORE_FILES) return Win32Error(ending);
 
-  std::ranges::sort(entries, {}, [](const FolderEntry& e) -> auto& { return e.name.native(); });
+  std::ranges::sort(
+      entries, {}, [](const FolderEntry& e) -> auto& { return e.name.native(); });
   return entries;
 }
 

@@ -30,18 +30,19 @@ class FileFaultsTest : public testing::TestWithParam<std::string_view> {
   const FileOperation& operation_ = FindFileOperation(GetParam());
 };
 
-// A failed flush empties what it was to flush, so one that is ignored shows as lost data.
-TEST_P(FileFaultsTest, AFailureAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrNew) {
+// Fails each step in turn, then restarts as the program would; the operation's files must be old
+// or new, and new whenever the operation said it was done.
+void FailEachStep(const FileOperation& operation, FileFault fault) {
   for (uint64_t step = 1; step < kMostSteps; ++step) {
     TempFolder folder;
-    const std::string argument = operation_.prepare(folder.path());
-    operation_.open(folder.path());
-    platform::ArmFileFault(step, FileFault::kFail);
-    const bool reported = operation_.run(folder.path(), argument);
+    const std::string argument = operation.prepare(folder.path());
+    operation.open(folder.path());
+    platform::ArmFileFault(step, fault);
+    const bool reported = operation.run(folder.path(), argument);
     const bool reached = platform::CountedFileOperations() >= step;
     platform::ArmFileFault(0, FileFault::kFail);
-    operation_.restart(folder.path());
-    const std::string state = operation_.judge(folder.path());
+    operation.restart(folder.path());
+    const std::string state = operation.judge(folder.path());
 
     if (!reached) {
       EXPECT_TRUE(reported) << "it fails with no fault, after " << step - 1 << " steps";
@@ -55,6 +56,17 @@ TEST_P(FileFaultsTest, AFailureAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrN
     }
   }
   FAIL() << "it takes more than " << kMostSteps << " steps";
+}
+
+// A failed flush empties what it was to flush, so one that is ignored shows as lost data.
+TEST_P(FileFaultsTest, AFailureAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrNew) {
+  FailEachStep(operation_, FileFault::kFail);
+}
+
+// A writer that takes a failed read for an empty file writes its changes over what it could not
+// read.
+TEST_P(FileFaultsTest, AFailedReadAtEachStepIsNeverReportedAsSuccessAndLeavesOldOrNew) {
+  FailEachStep(operation_, FileFault::kFailRead);
 }
 
 // A child process that runs the operation in a folder of its own, and ends before `step`.

@@ -18,6 +18,7 @@
 #include "launcher/dlc/library.h"
 #include "launcher/mods/add_pack.h"
 #include "launcher/mods/mod_packs.h"
+#include "launcher/mods/pack_preparation.h"
 #include "launcher/mods/remove_pack.h"
 #include "launcher/options/launcher_options.h"
 #include "launcher/updates/http_client.h"
@@ -31,6 +32,7 @@
 #include "standin/authoring/disc/disc_writer.h"
 #include "standin/authoring/package/package_writer.h"
 #include "standin/runtime/system/achievement_files.h"
+#include "tests/launcher/mods/patch_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/wait.h"
@@ -75,9 +77,13 @@ launcher::Machine TestMachine() {
   return machine;
 }
 
+// Not the default volume, so that options taken for the defaults show.
+constexpr int kPlayersVolume = 70;
+
 std::string OptionsText(const Path& folder, bool vsync) {
   launcher::LauncherOptions options =
       launcher::LauncherOptions::Load(folder / "nothing here", TestMachine());
+  options.audio_volume = kPlayersVolume;
   options.vsync = vsync;
   return options.ToFileText();
 }
@@ -86,12 +92,16 @@ const FileOperation kSaveOptions = {
     .name = "SaveOptions",
     .prepare =
         [](const Path& folder) {
-          Require(launcher::LauncherOptions::Load(folder, TestMachine()).Save(), "options");
+          launcher::LauncherOptions options =
+              launcher::LauncherOptions::Load(folder, TestMachine());
+          options.audio_volume = kPlayersVolume;
+          Require(options.Save(), "options");
           return std::string();
         },
     .run =
         [](const Path& folder, const std::string&) {
-          launcher::LauncherOptions options = launcher::LauncherOptions::Load(folder, TestMachine());
+          launcher::LauncherOptions options =
+              launcher::LauncherOptions::Load(folder, TestMachine());
           options.vsync = false;
           return options.Save();
         },
@@ -228,8 +238,8 @@ const FileOperation kWritePlaytime = {
         },
     .run =
         [](const Path& folder, const std::string&) {
-          return profile_store::WritePlaytime(AnnsFolder(folder), common::kTitleId, kFirstPlay + 1000,
-                                              kFirstPlay + 1030, true);
+          return profile_store::WritePlaytime(AnnsFolder(folder), common::kTitleId,
+                                              kFirstPlay + 1000, kFirstPlay + 1030, true);
         },
     .judge =
         [](const Path& folder) {
@@ -276,7 +286,8 @@ constexpr std::string_view kSaves = "B13EBABEBABEBABE/4856000A/slot";
 
 std::string UnlockFile(std::initializer_list<std::pair<int, int>> unlocks) {
   std::string text;
-  for (const auto& [id, time] : unlocks) text += fmt::format("[unlocked.{}]\nfiletime = {}\n", id, time);
+  for (const auto& [id, time] : unlocks)
+    text += fmt::format("[unlocked.{}]\nfiletime = {}\n", id, time);
   return text;
 }
 
@@ -394,7 +405,8 @@ const FileOperation kExtractDisc = {
           }
           if (!found.contains("DEFAULT.XEX")) return std::string(kOld);
           if (found != kDiscFiles) return "the executable is there without " + Describe(found);
-          return std::string(TreeOf(folder / "assets").size() == found.size() ? kNew : "a .part file");
+          return std::string(TreeOf(folder / "assets").size() == found.size() ? kNew
+                                                                              : "a .part file");
         },
 };
 
@@ -406,8 +418,8 @@ Path ModsOf(const Path& folder) {
 }
 
 std::string Manifest(const std::string& id, const std::string& version) {
-  return fmt::format("format = 1\nid = \"{}\"\nversion = \"{}\"\ntitle_id = \"{}\"\n", id,
-                     version, common::kTitleIdText);
+  return fmt::format("format = 1\nid = \"{}\"\nversion = \"{}\"\ntitle_id = \"{}\"\n", id, version,
+                     common::kTitleIdText);
 }
 
 Tree PackFiles(const std::string& id, const std::string& version) {
@@ -501,8 +513,7 @@ const FileOperation kReplacePack = {
                  launcher::ModPackAdd::kReplaced;
         },
     .restart = [](const Path& folder) { (void)ReadPacks(folder); },
-    .judge =
-        [](const Path& folder) { return PackVersion(ReadPacks(folder), folder, "demo"); },
+    .judge = [](const Path& folder) { return PackVersion(ReadPacks(folder), folder, "demo"); },
 };
 
 const FileOperation kRemovePack = {
@@ -515,7 +526,8 @@ const FileOperation kRemovePack = {
     .run =
         [](const Path& folder, const std::string&) {
           launcher::ModPacks packs = ReadPacks(folder);
-          return launcher::RemoveModPack(packs, "doomed").status == launcher::ModPackRemoval::kDeleted;
+          return launcher::RemoveModPack(packs, "doomed").status ==
+                 launcher::ModPackRemoval::kDeleted;
         },
     .judge =
         [](const Path& folder) {
@@ -523,6 +535,54 @@ const FileOperation kRemovePack = {
           if (doomed == "gone") return std::string(kNew);
           // The list of packs that are on is written first: a pack in place that is off is whole.
           return doomed == "doomed is off" ? std::string(kOld) : doomed;
+        },
+};
+
+// A pack of patches, made from the game's file: its files are only in use while prepared.txt
+// says they are made.
+void InstallPatchPack(const Path& folder) {
+  WriteFile(folder / "assets" / "songs" / "intro.bin", launcher::kBase);
+  const Path pack = ModsOf(folder) / "patched";
+  WriteFile(pack / "mod.toml", Manifest("patched", "1"));
+  WriteFile(pack / "patches" / "songs" / "intro.bin.delta",
+            launcher::PatchHeader() + launcher::GoodOperations());
+  launcher::ModPackPreparation preparation;
+  preparation.Start(ModsOf(folder), folder / "assets", "patched");
+  const auto ended = [&] {
+    return preparation.Status().state != launcher::ModPackPreparationStatus::kRunning;
+  };
+  Require(
+      Eventually(ended) && preparation.Status().state == launcher::ModPackPreparationStatus::kDone,
+      "a prepared pack");
+}
+
+// The Mods page reads the packs when it opens, and the player switches one on. Every pack that
+// was on stays on, whatever could not be read.
+const FileOperation kSwitchPack = {
+    .name = "SwitchPack",
+    .prepare =
+        [](const Path& folder) {
+          InstallPatchPack(folder);
+          InstallPacks(folder, {"kept"});
+          for (const auto& [name, contents] : PackFiles("fresh", "1")) {
+            WriteFile(ModsOf(folder) / "fresh" / name, contents);
+          }
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          launcher::ModPacks packs = ReadPacks(folder);
+          const auto fresh = std::ranges::find(packs.packs, "fresh", &launcher::ModPack::folder);
+          return fresh != packs.packs.end() &&
+                 launcher::SetModPackOn(packs, fresh - packs.packs.begin(), true);
+        },
+    .judge =
+        [](const Path& folder) {
+          const std::string list = TextOf(ModsOf(folder) / launcher::kEnabledListName);
+          const std::string_view names = std::string_view(list).substr(list.find('\n') + 1);
+          if (names == "kept\npatched\n") return std::string(kOld);
+          if (names == "fresh\nkept\npatched\n") return std::string(kNew);
+          return "enabled.txt holds " + list;
         },
 };
 
@@ -689,10 +749,11 @@ const FileOperation kUpdate = {
         },
 };
 
-const std::array kOperations = {kSaveOptions,   kCreateProfile,      kDeleteProfile, kEditProfile,
-                                kWritePlaytime, kRecordUnlock,       kMigrateSaves,  kExtractDisc,
-                                kAddPack,       kReplacePack,        kRemovePack,    kSwitchLibraryDlc,
-                                kSwitchInstalledDlc, kUpdate};
+const std::array kOperations = {kSaveOptions,      kCreateProfile,      kDeleteProfile,
+                                kEditProfile,      kWritePlaytime,      kRecordUnlock,
+                                kMigrateSaves,     kExtractDisc,        kAddPack,
+                                kReplacePack,      kRemovePack,         kSwitchPack,
+                                kSwitchLibraryDlc, kSwitchInstalledDlc, kUpdate};
 
 }  // namespace
 

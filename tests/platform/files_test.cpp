@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/file_faults.h"
 #include "tests/support/files.h"
 
 namespace platform {
@@ -61,6 +62,31 @@ TEST(FilesTest, AFileIsNoFolderToCreate) {
   test::WriteFile(folder / "file", "");
   EXPECT_TRUE(CreateFolders(folder / "file"));
   EXPECT_TRUE(CreateFolders(folder / "file/below"));
+}
+
+// A reader fails at the step armed, and a writer's steps are not counted, so that a test of a
+// reader reaches each of its reads in turn.
+TEST(FilesTest, AReadFaultFailsTheOpenListingOrReadArmedAndCountsNothingElse) {
+  const test::TempFolder folder;
+  test::WriteFile(folder / "file", "text");
+  const std::array<std::string_view, 4> expected = {"open", "read", "list", "none"};
+  for (uint64_t step = 1; step <= expected.size(); ++step) {
+    ArmFileFault(step, FileFault::kFailRead);
+    EXPECT_FALSE(WriteWholeFile(folder / "written", "new"));
+    std::string_view failed = "none";
+    const auto file = File::Open(folder / "file");
+    if (!file) {
+      failed = "open";
+    } else {
+      std::array<uint8_t, 8> buffer;
+      if (!file->ReadAt(0, buffer)) failed = "read";
+    }
+    if (failed == "none" && !ListFolder(folder.path())) failed = "list";
+    const uint64_t counted = CountedFileOperations();
+    ArmFileFault(0, FileFault::kFail);
+    EXPECT_EQ(failed, expected[step - 1]) << "step " << step;
+    EXPECT_EQ(counted, std::min<uint64_t>(step, 3));
+  }
 }
 
 }  // namespace

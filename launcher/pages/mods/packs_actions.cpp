@@ -122,6 +122,7 @@ void ModPacksPage::StartModPacksReading() {
 void ModPacksPage::TakeList(std::optional<ModPacks> list) {
   partners_stale_ = true;
   if (list) packs_ = std::move(*list);
+  if (list && packs_->list_unread) SetMessage(app_.texts[Text::kModListUnreadable], true);
   if (list && !packs_->switched_off.empty()) {
     std::string names;
     for (const std::string& folder : packs_->switched_off) {
@@ -235,6 +236,10 @@ void ModPacksPage::SwitchModPack(size_t index, bool on) {
   if (on && pack.state != ModPackState::kReady) return;
   const bool written = SetModPackOn(*packs_, index, on);
   partners_stale_ = true;
+  if (!written && packs_->list_unread) {
+    LogLine("mod pack {}: not switched, enabled.txt cannot be read", pack.folder);
+    return SetMessage(app_.texts[Text::kModListUnreadable], true);
+  }
   LogLine("mod pack {}: {}{}", pack.folder, on ? "on" : "off",
           written ? "" : ": enabled.txt not written, the switch put back");
   if (!written) SetMessage(app_.texts[Text::kModListNotWritten], true);

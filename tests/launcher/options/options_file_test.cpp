@@ -113,20 +113,29 @@ TEST_F(OptionsFileTest, NoDeviceNameCanBreakTheFileOrAddAKey) {
 }
 
 TEST_F(OptionsFileTest, AFailedSaveLeavesTheOldBytes) {
-  const LauncherOptions options = Load("audio_volume = 70");
+  LauncherOptions options = Load("audio_volume = 70");
   test::WriteFile(folder_ / "halvorn_options.toml.tmp/in the way", "");
   EXPECT_FALSE(options.Save());
   EXPECT_EQ(test::ReadFile(file_), "audio_volume = 70");
 }
 
-TEST_F(OptionsFileTest, AFileThatCouldNotBeReadIsNotReplacedByDefaults) {
+// The file is read again at each save until a reading succeeds; then what it holds is kept, with
+// what was changed since over it.
+TEST_F(OptionsFileTest, AFileThatCouldNotBeReadIsReadAgainAndNeverReplacedByDefaults) {
   ASSERT_FALSE(platform::CreateFolders(file_));
-  const LauncherOptions options = Load();
-  ASSERT_FALSE(platform::Remove(file_));
-  test::WriteFile(file_, "audio_volume = 70");
-
+  LauncherOptions options = Load();
+  options.vsync = false;
   EXPECT_FALSE(options.Save());
-  EXPECT_EQ(test::ReadFile(file_), "audio_volume = 70");
+  EXPECT_TRUE(platform::IsFolder(file_));
+
+  ASSERT_FALSE(platform::Remove(file_));
+  test::WriteFile(file_, "audio_volume = 70\r\nvsync = true");
+  EXPECT_TRUE(options.Save());
+  EXPECT_FALSE(options.file_unreadable);
+  EXPECT_EQ(options.audio_volume, 70);
+  const LauncherOptions saved = Load();
+  EXPECT_EQ(saved.audio_volume, 70);
+  EXPECT_FALSE(saved.vsync);
 }
 
 TEST_F(OptionsFileTest, AKeyboardKitPlaysTheDrumKeysAndKeepsBothSets) {
