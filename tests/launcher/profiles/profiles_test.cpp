@@ -97,8 +97,8 @@ TEST_F(ProfilesTest, AFirstProfileWhosePhotoIsNotSavedKeepsItsCardAndSavesForLat
   // A picture without pixels cannot be written, as a full disk would refuse it.
   ProfileForm form{.name = "Ana", .avatar = "photo", .photo = Image{.width = 256, .height = 256}};
   EXPECT_FALSE(profiles.Create(form));
-  // The readings that the failed creation started end before the player tries again.
-  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  // The player tries again at once, while the readings that the failed creation started run.
+  launcher_.Frames();
   EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kFirstProfile);
   EXPECT_EQ(form.error, "The profile could not be saved: avatar.png");
   EXPECT_EQ(app_.notice.text, "");
