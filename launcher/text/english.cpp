@@ -1130,6 +1130,7 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kProfilesUnreadableFormat,
      "Your profiles cannot be read (%s): no profile can be changed until they can."},
     {Text::kProfileNotChangedFormat, "The profile could not be changed: %s"},
+    {Text::kProfileUnreadable, "Cannot be read"},
 });
 
 constinit const GameTextTable kEnglishGameTexts = MakeTable<GameText>({

@@ -1182,6 +1182,7 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "Vos profils sont illisibles (%s) : aucun profil ne peut être modifié tant qu'ils le "
      "restent."},
     {Text::kProfileNotChangedFormat, "Le profil n'a pas pu être changé : %s"},
+    {Text::kProfileUnreadable, "Illisible"},
 });
 
 constinit const GameTextTable kFrenchGameTexts = MakeTable<GameText>({

@@ -1192,6 +1192,7 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
      "Deine Profile können nicht gelesen werden (%s): Kein Profil kann geändert werden, bis "
      "sie es wieder können."},
     {Text::kProfileNotChangedFormat, "Das Profil konnte nicht gewechselt werden: %s"},
+    {Text::kProfileUnreadable, "Nicht lesbar"},
 });
 
 constinit const GameTextTable kGermanGameTexts = MakeTable<GameText>({

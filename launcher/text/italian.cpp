@@ -1166,6 +1166,7 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "Impossibile leggere i tuoi profili (%s): nessun profilo può essere cambiato finché non "
      "si potranno leggere."},
     {Text::kProfileNotChangedFormat, "Impossibile cambiare il profilo: %s"},
+    {Text::kProfileUnreadable, "Illeggibile"},
 });
 
 constinit const GameTextTable kItalianGameTexts = MakeTable<GameText>({

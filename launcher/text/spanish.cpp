@@ -1163,6 +1163,7 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "No se pueden leer tus perfiles (%s): no se puede cambiar ningún perfil hasta que se "
      "puedan leer."},
     {Text::kProfileNotChangedFormat, "No se ha podido cambiar el perfil: %s"},
+    {Text::kProfileUnreadable, "Ilegible"},
 });
 
 constinit const GameTextTable kSpanishGameTexts = MakeTable<GameText>({

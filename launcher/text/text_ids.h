@@ -932,6 +932,7 @@ enum class Text : uint16_t {
   kCurrentProfileUnreadableFormat,
   kProfilesUnreadableFormat,
   kProfileNotChangedFormat,
+  kProfileUnreadable,
 
   kCount,
 };

@@ -105,10 +105,7 @@ void Profiles::Poll() {
   app_.header.avatar =
       Header::Avatar{.draw =
                          [this](const ImRect& rect) {
-                           const float size = Snap(rect.GetWidth() / UiScale());
-                           if (current()) return DrawAvatarOf(*current(), rect.Min, size);
-                           static const Texture kNoPhoto;
-                           DrawAvatar(rect.Min, size, profile_store::kDefaultAvatar, kNoPhoto, 0);
+                           DrawCurrentAvatar(rect.Min, Snap(rect.GetWidth() / UiScale()));
                          },
                      .open =
                          [this](bool focus_first_item) {
@@ -133,6 +130,12 @@ const Texture& Profiles::AvatarTexture(const StoredProfile& profile) {
 
 void Profiles::DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size) {
   DrawAvatar(pos, size, profile.avatar, AvatarTexture(profile), profile.color);
+}
+
+void Profiles::DrawCurrentAvatar(ImVec2 pos, float size) {
+  if (current()) return DrawAvatarOf(*current(), pos, size);
+  static const Texture kNoPhoto;
+  DrawAvatar(pos, size, profile_store::kDefaultAvatar, kNoPhoto, 0);
 }
 
 bool Profiles::Create(ProfileForm& form) {

@@ -33,6 +33,8 @@ class Profiles final : public Feature {
   uint32_t Level(const StoredProfile& profile) const;
   const Texture& AvatarTexture(const StoredProfile& profile);
   void DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size);
+  // The placeholder while the current profile cannot be read.
+  void DrawCurrentAvatar(ImVec2 pos, float size);
 
   // When these fail, `form.error` says why. The last two concern the current profile.
   bool Create(ProfileForm& form);

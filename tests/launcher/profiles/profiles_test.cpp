@@ -5,6 +5,7 @@
 #include "common/identity.h"
 #include "launcher/pages/features.h"
 #include "launcher/pages/profiles/profile_sections.h"
+#include "launcher/pages/profiles/profiles_page.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/launcher/headless_launcher.h"
@@ -167,12 +168,47 @@ TEST_F(ProfilesTest, LeavingAnUnreadableProfileWhenTheChoiceCannotBeSavedSaysSo)
   test::WriteFile(root_ / "store.toml", "current = 'B'");
   Profiles& profiles = Open();
   MakeUnreadable(root_ / "store.toml.tmp");
-  PressCard(0);  // B is not listed: it cannot be read.
+  PressCard(0);  // B's card takes no focus.
   EXPECT_EQ(profiles.store().current, "B");
   EXPECT_FALSE(profiles.current());
   ASSERT_TRUE(app_.dialogs.info());
   EXPECT_EQ(app_.dialogs.info()->title, "Ann");
   EXPECT_EQ(app_.dialogs.info()->body, "The profile could not be saved: store.toml");
+}
+
+TEST_F(ProfilesTest, AnUnreadableCurrentProfileKeepsAnInertCardBesideTheOthers) {
+  // Places in the window: the row holds B's card, Ann's and the create card, each 240 wide.
+  constexpr ImVec2 kFirstCard(376, 373);
+  constexpr ImVec2 kSecondCard(640, 373);
+  WriteProfile("A", "name = 'Ann'");
+  WriteProfile("B", "name = ");
+  test::WriteFile(root_ / "store.toml", "current = 'B'");
+  test::WriteFile(root_ / "games/00000001/game.toml", "name = 'Another game'");
+  Profiles& profiles = Open();
+  std::vector<std::string> cards;
+  for (const ProfileCard& card : ProfileCards(profiles.store())) {
+    cards.push_back(fmt::format("{}{}{}", card.profile ? card.profile->name : "(unreadable)",
+                                card.current ? ", current" : "",
+                                card.pressable ? ", pressable" : ""));
+  }
+  EXPECT_EQ(cards, (std::vector<std::string>{"(unreadable), current", "Ann, pressable"}));
+  EXPECT_TRUE(ReadProfileGames(profiles.store(), app_.texts.language()).games.empty());
+
+  app_.SetPage(PageId::kProfiles, true);
+  launcher_.Settle();
+  const auto before = test::ReadTree(root_);
+  launcher_.Click(kFirstCard);
+  launcher_.Settle();
+  EXPECT_EQ(app_.page(), PageId::kProfiles);
+  EXPECT_FALSE(app_.dialogs.info());
+  EXPECT_EQ(profiles.store().current, "B");
+  EXPECT_EQ(test::ReadTree(root_), before);
+
+  launcher_.Click(kSecondCard);
+  launcher_.Settle();
+  ASSERT_TRUE(profiles.current());
+  EXPECT_EQ(profiles.current()->name, "Ann");
+  EXPECT_EQ(profile_store::ReadProfileStore().current, "A");
 }
 
 TEST_F(ProfilesTest, AnUnreadableCurrentProfileTakesNoEditAndIsReadAgain) {
