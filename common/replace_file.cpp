@@ -10,6 +10,22 @@ namespace common {
 using platform::File;
 using platform::Path;
 
+namespace {
+
+// The launcher's readings on other threads, and other programs, keep a file open for moments.
+std::error_code RenameOnceClosed(const Path& from, const Path& to) {
+  constexpr int kAttempts = 40;
+  constexpr auto kPause = std::chrono::milliseconds(5);
+  std::error_code error = platform::Rename(from, to);
+  for (int attempt = 1; attempt < kAttempts && platform::IsInUse(error); ++attempt) {
+    std::this_thread::sleep_for(kPause);
+    error = platform::Rename(from, to);
+  }
+  return error;
+}
+
+}  // namespace
+
 std::error_code ReplaceFile(const Path& path, std::span<const uint8_t> bytes) {
   auto replacement = FileReplacement::Begin(path);
   if (!replacement) return replacement.error();
@@ -19,18 +35,6 @@ std::error_code ReplaceFile(const Path& path, std::span<const uint8_t> bytes) {
 
 std::error_code ReplaceFile(const Path& path, std::string_view text) {
   return ReplaceFile(path, AsBytes(text));
-}
-
-std::error_code ReplaceReadFile(const Path& path, std::string_view text) {
-  constexpr int kAttempts = 20;
-  constexpr auto kRetryDelay = std::chrono::milliseconds(10);
-  std::error_code error;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(kRetryDelay);
-    error = ReplaceFile(path, text);
-    if (!error) break;
-  }
-  return error;
 }
 
 platform::Result<FileReplacement> FileReplacement::Begin(const Path& target,
@@ -66,7 +70,7 @@ std::error_code FileReplacement::Commit() {
   if (write_error_) return write_error_;
   if (const auto error = file_.Sync()) return error;
   if (const auto error = file_.Close()) return error;
-  if (const auto error = platform::Rename(temporary_, target_)) return error;
+  if (const auto error = RenameOnceClosed(temporary_, target_)) return error;
   temporary_.clear();
   // The new contents are in place and whole; an error from here on would tell the caller otherwise.
   (void)platform::SyncFolder(target_.parent_path());

@@ -2,7 +2,8 @@
 
 // The one way to write a file that must not be lost: afterwards it holds either all of the new
 // bytes or, when an error is returned, what it held before. Its folder must exist, and writers of
-// one file take turns.
+// one file take turns. Readers need not: on Windows, where nobody may replace a file that someone
+// has open, the replacement waits up to about 200 ms for them to close it.
 
 #include <cstdint>
 #include <span>
@@ -19,10 +20,6 @@ inline constexpr std::string_view kReplacementSuffix = ".tmp";
 [[nodiscard]] std::error_code ReplaceFile(const platform::Path& path,
                                           std::span<const uint8_t> bytes);
 [[nodiscard]] std::error_code ReplaceFile(const platform::Path& path, std::string_view text);
-
-// The same for a file that another program reads often: while it has the file open, Windows may
-// refuse the rename, so a failure is tried again for up to about 200 ms.
-[[nodiscard]] std::error_code ReplaceReadFile(const platform::Path& path, std::string_view text);
 
 // The same for contents that arrive in pieces. Without Commit, the target stays as it was and the
 // temporary file goes.

@@ -119,6 +119,9 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
 
 // Moves a file or folder within its volume in one step, replacing a file at `to`.
 [[nodiscard]] std::error_code Rename(const Path& from, const Path& to);
+// Whether a Rename failed only because someone had `to` open, which on Windows refuses it for as
+// long as the file stays open, whatever that handle shares. Never so on POSIX.
+bool IsInUse(std::error_code error);
 // Returns once the renames made in this folder have reached the disk.
 [[nodiscard]] std::error_code SyncFolder(const Path& folder);
 // Returns once all that was written below this folder has reached the disk. For many files this is

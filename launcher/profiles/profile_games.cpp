@@ -76,6 +76,7 @@ uint32_t UnlockedGamerscore(const StoredProfile& profile, std::span<const Profil
 }  // namespace
 
 ProfileGamesRead ReadProfileGames(const profile_store::ProfileStore& store, Language language) {
+  if (!store.CurrentProfile()) return {};
   const StoredProfile& current = *store.CurrentProfile();
   ProfileGamesRead read;
   for (const profile_store::GameEntry& entry : profile_store::ReadGameEntries(store.root)) {

@@ -49,7 +49,7 @@ struct ProfileGamesRead {
   ProfileStats stats;
 };
 
-// For a worker. The store must have a current profile.
+// For a worker. Nothing without a current profile.
 ProfileGamesRead ReadProfileGames(const profile_store::ProfileStore& store, Language language);
 
 // `today` is the local date.

@@ -1126,6 +1126,10 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "Your profile cannot be read (%s): nothing is saved into it, nor into another profile, until "
      "you choose one."},
+    {Text::kProfilesUnreadableFormat,
+     "Your profiles cannot be read (%s): no profile can be changed until they can."},
+    {Text::kProfileNotChangedFormat, "The profile could not be changed: %s"},
+    {Text::kProfileUnreadable, "Cannot be read"},
 });
 
 constinit const GameTextTable kEnglishGameTexts = MakeTable<GameText>({

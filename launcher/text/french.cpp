@@ -1177,6 +1177,11 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "Votre profil est illisible (%s) : rien n'y est enregistré, ni dans un autre profil, tant que "
      "vous n'en avez pas choisi un."},
+    {Text::kProfilesUnreadableFormat,
+     "Vos profils sont illisibles (%s) : aucun profil ne peut être modifié tant qu'ils le "
+     "restent."},
+    {Text::kProfileNotChangedFormat, "Le profil n'a pas pu être changé : %s"},
+    {Text::kProfileUnreadable, "Illisible"},
 });
 
 constinit const GameTextTable kFrenchGameTexts = MakeTable<GameText>({

@@ -1187,6 +1187,11 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "Dein Profil kann nicht gelesen werden (%s): Nichts wird darin oder in einem anderen Profil "
      "gespeichert, bis du eines wählst."},
+    {Text::kProfilesUnreadableFormat,
+     "Deine Profile können nicht gelesen werden (%s): Kein Profil kann geändert werden, bis "
+     "sie es wieder können."},
+    {Text::kProfileNotChangedFormat, "Das Profil konnte nicht gewechselt werden: %s"},
+    {Text::kProfileUnreadable, "Nicht lesbar"},
 });
 
 constinit const GameTextTable kGermanGameTexts = MakeTable<GameText>({

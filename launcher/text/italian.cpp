@@ -1161,6 +1161,11 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "Impossibile leggere il tuo profilo (%s): non viene salvato nulla né in esso né in un altro "
      "profilo finché non ne scegli uno."},
+    {Text::kProfilesUnreadableFormat,
+     "Impossibile leggere i tuoi profili (%s): nessun profilo può essere cambiato finché non "
+     "si potranno leggere."},
+    {Text::kProfileNotChangedFormat, "Impossibile cambiare il profilo: %s"},
+    {Text::kProfileUnreadable, "Illeggibile"},
 });
 
 constinit const GameTextTable kItalianGameTexts = MakeTable<GameText>({

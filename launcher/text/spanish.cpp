@@ -1158,6 +1158,11 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kCurrentProfileUnreadableFormat,
      "No se puede leer tu perfil (%s): no se guarda nada en él ni en otro perfil hasta que elijas "
      "uno."},
+    {Text::kProfilesUnreadableFormat,
+     "No se pueden leer tus perfiles (%s): no se puede cambiar ningún perfil hasta que se "
+     "puedan leer."},
+    {Text::kProfileNotChangedFormat, "No se ha podido cambiar el perfil: %s"},
+    {Text::kProfileUnreadable, "Ilegible"},
 });
 
 constinit const GameTextTable kSpanishGameTexts = MakeTable<GameText>({

@@ -930,6 +930,9 @@ enum class Text : uint16_t {
   kModFolderNameInvalid,
   kModManifestLocked,
   kCurrentProfileUnreadableFormat,
+  kProfilesUnreadableFormat,
+  kProfileNotChangedFormat,
+  kProfileUnreadable,
 
   kCount,
 };

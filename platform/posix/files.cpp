@@ -69,6 +69,10 @@ bool IsMissing(std::error_code error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
+bool IsInUse(std::error_code) {
+  return false;
+}
+
 std::string ErrorMessage(std::error_code error) {
   return error.message();
 }

@@ -109,6 +109,10 @@ bool IsMissing(std::error_code error) {
          error == std::make_error_code(std::errc::no_such_file_or_directory);
 }
 
+bool IsInUse(std::error_code error) {
+  return error == Win32Error(ERROR_ACCESS_DENIED) || error == Win32Error(ERROR_SHARING_VIOLATION);
+}
+
 std::string ErrorMessage(std::error_code error) {
   if (error.category() != std::system_category()) return error.message();
   const auto code = static_cast<DWORD>(error.value());

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <optional>
 #include <random>
 
 #include "common/utf8.h"
@@ -35,14 +34,17 @@ std::vector<std::string> ReadShowcase(const toml::table& table) {
   return showcase;
 }
 
-std::optional<StoredProfile> ReadProfile(const Path& folder) {
-  const std::string id = platform::Utf8FromPath(folder.filename());
-  // store.toml could never name such a folder as the current profile.
-  if (!common::IsValidUtf8(id)) return std::nullopt;
+// What failed, for the player and the log.
+std::string Unreadable(const Path& path, std::error_code error) {
+  return fmt::format("{}: {}", platform::Utf8FromPath(path),
+                     error == kNotToml ? "not TOML" : platform::ErrorMessage(error));
+}
+
+platform::Result<StoredProfile> ReadProfile(const Path& folder, std::string id) {
   const auto table = ReadTomlFile(folder / kProfileFile);
-  if (!table) return std::nullopt;
+  if (!table) return table.error();
   return StoredProfile{
-      .id = id,
+      .id = std::move(id),
       .name = TextOr(*table, "name"),
       .motto = TextOr(*table, "motto"),
       .avatar = TextOr(*table, "avatar", kDefaultAvatar),
@@ -54,29 +56,33 @@ std::optional<StoredProfile> ReadProfile(const Path& folder) {
   };
 }
 
-// Why the profile of that id is there but cannot be read; empty when it is missing, or has no
-// profile file, as a folder left halfway through its creation has not.
-std::string UnreadableProfile(const Path& profiles_folder, std::string_view id) {
-  const Path name = platform::PathFromUtf8(id);
-  if (id.empty() || !common::IsValidUtf8(id) || name != name.filename() || id == "." ||
-      id == "..") {
-    return {};
-  }
-  const Path file = profiles_folder / name / kProfileFile;
-  const auto table = ReadTomlFile(file);
-  if (table || platform::IsMissing(table.error())) return {};
-  return fmt::format(
-      "{}: {}", platform::Utf8FromPath(file),
-      table.error() == kNotToml ? "not TOML" : platform::ErrorMessage(table.error()));
-}
+struct ProfilesRead {
+  std::vector<StoredProfile> profiles;  // Earliest created first.
+  // What failed, when the current profile is there but could not be read. A folder without a
+  // profile file, as one left halfway through its creation, is no profile.
+  std::string current_unreadable;
+};
 
-std::vector<StoredProfile> ReadProfiles(const Path& folder) {
-  std::vector<StoredProfile> profiles;
-  for (const platform::FolderEntry& entry : platform::ListFolder(folder).value_or({})) {
-    if (auto profile = ReadProfile(folder / entry.name)) profiles.push_back(std::move(*profile));
+platform::Result<ProfilesRead> ReadProfiles(const Path& folder, std::string_view current) {
+  const auto entries = platform::ListFolder(folder);
+  if (!entries) {
+    if (platform::IsMissing(entries.error())) return ProfilesRead{};
+    return entries.error();
   }
-  std::ranges::stable_sort(profiles, {}, &StoredProfile::created);
-  return profiles;
+  ProfilesRead read;
+  for (const platform::FolderEntry& entry : *entries) {
+    std::string id = platform::Utf8FromPath(entry.name);
+    // store.toml could never name such a folder as the current profile.
+    if (!common::IsValidUtf8(id)) continue;
+    auto profile = ReadProfile(folder / entry.name, id);
+    if (profile) {
+      read.profiles.push_back(std::move(*profile));
+    } else if (id == current && !platform::IsMissing(profile.error())) {
+      read.current_unreadable = Unreadable(folder / entry.name / kProfileFile, profile.error());
+    }
+  }
+  std::ranges::stable_sort(read.profiles, {}, &StoredProfile::created);
+  return read;
 }
 
 std::string UnusedProfileId(const Path& profiles_folder) {
@@ -104,20 +110,30 @@ ProfileStore ReadProfileStore() {
   store.root = ProfileStoreRoot();
   if (store.root.empty()) return store;
 
-  if (const auto table = ReadTomlFile(store.root / kStoreFile)) {
+  // What is there but cannot be read may follow a newer layout, which a write would undo.
+  const auto refuse_writes = [&store](const Path& path, std::error_code error) {
+    store.read_only = true;
+    if (store.unreadable.empty()) store.unreadable = Unreadable(path, error);
+  };
+  const Path store_file = store.root / kStoreFile;
+  if (const auto table = ReadTomlFile(store_file)) {
     store.exists = true;
     store.read_only = IntegerOr(*table, "schema", kSchema) > kSchema;
     store.current = TextOr(*table, "current");
     store.writer = TextOr(*table, "writer");
   } else if (!platform::IsMissing(table.error()) && table.error() != kNotToml) {
-    // It is there but could not be read: it may follow a newer layout, which a write would undo.
-    store.read_only = true;
+    refuse_writes(store_file, table.error());
   }
-  store.profiles = ReadProfiles(store.root / kProfilesFolder);
-  if (store.CurrentProfile()) return store;
-  store.current_unreadable = UnreadableProfile(store.root / kProfilesFolder, store.current);
+  const Path profiles_folder = store.root / kProfilesFolder;
+  auto read = ReadProfiles(profiles_folder, store.current);
+  if (!read) {
+    refuse_writes(profiles_folder, read.error());
+    return store;
+  }
+  store.profiles = std::move(read->profiles);
+  store.current_unreadable = std::move(read->current_unreadable);
   // Only a profile that is gone is replaced by another.
-  if (!store.profiles.empty() && store.current_unreadable.empty()) {
+  if (!store.CurrentProfile() && store.current_unreadable.empty() && !store.profiles.empty()) {
     store.current = store.profiles.front().id;
   }
   return store;

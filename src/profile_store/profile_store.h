@@ -44,7 +44,11 @@ struct ProfileStore {
   platform::Path root;     // Empty when the system has no folder for it.
   bool exists = false;     // store.toml was read, or a profile was created through this record.
   bool read_only = false;  // A newer launcher saved the store; every writer refuses.
-  std::string current;     // The id of the current profile.
+  // Set when store.toml or the folder of the profiles is there but cannot be read: what failed,
+  // with its path. `read_only` is set too, since what could not be read may follow a newer
+  // layout. Reading the store again may mend it.
+  std::string unreadable;
+  std::string current;  // The id of the current profile.
   // Set when the current profile's profile.toml is there but cannot be read: `current` keeps its
   // id and CurrentProfile() is null, so that nothing is saved into a profile the player did not
   // choose. What failed, with its path.

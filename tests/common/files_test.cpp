@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/folders.h"
 #include "common/game_files.h"
 #include "common/replace_file.h"
@@ -30,6 +32,25 @@ TEST(ReplaceFileTest, AFailedOrAbandonedReplacementChangesNothing) {
   EXPECT_TRUE(ReplaceFile(folder / "folder", "new"));
   EXPECT_FALSE(FileReplacement::Begin(folder / "save", ".part")->Write(AsBytes("half")));
   EXPECT_EQ(test::ReadTree(folder.path()), before);
+}
+
+// The launcher reads a player's files on other threads while it replaces them, and Windows
+// refuses to replace a file that is open.
+TEST(ReplaceFileTest, WaitsForAReaderToCloseTheFile) {
+  using namespace std::chrono_literals;
+  const test::TempFolder folder;
+  test::WriteFile(folder / "save", "old");
+  auto reader = platform::File::Open(folder / "save", platform::File::Mode::kRead);
+  ASSERT_TRUE(reader);
+  std::jthread closer([&] {
+    std::this_thread::sleep_for(50ms);  // As a reading of a few files takes.
+    (void)reader->Close();
+  });
+
+  const std::error_code error = ReplaceFile(folder / "save", "new");
+  EXPECT_FALSE(error) << platform::ErrorMessage(error);
+  closer.join();
+  EXPECT_EQ(test::ReadTree(folder.path()), (Tree{{"save", "new"}}));
 }
 
 // A failed flush or close leaves the new contents readable, so only what ReplaceFile returns tells

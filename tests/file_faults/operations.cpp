@@ -196,6 +196,15 @@ const FileOperation kDeleteProfile = {
         },
 };
 
+// Writes the profile under another name; false when a failed read left it out.
+bool Rename(const profile_store::ProfileStore& store, const profile_store::StoredProfile* profile,
+            std::string_view name) {
+  if (!profile) return false;
+  profile_store::StoredProfile renamed = *profile;
+  renamed.name = name;
+  return profile_store::WriteProfile(store, renamed);
+}
+
 const FileOperation kEditProfile = {
     .name = "EditProfile",
     .prepare =
@@ -206,15 +215,30 @@ const FileOperation kEditProfile = {
     .run =
         [](const Path& folder, const std::string&) {
           const profile_store::ProfileStore store = OpenStore(folder);
-          const auto* ann = Named(store, "Ann");
-          if (!ann) return false;
-          profile_store::StoredProfile renamed = *ann;
-          renamed.name = "Ana";
-          return profile_store::WriteProfile(store, renamed);
+          return Rename(store, Named(store, "Ann"), "Ana");
         },
     .judge =
         [](const Path& folder) {
           return JudgeProfiles(folder, {"Ann, current Ann"}, "Ana, current Ana");
+        },
+};
+
+// What the pages do to "the current profile": another profile must never take its place.
+const FileOperation kEditCurrentProfile = {
+    .name = "EditCurrentProfile",
+    .prepare =
+        [](const Path& folder) {
+          CreateProfiles(folder, {"Ann", "Bea"});
+          return std::string();
+        },
+    .run =
+        [](const Path& folder, const std::string&) {
+          const profile_store::ProfileStore store = OpenStore(folder);
+          return Rename(store, store.CurrentProfile(), "Bee");
+        },
+    .judge =
+        [](const Path& folder) {
+          return JudgeProfiles(folder, {"Ann Bea, current Bea"}, "Ann Bee, current Bee");
         },
 };
 
@@ -817,12 +841,11 @@ const FileOperation kFinishUpdate = {
         },
 };
 
-const std::array kOperations = {kSaveOptions,      kCreateProfile,      kDeleteProfile,
-                                kEditProfile,      kWritePlaytime,      kRecordUnlock,
-                                kMigrateSaves,     kExtractDisc,        kAddPack,
-                                kReplacePack,      kRemovePack,         kSwitchPack,
-                                kSwitchLibraryDlc, kSwitchInstalledDlc, kDeleteInstalledDlc,
-                                kUpdate,           kFinishUpdate};
+const std::array kOperations = {
+    kSaveOptions,        kCreateProfile, kDeleteProfile, kEditProfile,      kEditCurrentProfile,
+    kWritePlaytime,      kRecordUnlock,  kMigrateSaves,  kExtractDisc,      kAddPack,
+    kReplacePack,        kRemovePack,    kSwitchPack,    kSwitchLibraryDlc, kSwitchInstalledDlc,
+    kDeleteInstalledDlc, kUpdate,        kFinishUpdate};
 
 }  // namespace
 

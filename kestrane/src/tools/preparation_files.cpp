@@ -27,7 +27,7 @@ void WriteProgress(const platform::Path& path, std::string_view stage, uint64_t 
   std::string line = fmt::format("{} {} {}", stage, current, total);
   if (!message.empty()) line.append(" ").append(message);
   // The launcher reads the file every 100 ms, and the last line must not be lost to that.
-  (void)common::ReplaceReadFile(path, line + "\n");
+  (void)common::ReplaceFile(path, line + "\n");
 }
 
 bool IsSdkLibraryName(std::string_view utf8_name) {

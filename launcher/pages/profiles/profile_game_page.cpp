@@ -65,6 +65,9 @@ void ProfileGamePage::Draw(const ImRect& page) {
   app_.footer.SetHints({{GlyphAction::kConfirm, texts[Text::kHintPin]},
                         {GlyphAction::kX, texts[Text::kHintFilter]},
                         {GlyphAction::kBack, texts[Text::kMyGames]}});
+  if (profiles_.selected_profile_game >= profiles_.games().size()) {
+    profiles_.selected_profile_game = 0;
+  }
   const ProfileGame& game = profiles_.games()[profiles_.selected_profile_game];
   const ImRect area = Grown(page, -kPageSideMargin, 0);
   DrawHeading(area, game);

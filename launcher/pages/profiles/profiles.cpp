@@ -43,14 +43,20 @@ void Profiles::OpenProfileStore() {
     (void)profile_store::WriteMigrationNote(
         user_data, app_.texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(*folder)));
   }
-  if (store_.read_only) {
+  TakeStore();
+}
+
+void Profiles::TakeStore() {
+  if (!store_.unreadable.empty()) {
+    LogLine("profiles: cannot be read: {}", store_.unreadable);
+    ShowUnreadable(app_.texts.Format(Text::kProfilesUnreadableFormat, store_.unreadable));
+  } else if (store_.read_only) {
     app_.notice = {app_.texts[Text::kProfilesFromNewerLauncher], /*warning=*/true};
   } else if (!store_.current_unreadable.empty()) {
     // The player chooses another profile, or mends this one; until then the game saves into none.
     LogLine("profiles: the current profile cannot be read: {}", store_.current_unreadable);
-    app_.notice = {
-        app_.texts.Format(Text::kCurrentProfileUnreadableFormat, store_.current_unreadable),
-        /*warning=*/true};
+    ShowUnreadable(
+        app_.texts.Format(Text::kCurrentProfileUnreadableFormat, store_.current_unreadable));
   } else if (current()) {
     RecordThisGame();
     CheckSavesMigration();
@@ -60,17 +66,47 @@ void Profiles::OpenProfileStore() {
   LoadProfileGames();
 }
 
+bool Profiles::Unreadable() const {
+  return !store_.unreadable.empty() || !store_.current_unreadable.empty();
+}
+
+void Profiles::ShowUnreadable(std::string text) {
+  unreadable_notice_ = text;
+  app_.notice = {std::move(text), /*warning=*/true};
+}
+
+void Profiles::ForgetUnreadable() {
+  store_.current_unreadable.clear();
+  if (app_.notice.text == unreadable_notice_) app_.notice = {};
+  unreadable_notice_.clear();
+}
+
+bool Profiles::ReadStoreAgain() {
+  if (!Unreadable()) return true;
+  store_ = profile_store::ReadProfileStore();
+  const bool readable = !Unreadable();
+  if (readable) {
+    LogLine("profiles: read again");
+    ForgetUnreadable();
+    selected_id = store_.current;
+    achievements_.LoadAchievements();
+  }
+  TakeStore();
+  return readable;
+}
+
 void Profiles::Poll() {
+  // What could not be read is read again whenever the player comes to choose a profile.
+  const bool choosing = app_.page() == PageId::kProfiles;
+  if (choosing && !was_choosing_) ReadStoreAgain();
+  was_choosing_ = choosing;
   // While the current profile cannot be read, the avatar still leads to the profiles, so that
   // the player can choose another.
   if (!current() && store_.current_unreadable.empty()) return app_.header.avatar.reset();
   app_.header.avatar =
       Header::Avatar{.draw =
                          [this](const ImRect& rect) {
-                           const float size = Snap(rect.GetWidth() / UiScale());
-                           if (current()) return DrawAvatarOf(*current(), rect.Min, size);
-                           static const Texture kNoPhoto;
-                           DrawAvatar(rect.Min, size, profile_store::kDefaultAvatar, kNoPhoto, 0);
+                           DrawCurrentAvatar(rect.Min, Snap(rect.GetWidth() / UiScale()));
                          },
                      .open =
                          [this](bool focus_first_item) {
@@ -97,6 +133,12 @@ void Profiles::DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size
   DrawAvatar(pos, size, profile.avatar, AvatarTexture(profile), profile.color);
 }
 
+void Profiles::DrawCurrentAvatar(ImVec2 pos, float size) {
+  if (current()) return DrawAvatarOf(*current(), pos, size);
+  static const Texture kNoPhoto;
+  DrawAvatar(pos, size, profile_store::kDefaultAvatar, kNoPhoto, 0);
+}
+
 bool Profiles::Create(ProfileForm& form) {
   const std::string previous = store_.current;
   bool selected = false;
@@ -113,13 +155,13 @@ bool Profiles::Create(ProfileForm& form) {
     form.error = NotSaved(platform::Utf8FromPath(store_.root));
     return false;
   }
-  store_.current_unreadable.clear();
+  ForgetUnreadable();
   // It is the current profile by now, also when its photo or motto could not be written.
   RecordThisGame();
   if (!WriteForm(*current(), form)) {
-    // The card stays open with the error. The saves move waits for the card: its question, or
-    // the notice of a move made at once, would take the card's place before the player read it.
-    selected_id = store_.current;
+    // The form stays open with the error, and may be left as it is: the pages show the new
+    // profile from now on.
+    OnCurrentChanged();
     return false;
   }
   picker_mode_ = PickerMode::kNone;
@@ -128,7 +170,9 @@ bool Profiles::Create(ProfileForm& form) {
 }
 
 bool Profiles::Save(ProfileForm& form) {
-  return WriteForm(*current(), form);
+  if (current()) return WriteForm(*current(), form);
+  form.error = NotSaved(kProfileFile);
+  return false;
 }
 
 bool Profiles::WriteForm(StoredProfile profile, ProfileForm& form) {
@@ -156,35 +200,46 @@ bool Profiles::Delete(ProfileForm& form) {
     form.error = app_.texts[Text::kProfileNotDeleted];
     return false;
   }
-  if (!store_written) ShowNotSaved(kStoreFile);
+  if (!store_written && current()) ShowNotSaved(*current(), kStoreFile);
   avatar_textures_.erase(id);
   achievements_.LoadAchievements();
   LoadProfileGames();
   return true;
 }
 
-void Profiles::SwitchProfile(const std::string& id) {
+void Profiles::SwitchProfile(std::string id) {
+  ReadStoreAgain();
+  const StoredProfile* chosen = store_.FindProfile(id);
+  if (!chosen) return;
+  // Only store.toml can say which profile is current, and whether a newer launcher wrote it.
+  if (!store_.unreadable.empty()) {
+    return app_.dialogs.ShowInfo(
+        {.title = chosen->name,
+         .body = app_.texts.Format(Text::kProfileNotChangedFormat, store_.unreadable)});
+  }
   if (store_.read_only || id == store_.current) return;
   const std::string previous = std::exchange(store_.current, id);
   if (!store_.WriteStoreFile(kLauncherFileVersion)) {
     store_.current = previous;
-    return ShowNotSaved(kStoreFile);
+    return ShowNotSaved(*chosen, kStoreFile);
   }
-  store_.current_unreadable.clear();
+  ForgetUnreadable();
   MarkCurrentUsed();
   app_.notice = {};
   OnCurrentChanged();
 }
 
 bool Profiles::IsPinned(ShowcaseKey key) const {
-  return std::ranges::count(current()->showcase, std::optional(key), ShowcaseKey::Parse) > 0;
+  return current() &&
+         std::ranges::count(current()->showcase, std::optional(key), ShowcaseKey::Parse) > 0;
 }
 
 void Profiles::TogglePin(ShowcaseKey key) {
+  if (!current()) return;
   StoredProfile profile = *current();
   const auto names_it = [&](const std::string& text) { return ShowcaseKey::Parse(text) == key; };
   if (std::erase_if(profile.showcase, names_it) == 0) profile.showcase.push_back(key.ToString());
-  if (!Commit(std::move(profile))) ShowNotSaved(kProfileFile);
+  if (!Commit(std::move(profile))) ShowNotSaved(*current(), kProfileFile);
 }
 
 bool Profiles::Commit(StoredProfile profile) {
@@ -195,6 +250,7 @@ bool Profiles::Commit(StoredProfile profile) {
 }
 
 void Profiles::MarkCurrentUsed() {
+  if (!current()) return;
   StoredProfile profile = *current();
   profile.last_used = platform::UnixNow();
   Commit(std::move(profile));
@@ -204,18 +260,21 @@ std::string Profiles::NotSaved(std::string_view what) const {
   return app_.texts.Format(Text::kProfileNotSavedFormat, what);
 }
 
-void Profiles::ShowNotSaved(std::string_view what) {
-  app_.dialogs.ShowInfo({.title = current()->name, .body = NotSaved(what)});
+void Profiles::ShowNotSaved(const StoredProfile& profile, std::string_view what) {
+  app_.dialogs.ShowInfo({.title = profile.name, .body = NotSaved(what)});
 }
 
 void Profiles::OnCurrentChanged() {
   selected_id = store_.current;
-  CheckSavesMigration();
+  // The first profile's saves move waits for its card: the question, or the notice of a move made
+  // at once, would take the card's place before the player read the card's error.
+  if (picker_mode_ != PickerMode::kFirstProfile) CheckSavesMigration();
   achievements_.LoadAchievements();
   LoadProfileGames();
 }
 
 void Profiles::CheckSavesMigration() {
+  if (!current()) return;
   const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
   if (profile_store::ReadMigrationRecord(user_data, store_)) return;
   const auto files = profile_store::FindInstallationFiles(user_data);
@@ -229,6 +288,7 @@ void Profiles::CheckSavesMigration() {
 
 void Profiles::MigrateSaves(MigrationKeep keep) {
   picker_mode_ = PickerMode::kNone;
+  if (!current()) return;
   const Texts& texts = app_.texts;
   const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
   const auto result = profile_store::MigrateInstallation(
@@ -308,6 +368,7 @@ void Profiles::OnCloseWhileGameRuns() {
 void Profiles::OnGameExited() {
   if (playtime_) playtime_->StopPlaytime(platform::AwakeTime());
   playtime_.reset();
+  ReadStoreAgain();
   LoadProfileGames();
 }
 

@@ -33,13 +33,16 @@ class Profiles final : public Feature {
   uint32_t Level(const StoredProfile& profile) const;
   const Texture& AvatarTexture(const StoredProfile& profile);
   void DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size);
+  // The placeholder while the current profile cannot be read.
+  void DrawCurrentAvatar(ImVec2 pos, float size);
 
   // When these fail, `form.error` says why. The last two concern the current profile.
   bool Create(ProfileForm& form);
   bool Save(ProfileForm& form);
   bool Delete(ProfileForm& form);
 
-  void SwitchProfile(const std::string& id);
+  // Says so in a dialog when it cannot.
+  void SwitchProfile(std::string id);
   bool IsPinned(ShowcaseKey key) const;
   void TogglePin(ShowcaseKey key);
   void MigrateSaves(profile_store::MigrationKeep keep);
@@ -60,6 +63,15 @@ class Profiles final : public Feature {
 
  private:
   void OpenProfileStore();
+  // Tells the player what of it cannot be read, or goes on as far as it allows.
+  void TakeStore();
+  // Whether store.toml, the folder of the profiles or the current profile could not be read.
+  bool Unreadable() const;
+  void ShowUnreadable(std::string text);
+  // Once the current profile is one that can be read.
+  void ForgetUnreadable();
+  // Reads the store again while some of it could not be read; true when all of it now can.
+  bool ReadStoreAgain();
   void RecordThisGame();
   void OnAchievementsRead();
   void OnCurrentChanged();
@@ -71,11 +83,13 @@ class Profiles final : public Feature {
   bool Commit(StoredProfile profile);
   bool WriteForm(StoredProfile profile, ProfileForm& form);
   std::string NotSaved(std::string_view what) const;
-  void ShowNotSaved(std::string_view what);
+  void ShowNotSaved(const StoredProfile& profile, std::string_view what);
 
   AchievementsFeature& achievements_;
   profile_store::ProfileStore store_;
   PickerMode picker_mode_ = PickerMode::kNone;
+  std::string unreadable_notice_;  // The notice that says so, while it is shown.
+  bool was_choosing_ = false;      // The Profiles page was open in the frame before.
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;

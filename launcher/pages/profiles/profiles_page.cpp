@@ -1,5 +1,7 @@
 #include "launcher/pages/profiles/profiles_page.h"
 
+#include <optional>
+
 #include "launcher/pages/profiles/profile_sections.h"
 #include "launcher/text/time_text.h"
 
@@ -41,6 +43,22 @@ ImVec2 DrawAfterMark(const Pen& pen, ImVec2 top, float mark_width, std::string_v
 
 }  // namespace
 
+std::vector<ProfileCard> ProfileCards(const profile_store::ProfileStore& store) {
+  std::vector<ProfileCard> cards;
+  // It stays the current one until the player chooses another, and nothing opens it meanwhile.
+  if (!store.CurrentProfile() && !store.current_unreadable.empty()) {
+    cards.push_back({.current = true});
+  }
+  for (const StoredProfile& profile : store.profiles) {
+    const bool current = profile.id == store.current;
+    // Of a store that could not be read, a press reads it again, and says whether it can change.
+    cards.push_back({.profile = &profile,
+                     .current = current,
+                     .pressable = current || !store.read_only || !store.unreadable.empty()});
+  }
+  return cards;
+}
+
 ProfilesPage::ProfilesPage(App& app, Profiles& profiles, ProfileEditPage& editor)
     : Feature(app), profiles_(profiles), editor_(editor) {
   app.AttachPage(PageId::kProfiles, {.draw = [this](const ImRect& page) { Draw(page); }});
@@ -67,19 +85,23 @@ void ProfilesPage::Draw(const ImRect& page) {
                              kAlignCenter);
   pen::kBody.Draw(top + Scaled(0, 82), texts[Text::kWhoIsPlayingBody], kAlignCenter);
 
-  const auto cards = static_cast<float>(store.profiles.size() + (store.read_only ? 0 : 1));
-  const float gaps = Scaled(kCardGap) * (cards - 1);
-  const ImVec2 size(std::min((page.GetWidth() - Scaled(80) - gaps) / cards, Scaled(kWidestCard)),
+  const std::vector<ProfileCard> cards = ProfileCards(store);
+  const auto count = static_cast<float>(cards.size() + (store.read_only ? 0 : 1));
+  const float gaps = Scaled(kCardGap) * (count - 1);
+  const ImVec2 size(std::min((page.GetWidth() - Scaled(80) - gaps) / count, Scaled(kWidestCard)),
                     Scaled(kCardHeight));
-  const ImVec2 first = top + ImVec2(-(cards * size.x + gaps) / 2, Scaled(156));
-  ImRect card(first, first + size);
-  for (const StoredProfile& profile : store.profiles) {
-    ImGui::PushID(profile.id.c_str());
-    DrawProfileCard(profile, card);
+  const ImVec2 first = top + ImVec2(-(count * size.x + gaps) / 2, Scaled(156));
+  ImRect rect(first, first + size);
+  // Taken once the cards are drawn: a switch may read the store afresh.
+  std::optional<std::string> chosen;
+  for (const ProfileCard& card : cards) {
+    ImGui::PushID(card.profile ? card.profile->id.c_str() : store.current.c_str());
+    if (DrawProfileCard(card, rect)) chosen = card.profile->id;
     ImGui::PopID();
-    card.TranslateX(size.x + Scaled(kCardGap));
+    rect.TranslateX(size.x + Scaled(kCardGap));
   }
-  if (!store.read_only) DrawCreateCard(card);
+  if (!store.read_only) DrawCreateCard(rect);
+  if (chosen) Choose(*chosen);
   DrawButtons(first + Scaled(0, kCardHeight + 34));
 
   constexpr float kIconSize = 16;
@@ -89,33 +111,40 @@ void ProfilesPage::Draw(const ImRect& page) {
   DrawIcon(IconId::kInfo, SquareAt(icon, kIconSize).Min, kIconSize, color::kTextMuted, 1.8f);
 }
 
-void ProfilesPage::DrawProfileCard(const StoredProfile& profile, const ImRect& rect) {
+bool ProfilesPage::DrawProfileCard(const ProfileCard& card, const ImRect& rect) {
   const Texts& texts = app_.texts;
-  const bool in_use = profile.id == profiles_.store().current;
-  const ItemState item = ItemBehavior("##card", rect, in_use || !profiles_.store().read_only);
-  if (item.focused || item.pressed) profiles_.selected_id = profile.id;
-  if (item.pressed) Choose(profile);
-  const bool selected = profile.id == profiles_.selected_id;
+  const ItemState item = ItemBehavior("##card", rect, card.pressable);
+  if (card.profile && (item.focused || item.pressed)) profiles_.selected_id = card.profile->id;
+  const bool selected = card.profile && card.profile->id == profiles_.selected_id;
   if (selected) app_.focus.page_first_item = ImGui::GetID("##card");
   FillRect(rect, selected ? color::kPanel : BrightenIf(item.hovered, color::kSurface),
            kCardRounding);
   if (item.focused) DrawFocusHighlight(rect, kCardRounding);
 
-  profiles_.DrawAvatarOf(profile, AvatarTop(rect) - Scaled(AvatarSize(rect) / 2, 0),
-                         AvatarSize(rect));
-  const std::string line = fmt::format(
-      "{} · {}", texts.Format(Text::kLevelFormat, profiles_.Level(profile)),
-      Capitalized(in_use ? texts[Text::kProfileInUse] : FormatDaysAgo(texts, profile.last_used)));
-  pen::kNote.Draw(DrawCardName(rect, profile.name, color::kText),
-                  pen::kNote.Fit(line, rect.GetWidth() - Scaled(24)), kAlignCenter);
+  const ImVec2 avatar = AvatarTop(rect) - Scaled(AvatarSize(rect) / 2, 0);
+  if (card.profile) {
+    const StoredProfile& profile = *card.profile;
+    profiles_.DrawAvatarOf(profile, avatar, AvatarSize(rect));
+    const std::string line =
+        fmt::format("{} · {}", texts.Format(Text::kLevelFormat, profiles_.Level(profile)),
+                    Capitalized(card.current ? texts[Text::kProfileInUse]
+                                             : FormatDaysAgo(texts, profile.last_used)));
+    pen::kNote.Draw(DrawCardName(rect, profile.name, color::kText),
+                    pen::kNote.Fit(line, rect.GetWidth() - Scaled(24)), kAlignCenter);
+  } else {
+    // Neither its name nor its level can be known; the notice on Play says which file failed.
+    profiles_.DrawCurrentAvatar(avatar, AvatarSize(rect));
+    DrawCardName(rect, texts[Text::kProfileUnreadable], color::kTextSecondary);
+  }
   const ImVec2 bottom(rect.GetCenter().x, rect.Max.y - Scaled(24) - pen::kStrongNote.Height());
-  if (in_use) {
+  if (card.current) {
     const ImVec2 dot =
         DrawAfterMark(pen::kStrongNote, bottom, Scaled(16), texts[Text::kCurrentProfile]);
     FillCircle(dot + Scaled(4, 0), /*radius=*/4, color::kAccent);
   } else {
     pen::kStrongNote.Draw(bottom, texts[Text::kSwitchProfile], kAlignCenter);
   }
+  return card.profile && item.pressed;
 }
 
 void ProfilesPage::DrawCreateCard(const ImRect& rect) {
@@ -140,15 +169,14 @@ void ProfilesPage::DrawCreateCard(const ImRect& rect) {
 void ProfilesPage::DrawButtons(ImVec2 at) {
   const Texts& texts = app_.texts;
   const MouseOnlyScope mouse_only;
-  const StoredProfile* found = profiles_.store().FindProfile(profiles_.selected_id);
-  if (!found) return;  // Only the card that creates one.
-  const StoredProfile& selected = *found;
-  const bool in_use = &selected == profiles_.current();
+  const StoredProfile* selected = profiles_.store().FindProfile(profiles_.selected_id);
+  if (!selected) return;  // Only the card that creates one.
+  const bool in_use = selected == profiles_.current();
   const std::string label = in_use ? texts[Text::kSeeMyProfile]
-                                   : texts.Format(Text::kUseNamedProfileFormat, selected.name);
+                                   : texts.Format(Text::kUseNamedProfileFormat, selected->name);
   if (GlyphButton(in_use ? "##see" : "##use", at, kMainButton, label).pressed ||
       EnterPressedWithoutRing()) {
-    Choose(selected);
+    return Choose(selected->id);
   }
   if (!in_use) return;
   at += ImVec2(GlyphButtonWidth(kMainButton, label), 0) + Scaled(24, 6);
@@ -157,8 +185,8 @@ void ProfilesPage::DrawButtons(ImVec2 at) {
   if (edit.pressed || PageActionPressed(GlyphAction::kX)) editor_.EditCurrentProfile();
 }
 
-void ProfilesPage::Choose(const StoredProfile& profile) {
-  if (&profile != profiles_.current()) return profiles_.SwitchProfile(profile.id);
+void ProfilesPage::Choose(const std::string& id) {
+  if (!profiles_.current() || id != profiles_.current()->id) return profiles_.SwitchProfile(id);
   profiles_.section = Profiles::Section::kSummary;
   app_.SetPage(PageId::kProfile, ActivatedWithoutMouse());
 }

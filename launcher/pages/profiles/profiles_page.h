@@ -1,9 +1,19 @@
 // The Profiles page: a card for each profile, and one that makes another.
 #pragma once
 
+#include <vector>
+
 #include "launcher/pages/profiles/profile_edit_page.h"
 
 namespace launcher {
+
+// A card of the row, in the row's order; the card that creates a profile comes after them.
+struct ProfileCard {
+  const StoredProfile* profile = nullptr;  // None for a current profile that cannot be read.
+  bool current = false;
+  bool pressable = false;
+};
+std::vector<ProfileCard> ProfileCards(const profile_store::ProfileStore& store);
 
 class ProfilesPage final : public Feature {
  public:
@@ -11,10 +21,11 @@ class ProfilesPage final : public Feature {
 
  private:
   void Draw(const ImRect& page);
-  void DrawProfileCard(const StoredProfile& profile, const ImRect& rect);
+  // Returns whether the card was pressed.
+  bool DrawProfileCard(const ProfileCard& card, const ImRect& rect);
   void DrawCreateCard(const ImRect& rect);
   void DrawButtons(ImVec2 at);
-  void Choose(const StoredProfile& profile);
+  void Choose(const std::string& id);
 
   Profiles& profiles_;
   ProfileEditPage& editor_;

@@ -26,7 +26,7 @@ void Prepare(const platform::Path& progress) {
   const std::string lines = Environment("HALVORN_TEST_PROGRESS", "");
   for (const std::string_view line : common::Split(lines, '|')) {
     // As the game writes it.
-    if (!line.empty()) (void)common::ReplaceReadFile(progress, std::string(line) + "\n");
+    if (!line.empty()) (void)common::ReplaceFile(progress, std::string(line) + "\n");
     std::this_thread::sleep_for(kLineInterval);
   }
   const int linger =

@@ -1,10 +1,11 @@
 #include "launcher/pages/profiles/profiles.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "common/identity.h"
 #include "launcher/pages/features.h"
 #include "launcher/pages/profiles/profile_sections.h"
+#include "launcher/pages/profiles/profiles_page.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/launcher/headless_launcher.h"
@@ -43,6 +44,30 @@ class ProfilesTest : public testing::Test {
     test::WriteFile(user_data_ / "achievements" / (kTitle + ".toml"), unlocks);
   }
 
+  void WriteProfile(const std::string& id, std::string_view text) {
+    test::WriteFile(root_ / "profiles" / id / "profile.toml", text);
+  }
+
+  // As a disk that fails would leave it: there, and no file to read.
+  void MakeUnreadable(const platform::Path& file) {
+    ASSERT_FALSE(platform::RemoveTree(file));
+    test::WriteFile(file / "in the way", "");
+  }
+
+  void Mend(const platform::Path& file, std::string_view text) {
+    ASSERT_FALSE(platform::RemoveTree(file));
+    test::WriteFile(file, text);
+  }
+
+  // On the Profiles page, which opens on the current profile's card or else on the first.
+  void PressCard(int moves_right) {
+    app_.SetPage(PageId::kProfiles, true);
+    launcher_.Settle();
+    for (int move = 0; move < moves_right; ++move) launcher_.Press(SDLK_RIGHT);
+    launcher_.Press(SDLK_RETURN);
+    launcher_.Settle();
+  }
+
   test::HeadlessLauncher launcher_;
   App& app_ = launcher_.app();
   const platform::Path root_ = app_.game_folder / "store";
@@ -73,6 +98,7 @@ TEST_F(ProfilesTest, AFirstProfileWhosePhotoIsNotSavedKeepsItsCardAndSavesForLat
   // A picture without pixels cannot be written, as a full disk would refuse it.
   ProfileForm form{.name = "Ana", .avatar = "photo", .photo = Image{.width = 256, .height = 256}};
   EXPECT_FALSE(profiles.Create(form));
+  // The player tries again at once, while the readings that the failed creation started run.
   launcher_.Frames();
   EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kFirstProfile);
   EXPECT_EQ(form.error, "The profile could not be saved: avatar.png");
@@ -120,13 +146,122 @@ TEST_F(ProfilesTest, AnUnwritableStoreFileNeitherDuplicatesNorSwitches) {
   EXPECT_EQ(profile_store::ReadProfileStore().profiles.size(), 2u);
 }
 
+TEST_F(ProfilesTest, AProfileWhosePhotoIsNotSavedIsShownAsCurrentAllTheSame) {
+  WriteAchievements();
+  Profiles& profiles = Open();
+  Create(profiles, "Ana");
+  AchievementsFeature& achievements = *app_.Find<AchievementsFeature>();
+  ASSERT_EQ(achievements.list().totals.unlocked, 4u);
+
+  // The edit page keeps its error; the player may cancel it there.
+  ProfileForm form{.name = "Bo", .avatar = "photo", .photo = Image{.width = 256, .height = 256}};
+  EXPECT_FALSE(profiles.Create(form));
+  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  EXPECT_EQ(profiles.current()->name, "Bo");
+  EXPECT_EQ(achievements.list().totals.unlocked, 0u);
+  EXPECT_EQ(profiles.stats().totals.unlocked, 0u);
+}
+
+TEST_F(ProfilesTest, LeavingAnUnreadableProfileWhenTheChoiceCannotBeSavedSaysSo) {
+  WriteProfile("A", "name = 'Ann'");
+  WriteProfile("B", "name = ");
+  test::WriteFile(root_ / "store.toml", "current = 'B'");
+  Profiles& profiles = Open();
+  MakeUnreadable(root_ / "store.toml.tmp");
+  PressCard(0);  // B's card takes no focus.
+  EXPECT_EQ(profiles.store().current, "B");
+  EXPECT_FALSE(profiles.current());
+  ASSERT_TRUE(app_.dialogs.info());
+  EXPECT_EQ(app_.dialogs.info()->title, "Ann");
+  EXPECT_EQ(app_.dialogs.info()->body, "The profile could not be saved: store.toml");
+}
+
+TEST_F(ProfilesTest, AnUnreadableCurrentProfileKeepsAnInertCardBesideTheOthers) {
+  // Places in the window: the row holds B's card, Ann's and the create card, each 240 wide.
+  constexpr ImVec2 kFirstCard(376, 373);
+  constexpr ImVec2 kSecondCard(640, 373);
+  WriteProfile("A", "name = 'Ann'");
+  WriteProfile("B", "name = ");
+  test::WriteFile(root_ / "store.toml", "current = 'B'");
+  test::WriteFile(root_ / "games/00000001/game.toml", "name = 'Another game'");
+  Profiles& profiles = Open();
+  std::vector<std::string> cards;
+  for (const ProfileCard& card : ProfileCards(profiles.store())) {
+    cards.push_back(fmt::format("{}{}{}", card.profile ? card.profile->name : "(unreadable)",
+                                card.current ? ", current" : "",
+                                card.pressable ? ", pressable" : ""));
+  }
+  EXPECT_EQ(cards, (std::vector<std::string>{"(unreadable), current", "Ann, pressable"}));
+  EXPECT_TRUE(ReadProfileGames(profiles.store(), app_.texts.language()).games.empty());
+
+  app_.SetPage(PageId::kProfiles, true);
+  launcher_.Settle();
+  const auto before = test::ReadTree(root_);
+  launcher_.Click(kFirstCard);
+  launcher_.Settle();
+  EXPECT_EQ(app_.page(), PageId::kProfiles);
+  EXPECT_FALSE(app_.dialogs.info());
+  EXPECT_EQ(profiles.store().current, "B");
+  EXPECT_EQ(test::ReadTree(root_), before);
+
+  launcher_.Click(kSecondCard);
+  launcher_.Settle();
+  ASSERT_TRUE(profiles.current());
+  EXPECT_EQ(profiles.current()->name, "Ann");
+  EXPECT_EQ(profile_store::ReadProfileStore().current, "A");
+}
+
+TEST_F(ProfilesTest, AnUnreadableCurrentProfileTakesNoEditAndIsReadAgain) {
+  WriteProfile("A", "name = 'Ann'");
+  MakeUnreadable(root_ / "profiles/B/profile.toml");
+  test::WriteFile(root_ / "store.toml", "current = 'B'");
+  Profiles& profiles = Open();
+  EXPECT_FALSE(profiles.current());
+  EXPECT_EQ(profiles.store().current, "B");
+  EXPECT_THAT(app_.notice.text, testing::StartsWith("Your profile cannot be read ("));
+  ProfileForm form{.name = "Eve"};
+  EXPECT_FALSE(profiles.Save(form));
+  EXPECT_EQ(test::ReadFile(root_ / "profiles/A/profile.toml"), "name = 'Ann'");
+
+  Mend(root_ / "profiles/B/profile.toml", "name = 'Bo'");
+  app_.SetPage(PageId::kProfiles, true);
+  launcher_.Settle();
+  ASSERT_TRUE(profiles.current());
+  EXPECT_EQ(profiles.current()->name, "Bo");
+  EXPECT_EQ(app_.notice.text, "");
+}
+
+TEST_F(ProfilesTest, AStoreFileThatCannotBeReadRefusesASwitchUntilItCanBe) {
+  WriteProfile("A", "name = 'Ann'\ncreated = 1");
+  WriteProfile("B", "name = 'Bo'\ncreated = 2");
+  MakeUnreadable(root_ / "store.toml");
+  Profiles& profiles = Open();
+  EXPECT_THAT(app_.notice.text, testing::StartsWith("Your profiles cannot be read ("));
+  PressCard(1);
+  EXPECT_EQ(profiles.current()->name, "Ann");
+  ASSERT_TRUE(app_.dialogs.info());
+  EXPECT_THAT(app_.dialogs.info()->body,
+              testing::StartsWith("The profile could not be changed: " +
+                                  platform::Utf8FromPath(root_ / "store.toml")));
+  EXPECT_TRUE(platform::IsFolder(root_ / "store.toml"));
+
+  Mend(root_ / "store.toml", "current = 'A'");
+  launcher_.Press(SDLK_ESCAPE);
+  PressCard(1);
+  EXPECT_EQ(profiles.current()->name, "Bo");
+  EXPECT_EQ(profile_store::ReadProfileStore().current, "B");
+  EXPECT_EQ(app_.notice.text, "");
+}
+
 TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
   WriteAchievements();
   Profiles& profiles = Open();
   Create(profiles, "Ana");
   EXPECT_EQ(profiles.Level(*profiles.current()), 2u);
+  profiles.selected_profile_game = 5;  // Past the one game: the page shows the first.
   app_.SetPage(PageId::kProfileGame, true);
   launcher_.Settle();
+  EXPECT_EQ(profiles.selected_profile_game, 0u);
   launcher_.Press(SDLK_RIGHT);
   for (const SDL_Keycode move : {SDLK_DOWN, SDLK_LEFT, SDLK_UP, SDLK_RIGHT}) {
     launcher_.Press(SDLK_RETURN);

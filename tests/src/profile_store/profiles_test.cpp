@@ -127,6 +127,31 @@ TEST_F(StoreTest, AnUnreadableCurrentProfileKeepsItsPlace) {
   EXPECT_TRUE(store.current_unreadable.empty());
 }
 
+// A disk that fails once: whichever operation of the reading it is, the current profile is never
+// taken to be another, and what failed is named.
+TEST_F(StoreTest, AReadingThatFailsOnceNeverPutsAnotherProfileInTheCurrentOnesPlace) {
+  AddProfile("A", "name = 'Ann'\ncreated = 1");
+  AddProfile("B", "name = 'Bo'\ncreated = 2");
+  WriteFile(root_ / "store.toml", "current = 'B'");
+  for (uint64_t failing = 1;; ++failing) {
+    platform::ArmFileFault(failing, platform::FileFault::kFail);
+    const ProfileStore store = ReadProfileStore();
+    const bool hit = platform::CountedFileOperations() >= failing;
+    platform::ArmFileFault(0, platform::FileFault::kFail);
+    if (!hit) break;
+    SCOPED_TRACE(failing);
+    if (!store.unreadable.empty()) {
+      EXPECT_TRUE(store.read_only);
+    } else if (store.CurrentProfile()) {
+      EXPECT_EQ(store.CurrentProfile()->name, "Bo");
+    } else {
+      EXPECT_EQ(store.current, "B");
+      EXPECT_THAT(store.current_unreadable, testing::HasSubstr("profile.toml: "));
+    }
+  }
+  EXPECT_EQ(ReadProfileStore().CurrentProfile()->name, "Bo");
+}
+
 TEST_F(StoreTest, DeletingTheCurrentProfileSelectsTheLatestUsedAndSparesTheLast) {
   AddProfile("A", "created = 1\nlast_used = 10");
   AddProfile("B", "created = 2\nlast_used = 20");
