@@ -111,6 +111,15 @@ TEST_F(MigrationTest, AMigratedInstallationFollowsTheCurrentProfileWhileItsOwnEx
   EXPECT_FALSE(InstallationProfile(user_data_));
 }
 
+// With store.toml unreadable the store's current profile is a guess, which may be another player's.
+TEST_F(MigrationTest, AStoreFileThatCannotBeReadKeepsTheInstallationsOwnFolder) {
+  ASSERT_TRUE(Migrate().ok);
+  AddProfile("B", "name = 'Bo'");
+  (void)platform::Remove(root_ / "store.toml");
+  ASSERT_FALSE(platform::CreateFolders(root_ / "store.toml"));
+  EXPECT_FALSE(InstallationProfile(user_data_));
+}
+
 // A copy cut short must never stand under the save's own name, nor be taken for the profile's.
 TEST_F(MigrationTest, AStoppedCopyIsNeitherTheProfilesSaveNorAQuestion) {
   WriteFile(user_data_ / "4856000A/profile/User/63E83FFF", "installed settings");
