@@ -1,18 +1,21 @@
 // Every program of ours says so when abort() ends it, std::terminate included, in a line that the
 // test harness knows: "abort() ended NAME.exe". The C run-time itself prints nothing and exits with
-// code 3, which a program may also give on purpose. Linked into each program as an object of its
-// own, so that it is there before main without a call.
+// code 3, which a program may also give on purpose; so it ends with the code of a failing fast
+// instead, which tells whoever started it of the crash even where it has no console to read, as
+// the relay, started without a window, has none of its parent's. Linked into each program as an
+// object of its own, so that it is there before main without a call.
 
 #include "platform/windows/win32.h"
 
 #include <csignal>
-#include <cstdlib>
+#include <string>
 
 namespace platform {
 namespace {
 
-// The C run-time's own end for SIGABRT.
-constexpr int kAbortExitCode = 3;
+// A process that fails fast (STATUS_STACK_BUFFER_OVERRUN), as abort() ends it under other C
+// run-times of the system.
+constexpr UINT kAbortExitCode = 0xC0000409;
 
 // Made while the process is sound: the handler may neither allocate nor take a lock.
 const std::string* line = nullptr;
@@ -21,7 +24,8 @@ void OnAbort(int) {
   DWORD written;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), line->data(), static_cast<DWORD>(line->size()),
             &written, nullptr);
-  _exit(kAbortExitCode);
+  // Not _exit, which takes the run-time's lock of the exit, and runs the libraries' clean-up.
+  TerminateProcess(GetCurrentProcess(), kAbortExitCode);
 }
 
 bool ReportAborts() {

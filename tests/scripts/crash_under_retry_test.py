@@ -34,8 +34,8 @@ CASES = {
                   True, "crashed: fake in first try: ==1==ERROR: AddressSanitizer"),
     "undefined behaviour": ("echo 'common/a.cpp:12:5: runtime error: signed integer overflow' >&2",
                             True, "crashed: fake in first try: common/a.cpp:12:5: runtime error"),
-    "abort, which ends a Windows program with code 3": (
-        "echo 'abort() ended Halvorn Launcher.exe' >&2; exit 3", True,
+    "abort, whose exit code under Wine is no sign": (
+        "echo 'abort() ended Halvorn Launcher.exe' >&2; exit 9", True,
         "crashed: Halvorn Launcher under fake in first try: abort() ended Halvorn Launcher.exe"),
     "the game's crash in the launcher's log": (
         logged("launcher_001.log", "the game exited (code 0xC0000005) after 1.0 s"), True,
@@ -48,6 +48,9 @@ CASES = {
         "crashed: HalvornRecomp under fake in first try: [12:00:00.000] pipelines: the game"),
     "the relay's crash in the game's log": (
         logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 139"), True,
+        "crashed: qorsteam under fake in first try: [12:00:00.000] [online] qorsteam ended"),
+    "the relay's abort under Wine, which it had no console to print, in the game's log": (
+        logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 3221226505"), True,
         "crashed: qorsteam under fake in first try: [12:00:00.000] [online] qorsteam ended"),
     "wine exception": (
         "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "

@@ -32,12 +32,14 @@ CRASH_TEXTS = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING:
                          r"|double free or corruption|corrupted (size vs\. prev_size|double-linked)"
                          r"|wine: Unhandled |abort\(\) ended ")
 # What each of our programs prints as abort() ends it, std::terminate included, with its file name
-# (platform/*/abort_report.cpp). On Windows that is the only sign: the exit code is 3.
+# (platform/*/abort_report.cpp). On Windows it is the only sign that the program's own output
+# gives: Wine's exit code is the low byte of the Windows one.
 ABORTED = re.compile(r"abort\(\) ended (.+?)(\.exe)?$", re.MULTILINE)
 
 # A child's exit code that tells of a crash: 128 and the signal's number (SIGILL, SIGTRAP, SIGABRT,
 # SIGBUS, SIGFPE, SIGSEGV) or, on Windows, the exception's code (an access violation, an illegal
-# instruction, a division by zero, a stack overflow, a corrupt heap, a failed stack check).
+# instruction, a division by zero, a stack overflow, a corrupt heap, a failed stack check or a
+# program failing fast, as our programs end by abort()).
 CRASH_EXIT_CODES = {128 + number for number in (4, 5, 6, 7, 8, 11)} | {
     0xC0000005, 0xC000001D, 0xC0000094, 0xC00000FD, 0xC0000374, 0xC0000409}
 # What our programs' logs say of a crash, and who crashed: the launcher's own crash, as its crash
