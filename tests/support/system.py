@@ -238,9 +238,11 @@ class Program:
     (crashes.py), whatever the test then makes of it; `described` names it there. `sent` are the
     signals that the test has it sent, which end it as intended."""
 
-    # Every program started and not yet judged, for the end of a test that runs out of time.
+    # Every program started and not yet judged, for the end of a test that runs out of time, after
+    # which no other starts. The lock guards both.
     _unjudged = set()
-    _judging = threading.Lock()
+    _out_of_time = False
+    _started = threading.Lock()
 
     def __init__(self, command, folder, environment, described, sent=()):
         self._output = tempfile.TemporaryFile()
@@ -249,10 +251,15 @@ class Program:
         self._earlier_logs = set(self._logs.glob("*.log"))
         self._sent = set(sent)  # and those that dispose sent
         self._judged = False
-        self.process = subprocess.Popen(command, cwd=folder, env=environment,
-                                        stdin=subprocess.DEVNULL, stdout=self._output,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
-        with Program._judging:
+        # Held while the program is judged and while its output is put away, which the end of a
+        # test that runs out of time may do from another thread.
+        self._judging = threading.Lock()
+        with Program._started:
+            if Program._out_of_time:
+                raise RuntimeError("the test has run out of time: no program starts now")
+            self.process = subprocess.Popen(command, cwd=folder, env=environment,
+                                            stdin=subprocess.DEVNULL, stdout=self._output,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
             Program._unjudged.add(self)
 
     def running(self):
@@ -275,16 +282,17 @@ class Program:
         return self.process.returncode
 
     def _judge(self):
-        with Program._judging:
+        with self._judging:
             if self._judged:
                 return
             self._judged = True
+            logged = "".join(file.read_text(encoding="utf-8", errors="replace")
+                             for file in set(self._logs.glob("*.log")) - self._earlier_logs)
+            verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
+            if verdict:
+                crashes.record(self._described, verdict)
+        with Program._started:
             Program._unjudged.discard(self)
-        logged = "".join(file.read_text(encoding="utf-8", errors="replace")
-                         for file in set(self._logs.glob("*.log")) - self._earlier_logs)
-        verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
-        if verdict:
-            crashes.record(self._described, verdict)
 
     def output(self):
         """Standard output and error so far; after `dispose`, all that the program printed."""
@@ -312,8 +320,9 @@ class Program:
                     pass
         self.process.wait()
         self._judge()
-        self._printed = self.output()
-        self._output.close()
+        with self._judging:
+            self._printed = self.output()
+            self._output.close()
 
 
 def _end_in_time(seconds):
@@ -323,20 +332,25 @@ def _end_in_time(seconds):
     def give_up():
         print(f"the test had not ended after {seconds} s: its programs are killed and judged",
               file=sys.stderr)
-        with Program._judging:
-            unjudged = list(Program._unjudged)
-        for program in unjudged:
-            if program.running():
-                program.expect(signal.SIGKILL)
-                with contextlib.suppress(ProcessLookupError):
-                    os.killpg(program.process.pid, signal.SIGKILL)
-            program.process.wait()
-            program._judge()
-        for desktop in list(Desktop.opened):
-            with contextlib.suppress(Exception):
-                desktop.close()
-        sys.stderr.flush()
-        os._exit(1)
+        try:
+            with Program._started:
+                Program._out_of_time = True
+                unjudged = list(Program._unjudged)
+            for program in unjudged:
+                if program.running():
+                    program.expect(signal.SIGKILL)
+                    with contextlib.suppress(ProcessLookupError):
+                        os.killpg(program.process.pid, signal.SIGKILL)
+                program.process.wait()
+                program._judge()
+            for desktop in list(Desktop.opened):
+                with contextlib.suppress(Exception):
+                    desktop.close()
+        finally:
+            # Whatever the test's own thread does meanwhile, the test fails.
+            sys.stdout.flush()
+            sys.stderr.flush()
+            os._exit(1)
 
     timer = threading.Timer(seconds, give_up)
     timer.daemon = True
