@@ -79,6 +79,9 @@ if(WIN32)
   set(_halvorn_runner ${PROJECT_SOURCE_DIR}/scripts/with-wine ${HALVORN_BIN_DIR})
 endif()
 set(_halvorn_test_seconds 600)
+# A system test ends itself this long before CTest would, killing and judging its programs, so that
+# a crash in it is recorded (tests/support/system.py).
+set(_halvorn_judging_seconds 30)
 
 # halvorn_test(name [NEEDS target...] ...): a GoogleTest program, and the CTest test that runs it.
 # NEEDS names targets that it starts or loads.
@@ -102,8 +105,7 @@ function(halvorn_system_test file)
   add_custom_target(system_${stem})
   add_dependencies(system_${stem} programs)
   add_test(NAME system_${stem} COMMAND /usr/bin/python3 -B ${file} --verbose)
-  # The harness ends a test itself a little before CTest would, so that its crashes are judged.
-  math(EXPR own_seconds "${_halvorn_test_seconds} - 30")
+  math(EXPR own_seconds "${_halvorn_test_seconds} - ${_halvorn_judging_seconds}")
   set(environment PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support HALVORN_BUILD=${PROJECT_BINARY_DIR}
     HALVORN_TARGET=${HALVORN_TARGET} HALVORN_TEST_SECONDS=${own_seconds})
   # Each runs an X server and a software renderer beside the program.
