@@ -57,6 +57,7 @@ function(halvorn_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "RECURSE;WINDOWED" "OUTPUT_NAME;FOLDER" "${_halvorn_lists}")
   add_executable(${name})
   _halvorn_set_up(${name})
+  target_link_libraries(${name} PRIVATE platform_abort_report)
   if(NOT arg_FOLDER)
     set(arg_FOLDER ${HALVORN_BIN_DIR})
     add_dependencies(programs ${name})
@@ -78,6 +79,9 @@ if(WIN32)
   set(_halvorn_runner ${PROJECT_SOURCE_DIR}/scripts/with-wine ${HALVORN_BIN_DIR})
 endif()
 set(_halvorn_test_seconds 600)
+# A system test ends itself this long before CTest would, killing and judging its programs, so that
+# a crash in it is recorded (tests/support/system.py).
+set(_halvorn_judging_seconds 30)
 
 # halvorn_test(name [NEEDS target...] ...): a GoogleTest program, and the CTest test that runs it.
 # NEEDS names targets that it starts or loads.
@@ -86,7 +90,7 @@ function(halvorn_test name)
   add_executable(${name})
   _halvorn_set_up(${name})
   _halvorn_place(${name} ${HALVORN_TEST_DIR})
-  target_link_libraries(${name} PRIVATE test_support deps::gtest_main)
+  target_link_libraries(${name} PRIVATE test_support deps::gtest_main platform_abort_report)
   target_compile_options(${name} PRIVATE -O0)  # Optimising a test takes longer than running it.
   if(arg_NEEDS)
     add_dependencies(${name} ${arg_NEEDS})
@@ -101,8 +105,9 @@ function(halvorn_system_test file)
   add_custom_target(system_${stem})
   add_dependencies(system_${stem} programs)
   add_test(NAME system_${stem} COMMAND /usr/bin/python3 -B ${file} --verbose)
+  math(EXPR own_seconds "${_halvorn_test_seconds} - ${_halvorn_judging_seconds}")
   set(environment PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support HALVORN_BUILD=${PROJECT_BINARY_DIR}
-    HALVORN_TARGET=${HALVORN_TARGET})
+    HALVORN_TARGET=${HALVORN_TARGET} HALVORN_TEST_SECONDS=${own_seconds})
   # Each runs an X server and a software renderer beside the program.
   set_tests_properties(system_${stem} PROPERTIES TIMEOUT ${_halvorn_test_seconds} PROCESSORS 2
     ENVIRONMENT "${environment}")

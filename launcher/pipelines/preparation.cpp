@@ -166,8 +166,10 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
   const Clock::time_point deadline = start + kTimeLimit;
   std::string last_stage, text;
   bool skipped = false;
+  std::optional<uint32_t> exit_code;
   for (;;) {
-    const bool ended = game->WaitFor(kPollInterval).has_value();
+    exit_code = game->WaitFor(kPollInterval);
+    const bool ended = exit_code.has_value();
     // Also once more after the end, for the last line.
     if (const std::optional<ProgressLine> line = progress.Read()) {
       last_stage = line->stage;
@@ -177,13 +179,17 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
     if (ended) break;
     skipped = SkipAsked();
     if (skipped || Clock::now() > deadline) {
-      if (!game->Kill(kLongestKillWait)) {
+      exit_code = game->Kill(kLongestKillWait);
+      if (!exit_code) {
         LogLine("pipelines: the game had not ended {} s after it was stopped",
                 kLongestKillWait.count());
       }
       break;
     }
   }
+  // Only for whoever reads the log, such as the tests, which must learn of a crash: the progress
+  // file decides, whatever the exit code.
+  if (exit_code) LogLine("pipelines: the game ended with code 0x{:08X}", *exit_code);
   if (skipped) return {State::kSkipped, text};
   return {last_stage == "done" ? State::kCompiled : State::kFailed, text};
 }

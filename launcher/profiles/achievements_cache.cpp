@@ -40,14 +40,21 @@ bool WriteAchievementsCache(const platform::Path& installation, std::chrono::sec
     return false;
   }
   LogLine("achievements: the game writes their list (process {})", game->id());
-  if (!game->WaitFor(time_limit)) {
+  std::optional<uint32_t> exit_code = game->WaitFor(time_limit);
+  const bool finished = exit_code.has_value();
+  if (!finished) {
     LogLine("achievements: the game did not finish in {} s: stopped", time_limit.count());
-    if (!game->Kill(kLongestKillWait)) {
+    exit_code = game->Kill(kLongestKillWait);
+    if (!exit_code) {
       LogLine("achievements: the game had not ended {} s after it was stopped",
               kLongestKillWait.count());
     }
-  } else if (platform::Exists(
-                 DescriptionFile(AchievementsInfoFile(installation), common::kTitleId))) {
+  }
+  // Only for whoever reads the log, such as the tests, which must learn of a crash: what the run
+  // wrote decides, whatever its exit code.
+  if (exit_code) LogLine("achievements: the game ended with code 0x{:08X}", *exit_code);
+  if (!finished) return true;
+  if (platform::Exists(DescriptionFile(AchievementsInfoFile(installation), common::kTitleId))) {
     LogLine("achievements: the list written");
   } else {
     LogLine("achievements: the game wrote no list");

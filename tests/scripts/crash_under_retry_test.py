@@ -2,8 +2,10 @@
 
 Each case runs CTest as ./test does, with retries, on a test that the harness's own Program class
 drives: its first try starts a fake program that ends as the case says and fails, and its second try
-passes. The fakes end as our programs have been seen to crash; one ends the test program itself, as
-a crashing C++ test program ends, which only CTest's output tells of.
+passes. The fakes end as our programs have been seen to crash: by themselves, in a child that they
+start, whose end only their logs tell of, or in a try that would run into CTest's time limit; one
+ends the test program itself, as a crashing C++ test program ends, which only CTest's output tells
+of.
 """
 
 import json
@@ -16,7 +18,14 @@ from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
 
-# A first try's fake, whether the run then fails, and what its report says.
+
+def logged(file, line):
+    """A fake that leaves a line in a log of the installation, as one of our programs writes it."""
+    return f"mkdir logs && echo '[12:00:00.000] {line}' >logs/{file}"
+
+
+# A first try's fake, whether the run then fails, and what its report says. A fake whose command
+# says "the try hangs" is left running by its try, which then waits for ever.
 CASES = {
     "signal": ("kill -SEGV $$", True, "crashed: fake in first try: ended by SIGSEGV"),
     "heap": ("echo 'double free or corruption (out)' >&2", True,
@@ -25,22 +34,50 @@ CASES = {
                   True, "crashed: fake in first try: ==1==ERROR: AddressSanitizer"),
     "undefined behaviour": ("echo 'common/a.cpp:12:5: runtime error: signed integer overflow' >&2",
                             True, "crashed: fake in first try: common/a.cpp:12:5: runtime error"),
+    "abort, whose exit code under Wine is no sign": (
+        "echo 'abort() ended Halvorn Launcher.exe' >&2; exit 9", True,
+        "crashed: Halvorn Launcher under fake in first try: abort() ended Halvorn Launcher.exe"),
     "the game's crash in the launcher's log": (
-        "mkdir logs && echo '12:00:00.000 the game exited (code 0xC0000005) after 1.0 s' "
-        ">logs/launcher_001.log", True, "crashed: fake in first try: 12:00:00.000 the game exited"),
+        logged("launcher_001.log", "the game exited (code 0xC0000005) after 1.0 s"), True,
+        "crashed: HalvornRecomp under fake in first try: [12:00:00.000] the game exited"),
+    "the achievements run's crash in the launcher's log": (
+        logged("launcher_001.log", "achievements: the game ended with code 0x0000008B"), True,
+        "crashed: HalvornRecomp under fake in first try: [12:00:00.000] achievements: the game"),
+    "the pipeline preparation's crash in the launcher's log": (
+        logged("launcher_001.log", "pipelines: the game ended with code 0xC0000409"), True,
+        "crashed: HalvornRecomp under fake in first try: [12:00:00.000] pipelines: the game"),
+    "the relay's crash in the game's log": (
+        logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 139"), True,
+        "crashed: qorsteam under fake in first try: [12:00:00.000] [online] qorsteam ended"),
+    "the relay's abort under Wine, which it had no console to print, in the game's log": (
+        logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 3221226505"), True,
+        "crashed: qorsteam under fake in first try: [12:00:00.000] [online] qorsteam ended"),
     "wine exception": (
         "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "
         "0000000140001582 (thread 0024), starting debugger...' >&2; exit 5", True,
         "crashed: fake in first try: wine: Unhandled page fault"),
+    "wine exception after a line left unfinished": (
+        "printf 'a line cut sh' >&2; echo 'wine: Unhandled page fault on read access' >&2; exit 5",
+        True, "crashed: fake in first try: a line cut shwine: Unhandled page fault"),
     "test program's own report": (
         "echo 'wine: Unhandled page fault on write access to 0000000000000000' >/proc/$PPID/fd/2",
         True, "in the tests' output: flaky: wine: Unhandled page fault"),
+    "test program's abort": ("echo 'abort() ended log_test.exe' >/proc/$PPID/fd/2", True,
+                             "in the tests' output: flaky: abort() ended log_test.exe"),
     "test program ended by a signal": ("kill -SEGV $PPID", True,
                                        "in the tests' output: 1/1 Test #1: flaky"),
+    "a crash in a try that runs out of time": (
+        "kill -SEGV $$ # and the try hangs", True, "crashed: fake in first try: ended by SIGSEGV"),
     "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
                                "Wine did not start: fake in first try: error shown: No displays"),
     "ended by the harness": ("exec sleep 60", False, None),
-    "failed without a crash": ("exit 1", False, None),
+    "ended by the harness as the try runs out of time": (
+        "exec sleep 60 # and the try hangs", False, None),
+    "failed without a crash, with the C run-time's code of an abort": ("exit 3", False, None),
+    "the game's failure in the launcher's log": (
+        logged("launcher_001.log", "the game exited (code 0x00000003) after 1.0 s"), False, None),
+    "the relay's end as asked, in the game's log": (
+        logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 0"), False, None),
     "printed words of a sanitizer's report": ("echo 'the script: runtime error: x' >&2; exit 1",
                                               False, None),
 }
@@ -49,6 +86,7 @@ CASES = {
 # command. A fake that sleeps is ended by the harness, as a case's clean-up ends a program.
 TRY = """
 import sys
+import time
 from pathlib import Path
 from system import Program
 
@@ -57,11 +95,17 @@ first = not marker.exists()
 marker.touch()
 program = Program(["sh", "-c", command if first else "true"], marker.parent, None,
                   "fake in first try" if first else "fake in a later try")
+if first and "the try hangs" in command:
+    time.sleep(600)
 if "sleep" not in command:
     program.wait()
 program.dispose()
 sys.exit(1 if first else 0)
 """
+
+# The harness's own limit for a try, and CTest's, which the harness must never reach.
+OWN_SECONDS = 3
+CTEST_SECONDS = 60
 
 
 class CrashUnderRetryTest(unittest.TestCase):
@@ -71,11 +115,12 @@ class CrashUnderRetryTest(unittest.TestCase):
             folder = Path(folder)
             (folder / "try.py").write_text(TRY)
             environment = {"PYTHONPATH": str(SOURCE / "tests" / "support"),
-                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": "linux"}
+                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": "linux",
+                           "HALVORN_TEST_SECONDS": OWN_SECONDS}
             (folder / "CTestTestfile.cmake").write_text(
                 f"add_test(flaky /usr/bin/python3 -B {json.dumps(str(folder / 'try.py'))} "
                 f"{json.dumps(str(folder / 'tried'))} {json.dumps(command)})\n"
-                f"set_tests_properties(flaky PROPERTIES ENVIRONMENT "
+                f"set_tests_properties(flaky PROPERTIES TIMEOUT {CTEST_SECONDS} ENVIRONMENT "
                 f"{json.dumps(';'.join(f'{k}={v}' for k, v in environment.items()))})\n")
             shell = 'source "$1/scripts/lib.sh" && judged_ctest "$2" --repeat until-pass:3'
             run = subprocess.run(["bash", "-c", shell, "-", SOURCE, folder], text=True,

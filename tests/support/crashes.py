@@ -24,36 +24,59 @@ WINE_START = "Wine did not start"
 # What a program prints as it dies of a fault in its memory: the sanitizers' reports (the undefined
 # behaviour one's begins with the place in the source, "file.cpp:12:5: runtime error: "), glibc's
 # heap checks, and Wine's word for an exception that nothing handled (then the exit code is the
-# exception code's low byte, which tells nothing).
+# exception code's low byte, which tells nothing), which may follow a line that another thread left
+# unfinished.
 CRASH_TEXTS = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer"
                          r"|:\d+:\d+: runtime error: "
                          r"|\b(malloc|free|realloc|calloc|munmap_chunk|malloc_consolidate)\(\): "
                          r"|double free or corruption|corrupted (size vs\. prev_size|double-linked)"
-                         r"|^wine: Unhandled ", re.MULTILINE)
-# What the launcher's log says of a crash: its own, as its crash handler writes it, and the game's,
-# whose exit code is then 128 and the signal's number (SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE,
-# SIGSEGV) or, on Windows, the exception's code (an access violation, an illegal instruction, a
-# division by zero, a stack overflow, a corrupt heap, a failed stack check).
-LOGGED_CRASH_TEXTS = re.compile(r"crashed: exception 0x|the game exited \(code 0x(0000008[4-8B]"
-                                r"|C0000005|C000001D|C0000094|C00000FD|C0000374|C0000409)\)")
+                         r"|wine: Unhandled |abort\(\) ended ")
+# What each of our programs prints as abort() ends it, std::terminate included, with its file name
+# (platform/*/abort_report.cpp). On Windows it is the only sign that the program's own output
+# gives: Wine's exit code is the low byte of the Windows one.
+ABORTED = re.compile(r"abort\(\) ended (.+?)(\.exe)?$", re.MULTILINE)
+
+# A child's exit code that tells of a crash: 128 and the signal's number (SIGILL, SIGTRAP, SIGABRT,
+# SIGBUS, SIGFPE, SIGSEGV) or, on Windows, the exception's code (an access violation, an illegal
+# instruction, a division by zero, a stack overflow, a corrupt heap, a failed stack check or a
+# program failing fast, as our programs end by abort()).
+CRASH_EXIT_CODES = {128 + number for number in (4, 5, 6, 7, 8, 11)} | {
+    0xC0000005, 0xC000001D, 0xC0000094, 0xC00000FD, 0xC0000374, 0xC0000409}
+# What our programs' logs say of a crash, and who crashed: the launcher's own crash, as its crash
+# handler writes it; and the exit code of each child that one of our programs starts, the game
+# started by the launcher to play, to write the achievements or to prepare the pipelines, and the
+# relay started by the game.
+LOGGED_CRASHES = (
+    (re.compile(r"crashed: exception 0x"), None, None),
+    (re.compile(r"the game exited \(code 0x([0-9A-F]{8})\)"), 16, "HalvornRecomp"),
+    (re.compile(r"(achievements|pipelines): the game ended with code 0x([0-9A-F]{8})"), 16,
+     "HalvornRecomp"),
+    (re.compile(r"qorsteam ended with code (\d+)"), 10, "qorsteam"),
+)
 # Wine that could not reach its X server: SDL then finds no display, or Xlib reports the error.
 WINE_START_TEXTS = re.compile(r"No displays available|X Error of failed request")
 
 
 def judge(status, printed, sent_signals=(), logged=""):
-    """(kind, why) for a program that ended with `status` (a negative signal number, as Python
+    """(kind, why, who) for a program that ended with `status` (a negative signal number, as Python
     gives it) and printed `printed`; None if it ended well or as it was told to. Signals in
     `sent_signals` are those that the caller sent it. `logged` is what its logs hold, where a
-    program that shows its start-up failure in a message box also writes it, and the launcher
-    tells of its own crash and the game's."""
-    for text, crash_texts in ((printed, CRASH_TEXTS), (logged, LOGGED_CRASH_TEXTS)):
-        if found := crash_texts.search(text):
-            return CRASH, _line_at(text, found.start())
+    program that shows its start-up failure in a message box also writes it, and our programs tell
+    how their children ended. `who` names the program that crashed when the evidence names one,
+    such as a child of the program, and is None for the program itself or when nothing tells."""
+    for crash_text, base, who in LOGGED_CRASHES:
+        for found in crash_text.finditer(logged):
+            if base is None or int(found.groups()[-1], base) in CRASH_EXIT_CODES:
+                return CRASH, _line_at(logged, found.start()), who
+    if found := ABORTED.search(printed):
+        return CRASH, _line_at(printed, found.start()), found.group(1)
+    if found := CRASH_TEXTS.search(printed):
+        return CRASH, _line_at(printed, found.start()), None
     if status is not None and status < 0 and -status not in sent_signals:
-        return CRASH, f"ended by {_signal_name(-status)}"
+        return CRASH, f"ended by {_signal_name(-status)}", None
     for text in (printed, logged):
         if found := WINE_START_TEXTS.search(text):
-            return WINE_START, _line_at(text, found.start())
+            return WINE_START, _line_at(text, found.start()), None
     return None
 
 
@@ -77,8 +100,11 @@ def folder():
 
 
 def record(program, verdict):
-    """Keeps the verdict of `judge` for a program, described by `program`, and prints it."""
-    kind, why = verdict
+    """Keeps the verdict of `judge` for a program, described by `program` ("NAME in TEST"), and
+    prints it, naming the program that crashed."""
+    kind, why, who = verdict
+    if who and not program.startswith(f"{who} "):
+        program = f"{who} under {program}"
     text = f"{kind}: {program}: {why}"
     print(text, file=sys.stderr)
     if (records := folder()) is not None:

@@ -6,12 +6,14 @@ HALVORN_ONLY=word to run only the cases whose names hold that word. Screenshots 
 name stay in build/<preset>/screenshots.
 """
 
+import contextlib
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -74,7 +76,10 @@ class Desktop:
     """An X server with a window manager, unless `managed` is false, and, for the Windows target,
     a Wine of its own."""
 
+    opened = set()  # Those not yet closed.
+
     def __init__(self, size, managed=True):
+        Desktop.opened.add(self)
         self._folder = Path(tempfile.mkdtemp(prefix="desktop-", dir=BUILD))
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
@@ -108,6 +113,7 @@ class Desktop:
         self._spawn("wine", "cmd", "/c", "exit").wait()
 
     def close(self):
+        Desktop.opened.discard(self)
         if WINDOWS:
             end(self._spawn("wineserver", "--kill"))
         for process in filter(None, (self._manager, self._server)):
@@ -232,6 +238,12 @@ class Program:
     (crashes.py), whatever the test then makes of it; `described` names it there. `sent` are the
     signals that the test has it sent, which end it as intended."""
 
+    # Every program started and not yet judged, for the end of a test that runs out of time, after
+    # which no other starts. The lock guards both.
+    _unjudged = set()
+    _out_of_time = False
+    _started = threading.Lock()
+
     def __init__(self, command, folder, environment, described, sent=()):
         self._output = tempfile.TemporaryFile()
         self._described = described
@@ -239,9 +251,16 @@ class Program:
         self._earlier_logs = set(self._logs.glob("*.log"))
         self._sent = set(sent)  # and those that dispose sent
         self._judged = False
-        self.process = subprocess.Popen(command, cwd=folder, env=environment,
-                                        stdin=subprocess.DEVNULL, stdout=self._output,
-                                        stderr=subprocess.STDOUT, start_new_session=True)
+        # Held while the program is judged and while its output is put away, which the end of a
+        # test that runs out of time may do from another thread.
+        self._judging = threading.Lock()
+        with Program._started:
+            if Program._out_of_time:
+                raise RuntimeError("the test has run out of time: no program starts now")
+            self.process = subprocess.Popen(command, cwd=folder, env=environment,
+                                            stdin=subprocess.DEVNULL, stdout=self._output,
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+            Program._unjudged.add(self)
 
     def running(self):
         return self.process.poll() is None
@@ -263,14 +282,17 @@ class Program:
         return self.process.returncode
 
     def _judge(self):
-        if self._judged:
-            return
-        self._judged = True
-        logged = "".join(file.read_text(encoding="utf-8", errors="replace")
-                         for file in set(self._logs.glob("*.log")) - self._earlier_logs)
-        verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
-        if verdict:
-            crashes.record(self._described, verdict)
+        with self._judging:
+            if self._judged:
+                return
+            self._judged = True
+            logged = "".join(file.read_text(encoding="utf-8", errors="replace")
+                             for file in set(self._logs.glob("*.log")) - self._earlier_logs)
+            verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
+            if verdict:
+                crashes.record(self._described, verdict)
+        with Program._started:
+            Program._unjudged.discard(self)
 
     def output(self):
         """Standard output and error so far; after `dispose`, all that the program printed."""
@@ -298,8 +320,46 @@ class Program:
                     pass
         self.process.wait()
         self._judge()
-        self._printed = self.output()
-        self._output.close()
+        with self._judging:
+            self._printed = self.output()
+            self._output.close()
+
+
+def _end_in_time(seconds):
+    """Ends the test after that long, so that CTest's own limit, which ends it unjudged, is never
+    reached: a crash in it would be lost, and might then pass at the retry. Every program still
+    there is killed, every one is judged, and the desktops are closed."""
+    def give_up():
+        print(f"the test had not ended after {seconds} s: its programs are killed and judged",
+              file=sys.stderr)
+        try:
+            with Program._started:
+                Program._out_of_time = True
+                unjudged = list(Program._unjudged)
+            for program in unjudged:
+                if program.running():
+                    program.expect(signal.SIGKILL)
+                    with contextlib.suppress(ProcessLookupError):
+                        os.killpg(program.process.pid, signal.SIGKILL)
+                program.process.wait()
+                program._judge()
+            for desktop in list(Desktop.opened):
+                with contextlib.suppress(Exception):
+                    desktop.close()
+        finally:
+            # Whatever the test's own thread does meanwhile, the test fails.
+            sys.stdout.flush()
+            sys.stderr.flush()
+            os._exit(1)
+
+    timer = threading.Timer(seconds, give_up)
+    timer.daemon = True
+    timer.start()
+
+
+# CTest's limit less the time to judge and close, which cmake/targets.cmake sets for each test.
+if "HALVORN_TEST_SECONDS" in os.environ:
+    _end_in_time(float(os.environ["HALVORN_TEST_SECONDS"]))
 
 
 class SystemTest(unittest.TestCase):

@@ -96,6 +96,7 @@ void RelayClient::Serve(std::stop_token stop) {
   while (!stop.stop_requested()) {
     socket_.Wait(kLookForStopEvery);
     if (const auto datagram = socket_.Receive(buffer)) Handle(*datagram);
+    Ended(0ms);
   }
   SendAway();
 }
@@ -116,13 +117,19 @@ void RelayClient::Handle(const platform::LoopbackSocket::Datagram& datagram) {
   }
 }
 
+bool RelayClient::Ended(std::chrono::milliseconds wait) {
+  if (relay_ended_) return true;
+  const auto code = relay_.WaitFor(wait);
+  if (code) QOR_LOG_INFO("[online] qorsteam ended with code {}", *code);
+  relay_ended_ = code.has_value();
+  return relay_ended_;
+}
+
 void RelayClient::SendAway() {
+  if (Ended(0ms)) return;
   if (relay_port_) {
     socket_.Send(relay_port_, Writer::Datagram(RelayMessageType::kQuit).bytes());
-    if (const auto code = relay_.WaitFor(kTimeToLeave)) {
-      QOR_LOG_INFO("[online] qorsteam ended with code {}", *code);
-      return;
-    }
+    if (Ended(kTimeToLeave)) return;
   }
   relay_.Kill();
 }

@@ -2,6 +2,7 @@
 // sends it away at the end. No game traffic passes, since the sample title has none.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -21,6 +22,9 @@ class RelayClient {
  private:
   void Serve(std::stop_token stop);
   void Handle(const platform::LoopbackSocket::Datagram& datagram);
+  // Logs the relay's end once, with its exit code, as soon as it is seen: a relay may end at any
+  // time, and a crash of it leaves nothing else behind.
+  bool Ended(std::chrono::milliseconds wait);
   void SendAway();
 
   platform::LoopbackSocket socket_;
@@ -28,6 +32,7 @@ class RelayClient {
   const uint64_t token_;
   const uint32_t title_id_;
   uint16_t relay_port_ = 0;  // Known from its first beacon.
+  bool relay_ended_ = false;
   std::jthread thread_;
 };
 
