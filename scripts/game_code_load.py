@@ -13,8 +13,9 @@ branches as gotos and calls of other functions with lr set. Their lengths follow
 The game's functions that the program replaces lie at their own addresses, their table rows naming
 the overrides, as the recompiler leaves them: so the folder links into the game program.
 --files-only compiles only the first F source files, for a measured fraction of a whole build.
---relink then builds the game program with the folder, and measures a relink of it: the check of
-the game code that comes before each link, and the link.
+--relink builds the game program with the folder instead (the rest of the program from the
+compiler cache), and measures a relink of it: the check of the game code that the build runs
+before each link, and the link.
 The compiler cache is off, so every file is compiled."""
 
 import argparse
@@ -237,7 +238,9 @@ def main():
     print(f"{count} functions, {instructions} guest instructions, "
           f"{files} files of functions and the table, {lines} lines")
     configure(arguments.target, folder, build)
-    cached = dict(os.environ)
+    if arguments.relink:
+        relink(build, arguments.jobs)
+        return
     os.environ["CCACHE_DISABLE"] = "1"
 
     # The precompiled header first, as the build makes it, then every source at once.
@@ -262,14 +265,12 @@ def main():
           f"{sum(seconds):.0f} s of compiling in all, the longest file {max(seconds):.0f} s")
     print(f"peak memory of one job: {max(peaks)} MiB at most, {statistics.median(peaks)} MiB "
           f"for the median file")
-    if arguments.relink:
-        relink(build, arguments.jobs, cached)
 
 
-def relink(build, jobs, environment):
-    """Builds the game program (the rest of it from the compiler cache), then links it again."""
+def relink(build, jobs):
+    """Builds the game program, then links it again."""
     ninja = ["ninja", "-C", str(build), "-j", str(jobs), "HalvornRecomp"]
-    subprocess.run(ninja, check=True, stdout=subprocess.DEVNULL, env=environment)
+    subprocess.run(ninja, check=True, stdout=subprocess.DEVNULL)
     program = next((build / "bin").glob("HalvornRecomp*"))
     # What the build runs before the link (src/CMakeLists.txt).
     check = ["/usr/bin/python3", "-B", str(ROOT / "scripts" / "check_game_code"), "--build",
@@ -279,9 +280,9 @@ def relink(build, jobs, environment):
     checked = time.monotonic() - start
     program.unlink()
     start = time.monotonic()
-    subprocess.run(ninja, check=True, stdout=subprocess.DEVNULL, env=environment)
-    print(f"relinking the game program: {time.monotonic() - start:.2f} s, of which the check of "
-          f"the game code before the link {checked:.2f} s")
+    subprocess.run(ninja, check=True, stdout=subprocess.DEVNULL)
+    print(f"relinking the game program: {time.monotonic() - start:.2f} s, the check of the game "
+          f"code before the link among it (alone: {checked:.2f} s)")
 
 
 main()
