@@ -36,6 +36,8 @@ CODE_BASE = 0x820E0000
 CODE_SIZE = 0x0072BFF4
 GAME_FUNCTIONS = 35491
 HEADER = "guest_code.h"
+# Instructions of a replaced function that lies beyond the end of a smaller folder than the game's.
+BEYOND_LENGTH = 8
 # Where the program says which guest functions its overrides replace.
 D3D_OVERRIDES = ROOT / "src" / "rendering" / "d3d_overrides.h"
 AUDIO_OVERRIDES = {0x82228A38: "FmodMixOnAudioWorker", 0x82280600: "FmodMixStepOverride"}
@@ -149,11 +151,10 @@ def write_folder(folder, count, per_file, seed=1):
     for length in lengths(count, rng):
         functions.append(Function(address, length))
         address += length * 4
-    address_end = address
     replaced = overrides()
-    functions = with_replaced(functions, replaced)
-    # A folder smaller than the game's ends before some of them.
-    functions += [Function(address, 8) for address in sorted(replaced) if address >= address_end]
+    # A folder smaller than the game's ends before some of them: each gets a short function there.
+    functions = with_replaced(functions, replaced) + [
+        Function(start, BEYOND_LENGTH) for start in sorted(replaced) if start >= address]
     (folder / HEADER).write_text("\n".join([
         "// The recompiler's precompiled header: what every generated file uses.",
         "#pragma once", "#include <bit>", "#include <cmath>", "#include <cstdint>",
