@@ -41,6 +41,28 @@ else()
   target_link_libraries(game_code_runtime INTERFACE $<LINK_ONLY:qorruntime> deps::spdlog)
 endif()
 
+# What clang needs besides the headers' folders and definitions to read them for the program's
+# target: on Windows, the MinGW compiler's own standard library and system headers, where `long` is
+# 32 bits.
+set(HALVORN_CLANG_TARGET)
+if(WIN32)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -E -x c++ - -v INPUT_FILE /dev/null
+    OUTPUT_QUIET ERROR_VARIABLE search)
+  string(REGEX REPLACE ".*#include <...> search starts here:\n(.*)End of search list.*" "\\1"
+    search "${search}")
+  string(REGEX MATCHALL "[^ \n]+" search "${search}")
+  list(TRANSFORM search PREPEND -isystem)
+  set(HALVORN_CLANG_TARGET --target=x86_64-w64-mingw32 -nostdinc -nostdinc++ ${search})
+endif()
+# The runtime's headers as game code sees them, one compiler argument a line, for clang to read
+# their declarations (scripts/check_game_code --build).
+list(JOIN HALVORN_CLANG_TARGET "\n" _clang_target)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/game_code_headers.txt CONTENT "-std=c++20
+-I$<JOIN:$<TARGET_PROPERTY:game_code_runtime,INTERFACE_INCLUDE_DIRECTORIES>,\n-I>
+-D$<JOIN:$<TARGET_PROPERTY:game_code_runtime,INTERFACE_COMPILE_DEFINITIONS>,\n-D>
+${_clang_target}
+")
+
 # halvorn_game_code(target FOLDER dir HEADER file [SOURCES file...] [LINK lib...] [WARNINGS]):
 # compiles the sources as the recompiler's output, with its precompiled header FOLDER/HEADER and
 # FOLDER on the include path. LINK names libraries that it needs at link time only: it includes

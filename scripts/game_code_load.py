@@ -4,13 +4,18 @@ compiles game code (HALVORN_GAME_CODE_DIR, against the stand-in runtime), with t
 options and precompiled header. Run by hand; docs/architecture.md has the figures.
 
   /usr/bin/python3 scripts/game_code_load.py linux|windows [--functions N] [--jobs J]
-      [--functions-per-file K] [--files-only F]
+      [--functions-per-file K] [--files-only F] [--relink]
 
 Each function is generated PowerPC code as the recompiler writes it: loads and stores through
 `base` with byte swaps, register cells moved in the `PPCContext&`, condition fields in locals,
 branches as gotos and calls of other functions with lr set. Their lengths follow the real game's:
 0x0072BFF4 bytes of code over 35,491 functions, 53 instructions on average, a few thousand at most.
+The game's functions that the program replaces lie at their own addresses, their table rows naming
+the overrides, as the recompiler leaves them: so the folder links into the game program.
 --files-only compiles only the first F source files, for a measured fraction of a whole build.
+--relink builds the game program with the folder instead (the rest of the program from the
+compiler cache), and measures a relink of it: the check of the game code that the build runs
+before each link, and the link.
 The compiler cache is off, so every file is compiled."""
 
 import argparse
@@ -19,6 +24,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import shlex
 import statistics
 import subprocess
@@ -30,6 +36,31 @@ CODE_BASE = 0x820E0000
 CODE_SIZE = 0x0072BFF4
 GAME_FUNCTIONS = 35491
 HEADER = "guest_code.h"
+# Instructions of a replaced function that lies beyond the end of a smaller folder than the game's.
+BEYOND_LENGTH = 8
+# Where the program says which guest functions its overrides replace.
+D3D_OVERRIDES = ROOT / "src" / "rendering" / "d3d_overrides.h"
+AUDIO_OVERRIDES = {0x82228A38: "FmodMixOnAudioWorker", 0x82280600: "FmodMixStepOverride"}
+
+
+def overrides():
+    """Guest address to the name of the program's override of the function there."""
+    rows = re.findall(r"X\((\w+), ([0-9A-F]{8})\)", D3D_OVERRIDES.read_text(encoding="utf-8"))
+    return {int(address, 16): f"Halvorn{name}Override" for name, address in rows} | AUDIO_OVERRIDES
+
+
+def with_replaced(functions, replaced):
+    """FUNCTIONS, laid end to end, split so that a function begins at each address of REPLACED that
+    one of them holds."""
+    starts = {function.address for function in functions}
+    result = []
+    for function in functions:
+        end = function.address + function.length * 4
+        cuts = sorted(address for address in replaced
+                      if function.address < address < end and address not in starts)
+        for start, stop in zip([function.address, *cuts], [*cuts, end]):
+            result.append(Function(start, (stop - start) // 4))
+    return result
 
 
 def lengths(count, rng):
@@ -120,6 +151,10 @@ def write_folder(folder, count, per_file, seed=1):
     for length in lengths(count, rng):
         functions.append(Function(address, length))
         address += length * 4
+    replaced = overrides()
+    # A folder smaller than the game's ends before some of them: each gets a short function there.
+    functions = with_replaced(functions, replaced) + [
+        Function(start, BEYOND_LENGTH) for start in sorted(replaced) if start >= address]
     (folder / HEADER).write_text("\n".join([
         "// The recompiler's precompiled header: what every generated file uses.",
         "#pragma once", "#include <bit>", "#include <cmath>", "#include <cstdint>",
@@ -142,22 +177,25 @@ def write_folder(folder, count, per_file, seed=1):
         "  StoreBig32(base, address, std::bit_cast<uint32_t>(value));", "}",
         "",
         *[f'extern "C" void {function.name}(PPCContext& ctx, uint8_t* base);'
-          for function in functions], ""]))
+          for function in functions],
+        *[f'extern "C" void {name}(PPCContext& ctx, uint8_t* base);'
+          for name in sorted(replaced.values())], ""]))
     files = 0
-    for start in range(0, count, per_file):
+    for start in range(0, len(functions), per_file):
         chunk = functions[start:start + per_file]
         lines = [f'#include "{HEADER}"', ""]
         for function in chunk:
             lines += body(function, rng, functions)
         (folder / f"functions_{files:03d}.cpp").write_text("\n".join(lines))
         files += 1
-    rows = [f"    {{0x{function.address:08X}, {function.name}}}," for function in functions]
+    rows = [f"    {{0x{function.address:08X}, {replaced.get(function.address, function.name)}}},"
+            for function in functions]
     (folder / "function_table.cpp").write_text("\n".join([
         f'#include "{HEADER}"', "",
-        f'extern "C" const qor::GuestFunctionEntry qor_guest_function_table[{count + 1}] = {{',
+        f'extern "C" const qor::GuestFunctionEntry qor_guest_function_table[{len(rows) + 1}] = {{',
         *rows, "    {0, nullptr}};", ""]))
     instructions = sum(function.length for function in functions)
-    return files, instructions
+    return files, instructions, len(functions)
 
 
 def configure(target, folder, build):
@@ -190,15 +228,20 @@ def main():
     parser.add_argument("--functions-per-file", type=int, default=250)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--files-only", type=int)
+    parser.add_argument("--relink", action="store_true")
     arguments = parser.parse_args()
 
     work = ROOT / "build" / "game_code_load" / arguments.target
     folder, build = work / "generated", work / "build"
-    files, instructions = write_folder(folder, arguments.functions, arguments.functions_per_file)
+    files, instructions, count = write_folder(folder, arguments.functions,
+                                              arguments.functions_per_file)
     lines = sum(path.read_text().count("\n") for path in folder.glob("*.cpp"))
-    print(f"{arguments.functions} functions, {instructions} guest instructions, "
+    print(f"{count} functions, {instructions} guest instructions, "
           f"{files} files of functions and the table, {lines} lines")
     configure(arguments.target, folder, build)
+    if arguments.relink:
+        relink(build, arguments.jobs)
+        return
     os.environ["CCACHE_DISABLE"] = "1"
 
     # The precompiled header first, as the build makes it, then every source at once.
@@ -223,6 +266,24 @@ def main():
           f"{sum(seconds):.0f} s of compiling in all, the longest file {max(seconds):.0f} s")
     print(f"peak memory of one job: {max(peaks)} MiB at most, {statistics.median(peaks)} MiB "
           f"for the median file")
+
+
+def relink(build, jobs):
+    """Builds the game program, then links it again."""
+    ninja = ["ninja", "-C", str(build), "-j", str(jobs), "HalvornRecomp"]
+    subprocess.run(ninja, check=True, stdout=subprocess.DEVNULL)
+    program = next((build / "bin").glob("HalvornRecomp*"))
+    # What the build runs before the link (src/CMakeLists.txt).
+    check = ["/usr/bin/python3", "-B", str(ROOT / "scripts" / "check_game_code"), "--build",
+             str(build), "--defined-twice-only", "--", str(build / "libgame_code.a")]
+    start = time.monotonic()
+    subprocess.run(check, cwd=build, check=True)
+    checked = time.monotonic() - start
+    program.unlink()
+    start = time.monotonic()
+    subprocess.run(ninja, check=True, stdout=subprocess.DEVNULL)
+    print(f"relinking the game program: {time.monotonic() - start:.2f} s, the check of the game "
+          f"code before the link among it (alone: {checked:.2f} s)")
 
 
 main()
