@@ -7,6 +7,7 @@ name stay in build/<preset>/screenshots.
 """
 
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -40,15 +41,52 @@ LOGGED_ERRORS = r"(?m)^\S+ \S+ (error|critical) |Validation (Error|Warning)"
 # Only a failing test waits this long.
 PATIENCE_SECONDS = 90
 
+# CTest ends a test after HALVORN_TEST_SECONDS (cmake/targets.cmake). Waits give up this long
+# before, however many there were, so that a failure says what it waited for, and the clean-up
+# still ends and judges each program.
+KEPT_FOR_CLEAN_UP_SECONDS = 60
+WAITS_END = (time.monotonic() + float(os.environ.get("HALVORN_TEST_SECONDS", "inf"))
+             - KEPT_FOR_CLEAN_UP_SECONDS)
+
+
+class Limit:
+    """The end of one wait: after its seconds, or sooner if the test's time runs out first."""
+
+    def __init__(self, seconds):
+        self.start = time.monotonic()
+        self.deadline = min(self.start + seconds, WAITS_END)
+
+    def left(self):
+        return max(0, self.deadline - time.monotonic())
+
+    def failure(self, what):
+        """The failure of a wait for `what`, a text or a function that makes one."""
+        spent = f"{time.monotonic() - self.start:.1f} s"
+        if self.deadline == WAITS_END:
+            spent += ", until the test's time was all but spent,"
+        return AssertionError(f"waited {spent} in vain for {what() if callable(what) else what}")
+
 
 def wait_until(condition, what, seconds=PATIENCE_SECONDS):
     """Gives the condition's first true value. `what` is a text, or a function that makes one."""
-    deadline = time.monotonic() + seconds
+    limit = Limit(seconds)
     while not (value := condition()):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"waited in vain for {what() if callable(what) else what}")
+        if not limit.left():
+            raise limit.failure(what)
         time.sleep(0.03)
     return value
+
+
+def finish(process, what, seconds=PATIENCE_SECONDS):
+    """Waits for a process that must end by itself; one that has not is killed, and fails the
+    test."""
+    limit = Limit(seconds)
+    try:
+        process.wait(limit.left())
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise limit.failure(f"{what}; killed it") from None
 
 
 def end(process, seconds=10):
@@ -79,6 +117,9 @@ class Desktop:
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
              "-noreset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # The server prints its display's number once it takes connections.
+        wait_until(lambda: select.select([self._server.stdout], [], [], 0.1)[0],
+                   "the X server to name its display")
         self.display = ":" + self._server.stdout.readline().strip()
         self.environment = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
         self.environment.pop("WAYLAND_DISPLAY", None)
@@ -104,8 +145,8 @@ class Desktop:
             registry.write_bytes(content)
         self.environment.update(WINEPREFIX=str(prefix), WINEDLLOVERRIDES="mscoree,mshtml=")
         self.environment.setdefault("WINEDEBUG", "-all")
-        self._spawn("wineserver", "--persistent").wait()
-        self._spawn("wine", "cmd", "/c", "exit").wait()
+        finish(self._spawn("wineserver", "--persistent"), "the Wine server to start")
+        finish(self._spawn("wine", "cmd", "/c", "exit"), "a first program under Wine to end")
 
     def close(self):
         if WINDOWS:
@@ -120,10 +161,17 @@ class Desktop:
         return subprocess.Popen(command, env=self.environment, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
-    def run(self, *command):
-        """The output of a tool run on this desktop; empty if it fails."""
-        return subprocess.run([str(word) for word in command], env=self.environment, text=True,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
+    def run(self, *command, seconds=PATIENCE_SECONDS):
+        """The output of a tool run on this desktop; empty if it fails. One that has not ended
+        after `seconds` fails the test."""
+        command = [str(word) for word in command]
+        limit = Limit(seconds)
+        try:
+            return subprocess.run(command, env=self.environment, text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  timeout=limit.left()).stdout.strip()
+        except subprocess.TimeoutExpired:
+            raise limit.failure(f"{' '.join(command)} to end; killed it") from None
 
     def find_window(self, title):
         """The newest visible window whose title matches the regular expression, or None."""
