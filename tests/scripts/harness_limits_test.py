@@ -2,6 +2,7 @@
 before CTest's timeout and say what they waited for; pictures that differ say how, at once."""
 
 import json
+import re
 import subprocess
 import tempfile
 import unittest
@@ -10,19 +11,24 @@ from pathlib import Path
 from PIL import Image
 
 from pictures import assert_same_picture
+from system import KEPT_FOR_CLEAN_UP_SECONDS
 
 SOURCE = Path(__file__).resolve().parents[2]
 
-# Three waits of the harness's usual patience, in a test that CTest gives less than one of them.
+# Three waits of the harness's usual patience, in a test that CTest gives less than one of them,
+# then a tool run on a desktop, as a wait's condition does.
 WAITS = """
 import sys
 import system
 
+desktop = system.Desktop((64, 64), managed=False)
 for attempt in range(3):
     try:
         system.wait_until(lambda: False, f"sign {attempt}")
     except AssertionError as failure:
         print(failure, flush=True)
+print("the tool said", desktop.run("echo", "hello"), flush=True)
+desktop.close()
 sys.exit(1)
 """
 TEST_SECONDS = 70
@@ -44,12 +50,16 @@ class HarnessLimitsTest(unittest.TestCase):
                                  timeout=2 * TEST_SECONDS)
         self.assertNotEqual(run.returncode, 0, run.stdout)
         self.assertNotIn("Timeout", run.stdout)
-        # The first wait ends when the test's time is all but spent, and the others at once.
-        self.assertRegex(run.stdout, r"waited \d+\.\d s, until the test's time was all but spent, "
-                                     r"in vain for sign 0")
+        # The first wait ends when the test's time is all but spent, not before, and the others
+        # at once; a quick tool still ends after them.
+        first = re.search(r"waited (\d+\.\d) s, until the test's time was all but spent, in vain "
+                          r"for sign 0", run.stdout)
+        self.assertTrue(first, run.stdout)
+        self.assertGreater(float(first[1]), TEST_SECONDS - KEPT_FOR_CLEAN_UP_SECONDS - 1)
         for attempt in (1, 2):
             self.assertRegex(run.stdout, rf"waited 0\.\d s, until the test's time was all but "
                                          rf"spent, in vain for sign {attempt}")
+        self.assertIn("the tool said hello", run.stdout)
 
     def test_pictures_that_differ_say_how_many_pixels_and_where(self):
         grey = Image.new("RGB", (1280, 720), (128, 128, 128))

@@ -49,12 +49,19 @@ WAITS_END = (time.monotonic() + float(os.environ.get("HALVORN_TEST_SECONDS", "in
              - KEPT_FOR_CLEAN_UP_SECONDS)
 
 
-class Limit:
-    """The end of one wait: after its seconds, or sooner if the test's time runs out first."""
+# What a tool run on the desktop still gets once the test's time is all but spent: a quick one
+# still ends, so that the failure is that of the wait it serves, not a tool killed as it began.
+TOOL_GRACE_SECONDS = 5
 
-    def __init__(self, seconds):
+
+class Limit:
+    """The end of one wait: after its seconds, or sooner if the test's time runs out first, though
+    not before `grace`."""
+
+    def __init__(self, seconds, grace=0):
         self.start = time.monotonic()
-        self.deadline = min(self.start + seconds, WAITS_END)
+        self.cut_short = WAITS_END < self.start + seconds
+        self.deadline = min(self.start + seconds, max(WAITS_END, self.start + grace))
 
     def left(self):
         return max(0, self.deadline - time.monotonic())
@@ -62,7 +69,7 @@ class Limit:
     def failure(self, what):
         """The failure of a wait for `what`, a text or a function that makes one."""
         spent = f"{time.monotonic() - self.start:.1f} s"
-        if self.deadline == WAITS_END:
+        if self.cut_short:
             spent += ", until the test's time was all but spent,"
         return AssertionError(f"waited {spent} in vain for {what() if callable(what) else what}")
 
@@ -77,26 +84,29 @@ def wait_until(condition, what, seconds=PATIENCE_SECONDS):
     return value
 
 
+def _ended(process, seconds):
+    """Whether the process ends within `seconds`; one that does not is killed."""
+    try:
+        process.wait(seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return False
+
+
 def finish(process, what, seconds=PATIENCE_SECONDS):
     """Waits for a process that must end by itself; one that has not is killed, and fails the
     test."""
     limit = Limit(seconds)
-    try:
-        process.wait(limit.left())
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-        raise limit.failure(f"{what}; killed it") from None
+    if not _ended(process, limit.left()):
+        raise limit.failure(f"{what}; killed it")
 
 
 def end(process, seconds=10):
     """Gives a process a while to end, then kills it, so that no clean-up waits without limit."""
-    try:
-        process.wait(seconds)
-    except subprocess.TimeoutExpired:
+    if not _ended(process, seconds):
         print(f"{process.args[0]} had not ended after {seconds} s; killed", file=sys.stderr)
-        process.kill()
-        process.wait()
 
 
 def program_file(name):
@@ -165,7 +175,7 @@ class Desktop:
         """The output of a tool run on this desktop; empty if it fails. One that has not ended
         after `seconds` fails the test."""
         command = [str(word) for word in command]
-        limit = Limit(seconds)
+        limit = Limit(seconds, grace=TOOL_GRACE_SECONDS)
         try:
             return subprocess.run(command, env=self.environment, text=True,
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
