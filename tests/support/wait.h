@@ -20,7 +20,8 @@ inline const std::chrono::steady_clock::time_point kWaitsEnd = [] {
 }();
 
 // Whether the condition comes true. The limit only ends a failing test, so it is generous. Past
-// kWaitsEnd it gives false at once, so it cannot show that something does not happen.
+// kWaitsEnd it asks the condition once and waits no more, so it cannot show that something does
+// not happen.
 template <typename Condition>
 [[nodiscard]] bool Eventually(Condition condition,
                               std::chrono::milliseconds limit = std::chrono::seconds(60)) {
