@@ -83,6 +83,13 @@ set(_halvorn_test_seconds 600)
 # a crash in it is recorded (tests/support/system.py).
 set(_halvorn_judging_seconds 30)
 
+# halvorn_test_time(test seconds): how long CTest lets the test run. The test is told, so that its
+# waits give up in time to say what they waited for (tests/support/wait.h and system.py).
+function(halvorn_test_time test seconds)
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT HALVORN_TEST_SECONDS=${seconds})
+endfunction()
+
 # halvorn_test(name [NEEDS target...] ...): a GoogleTest program, and the CTest test that runs it.
 # NEEDS names targets that it starts or loads.
 function(halvorn_test name)
@@ -96,7 +103,7 @@ function(halvorn_test name)
     add_dependencies(${name} ${arg_NEEDS})
   endif()
   add_test(NAME ${name} COMMAND ${_halvorn_runner} $<TARGET_FILE:${name}> --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${_halvorn_test_seconds})
+  halvorn_test_time(${name} ${_halvorn_test_seconds})
 endfunction()
 
 # halvorn_system_test(file.py): a test of the real programs, named system_<file>.
@@ -109,8 +116,8 @@ function(halvorn_system_test file)
   set(environment PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support HALVORN_BUILD=${PROJECT_BINARY_DIR}
     HALVORN_TARGET=${HALVORN_TARGET} HALVORN_TEST_SECONDS=${own_seconds})
   # Each runs an X server and a software renderer beside the program.
-  set_tests_properties(system_${stem} PROPERTIES TIMEOUT ${_halvorn_test_seconds} PROCESSORS 2
-    ENVIRONMENT "${environment}")
+  set_tests_properties(system_${stem} PROPERTIES PROCESSORS 2 ENVIRONMENT "${environment}")
+  halvorn_test_time(system_${stem} ${_halvorn_test_seconds})
 endfunction()
 
 # halvorn_benchmark(row [ROWS more...] [NEEDS target...] ...): the program that ./benchmark runs

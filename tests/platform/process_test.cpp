@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -37,7 +38,8 @@ class ProcessTest : public testing::Test {
   bool BeatingStops() {
     return test::Eventually([&] {
       const uint64_t before = Beats();
-      return !test::Eventually([&] { return Beats() != before; }, 500ms);
+      std::this_thread::sleep_for(500ms);
+      return Beats() == before;
     });
   }
 

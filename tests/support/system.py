@@ -8,6 +8,7 @@ name stay in build/<preset>/screenshots.
 
 import contextlib
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -42,25 +43,72 @@ LOGGED_ERRORS = r"(?m)^\S+ \S+ (error|critical) |Validation (Error|Warning)"
 # Only a failing test waits this long.
 PATIENCE_SECONDS = 90
 
+# CTest ends a test after HALVORN_TEST_SECONDS (cmake/targets.cmake). Waits give up this long
+# before, however many there were, so that a failure says what it waited for, and the clean-up
+# still ends and judges each program.
+KEPT_FOR_CLEAN_UP_SECONDS = 60
+WAITS_END = (time.monotonic() + float(os.environ.get("HALVORN_TEST_SECONDS", "inf"))
+             - KEPT_FOR_CLEAN_UP_SECONDS)
+
+
+# What a tool run on the desktop still gets once the test's time is all but spent: a quick one
+# still ends, so that the failure is that of the wait it serves, not a tool killed as it began.
+TOOL_GRACE_SECONDS = 5
+
+
+class Limit:
+    """The end of one wait: after its seconds, or sooner if the test's time runs out first, though
+    not before `grace`."""
+
+    def __init__(self, seconds, grace=0):
+        self.start = time.monotonic()
+        self.cut_short = WAITS_END < self.start + seconds
+        self.deadline = min(self.start + seconds, max(WAITS_END, self.start + grace))
+
+    def left(self):
+        return max(0, self.deadline - time.monotonic())
+
+    def failure(self, what):
+        """The failure of a wait for `what`, a text or a function that makes one."""
+        spent = f"{time.monotonic() - self.start:.1f} s"
+        if self.cut_short:
+            spent += ", until the test's time was all but spent,"
+        return AssertionError(f"waited {spent} in vain for {what() if callable(what) else what}")
+
 
 def wait_until(condition, what, seconds=PATIENCE_SECONDS):
     """Gives the condition's first true value. `what` is a text, or a function that makes one."""
-    deadline = time.monotonic() + seconds
+    limit = Limit(seconds)
     while not (value := condition()):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"waited in vain for {what() if callable(what) else what}")
+        if not limit.left():
+            raise limit.failure(what)
         time.sleep(0.03)
     return value
 
 
-def end(process, seconds=10):
-    """Gives a process a while to end, then kills it, so that no clean-up waits without limit."""
+def _ended(process, seconds):
+    """Whether the process ends within `seconds`; one that does not is killed."""
     try:
         process.wait(seconds)
+        return True
     except subprocess.TimeoutExpired:
-        print(f"{process.args[0]} had not ended after {seconds} s; killed", file=sys.stderr)
         process.kill()
         process.wait()
+        return False
+
+
+def finish(process, what, seconds=PATIENCE_SECONDS):
+    """Waits for a process that must end by itself; one that has not is killed, and fails the
+    test."""
+    limit = Limit(seconds)
+    if not _ended(process, limit.left()):
+        raise limit.failure(f"{what}; killed it")
+
+
+def end(process, seconds=10):
+    """Gives a process a while to end, then kills it, so that no clean-up waits without limit."""
+    if not _ended(process, seconds):
+        print(f"{process.args[0]} had not ended after {seconds} s; killed", file=sys.stderr)
 
 
 def program_file(name):
@@ -84,6 +132,9 @@ class Desktop:
         self._server = subprocess.Popen(
             ["Xvfb", "-displayfd", "1", "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp",
              "-noreset"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # The server prints its display's number once it takes connections.
+        wait_until(lambda: select.select([self._server.stdout], [], [], 0.1)[0],
+                   "the X server to name its display")
         self.display = ":" + self._server.stdout.readline().strip()
         self.environment = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
         self.environment.pop("WAYLAND_DISPLAY", None)
@@ -109,8 +160,8 @@ class Desktop:
             registry.write_bytes(content)
         self.environment.update(WINEPREFIX=str(prefix), WINEDLLOVERRIDES="mscoree,mshtml=")
         self.environment.setdefault("WINEDEBUG", "-all")
-        self._spawn("wineserver", "--persistent").wait()
-        self._spawn("wine", "cmd", "/c", "exit").wait()
+        finish(self._spawn("wineserver", "--persistent"), "the Wine server to start")
+        finish(self._spawn("wine", "cmd", "/c", "exit"), "a first program under Wine to end")
 
     def close(self):
         Desktop.opened.discard(self)
@@ -126,10 +177,17 @@ class Desktop:
         return subprocess.Popen(command, env=self.environment, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
-    def run(self, *command):
-        """The output of a tool run on this desktop; empty if it fails."""
-        return subprocess.run([str(word) for word in command], env=self.environment, text=True,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.strip()
+    def run(self, *command, seconds=PATIENCE_SECONDS):
+        """The output of a tool run on this desktop; empty if it fails. One that has not ended
+        after `seconds` fails the test."""
+        command = [str(word) for word in command]
+        limit = Limit(seconds, grace=TOOL_GRACE_SECONDS)
+        try:
+            return subprocess.run(command, env=self.environment, text=True,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  timeout=limit.left()).stdout.strip()
+        except subprocess.TimeoutExpired:
+            raise limit.failure(f"{' '.join(command)} to end; killed it") from None
 
     def find_window(self, title):
         """The newest visible window whose title matches the regular expression, or None."""

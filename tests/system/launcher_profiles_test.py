@@ -195,9 +195,21 @@ class FaultyMigrationTest(LauncherTest):
                         self.start_normally()
 
                         installation = files_below(self.user_data)
-                        self.assertEqual({path: installation.get(path) for path in self.installed},
-                                         self.installed)
-                        self.assertEqual(self.game_files(self.player), self.whole_copies())
+                        self.assert_same_files(
+                            {path: installation.get(path) for path in self.installed},
+                            self.installed)
+                        self.assert_same_files(self.game_files(self.player), self.whole_copies())
+
+    def assert_same_files(self, files, expected):
+        """Both {path: bytes or None} hold the same files to the byte. A failure names the files
+        that differ: a diff of their bytes would take longer than any test may."""
+        def described(data):
+            return "missing" if data is None else f"{len(data)} bytes"
+
+        self.assertEqual(sorted(files), sorted(expected))
+        differing = [f"{path}: {described(files[path])} for {described(data)}"
+                     for path, data in expected.items() if files[path] != data]
+        self.assertFalse(differing, "files differ from what was expected")
 
     def whole_copies(self):
         """The profile's files once the installation's are copied, under their final names."""

@@ -4,6 +4,7 @@ for them (standin/title/scenes/post_check.cpp): flat colours, so that every othe
 import shutil
 import time
 
+from pictures import assert_same_picture
 from system import BUILD, GAME, LOGGED_ERRORS, VALIDATED, WINDOWS, SystemTest, main, wait_until
 
 GREY, WHITE = (128, 128, 128), (255, 255, 255)
@@ -12,6 +13,7 @@ TRIANGLE_BOX = (100, 20, 580, 340)       # The 3D view's triangle, with its diag
 HUD_BOX = (890, 50, 1110, 270)           # The HUD's triangle.
 HUD_LINE_Y = 600
 FLAT_WALL, CREASE, CREASE_IN_GLOW = (700, 200), (400, 490), (1000, 490)
+IN_GLOW, IN_TRIANGLE, IN_HUD_TRIANGLE = (1000, 400), (300, 100), (950, 100)
 # Between two pictures that must be the same for a picture to count as settled.
 SETTLE_SECONDS = 0.25
 AO = ("--kestrane_ao=high", "--kestrane_ao_debug=true", "--kestrane_ao_strength=1",
@@ -25,6 +27,14 @@ def colours(image, box):
 def view_drawn(image):
     """The scene has come up: the wall's grey, and the HUD's line."""
     return image.getpixel(FLAT_WALL) != (0, 0, 0) and image.getpixel((400, HUD_LINE_Y)) == WHITE
+
+
+def scene_drawn(image):
+    """Every draw of the scene is in the picture: the first frames lack those whose pipelines are
+    still being made, and the glow's blend or the HUD's triangle can come later than the wall."""
+    return (view_drawn(image) and image.getpixel(FLAT_WALL) == GREY
+            and image.getpixel(IN_GLOW)[0] > GREY[0] and image.getpixel(IN_TRIANGLE) == WHITE
+            and image.getpixel(IN_HUD_TRIANGLE) == WHITE)
 
 
 class PostProcessingTest(SystemTest):
@@ -75,23 +85,30 @@ class PostProcessingTest(SystemTest):
         return image
 
     def test_antialiasing_smooths_the_scene_and_leaves_the_hud(self):
-        off = self.picture("post_aa_off", "--kestrane_antialiasing=off")
+        off = self.picture("post_aa_off", "--kestrane_antialiasing=off", condition=scene_drawn)
         self.assertEqual(colours(off, TRIANGLE_BOX), {GREY, WHITE})
         for mode in ("smaa", "fxaa"):
             with self.subTest(mode):
-                smoothed = self.picture(f"post_aa_{mode}", f"--kestrane_antialiasing={mode}")
+                smoothed = self.picture(f"post_aa_{mode}", f"--kestrane_antialiasing={mode}",
+                                        condition=scene_drawn)
                 self.assertGreater(len(colours(smoothed, TRIANGLE_BOX)), 5)
-                self.assertEqual(smoothed.crop(HUD_BOX).tobytes(), off.crop(HUD_BOX).tobytes())
+                assert_same_picture(smoothed.crop(HUD_BOX), off.crop(HUD_BOX),
+                                    f"the HUD with {mode} and without antialiasing")
                 self.assertIn(f"[kestrane] antialiasing: {mode.upper()}", self.log())
 
     def test_an_upscaler_without_its_library_draws_as_smaa_does(self):
-        smaa = self.picture("post_aa_smaa_baseline", "--kestrane_antialiasing=smaa")
+        # A later run makes the pipelines that the first one stored on threads of its own, and
+        # skips a draw until its pipeline is made: the wall and the HUD's line can be there before
+        # the glow or the HUD's triangle.
+        smaa = self.picture("post_aa_smaa_baseline", "--kestrane_antialiasing=smaa",
+                            condition=scene_drawn, settled=True)
         for mode, provider in (("fsr_quality", "FSR 3.1"), ("dlaa", "DLSS")):
             with self.subTest(mode):
-                image = self.picture(f"post_{mode}_fallback", f"--kestrane_antialiasing={mode}")
+                image = self.picture(f"post_{mode}_fallback", f"--kestrane_antialiasing={mode}",
+                                     condition=scene_drawn, settled=True)
                 self.assertIn(f"[kestrane] antialiasing: {provider} not available, SMAA instead",
                               self.log())
-                self.assertEqual(list(image.getdata()), list(smaa.getdata()))
+                assert_same_picture(image, smaa, f"the {mode} fallback's picture and SMAA's")
 
     def test_fsr_upscales_the_view_through_the_library_beside_the_game(self):
         library = "amd_fidelityfx_vk.dll" if WINDOWS else "libamd_fidelityfx_vk.so"
@@ -145,10 +162,11 @@ class PostProcessingTest(SystemTest):
                            unspared.getpixel(CREASE_IN_GLOW)[0] + 10)
 
     def test_ambient_occlusion_at_no_strength_changes_nothing(self):
-        off = self.picture("post_ao_none", "--kestrane_antialiasing=off", settled=True)
+        off = self.picture("post_ao_none", "--kestrane_antialiasing=off", condition=scene_drawn,
+                           settled=True)
         weak = self.picture("post_ao_strength_0", "--kestrane_antialiasing=off", "--kestrane_ao=high",
-                            "--kestrane_ao_strength=0", settled=True)
-        self.assertEqual(weak.tobytes(), off.tobytes())
+                            "--kestrane_ao_strength=0", condition=scene_drawn, settled=True)
+        assert_same_picture(weak, off, "ambient occlusion at no strength and none")
 
     def test_the_scene_scale_reduces_the_view_and_not_the_hud(self):
         image = self.picture("post_scene_scale", "--kestrane_scene_scale=0.5")

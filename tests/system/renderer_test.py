@@ -1,5 +1,6 @@
 """The renderer in the running game: what reaches the window, and what the log says of it."""
 
+from pictures import assert_same_picture
 from system import GAME, LOGGED_ERRORS, VALIDATED, SystemTest, main, wait_until
 
 BLUE, ORANGE = (0, 0, 255), (255, 102, 0)
@@ -51,10 +52,11 @@ class RendererTest(SystemTest):
                 (["--kestrane_pipeline_library=on"], "pipeline libraries, D132): on")]:
             with self.subTest(arguments):
                 window = self.open(*arguments)
-                image = window.wait_for_picture(shows_triangle, "renderer_triangle").tobytes()
+                image = window.wait_for_picture(shows_triangle, "renderer_triangle")
                 self.close(window)
-                reference = reference or image
-                self.assertTrue(image == reference)
+                if reference is None:
+                    reference = image
+                assert_same_picture(image, reference, "this way's triangle and the first way's")
                 self.assertIn("[kestrane] renderer on:", self.log())
                 self.assertIn(line, self.log())
 
