@@ -79,9 +79,6 @@ if(WIN32)
   set(_halvorn_runner ${PROJECT_SOURCE_DIR}/scripts/with-wine ${HALVORN_BIN_DIR})
 endif()
 set(_halvorn_test_seconds 600)
-# A system test ends itself this long before CTest would, killing and judging its programs, so that
-# a crash in it is recorded (tests/support/system.py).
-set(_halvorn_judging_seconds 30)
 
 # halvorn_test_time(test seconds): how long CTest lets the test run. The test is told, so that its
 # waits give up in time to say what they waited for (tests/support/wait.h and system.py).
@@ -112,9 +109,8 @@ function(halvorn_system_test file)
   add_custom_target(system_${stem})
   add_dependencies(system_${stem} programs)
   add_test(NAME system_${stem} COMMAND /usr/bin/python3 -B ${file} --verbose)
-  math(EXPR own_seconds "${_halvorn_test_seconds} - ${_halvorn_judging_seconds}")
   set(environment PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support HALVORN_BUILD=${PROJECT_BINARY_DIR}
-    HALVORN_TARGET=${HALVORN_TARGET} HALVORN_TEST_SECONDS=${own_seconds})
+    HALVORN_TARGET=${HALVORN_TARGET})
   # Each runs an X server and a software renderer beside the program.
   set_tests_properties(system_${stem} PROPERTIES PROCESSORS 2 ENVIRONMENT "${environment}")
   halvorn_test_time(system_${stem} ${_halvorn_test_seconds})

@@ -85,11 +85,13 @@ CASES = {
 # The test that CTest runs: argv is a file that marks the first try as over, and the fake's shell
 # command. A fake that sleeps is ended by the harness, as a case's clean-up ends a program.
 TRY = """
+import os
 import sys
 import time
 from pathlib import Path
-from system import Program
+from system import Program, end_in_time
 
+end_in_time(float(os.environ["TRY_SECONDS"]))
 marker, command = Path(sys.argv[1]), sys.argv[2]
 first = not marker.exists()
 marker.touch()
@@ -103,9 +105,11 @@ program.dispose()
 sys.exit(1 if first else 0)
 """
 
-# The harness's own limit for a try, and CTest's, which the harness must never reach.
+# The harness's own limit for a try, far shorter than a real test's, and CTest's, which the harness
+# must never reach.
 OWN_SECONDS = 3
 CTEST_SECONDS = 60
+TRIES = 3
 
 
 class CrashUnderRetryTest(unittest.TestCase):
@@ -116,16 +120,17 @@ class CrashUnderRetryTest(unittest.TestCase):
             (folder / "try.py").write_text(TRY)
             environment = {"PYTHONPATH": str(SOURCE / "tests" / "support"),
                            "HALVORN_BUILD": str(folder), "HALVORN_TARGET": "linux",
-                           "HALVORN_TEST_SECONDS": OWN_SECONDS}
+                           "TRY_SECONDS": OWN_SECONDS}
             (folder / "CTestTestfile.cmake").write_text(
                 f"add_test(flaky /usr/bin/python3 -B {json.dumps(str(folder / 'try.py'))} "
                 f"{json.dumps(str(folder / 'tried'))} {json.dumps(command)})\n"
                 f"set_tests_properties(flaky PROPERTIES TIMEOUT {CTEST_SECONDS} ENVIRONMENT "
                 f"{json.dumps(';'.join(f'{k}={v}' for k, v in environment.items()))})\n")
-            shell = 'source "$1/scripts/lib.sh" && judged_ctest "$2" --repeat until-pass:3'
+            shell = 'source "$1/scripts/lib.sh" && judged_ctest "$2" --repeat until-pass:' + str(TRIES)
             run = subprocess.run(["bash", "-c", shell, "-", SOURCE, folder], text=True,
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                 env=dict(os.environ, HALVORN_JOBS="1"))
+                                 env=dict(os.environ, HALVORN_JOBS="1"),
+                                 timeout=TRIES * CTEST_SECONDS + 30)
             return run.returncode, run.stdout
 
     def test_a_crash_in_a_retried_try_fails_the_run_and_is_named(self):

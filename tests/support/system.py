@@ -383,7 +383,7 @@ class Program:
             self._output.close()
 
 
-def _end_in_time(seconds):
+def end_in_time(seconds):
     """Ends the test after that long, so that CTest's own limit, which ends it unjudged, is never
     reached: a crash in it would be lost, and might then pass at the retry. Every program still
     there is killed, every one is judged, and the desktops are closed."""
@@ -415,9 +415,12 @@ def _end_in_time(seconds):
     timer.start()
 
 
-# CTest's limit less the time to judge and close, which cmake/targets.cmake sets for each test.
+# The test ends itself this long before CTest's limit, after its waits have given up and before
+# CTest would end it unjudged.
+KEPT_FOR_JUDGING_SECONDS = 30
+
 if "HALVORN_TEST_SECONDS" in os.environ:
-    _end_in_time(float(os.environ["HALVORN_TEST_SECONDS"]))
+    end_in_time(float(os.environ["HALVORN_TEST_SECONDS"]) - KEPT_FOR_JUDGING_SECONDS)
 
 
 class SystemTest(unittest.TestCase):
