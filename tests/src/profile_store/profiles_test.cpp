@@ -101,9 +101,24 @@ TEST_F(StoreTest, AStoreFileThatCannotBeReadIsNeverRewritten) {
   platform::ArmFileFault(0, platform::FileFault::kFail);
 
   EXPECT_TRUE(store.read_only);
-  ASSERT_TRUE(store.CurrentProfile());
+  // Only the store file can say whose profile is current.
+  EXPECT_EQ(store.current, "");
+  EXPECT_FALSE(store.CurrentProfile());
   EXPECT_FALSE(store.CreateProfile("Cy", "cat", 0, "1"));
+  EXPECT_FALSE(WriteProfile(store, store.profiles.at(0)));
   EXPECT_EQ(ReadFile(root_ / "store.toml"), "schema = 2\n");
+}
+
+// Another launcher deleted it, or the player moved its folder away: writing it must not bring it
+// back as a profile of its own.
+TEST_F(StoreTest, AProfileWhoseFolderIsGoneIsNotWrittenAgain) {
+  AddProfile("A", "name = 'Ann'\ncreated = 1");
+  AddProfile("B", "name = 'Bo'\ncreated = 2");
+  ProfileStore store = ReadProfileStore();
+  ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
+  EXPECT_FALSE(WriteProfile(store, *store.FindProfile("B")));
+  EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
+  EXPECT_TRUE(WriteProfile(store, *store.FindProfile("A")));
 }
 
 // Another player's profile must not become current just because this one's file is damaged.
@@ -142,9 +157,10 @@ TEST_F(StoreTest, AReadingThatFailsOnceNeverPutsAnotherProfileInTheCurrentOnesPl
     SCOPED_TRACE(failing);
     if (!store.unreadable.empty()) {
       EXPECT_TRUE(store.read_only);
-    } else if (store.CurrentProfile()) {
+    }
+    if (store.CurrentProfile()) {
       EXPECT_EQ(store.CurrentProfile()->name, "Bo");
-    } else {
+    } else if (store.unreadable.empty()) {
       EXPECT_EQ(store.current, "B");
       EXPECT_THAT(store.current_unreadable, testing::HasSubstr("profile.toml: "));
     }
