@@ -30,6 +30,8 @@ class Profiles final : public Feature {
   const std::vector<ProfileGame>& games() const { return read_.games; }
   const ProfileStats& stats() const { return read_.stats; }
   PickerMode picker_mode() const { return picker_mode_; }
+  // Whether store.toml, the folder of the profiles or the current profile could not be read.
+  bool Unreadable() const;
   uint32_t Level(const StoredProfile& profile) const;
   const Texture& AvatarTexture(const StoredProfile& profile);
   void DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size);
@@ -65,13 +67,16 @@ class Profiles final : public Feature {
   void OpenProfileStore();
   // Tells the player what of it cannot be read, or goes on as far as it allows.
   void TakeStore();
-  // Whether store.toml, the folder of the profiles or the current profile could not be read.
-  bool Unreadable() const;
   void ShowUnreadable(std::string text);
   // Once the current profile is one that can be read.
   void ForgetUnreadable();
   // Reads the store again while some of it could not be read; true when all of it now can.
   bool ReadStoreAgain();
+  // Takes the store as it is on disk now; true when all of it can be read.
+  bool TakeFreshStore();
+  // Before a game that would save what the player earns into no profile: true once the player
+  // chose to play all the same.
+  bool PlaysWithoutProfile();
   void RecordThisGame();
   void OnAchievementsRead();
   void OnCurrentChanged();
@@ -90,6 +95,7 @@ class Profiles final : public Feature {
   PickerMode picker_mode_ = PickerMode::kNone;
   std::string unreadable_notice_;  // The notice that says so, while it is shown.
   bool was_choosing_ = false;      // The Profiles page was open in the frame before.
+  bool play_without_profile_ = false;  // The player answered so, for the next start.
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;
