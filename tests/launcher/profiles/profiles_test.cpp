@@ -360,18 +360,22 @@ TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
 }
 
 TEST_F(ProfilesTest, AStoreOfANewerLauncherIsLeftAlone) {
-  WriteProfile("A", "name = 'Ann'");
   test::WriteFile(root_ / "store.toml", "schema = 2\n");
   const auto before = test::ReadTree(root_);
-  Open().OnGameStarted();
+  Profiles& profiles = Open();
+  profiles.OnGameStarted();
   launcher_.Settle();
   EXPECT_EQ(app_.notice.text, app_.texts[Text::kProfilesFromNewerLauncher]);
   EXPECT_FALSE(app_.PostponePlay({}));
-  // Only what the keys do: the profile in use opens, and nothing is edited or created.
+  EXPECT_EQ(test::ReadTree(root_), before);
+  // Only what the keys do: without a profile P opens nothing; with one, it opens, and nothing is
+  // edited or created.
+  EXPECT_EQ(launcher_.Hints(), "Play, Quit");
+  WriteProfile("A", "name = 'Ann'");
+  profiles.OnPagesOpened();
   app_.SetPage(PageId::kProfiles, true);
   launcher_.Settle();
   EXPECT_EQ(launcher_.Hints(), "Use profile, Back");
-  EXPECT_EQ(test::ReadTree(root_), before);
 }
 
 TEST_F(ProfilesTest, APhotoIsStoredAsASquareAndOtherFilesAreRefused) {
