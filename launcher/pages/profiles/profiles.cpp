@@ -371,6 +371,7 @@ bool Profiles::PlaysWithoutProfile() {
   // longer reads once the profile can be read again: the player decides before anything is earned.
   const std::string& what =
       store_.unreadable.empty() ? store_.current_unreadable : store_.unreadable;
+  LogLine("Play: asked first, since the profile cannot be read: {}", what);
   app_.dialogs.ShowConfirm({.title = app_.texts[Text::kPlayWithoutProfileTitle],
                             .text = app_.texts.Format(Text::kPlayWithoutProfileFormat, what),
                             .action_label = app_.texts[Text::kPlayAnyway],

@@ -295,7 +295,7 @@ class PlayWithoutProfileTest : public ProfilesTest,
                                public testing::WithParamInterface<const char*> {};
 
 TEST_P(PlayWithoutProfileTest, AsksFirstAndOnlyForThisStart) {
-  const platform::Path unreadable = root_ / GetParam();
+  const platform::Path unreadable = (root_ / GetParam()).make_preferred();
   WriteProfile("A", "name = 'Ann'");
   WriteProfile("B", "name = 'Bo'");
   test::WriteFile(root_ / "store.toml", "current = 'B'");
