@@ -93,13 +93,13 @@ class FrameTest(ShellTest):
         (self.installation / "halvorn_options.toml.tmp").mkdir()
         window.press("F11")
         self.wait_for_launcher_log("fullscreen on")
-        self.wait_for_launcher_log("the options could not be saved")
         if WINDOWS:
             window.close()
         else:
             self.launcher.send(signal.SIGTERM)
         self.assert_ends_well(self.launcher)
         log = self.log(LAUNCHER_LOG)
+        self.assertIn("the options could not be saved", log)
         self.assertNotIn("error shown", log)
         self.assertIn("] closed", log)
 
