@@ -270,10 +270,6 @@ MigrationResult MigrateInstallation(const Path& user_data, const InstallationFil
                                     const StoredProfile& profile, MigrationKeep keep,
                                     const ProfileStore& store, std::string_view note) {
   MigrationResult result;
-  if (!store.unreadable.empty()) {
-    result.message = store.unreadable;
-    return result;
-  }
   if (store.read_only) {
     result.message = "the profiles were saved by a newer launcher";
     return result;
