@@ -183,6 +183,7 @@ bool Profiles::WriteForm(StoredProfile profile, ProfileForm& form) {
   const bool wants_photo = form.avatar == kPhotoAvatar;
   if (wants_photo && form.photo && !SaveAvatarPng(profile.folder / kAvatarFile, *form.photo)) {
     form.error = NotSaved(kAvatarFile);
+    ReadAgainIfGone(profile.folder);
     return false;
   }
   const bool photo_lost = wants_photo && !form.photo && !AvatarTexture(profile);
@@ -253,15 +254,18 @@ bool Profiles::Commit(StoredProfile profile) {
   StoredProfile* kept = store_.FindProfile(profile.id);
   if (!kept) return false;
   if (!profile_store::WriteProfile(store_, profile)) {
-    // Another launcher deleted it, or its folder was moved: the pages show what is there now.
-    if (!platform::IsFolder(profile.folder)) {
-      LogLine("profiles: {} is gone; read again", platform::Utf8FromPath(profile.folder));
-      TakeFreshStore();
-    }
+    ReadAgainIfGone(profile.folder);
     return false;
   }
   *kept = std::move(profile);
   return true;
+}
+
+void Profiles::ReadAgainIfGone(const platform::Path& folder) {
+  // Another launcher deleted it, or its folder was moved: the pages show what is there now.
+  if (platform::IsFolder(folder)) return;
+  LogLine("profiles: {} is gone; read again", platform::Utf8FromPath(folder));
+  TakeFreshStore();
 }
 
 void Profiles::MarkCurrentUsed() {

@@ -86,6 +86,8 @@ class Profiles final : public Feature {
   void MarkCurrentUsed();
   // Writes the profile, and only then takes it into the copy.
   bool Commit(StoredProfile profile);
+  // After a write into a profile's folder failed.
+  void ReadAgainIfGone(const platform::Path& folder);
   bool WriteForm(StoredProfile profile, ProfileForm& form);
   std::string NotSaved(std::string_view what) const;
   void ShowNotSaved(const StoredProfile& profile, std::string_view what);

@@ -319,21 +319,45 @@ TEST_P(PlayWithoutProfileTest, AsksFirstAndOnlyForThisStart) {
 INSTANTIATE_TEST_SUITE_P(Unreadable, PlayWithoutProfileTest,
                          testing::Values("store.toml", "profiles/B/profile.toml"));
 
-// Another launcher deleted the profile in use here: nothing brings its folder back.
+// Another launcher deleted the profile in use here: no write brings its folder back, and the
+// launcher shows what the store holds now.
 TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
-  WriteProfile("A", "name = 'Ann'\ncreated = 1");
-  WriteProfile("B", "name = 'Bo'\ncreated = 2");
-  test::WriteFile(root_ / "store.toml", "current = 'B'");
+  const struct {
+    const char* write;
+    std::function<void(Profiles&)> act;
+  } kWrites[] = {
+      {"the start of a game", [](Profiles& profiles) { profiles.OnGameStarted(); }},
+      {"a save of the edit page",
+       [](Profiles& profiles) {
+         ProfileForm form{.name = "Bob"};
+         EXPECT_FALSE(profiles.Save(form));
+       }},
+      {"a photo",
+       [](Profiles& profiles) {
+         ProfileForm form{.name = "Bo", .avatar = "photo", .photo = Image::Blank(8, 8)};
+         EXPECT_FALSE(profiles.Save(form));
+       }},
+      {"a pin", [](Profiles& profiles) { profiles.TogglePin({.title_id = 1, .achievement_id = 2}); }},
+  };
   Profiles& profiles = Open();
-  ASSERT_EQ(profiles.current()->name, "Bo");
+  for (const auto& test_case : kWrites) {
+    SCOPED_TRACE(test_case.write);
+    ASSERT_FALSE(platform::RemoveTree(root_));
+    WriteProfile("A", "name = 'Ann'\ncreated = 1");
+    WriteProfile("B", "name = 'Bo'\ncreated = 2");
+    test::WriteFile(root_ / "store.toml", "current = 'B'");
+    profiles.OnPagesOpened();
+    ASSERT_EQ(profiles.current()->name, "Bo");
 
-  ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
-  test::WriteFile(root_ / "store.toml", "current = 'A'");
-  profiles.OnGameStarted();
-  EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
-  ASSERT_TRUE(profiles.current());
-  EXPECT_EQ(profiles.current()->name, "Ann");
-  EXPECT_EQ(profiles.store().profiles.size(), 1u);
+    ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
+    test::WriteFile(root_ / "store.toml", "current = 'A'");
+    test_case.act(profiles);
+    EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
+    ASSERT_TRUE(profiles.current());
+    EXPECT_EQ(profiles.current()->name, "Ann");
+    EXPECT_EQ(profiles.store().profiles.size(), 1u);
+    app_.dialogs = {};
+  }
 }
 
 TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
