@@ -101,6 +101,7 @@ bool Profiles::TakeFreshStore() {
 
 void Profiles::Poll() {
   // What could not be read is read again whenever the player comes to choose a profile.
+  if (std::exchange(profile_gone_, false)) TakeFreshStore();
   const bool choosing = app_.page() == PageId::kProfiles;
   if (choosing && !was_choosing_) ReadStoreAgain();
   was_choosing_ = choosing;
@@ -262,10 +263,11 @@ bool Profiles::Commit(StoredProfile profile) {
 }
 
 void Profiles::ReadAgainIfGone(const platform::Path& folder) {
-  // Another launcher deleted it, or its folder was moved: the pages show what is there now.
+  // Another launcher deleted it, or its folder was moved: the pages show what is there now, from
+  // the next frame on, since the write may come from a page that is drawing the profile.
   if (platform::IsFolder(folder)) return;
   LogLine("profiles: {} is gone; read again", platform::Utf8FromPath(folder));
-  TakeFreshStore();
+  profile_gone_ = true;
 }
 
 void Profiles::MarkCurrentUsed() {

@@ -86,7 +86,8 @@ class Profiles final : public Feature {
   void MarkCurrentUsed();
   // Writes the profile, and only then takes it into the copy.
   bool Commit(StoredProfile profile);
-  // After a write into a profile's folder failed.
+  // After a write into a profile's folder failed: reads the store again at the next Poll when
+  // the folder is gone.
   void ReadAgainIfGone(const platform::Path& folder);
   bool WriteForm(StoredProfile profile, ProfileForm& form);
   std::string NotSaved(std::string_view what) const;
@@ -97,6 +98,7 @@ class Profiles final : public Feature {
   PickerMode picker_mode_ = PickerMode::kNone;
   std::string unreadable_notice_;  // The notice that says so, while it is shown.
   bool was_choosing_ = false;      // The Profiles page was open in the frame before.
+  bool profile_gone_ = false;      // A write found a profile's folder gone.
   bool play_without_profile_ = false;  // The player answered so, for the next start.
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;

@@ -352,6 +352,7 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
     ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
     test::WriteFile(root_ / "store.toml", "current = 'A'");
     test_case.act(profiles);
+    launcher_.Frames();
     EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
     ASSERT_TRUE(profiles.current());
     EXPECT_EQ(profiles.current()->name, "Ann");
@@ -381,6 +382,23 @@ TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
   EXPECT_EQ(app_.Find<AchievementsFeature>()->list().totals.unlocked, 0u);
   EXPECT_EQ(profiles.Level(*profiles.current()), 1u);
   EXPECT_EQ(profiles.Level(profiles.store().profiles.front()), 2u);
+}
+
+// A pin is written while its page draws the cards; the store that is read again after the write
+// failed may hold no profile at all.
+TEST_F(ProfilesTest, APinIntoAStoreThatIsGoneLeavesThePageWhole) {
+  WriteAchievements();
+  Profiles& profiles = Open();
+  Create(profiles, "Ana");
+  app_.SetPage(PageId::kProfileGame, true);
+  launcher_.Settle();
+  launcher_.Press(SDLK_RIGHT);
+  ASSERT_FALSE(platform::RemoveTree(root_));
+  launcher_.Press(SDLK_RETURN);
+  launcher_.Settle();
+  EXPECT_FALSE(platform::Exists(root_));
+  EXPECT_FALSE(profiles.current());
+  EXPECT_EQ(app_.page(), PageId::kPlay);
 }
 
 TEST_F(ProfilesTest, AStoreOfANewerLauncherIsLeftAlone) {
