@@ -367,7 +367,9 @@ void Profiles::TakeGames(ProfileGamesRead read) {
 }
 
 bool Profiles::PostponePlay(const std::string&) {
-  return picker_mode_ != PickerMode::kNone || !PlaysWithoutProfile();
+  if (picker_mode_ == PickerMode::kNone && !PlaysWithoutProfile()) return true;
+  // A store read again just now may first ask which saves to keep.
+  return picker_mode_ != PickerMode::kNone;
 }
 
 bool Profiles::PlaysWithoutProfile() {

@@ -319,6 +319,20 @@ TEST_P(PlayWithoutProfileTest, AsksFirstAndOnlyForThisStart) {
 INSTANTIATE_TEST_SUITE_P(Unreadable, PlayWithoutProfileTest,
                          testing::Values("store.toml", "profiles/B/profile.toml"));
 
+// Play reads the store again, and what it then finds may ask first which saves to keep.
+TEST_F(ProfilesTest, AStoreThatCanBeReadAgainAtPlayAsksWhichSavesFirst) {
+  const platform::Path save = platform::Path("B13EBABEBABEBABE") / kTitle / "slot";
+  test::WriteFile(user_data_ / save, "the installation's");
+  WriteProfile("A", "name = 'Ann'");
+  test::WriteFile(root_ / "profiles/A" / save, "the profile's");
+  MakeUnreadable(root_ / "store.toml");
+  Profiles& profiles = Open();
+  Mend(root_ / "store.toml", "current = 'A'");
+  EXPECT_TRUE(app_.PostponePlay({}));
+  EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kWhichSaves);
+  EXPECT_FALSE(app_.dialogs.confirm());
+}
+
 // Another launcher deleted the profile in use here: no write brings its folder back, and the
 // launcher shows what the store holds now.
 TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
