@@ -245,10 +245,7 @@ void Profiles::TogglePin(ShowcaseKey key) {
   StoredProfile profile = *current();
   const auto names_it = [&](const std::string& text) { return ShowcaseKey::Parse(text) == key; };
   if (std::erase_if(profile.showcase, names_it) == 0) profile.showcase.push_back(key.ToString());
-  const std::string name = profile.name;
-  if (!Commit(std::move(profile))) {
-    app_.dialogs.ShowInfo({.title = name, .body = NotSaved(kProfileFile)});
-  }
+  if (!Commit(profile)) ShowNotSaved(profile, kProfileFile);
 }
 
 bool Profiles::Commit(StoredProfile profile) {
