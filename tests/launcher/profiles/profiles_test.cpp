@@ -319,6 +319,20 @@ TEST_P(PlayWithoutProfileTest, AsksFirstAndOnlyForThisStart) {
 INSTANTIATE_TEST_SUITE_P(Unreadable, PlayWithoutProfileTest,
                          testing::Values("store.toml", "profiles/B/profile.toml"));
 
+// X edits only the profile in use.
+TEST_F(ProfilesTest, TheFooterOffersEditOnlyOnTheProfileInUse) {
+  WriteProfile("A", "name = 'Ann'\ncreated = 1");
+  WriteProfile("B", "name = 'Bo'\ncreated = 2");
+  test::WriteFile(root_ / "store.toml", "current = 'A'");
+  Open();
+  app_.SetPage(PageId::kProfiles, true);
+  launcher_.Settle();
+  EXPECT_EQ(launcher_.Hints(), "Use profile, Edit, Create profile, Back");
+  launcher_.Press(SDLK_RIGHT);
+  launcher_.Settle();
+  EXPECT_EQ(launcher_.Hints(), "Use profile, Create profile, Back");
+}
+
 // Play reads the store again, and what it then finds may ask first which saves to keep.
 TEST_F(ProfilesTest, AStoreThatCanBeReadAgainAtPlayAsksWhichSavesFirst) {
   const platform::Path save = platform::Path("B13EBABEBABEBABE") / kTitle / "slot";
