@@ -120,7 +120,9 @@ class PlayPageView {
 
     FillRect(rect, notice.warning ? kWarningFill : kGoodNewsFill, kRounding);
     StrokeRect(rect, WithAlpha(accent, 0.55f), kRounding);
-    DrawIcon(notice.warning ? IconId::kAlert : IconId::kCheck, corner + Scaled(16, 16), 20, accent);
+    constexpr float kIconSize = 20;
+    const ImVec2 icon_pos = {corner.x + Scaled(16), rect.GetCenter().y - Scaled(kIconSize / 2)};
+    DrawIcon(notice.warning ? IconId::kAlert : IconId::kCheck, icon_pos, kIconSize, accent);
     const ImVec2 text_pos = {corner.x + Scaled(kTextLeft), rect.GetCenter().y - text_height / 2};
     DrawWrappedText(kTitleStyle, text_pos, text_width, kLineSpacing, color::kText, notice.title);
     if (notice.link.empty()) return;
