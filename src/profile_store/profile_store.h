@@ -70,8 +70,8 @@ struct ProfileStore {
   // Call after changing `current`.
   bool WriteStoreFile(std::string_view writer_version) const;
 
-  // Makes a profile, with its folder, and selects it. When only store.toml cannot be written the result is null,
-  // but the profile is kept, on disk and as the current one of this record.
+  // Makes a profile, with its folder, and selects it. When only store.toml cannot be written the
+  // result is null, but the profile is kept, on disk and as the current one of this record.
   StoredProfile* CreateProfile(std::string_view name, std::string_view avatar, int32_t color,
                                std::string_view writer_version);
 

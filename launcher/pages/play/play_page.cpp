@@ -113,7 +113,8 @@ class PlayPageView {
     const float text_right =
         notice.link.empty() ? Scaled(kTextRight) : Scaled(kLinkRight + kLinkGap) + link_size.x;
     const float text_width = Scaled(kWidth - kTextLeft) - text_right;
-    const float text_height = WrappedTextHeight(kTitleStyle, text_width, kLineSpacing, notice.title);
+    const float text_height =
+        WrappedTextHeight(kTitleStyle, text_width, kLineSpacing, notice.title);
     const float height = std::max(Scaled(kOneLineHeight), text_height + Scaled(2 * kPadding));
     const ImRect rect = {corner, corner + ImVec2(Scaled(kWidth), height)};
     const ImU32 accent = notice.warning ? color::kRed : color::kGreen;

@@ -364,12 +364,12 @@ void Profiles::TakeGames(ProfileGamesRead read) {
 }
 
 bool Profiles::PostponePlay(const std::string&) {
-  if (picker_mode_ == PickerMode::kNone && !PlaysWithoutProfile()) return true;
+  if (picker_mode_ == PickerMode::kNone && !MayPlay()) return true;
   // A store read again just now may first ask which saves to keep.
   return picker_mode_ != PickerMode::kNone;
 }
 
-bool Profiles::PlaysWithoutProfile() {
+bool Profiles::MayPlay() {
   const bool chosen = std::exchange(play_without_profile_, false);
   if (ReadStoreAgain() || chosen) return true;
   // The game then saves into the installation's own folder, which a migrated installation no

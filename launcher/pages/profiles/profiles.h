@@ -74,9 +74,9 @@ class Profiles final : public Feature {
   bool ReadStoreAgain();
   // Takes the store as it is on disk now; true when all of it can be read.
   bool TakeFreshStore();
-  // Before a game that would save what the player earns into no profile: true once the player
-  // chose to play all the same.
-  bool PlaysWithoutProfile();
+  // Reads the store again before a game. True when the game saves into the profile shown, or the
+  // player chose to play without it; otherwise asks the player first.
+  bool MayPlay();
   void RecordThisGame();
   void OnAchievementsRead();
   void OnCurrentChanged();
@@ -96,9 +96,9 @@ class Profiles final : public Feature {
   AchievementsFeature& achievements_;
   profile_store::ProfileStore store_;
   PickerMode picker_mode_ = PickerMode::kNone;
-  std::string unreadable_notice_;  // The notice that says so, while it is shown.
-  bool was_choosing_ = false;      // The Profiles page was open in the frame before.
-  bool profile_gone_ = false;      // A write found a profile's folder gone.
+  std::string unreadable_notice_;      // The notice that says so, while it is shown.
+  bool was_choosing_ = false;          // The Profiles page was open in the frame before.
+  bool profile_gone_ = false;          // A write found a profile's folder gone.
   bool play_without_profile_ = false;  // The player answered so, for the next start.
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;

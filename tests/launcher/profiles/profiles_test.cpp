@@ -365,7 +365,8 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
          ProfileForm form{.name = "Bo", .avatar = "photo", .photo = Image::Blank(8, 8)};
          EXPECT_FALSE(profiles.Save(form));
        }},
-      {"a pin", [](Profiles& profiles) { profiles.TogglePin({.title_id = 1, .achievement_id = 2}); }},
+      {"a pin",
+       [](Profiles& profiles) { profiles.TogglePin({.title_id = 1, .achievement_id = 2}); }},
   };
   Profiles& profiles = Open();
   for (const auto& test_case : kWrites) {
