@@ -109,6 +109,32 @@ TEST_F(StoreTest, AStoreFileThatCannotBeReadIsNeverRewritten) {
   EXPECT_EQ(ReadFile(root_ / "store.toml"), "schema = 2\n");
 }
 
+// Only a store file that is there and cannot be read leaves the store without a current profile:
+// one that is missing, empty or not TOML still makes the earliest profile current.
+TEST_F(StoreTest, TheEarliestProfileIsCurrentUnlessTheStoreFileCannotBeRead) {
+  AddProfile("late", "name = 'Bo'\ncreated = 2");
+  AddProfile("early", "name = 'Ann'\ncreated = 1");
+  const struct {
+    const char* store_file;  // Null: there is none.
+    const char* current;
+  } kCases[] = {{nullptr, "early"}, {"", "early"}, {"current = ", "early"},
+                {"current = 'gone'", "early"}, {"current = 'late'", "late"}};
+  for (const auto& test_case : kCases) {
+    SCOPED_TRACE(test_case.store_file ? test_case.store_file : "(none)");
+    ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
+    if (test_case.store_file) WriteFile(root_ / "store.toml", test_case.store_file);
+    const ProfileStore store = ReadProfileStore();
+    EXPECT_EQ(store.current, test_case.current);
+    EXPECT_EQ(store.unreadable, "");
+  }
+  ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
+  ASSERT_FALSE(platform::CreateFolders(root_ / "store.toml"));
+  const ProfileStore store = ReadProfileStore();
+  EXPECT_EQ(store.current, "");
+  EXPECT_EQ(store.profiles.size(), 2u);
+  EXPECT_TRUE(store.IsReadOnly());
+}
+
 // Another launcher deleted it, or the player moved its folder away: writing it must not bring it
 // back as a profile of its own.
 TEST_F(StoreTest, AProfileWhoseFolderIsGoneIsNotWrittenAgain) {
