@@ -265,13 +265,15 @@ TEST_F(ProfilesTest, AProfilesFolderThatCannotBeListedIsReadAgainWhereThePlayerG
   Profiles& profiles = Open();
   // A disk that fails once, while the launcher starts, at the step that lists the profiles.
   const std::string listing = platform::Utf8FromPath(root_ / "profiles") + ": ";
+  constexpr uint64_t kStepsOfAReading = 100;  // Far more than the store takes.
   uint64_t step = 1;
-  for (;; ++step) {
+  for (; step <= kStepsOfAReading; ++step) {
     platform::ArmFileFault(step, platform::FileFault::kFailRead);
     const bool failed = profile_store::ReadProfileStore().unreadable.starts_with(listing);
     platform::ArmFileFault(0, platform::FileFault::kFailRead);
     if (failed) break;
   }
+  ASSERT_LE(step, kStepsOfAReading) << "no step of the reading lists the profiles";
   platform::ArmFileFault(step, platform::FileFault::kFailRead);
   profiles.OnPagesOpened();
   platform::ArmFileFault(0, platform::FileFault::kFailRead);
