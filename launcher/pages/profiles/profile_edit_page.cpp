@@ -51,7 +51,10 @@ bool ProfileEditPage::FollowsTheStore() {
     app_.SetPage(current ? PageId::kProfiles : PageId::kPlay, false);
     return false;
   }
-  if (editing() && current->id != profile_id_) EditCurrentProfile();
+  if (editing() && current->id != profile_id_) {
+    EditCurrentProfile();
+    return false;
+  }
   return true;
 }
 

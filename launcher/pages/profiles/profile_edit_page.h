@@ -19,7 +19,8 @@ class ProfileEditPage final : public Feature {
   enum class Action { kNone, kSave, kCancel, kDelete };
 
   void Draw(const ImRect& page);
-  // Leaves the page when what it edits can no longer be changed; false then.
+  // Leaves the page when what it edits can no longer be changed, and refills the form when another
+  // profile became current; false then, and nothing is drawn in this frame.
   bool FollowsTheStore();
   Action DrawForm(const ImRect& page);
   void Perform(Action action);
