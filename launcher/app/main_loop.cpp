@@ -177,7 +177,10 @@ void MainLoop::HandleEvent(const SDL_Event& event) {
             event.type == SDL_EVENT_QUIT ? "Windows asked" : "the window was closed");
     app_.request = AppRequest::kClose;
   } else if (IsFullscreenKey(event) && !app_.CapturesInput()) {
-    if (window_.ToggleFullscreen(app_.options)) app_.SaveOptions();
+    // Only logged: a box would hold up the close that the system may ask for next.
+    if (window_.ToggleFullscreen(app_.options) && !app_.options.Save()) {
+      LogLine("the options could not be saved");
+    }
   } else {
     input_.Route(event);
   }

@@ -1130,6 +1130,12 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
      "Your profiles cannot be read (%s): no profile can be changed until they can."},
     {Text::kProfileNotChangedFormat, "The profile could not be changed: %s"},
     {Text::kProfileUnreadable, "Cannot be read"},
+    {Text::kPlayWithoutProfileTitle, "Play without your profile?"},
+    {Text::kPlayWithoutProfileFormat,
+     "Your profile cannot be read (%s). What you earn in this session is saved in the game's own "
+     "folder, not in your profile. Make the file readable again or choose another profile before "
+     "you play, or play anyway."},
+    {Text::kPlayAnyway, "Play anyway"},
 });
 
 constinit const GameTextTable kEnglishGameTexts = MakeTable<GameText>({

@@ -1182,6 +1182,12 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "restent."},
     {Text::kProfileNotChangedFormat, "Le profil n'a pas pu être changé : %s"},
     {Text::kProfileUnreadable, "Illisible"},
+    {Text::kPlayWithoutProfileTitle, "Jouer sans votre profil ?"},
+    {Text::kPlayWithoutProfileFormat,
+     "Votre profil est illisible (%s). Ce que vous gagnez pendant cette session est enregistré "
+     "dans le dossier du jeu, pas dans votre profil. Rendez le fichier lisible ou choisissez un "
+     "autre profil avant de jouer, ou jouez quand même."},
+    {Text::kPlayAnyway, "Jouer quand même"},
 });
 
 constinit const GameTextTable kFrenchGameTexts = MakeTable<GameText>({

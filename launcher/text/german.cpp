@@ -1192,6 +1192,12 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
      "sie es wieder können."},
     {Text::kProfileNotChangedFormat, "Das Profil konnte nicht gewechselt werden: %s"},
     {Text::kProfileUnreadable, "Nicht lesbar"},
+    {Text::kPlayWithoutProfileTitle, "Ohne dein Profil spielen?"},
+    {Text::kPlayWithoutProfileFormat,
+     "Dein Profil kann nicht gelesen werden (%s). Was du in dieser Sitzung erreichst, wird im "
+     "Ordner des Spiels gespeichert, nicht in deinem Profil. Mach die Datei wieder lesbar oder "
+     "wähle ein anderes Profil, bevor du spielst, oder spiele trotzdem."},
+    {Text::kPlayAnyway, "Trotzdem spielen"},
 });
 
 constinit const GameTextTable kGermanGameTexts = MakeTable<GameText>({

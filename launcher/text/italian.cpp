@@ -1166,6 +1166,12 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "si potranno leggere."},
     {Text::kProfileNotChangedFormat, "Impossibile cambiare il profilo: %s"},
     {Text::kProfileUnreadable, "Illeggibile"},
+    {Text::kPlayWithoutProfileTitle, "Giocare senza il tuo profilo?"},
+    {Text::kPlayWithoutProfileFormat,
+     "Impossibile leggere il tuo profilo (%s). Ciò che ottieni in questa sessione viene salvato "
+     "nella cartella del gioco, non nel tuo profilo. Rendi di nuovo leggibile il file o scegli un "
+     "altro profilo prima di giocare, oppure gioca comunque."},
+    {Text::kPlayAnyway, "Gioca comunque"},
 });
 
 constinit const GameTextTable kItalianGameTexts = MakeTable<GameText>({

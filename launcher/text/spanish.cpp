@@ -1163,6 +1163,12 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "puedan leer."},
     {Text::kProfileNotChangedFormat, "No se ha podido cambiar el perfil: %s"},
     {Text::kProfileUnreadable, "Ilegible"},
+    {Text::kPlayWithoutProfileTitle, "¿Jugar sin tu perfil?"},
+    {Text::kPlayWithoutProfileFormat,
+     "No se puede leer tu perfil (%s). Lo que consigas en esta sesión se guarda en la carpeta del "
+     "juego, no en tu perfil. Vuelve a hacer legible el archivo o elige otro perfil antes de "
+     "jugar, o juega de todos modos."},
+    {Text::kPlayAnyway, "Jugar de todos modos"},
 });
 
 constinit const GameTextTable kSpanishGameTexts = MakeTable<GameText>({

@@ -933,6 +933,9 @@ enum class Text : uint16_t {
   kProfilesUnreadableFormat,
   kProfileNotChangedFormat,
   kProfileUnreadable,
+  kPlayWithoutProfileTitle,
+  kPlayWithoutProfileFormat,
+  kPlayAnyway,
 
   kCount,
 };

@@ -34,10 +34,9 @@ bool HoldsFile(const Path& folder, InstallationFiles& files) {
 }  // namespace
 
 std::optional<ProfileLocation> InstallationProfile(const Path& user_data) {
+  // While store.toml cannot be read there is no current profile, and the installation's own folder
+  // is the one that holds no one else's saves.
   const ProfileStore store = ReadProfileStore();
-  // Its current profile is then the store's guess, and the game would save into another player's
-  // folder: the installation's own is the one that holds no one else's saves.
-  if (!store.unreadable.empty()) return std::nullopt;
   const StoredProfile* profile = store.CurrentProfile();
   if (!profile) return std::nullopt;
   if (!ReadMigrationRecord(user_data, store) && !FindInstallationFiles(user_data).empty()) {

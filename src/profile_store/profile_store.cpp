@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "common/replace_file.h"
 #include "common/utf8.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -115,6 +116,7 @@ ProfileStore ReadProfileStore() {
     store.read_only = true;
     if (store.unreadable.empty()) store.unreadable = Unreadable(path, error);
   };
+  bool store_file_unreadable = false;
   const Path store_file = store.root / kStoreFile;
   if (const auto table = ReadTomlFile(store_file)) {
     store.exists = true;
@@ -123,6 +125,7 @@ ProfileStore ReadProfileStore() {
     store.writer = TextOr(*table, "writer");
   } else if (!platform::IsMissing(table.error()) && table.error() != kNotToml) {
     refuse_writes(store_file, table.error());
+    store_file_unreadable = true;
   }
   const Path profiles_folder = store.root / kProfilesFolder;
   auto read = ReadProfiles(profiles_folder, store.current);
@@ -132,15 +135,16 @@ ProfileStore ReadProfileStore() {
   }
   store.profiles = std::move(read->profiles);
   store.current_unreadable = std::move(read->current_unreadable);
-  // Only a profile that is gone is replaced by another.
-  if (!store.CurrentProfile() && store.current_unreadable.empty() && !store.profiles.empty()) {
+  // Only a profile that is gone is replaced by another, and only when the store file said which.
+  if (!store_file_unreadable && !store.CurrentProfile() && store.current_unreadable.empty() &&
+      !store.profiles.empty()) {
     store.current = store.profiles.front().id;
   }
   return store;
 }
 
 bool WriteProfile(const ProfileStore& store, const StoredProfile& profile) {
-  if (store.read_only || profile.folder.empty()) return false;
+  if (!store.IsWritable() || profile.folder.empty()) return false;
   std::vector<std::string> showcase;
   for (const std::string& entry : profile.showcase) {
     if (showcase.size() < kMaxShowcaseEntries) showcase.push_back(TomlQuote(entry));
@@ -155,7 +159,9 @@ bool WriteProfile(const ProfileStore& store, const StoredProfile& profile) {
       "showcase = [{}]\n",
       TomlQuote(profile.name), TomlQuote(profile.motto), TomlQuote(profile.avatar), profile.color,
       profile.created, profile.last_used, fmt::join(showcase, ", "));
-  return WriteFileAtomic(profile.folder / kProfileFile, text);
+  // Into the folder as it is: making it here would bring back a profile that another launcher
+  // deleted, as a ghost beside the one in the recycle bin.
+  return !common::ReplaceFile(profile.folder / kProfileFile, text);
 }
 
 StoredProfile* ProfileStore::FindProfile(std::string_view id) {
@@ -188,7 +194,7 @@ StoredProfile* ProfileStore::CreateProfile(std::string_view name, std::string_vi
   profile.color = color;
   profile.created = profile.last_used = platform::UnixNow();
   profile.folder = root / kProfilesFolder / profile.id;
-  if (!WriteProfile(*this, profile)) return nullptr;
+  if (platform::CreateFolders(profile.folder) || !WriteProfile(*this, profile)) return nullptr;
 
   current = profile.id;
   exists = true;
@@ -198,7 +204,7 @@ StoredProfile* ProfileStore::CreateProfile(std::string_view name, std::string_vi
 
 bool ProfileStore::DeleteProfile(std::string_view id, std::string_view writer_version,
                                  platform::NativeWindow owner) {
-  if (read_only || profiles.size() <= 1) return false;
+  if (IsReadOnly() || profiles.size() <= 1) return false;
   const auto doomed = std::ranges::find(profiles, id, &StoredProfile::id);
   if (doomed == profiles.end() || platform::MoveToRecycleBin(doomed->folder, owner)) return false;
 

@@ -45,10 +45,12 @@ struct ProfileStore {
   bool exists = false;     // store.toml was read, or a profile was created through this record.
   bool read_only = false;  // A newer launcher saved the store; every writer refuses.
   // Set when store.toml or the folder of the profiles is there but cannot be read: what failed,
-  // with its path. `read_only` is set too, since what could not be read may follow a newer
-  // layout. Reading the store again may mend it.
+  // with its path. Every writer refuses then too, since what could not be read may follow a newer
+  // layout, and `read_only` is set. Reading the store again may mend it.
   std::string unreadable;
-  std::string current;  // The id of the current profile.
+  // The id of the current profile. Empty while store.toml cannot be read: only the store file
+  // names it, and a guess would show and save into another player's profile.
+  std::string current;
   // Set when the current profile's profile.toml is there but cannot be read: `current` keeps its
   // id and CurrentProfile() is null, so that nothing is saved into a profile the player did not
   // choose. What failed, with its path.
@@ -56,7 +58,9 @@ struct ProfileStore {
   std::string writer;                   // As read from store.toml.
   std::vector<StoredProfile> profiles;  // Earliest created first.
 
-  bool IsWritable() const { return !read_only && !root.empty(); }
+  // What every writer asks, so that nothing written can undo what could not be read.
+  bool IsReadOnly() const { return read_only || !unreadable.empty(); }
+  bool IsWritable() const { return !IsReadOnly() && !root.empty(); }
 
   StoredProfile* FindProfile(std::string_view id);
   const StoredProfile* FindProfile(std::string_view id) const;
@@ -66,8 +70,8 @@ struct ProfileStore {
   // Call after changing `current`.
   bool WriteStoreFile(std::string_view writer_version) const;
 
-  // Makes a profile and selects it. When only store.toml cannot be written the result is null,
-  // but the profile is kept, on disk and as the current one of this record.
+  // Makes a profile, with its folder, and selects it. When only store.toml cannot be written the
+  // result is null, but the profile is kept, on disk and as the current one of this record.
   StoredProfile* CreateProfile(std::string_view name, std::string_view avatar, int32_t color,
                                std::string_view writer_version);
 
@@ -92,7 +96,8 @@ platform::Path ProfileStoreRoot();
 // Reads everything afresh. What cannot be read is left out, and left alone on disk.
 ProfileStore ReadProfileStore();
 
-// Call after changing a profile's fields.
+// Call after changing a profile's fields. Fails when the profile's folder is gone, as when another
+// launcher deleted the profile: only CreateProfile makes a profile's folder.
 bool WriteProfile(const ProfileStore& store, const StoredProfile& profile);
 
 }  // namespace profile_store

@@ -136,6 +136,56 @@ class PlayTest(GameTest):
         self.assertTrue(self.launcher.running())
 
 
+class ProfileAtPlayTest(GameTest):
+    """What the game earns must reach the profile that the launcher shows, or the player hears of
+    it first."""
+
+    def setUp(self):
+        super().setUp()
+        shutil.copy(BUILD / "tests" / program_file("scripted_game"), self.game)
+        second = self.store / "profiles" / "second"
+        second.mkdir(parents=True)
+        (second / "profile.toml").write_text('name = "Second"\ncreated = 1\n')
+
+    def wait_for_settled_picture(self, before, name):
+        """Once what replaces `before` has faded in."""
+        self.window.wait_for_picture(
+            lambda image: image != before and image == self.window.screenshot(), name)
+
+    def end_the_game(self):
+        wait_until((self.installation / "started").exists, "the game to start")
+        (self.installation / "exit").write_text("0")
+        self.wait_for_launcher_log("the game exited (code 0x00000000)")
+
+    def test_a_profile_that_another_launcher_deleted_stays_deleted(self):
+        self.open_launcher()
+        wait_for_pixel(self.window, PLAY_BUTTON, ACCENT, "play_page")
+        # As another launcher deletes it: the folder goes, and the store names another.
+        shutil.move(self.store / "profiles" / "player", self.folder / "recycled")
+        (self.store / "store.toml").write_text('schema = 1\ncurrent = "second"\n')
+        self.window.press("Return")
+        self.end_the_game()
+        self.wait_for_launcher_log("is gone; read again")
+        self.assertEqual(sorted(p.name for p in (self.store / "profiles").iterdir()), ["second"])
+
+    def test_play_while_the_profiles_cannot_be_read_asks_first(self):
+        (self.store / "store.toml").unlink()
+        (self.store / "store.toml" / "in the way").mkdir(parents=True)
+        # In the longest of the languages.
+        self.open_launcher(options="launcher_language = 3\n")
+        play_page = wait_for_pixel(self.window, NOTICE, WARNING_FILL, "play_store_unreadable")
+        # The header leads to the profiles, which say what they can of themselves.
+        self.press_for_page("p", "Profiles")
+        self.wait_for_settled_picture(play_page, "profiles_store_unreadable")
+        self.press_for_page("Escape", "Play")
+        self.window.press("Return")
+        self.wait_for_launcher_log("Play: asked first, since the profile cannot be read: ")
+        self.wait_for_settled_picture(play_page, "play_store_unreadable_question")
+        self.assertFalse((self.installation / "started").exists())
+        self.window.press("Right", "Return")
+        self.end_the_game()
+
+
 # Windows has no session without a window manager.
 if not WINDOWS:
     class BareServerTest(GameTest):

@@ -1,7 +1,9 @@
 """The launcher's window, frame and main loop, whatever its pages show."""
 
+import signal
+
 from launcher_driver import ACCENT, LAUNCHER_LOG, LauncherTest
-from system import main, wait_until
+from system import WINDOWS, main, wait_until
 
 UNDERLINE_ROW = 70
 FULL_SCREEN_PLAY = (100, 790)  # Where the Play button lies at that size alone.
@@ -84,6 +86,22 @@ class FrameTest(ShellTest):
             self.wait_for_launcher_log(f"fullscreen {state}")
         self.close_launcher()
         self.assertIn("launcher_ui_fullscreen = false", self.options())
+
+    def test_a_full_screen_key_whose_save_fails_holds_up_no_close(self):
+        window = self.open_ready()
+        # Nothing can replace the options file while a folder has its temporary name.
+        (self.installation / "halvorn_options.toml.tmp").mkdir()
+        window.press("F11")
+        self.wait_for_launcher_log("fullscreen on")
+        if WINDOWS:
+            window.close()
+        else:
+            self.launcher.send(signal.SIGTERM)
+        self.assert_ends_well(self.launcher)
+        log = self.log(LAUNCHER_LOG)
+        self.assertIn("the options could not be saved", log)
+        self.assertNotIn("error shown", log)
+        self.assertIn("] closed", log)
 
 
 if __name__ == "__main__":

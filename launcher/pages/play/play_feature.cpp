@@ -49,8 +49,9 @@ void PlayFeature::Perform(PlayPageAction action) {
 
 void PlayFeature::SetFooterHints() {
   const Texts& texts = app_.texts;
-  std::vector<FooterHint> hints = {{GlyphAction::kConfirm, texts[Text::kHintPlay]},
-                                   {GlyphAction::kView, texts[Text::kProfile]}};
+  std::vector<FooterHint> hints = {{GlyphAction::kConfirm, texts[Text::kHintPlay]}};
+  // The key opens the profiles only where the header offers them.
+  if (app_.header.avatar) hints.push_back({GlyphAction::kView, texts[Text::kProfile]});
   if (!content.newer_release_tag.empty()) {
     hints.push_back({GlyphAction::kY, texts[Text::kHintUpdate]});
   }

@@ -94,25 +94,41 @@ class PlayPageView {
     return std::nullopt;
   }
 
+  // As wide as the title's column, and as tall as its text needs: a notice names a file and what
+  // the player can do, which takes more than one line in most languages.
   void DrawNotice(const Notice& notice) {
     constexpr float kRounding = 10;
+    constexpr float kWidth = 620;
+    constexpr float kOneLineHeight = 52;
+    constexpr float kPadding = 16;  // Above and below the text.
+    constexpr float kTextLeft = 48;
+    constexpr float kTextRight = 20;
+    constexpr float kLinkRight = 36;
+    constexpr float kLinkGap = 24;
+    constexpr float kLineSpacing = 1.4f;
     constexpr TextStyle kTitleStyle = {Font::kMedium, 14};
     constexpr TextStyle kLinkStyle = {Font::kSemiBold, 14};
     const ImVec2 corner = {left_, page_.Min.y + Scaled(kEdgeGap)};
-    const ImRect rect = {corner, corner + Scaled(620, 52)};
+    const ImVec2 link_size = MeasureText(kLinkStyle, notice.link);
+    const float text_right =
+        notice.link.empty() ? Scaled(kTextRight) : Scaled(kLinkRight + kLinkGap) + link_size.x;
+    const float text_width = Scaled(kWidth - kTextLeft) - text_right;
+    const float text_height =
+        WrappedTextHeight(kTitleStyle, text_width, kLineSpacing, notice.title);
+    const float height = std::max(Scaled(kOneLineHeight), text_height + Scaled(2 * kPadding));
+    const ImRect rect = {corner, corner + ImVec2(Scaled(kWidth), height)};
     const ImU32 accent = notice.warning ? color::kRed : color::kGreen;
 
     FillRect(rect, notice.warning ? kWarningFill : kGoodNewsFill, kRounding);
     StrokeRect(rect, WithAlpha(accent, 0.55f), kRounding);
-    DrawIcon(notice.warning ? IconId::kAlert : IconId::kCheck, corner + Scaled(16, 16), 20, accent);
-    const ImVec2 title_pos = corner + Scaled(48, 0);
-    DrawText(kTitleStyle, title_pos, color::kText, notice.title, rect.GetHeight());
+    constexpr float kIconSize = 20;
+    const ImVec2 icon_pos = {corner.x + Scaled(16), rect.GetCenter().y - Scaled(kIconSize / 2)};
+    DrawIcon(notice.warning ? IconId::kAlert : IconId::kCheck, icon_pos, kIconSize, accent);
+    const ImVec2 text_pos = {corner.x + Scaled(kTextLeft), rect.GetCenter().y - text_height / 2};
+    DrawWrappedText(kTitleStyle, text_pos, text_width, kLineSpacing, color::kText, notice.title);
     if (notice.link.empty()) return;
 
-    const ImVec2 link_size = MeasureText(kLinkStyle, notice.link);
-    const float at_right_edge = rect.Max.x - Scaled(16 + 20) - link_size.x;
-    const float after_title = title_pos.x + TextWidth(kTitleStyle, notice.title) + Scaled(24);
-    const ImVec2 link_pos = {std::max(at_right_edge, after_title),
+    const ImVec2 link_pos = {rect.Max.x - Scaled(kLinkRight) - link_size.x,
                              rect.GetCenter().y - link_size.y / 2};
     On(LinkButton("notice", link_pos, notice.link, kLinkStyle.size), notice.link_action);
   }

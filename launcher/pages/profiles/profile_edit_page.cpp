@@ -34,7 +34,7 @@ void ProfileEditPage::EditNewProfile() {
 }
 
 void ProfileEditPage::Open(std::string profile_id) {
-  if (profiles_.store().read_only) return;
+  if (profiles_.store().IsReadOnly()) return;
   profile_id_ = std::move(profile_id);
   return_page_ = app_.page() == PageId::kProfile ? PageId::kProfile : PageId::kProfiles;
   delete_armed_ = false;
@@ -42,23 +42,53 @@ void ProfileEditPage::Open(std::string profile_id) {
 }
 
 void ProfileEditPage::Draw(const ImRect& page) {
-  const StoredProfile* current = profiles_.current();
-  if (profiles_.store().read_only || (editing() && !current)) {
-    return app_.SetPage(current ? PageId::kProfiles : PageId::kPlay, false);
-  }
-  if (editing() && current->id != profile_id_) return EditCurrentProfile();
+  if (FollowsTheStore()) Perform(DrawForm(page));
+}
 
+bool ProfileEditPage::FollowsTheStore() {
+  const StoredProfile* current = profiles_.current();
+  if (profiles_.store().IsReadOnly() || (editing() && !current)) {
+    app_.SetPage(current ? PageId::kProfiles : PageId::kPlay, false);
+    return false;
+  }
+  if (editing() && current->id != profile_id_) {
+    EditCurrentProfile();
+    return false;
+  }
+  return true;
+}
+
+ProfileEditPage::Action ProfileEditPage::DrawForm(const ImRect& page) {
+  const StoredProfile* current = editing() ? profiles_.current() : nullptr;
   const Texture& photo =
-      editing() && !form_.photo_texture ? profiles_.AvatarTexture(*current) : form_.photo_texture;
-  DrawPreview(page, photo);
+      current && !form_.photo_texture ? profiles_.AvatarTexture(*current) : form_.photo_texture;
+  DrawPreview(page, photo, current);
   const ImRect panel(page.Min + Scaled(472, 0), page.Max - Scaled(kPageSideMargin, 96));
   DrawFields(panel, photo);
   pen::kError.DrawUpTo(panel.GetBL() - ImVec2(0, Scaled(12) + pen::kError.Height()), panel.Max.x,
                        form_.error);
-  DrawButtons({panel.GetBL(), panel.Max + Scaled(0, kSaveButton.height)});
+  return DrawButtons({panel.GetBL(), panel.Max + Scaled(0, kSaveButton.height)});
 }
 
-void ProfileEditPage::DrawPreview(const ImRect& page, const Texture& photo) const {
+void ProfileEditPage::Perform(Action action) {
+  switch (action) {
+    case Action::kNone:
+      return;
+    case Action::kSave:
+      if (editing() ? profiles_.Save(form_) : profiles_.Create(form_)) {
+        Leave(editing() ? return_page_ : PageId::kProfiles);
+      }
+      return;
+    case Action::kCancel:
+      return Leave(return_page_);
+    case Action::kDelete:
+      if (profiles_.Delete(form_)) Leave(PageId::kProfiles);
+      return;
+  }
+}
+
+void ProfileEditPage::DrawPreview(const ImRect& page, const Texture& photo,
+                                  const StoredProfile* current) const {
   constexpr Pen kName{{Font::kTitleMedium, 38, 0.015f}};
   constexpr float kAvatarSize = 176;
   const Texts& texts = app_.texts;
@@ -76,7 +106,7 @@ void ProfileEditPage::DrawPreview(const ImRect& page, const Texture& photo) cons
       editing() || !form_.motto.empty() ? form_.motto : texts[Text::kNewProfileHeading];
   pen::kBody.Draw(at, pen::kBody.Fit(motto, width), kAlignCenter);
   at.y += pen::kBody.Height() + Scaled(18);
-  const uint32_t level = editing() ? profiles_.Level(*profiles_.current()) : LevelOf(0);
+  const uint32_t level = current ? profiles_.Level(*current) : LevelOf(0);
   pen::kStrongNote.Draw(at, texts.Format(Text::kLevelFormat, level), kAlignCenter);
   pen::kNote.Draw({at.x, page.Max.y - Scaled(48) - pen::kNote.Height()},
                   texts[Text::kProfilePreviewHint], kAlignCenter);
@@ -103,7 +133,7 @@ void ProfileEditPage::DrawFields(const ImRect& panel, const Texture& photo) {
                     .value_or(form_.color);
 }
 
-void ProfileEditPage::DrawButtons(const ImRect& row) {
+ProfileEditPage::Action ProfileEditPage::DrawButtons(const ImRect& row) {
   constexpr float kGap = 18;
   const Texts& texts = app_.texts;
   const char* save = texts[editing() ? Text::kSave : Text::kCreateProfileCard];
@@ -114,33 +144,32 @@ void ProfileEditPage::DrawButtons(const ImRect& row) {
   const bool pressed =
       GlyphButton("##save_profile", row.Min, kSaveButton, save, form_.HasName()).pressed ||
       (form_.HasName() && EnterPressedWithoutRing());
-  if (pressed && (editing() ? profiles_.Save(form_) : profiles_.Create(form_))) {
-    Leave(editing() ? return_page_ : PageId::kProfiles);
-  }
+  Action action = pressed ? Action::kSave : Action::kNone;
   float x = row.Min.x + GlyphButtonWidth(kSaveButton, save) + Scaled(kGap);
   if (!form_.HasName())
     x += pen::kDetail.DrawMiddle({x, row.GetCenter().y}, texts[Text::kNameRequired]) + Scaled(kGap);
   if (!editing()) x = row.Max.x - ButtonWidth(kCancelButton, cancel);
   if (Button("##cancel_profile", {x, row.Min.y + Scaled(kSmallButtonDrop)}, kCancelButton, cancel))
-    Leave(return_page_);
-  if (editing()) DrawDeleteButton(row);
+    action = Action::kCancel;
+  if (editing() && DrawDeleteButton(row) == Action::kDelete) action = Action::kDelete;
+  return action;
 }
 
-void ProfileEditPage::DrawDeleteButton(const ImRect& row) {
+ProfileEditPage::Action ProfileEditPage::DrawDeleteButton(const ImRect& row) {
   const bool allowed = profiles_.store().profiles.size() > 1;
   const ButtonStyle style{.kind = allowed ? ButtonKind::kDanger : ButtonKind::kInert};
   const char* label =
       app_.texts[delete_armed_ ? Text::kDeleteProfileConfirm : Text::kDeleteProfile];
   const ImVec2 corner = row.GetTR() + Scaled(0, kSmallButtonDrop);
-  if (Button("##delete_profile", corner - ImVec2(ButtonWidth(style, label), 0), style, label,
-             allowed)) {
-    const bool confirmed = std::exchange(delete_armed_, !delete_armed_);
-    if (confirmed && profiles_.Delete(form_)) Leave(PageId::kProfiles);
+  const bool confirmed = Button("##delete_profile", corner - ImVec2(ButtonWidth(style, label), 0),
+                                style, label, allowed) &&
+                         std::exchange(delete_armed_, !delete_armed_);
+  if (!allowed) {
+    pen::kSmallNote.Draw(corner + Scaled(0, style.height + 8),
+                         pen::kSmallNote.Fit(app_.texts[Text::kOnlyProfile], row.GetWidth() / 2),
+                         kAlignRight);
   }
-  if (allowed) return;
-  pen::kSmallNote.Draw(corner + Scaled(0, style.height + 8),
-                       pen::kSmallNote.Fit(app_.texts[Text::kOnlyProfile], row.GetWidth() / 2),
-                       kAlignRight);
+  return confirmed ? Action::kDelete : Action::kNone;
 }
 
 }  // namespace launcher

@@ -14,13 +14,22 @@ class ProfileEditPage final : public Feature {
   void EditNewProfile();
 
  private:
+  // What a button asked for. It is done once the page is drawn, since saving, creating and
+  // deleting replace the profile and the picture that the drawing uses.
+  enum class Action { kNone, kSave, kCancel, kDelete };
+
   void Draw(const ImRect& page);
+  // Leaves the page when what it edits can no longer be changed, and refills the form when another
+  // profile became current; false then, and nothing is drawn in this frame.
+  bool FollowsTheStore();
+  Action DrawForm(const ImRect& page);
+  void Perform(Action action);
   void Open(std::string profile_id);
   void Leave(PageId page) { app_.SetPage(page, ActivatedWithoutMouse()); }
-  void DrawPreview(const ImRect& page, const Texture& photo) const;
+  void DrawPreview(const ImRect& page, const Texture& photo, const StoredProfile* current) const;
   void DrawFields(const ImRect& panel, const Texture& photo);
-  void DrawButtons(const ImRect& row);
-  void DrawDeleteButton(const ImRect& row);
+  Action DrawButtons(const ImRect& row);
+  Action DrawDeleteButton(const ImRect& row);
   bool editing() const { return !profile_id_.empty(); }
 
   Profiles& profiles_;

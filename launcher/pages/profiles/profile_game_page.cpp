@@ -133,7 +133,8 @@ void ProfileGamePage::DrawAchievementCard(const ImRect& rect, const Achievement&
                                           ShowcaseKey key) {
   const bool pinned = profiles_.IsPinned(key);
   const bool room = profiles_.current()->showcase.size() < profile_store::kMaxShowcaseEntries;
-  const bool enabled = achievement.IsUnlocked() && !profiles_.store().read_only && (pinned || room);
+  const bool enabled =
+      achievement.IsUnlocked() && !profiles_.store().IsReadOnly() && (pinned || room);
   const float middle = rect.GetCenter().y;
   const ImRect star_rect = SquareAt({rect.Max.x - Scaled(12 + kStarSize), middle}, kStarSize);
   const ItemState star = [&] {

@@ -23,15 +23,15 @@ void ProfilePage::Draw(const ImRect& page) {
   const char* edit = app_.texts[Text::kEditProfile];
   const ImVec2 button = area.GetTR() + ImVec2(-GlyphButtonWidth(kOutlinedButton, edit), Scaled(32));
   app_.focus.page_first_item = ImGui::GetID("##profile_edit");
-  if (GlyphButton("##profile_edit", button, kOutlinedButton, edit, !profiles_.store().read_only)
+  if (GlyphButton("##profile_edit", button, kOutlinedButton, edit, !profiles_.store().IsReadOnly())
           .pressed ||
       PageActionPressed(GlyphAction::kX)) {
     editor_.EditCurrentProfile();
   }
   DrawIdentity(area.Min, DrawSectionTabs(button + Scaled(-40, 22)) - Scaled(24));
 
-  std::vector<FooterHint> hints = {{GlyphAction::kX, edit},
-                                   {GlyphAction::kBack, app_.texts[Text::kHintBack]}};
+  std::vector<FooterHint> hints = {{GlyphAction::kBack, app_.texts[Text::kHintBack]}};
+  if (!profiles_.store().IsReadOnly()) hints.insert(hints.begin(), {GlyphAction::kX, edit});
   if (profiles_.section == Section::kGames) {
     hints.insert(hints.begin(), {GlyphAction::kConfirm, app_.texts[Text::kHintSelect]});
     DrawProfileGames(app_, profiles_, {area.Min + Scaled(0, 160), area.Max - Scaled(0, 20)});

@@ -8,6 +8,7 @@
 #include "launcher/base/version.h"
 #include "launcher/pages/play/play_feature.h"
 #include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/local_time.h"
 #include "platform/threads.h"
 
@@ -39,7 +40,7 @@ void Profiles::OpenProfileStore() {
   const platform::Path user_data = ResolveUserDataFolder(app_.game_folder);
   if (profile_store::RemoveLeftovers(store_, user_data)) store_ = profile_store::ReadProfileStore();
   if (const auto folder = profile_store::MissingMigrationNote(user_data);
-      folder && !store_.read_only) {
+      folder && !store_.IsReadOnly()) {
     (void)profile_store::WriteMigrationNote(
         user_data, app_.texts.Format(Text::kSavesMovedFileFormat, platform::Utf8FromPath(*folder)));
   }
@@ -82,7 +83,10 @@ void Profiles::ForgetUnreadable() {
 }
 
 bool Profiles::ReadStoreAgain() {
-  if (!Unreadable()) return true;
+  return !Unreadable() || TakeFreshStore();
+}
+
+bool Profiles::TakeFreshStore() {
   store_ = profile_store::ReadProfileStore();
   const bool readable = !Unreadable();
   if (readable) {
@@ -97,12 +101,13 @@ bool Profiles::ReadStoreAgain() {
 
 void Profiles::Poll() {
   // What could not be read is read again whenever the player comes to choose a profile.
+  if (std::exchange(profile_gone_, false)) TakeFreshStore();
   const bool choosing = app_.page() == PageId::kProfiles;
   if (choosing && !was_choosing_) ReadStoreAgain();
   was_choosing_ = choosing;
-  // While the current profile cannot be read, the avatar still leads to the profiles, so that
-  // the player can choose another.
-  if (!current() && store_.current_unreadable.empty()) return app_.header.avatar.reset();
+  // While the store or the current profile cannot be read, the avatar still leads to the
+  // profiles, where they are read again and the player can choose another.
+  if (!current() && !Unreadable()) return app_.header.avatar.reset();
   app_.header.avatar =
       Header::Avatar{.draw =
                          [this](const ImRect& rect) {
@@ -179,6 +184,7 @@ bool Profiles::WriteForm(StoredProfile profile, ProfileForm& form) {
   const bool wants_photo = form.avatar == kPhotoAvatar;
   if (wants_photo && form.photo && !SaveAvatarPng(profile.folder / kAvatarFile, *form.photo)) {
     form.error = NotSaved(kAvatarFile);
+    ReadAgainIfGone(profile.folder);
     return false;
   }
   const bool photo_lost = wants_photo && !form.photo && !AvatarTexture(profile);
@@ -217,7 +223,7 @@ void Profiles::SwitchProfile(std::string id) {
         {.title = chosen->name,
          .body = app_.texts.Format(Text::kProfileNotChangedFormat, store_.unreadable)});
   }
-  if (store_.read_only || id == store_.current) return;
+  if (store_.IsReadOnly() || id == store_.current) return;
   const std::string previous = std::exchange(store_.current, id);
   if (!store_.WriteStoreFile(kLauncherFileVersion)) {
     store_.current = previous;
@@ -239,14 +245,26 @@ void Profiles::TogglePin(ShowcaseKey key) {
   StoredProfile profile = *current();
   const auto names_it = [&](const std::string& text) { return ShowcaseKey::Parse(text) == key; };
   if (std::erase_if(profile.showcase, names_it) == 0) profile.showcase.push_back(key.ToString());
-  if (!Commit(std::move(profile))) ShowNotSaved(*current(), kProfileFile);
+  if (!Commit(profile)) ShowNotSaved(profile, kProfileFile);
 }
 
 bool Profiles::Commit(StoredProfile profile) {
-  if (!profile_store::WriteProfile(store_, profile)) return false;
-  StoredProfile& kept = *store_.FindProfile(profile.id);
-  kept = std::move(profile);
+  StoredProfile* kept = store_.FindProfile(profile.id);
+  if (!kept) return false;
+  if (!profile_store::WriteProfile(store_, profile)) {
+    ReadAgainIfGone(profile.folder);
+    return false;
+  }
+  *kept = std::move(profile);
   return true;
+}
+
+void Profiles::ReadAgainIfGone(const platform::Path& folder) {
+  // Another launcher deleted it, or its folder was moved: the pages show what is there now, from
+  // the next frame on, since the write may come from a page that is drawing the profile.
+  if (platform::IsFolder(folder)) return;
+  LogLine("profiles: {} is gone; read again", platform::Utf8FromPath(folder));
+  profile_gone_ = true;
 }
 
 void Profiles::MarkCurrentUsed() {
@@ -346,11 +364,31 @@ void Profiles::TakeGames(ProfileGamesRead read) {
 }
 
 bool Profiles::PostponePlay(const std::string&) {
+  if (picker_mode_ == PickerMode::kNone && !MayPlay()) return true;
+  // A store read again just now may first ask which saves to keep.
   return picker_mode_ != PickerMode::kNone;
 }
 
+bool Profiles::MayPlay() {
+  const bool chosen = std::exchange(play_without_profile_, false);
+  if (ReadStoreAgain() || chosen) return true;
+  // The game then saves into the installation's own folder, which a migrated installation no
+  // longer reads once the profile can be read again: the player decides before anything is earned.
+  const std::string& what =
+      store_.unreadable.empty() ? store_.current_unreadable : store_.unreadable;
+  LogLine("Play: asked first, since the profile cannot be read: {}", what);
+  app_.dialogs.ShowConfirm({.title = app_.texts[Text::kPlayWithoutProfileTitle],
+                            .text = app_.texts.Format(Text::kPlayWithoutProfileFormat, what),
+                            .action_label = app_.texts[Text::kPlayAnyway],
+                            .action = [this] {
+                              play_without_profile_ = true;
+                              app_.request = AppRequest::kPlay;
+                            }});
+  return false;
+}
+
 void Profiles::OnGameStarted() {
-  if (store_.read_only) return;
+  if (store_.IsReadOnly()) return;
   if (current()) MarkCurrentUsed();
   // The game chooses the folder that it saves into by the same rule.
   const auto profile = profile_store::InstallationProfile(ResolveUserDataFolder(app_.game_folder));

@@ -30,6 +30,8 @@ class Profiles final : public Feature {
   const std::vector<ProfileGame>& games() const { return read_.games; }
   const ProfileStats& stats() const { return read_.stats; }
   PickerMode picker_mode() const { return picker_mode_; }
+  // Whether store.toml, the folder of the profiles or the current profile could not be read.
+  bool Unreadable() const;
   uint32_t Level(const StoredProfile& profile) const;
   const Texture& AvatarTexture(const StoredProfile& profile);
   void DrawAvatarOf(const StoredProfile& profile, ImVec2 pos, float size);
@@ -65,13 +67,16 @@ class Profiles final : public Feature {
   void OpenProfileStore();
   // Tells the player what of it cannot be read, or goes on as far as it allows.
   void TakeStore();
-  // Whether store.toml, the folder of the profiles or the current profile could not be read.
-  bool Unreadable() const;
   void ShowUnreadable(std::string text);
   // Once the current profile is one that can be read.
   void ForgetUnreadable();
   // Reads the store again while some of it could not be read; true when all of it now can.
   bool ReadStoreAgain();
+  // Takes the store as it is on disk now; true when all of it can be read.
+  bool TakeFreshStore();
+  // Reads the store again before a game. True when the game saves into the profile shown, or the
+  // player chose to play without it; otherwise asks the player first.
+  bool MayPlay();
   void RecordThisGame();
   void OnAchievementsRead();
   void OnCurrentChanged();
@@ -81,6 +86,9 @@ class Profiles final : public Feature {
   void MarkCurrentUsed();
   // Writes the profile, and only then takes it into the copy.
   bool Commit(StoredProfile profile);
+  // After a write into a profile's folder failed: reads the store again at the next Poll when
+  // the folder is gone.
+  void ReadAgainIfGone(const platform::Path& folder);
   bool WriteForm(StoredProfile profile, ProfileForm& form);
   std::string NotSaved(std::string_view what) const;
   void ShowNotSaved(const StoredProfile& profile, std::string_view what);
@@ -88,8 +96,10 @@ class Profiles final : public Feature {
   AchievementsFeature& achievements_;
   profile_store::ProfileStore store_;
   PickerMode picker_mode_ = PickerMode::kNone;
-  std::string unreadable_notice_;  // The notice that says so, while it is shown.
-  bool was_choosing_ = false;      // The Profiles page was open in the frame before.
+  std::string unreadable_notice_;      // The notice that says so, while it is shown.
+  bool was_choosing_ = false;          // The Profiles page was open in the frame before.
+  bool profile_gone_ = false;          // A write found a profile's folder gone.
+  bool play_without_profile_ = false;  // The player answered so, for the next start.
   ProfileGamesRead read_;
   std::map<std::string, Texture> avatar_textures_;
   std::optional<PlaytimeCounter> playtime_;

@@ -41,6 +41,11 @@ ImVec2 DrawAfterMark(const Pen& pen, ImVec2 top, float mark_width, std::string_v
   return top + ImVec2(-(width + mark_width) / 2, pen.Height() / 2);
 }
 
+// Of a store that could not be read, a press reads it again, and says whether it can change.
+bool CanChoose(const profile_store::ProfileStore& store, const StoredProfile& profile) {
+  return profile.id == store.current || !store.IsReadOnly() || !store.unreadable.empty();
+}
+
 }  // namespace
 
 std::vector<ProfileCard> ProfileCards(const profile_store::ProfileStore& store) {
@@ -50,11 +55,9 @@ std::vector<ProfileCard> ProfileCards(const profile_store::ProfileStore& store) 
     cards.push_back({.current = true});
   }
   for (const StoredProfile& profile : store.profiles) {
-    const bool current = profile.id == store.current;
-    // Of a store that could not be read, a press reads it again, and says whether it can change.
     cards.push_back({.profile = &profile,
-                     .current = current,
-                     .pressable = current || !store.read_only || !store.unreadable.empty()});
+                     .current = profile.id == store.current,
+                     .pressable = CanChoose(store, profile)});
   }
   return cards;
 }
@@ -67,26 +70,22 @@ ProfilesPage::ProfilesPage(App& app, Profiles& profiles, ProfileEditPage& editor
 void ProfilesPage::Draw(const ImRect& page) {
   const Texts& texts = app_.texts;
   const profile_store::ProfileStore& store = profiles_.store();
-  // With the current profile unreadable, this is where the player chooses another.
-  if (!profiles_.current() && store.current_unreadable.empty()) {
-    return app_.SetPage(PageId::kPlay, false);
-  }
+  // With the store or the current profile unreadable, this is where it is read again and the
+  // player chooses another.
+  if (!profiles_.current() && !profiles_.Unreadable()) return app_.SetPage(PageId::kPlay, false);
   if (!store.FindProfile(profiles_.selected_id)) {
     profiles_.selected_id = store.FindProfile(store.current) || store.profiles.empty()
                                 ? store.current
                                 : store.profiles.front().id;
   }
-  app_.footer.SetHints({{GlyphAction::kConfirm, texts[Text::kUseProfile]},
-                        {GlyphAction::kX, texts[Text::kEdit]},
-                        {GlyphAction::kY, texts[Text::kCreateProfileCard]},
-                        {GlyphAction::kBack, texts[Text::kHintBack]}});
+  SetFooterHints();
   const ImVec2 top(page.GetCenter().x, page.Min.y);
   pen::kPageTitle.DrawMiddle(top + Scaled(0, 48.2f), ToUpperUtf8(texts[Text::kWhoIsPlaying]),
                              kAlignCenter);
   pen::kBody.Draw(top + Scaled(0, 82), texts[Text::kWhoIsPlayingBody], kAlignCenter);
 
   const std::vector<ProfileCard> cards = ProfileCards(store);
-  const auto count = static_cast<float>(cards.size() + (store.read_only ? 0 : 1));
+  const auto count = static_cast<float>(cards.size() + (store.IsReadOnly() ? 0 : 1));
   const float gaps = Scaled(kCardGap) * (count - 1);
   const ImVec2 size(std::min((page.GetWidth() - Scaled(80) - gaps) / count, Scaled(kWidestCard)),
                     Scaled(kCardHeight));
@@ -100,7 +99,7 @@ void ProfilesPage::Draw(const ImRect& page) {
     ImGui::PopID();
     rect.TranslateX(size.x + Scaled(kCardGap));
   }
-  if (!store.read_only) DrawCreateCard(rect);
+  if (!store.IsReadOnly()) DrawCreateCard(rect);
   if (chosen) Choose(*chosen);
   DrawButtons(first + Scaled(0, kCardHeight + 34));
 
@@ -166,6 +165,23 @@ void ProfilesPage::DrawCreateCard(const ImRect& rect) {
   if (item.pressed || PageActionPressed(GlyphAction::kY)) editor_.EditNewProfile();
 }
 
+// Offers only what the keys do here: editing the profile in use, and creating one.
+void ProfilesPage::SetFooterHints() {
+  const Texts& texts = app_.texts;
+  const profile_store::ProfileStore& store = profiles_.store();
+  const StoredProfile* selected = store.FindProfile(profiles_.selected_id);
+  std::vector<FooterHint> hints;
+  if (selected && CanChoose(store, *selected)) {
+    hints.push_back({GlyphAction::kConfirm, texts[Text::kUseProfile]});
+  }
+  if (selected && selected == profiles_.current() && !store.IsReadOnly()) {
+    hints.push_back({GlyphAction::kX, texts[Text::kEdit]});
+  }
+  if (!store.IsReadOnly()) hints.push_back({GlyphAction::kY, texts[Text::kCreateProfileCard]});
+  hints.push_back({GlyphAction::kBack, texts[Text::kHintBack]});
+  app_.footer.SetHints(std::move(hints));
+}
+
 void ProfilesPage::DrawButtons(ImVec2 at) {
   const Texts& texts = app_.texts;
   const MouseOnlyScope mouse_only;
@@ -181,12 +197,14 @@ void ProfilesPage::DrawButtons(ImVec2 at) {
   if (!in_use) return;
   at += ImVec2(GlyphButtonWidth(kMainButton, label), 0) + Scaled(24, 6);
   const ItemState edit = GlyphButton("##edit", at, kOutlinedButton, texts[Text::kEditProfile],
-                                     !profiles_.store().read_only);
+                                     !profiles_.store().IsReadOnly());
   if (edit.pressed || PageActionPressed(GlyphAction::kX)) editor_.EditCurrentProfile();
 }
 
-void ProfilesPage::Choose(const std::string& id) {
-  if (!profiles_.current() || id != profiles_.current()->id) return profiles_.SwitchProfile(id);
+void ProfilesPage::Choose(std::string id) {
+  if (!profiles_.current() || id != profiles_.current()->id) {
+    return profiles_.SwitchProfile(std::move(id));
+  }
   profiles_.section = Profiles::Section::kSummary;
   app_.SetPage(PageId::kProfile, ActivatedWithoutMouse());
 }

@@ -24,8 +24,10 @@ class ProfilesPage final : public Feature {
   // Returns whether the card was pressed.
   bool DrawProfileCard(const ProfileCard& card, const ImRect& rect);
   void DrawCreateCard(const ImRect& rect);
+  void SetFooterHints();
   void DrawButtons(ImVec2 at);
-  void Choose(const std::string& id);
+  // Takes its own copy: a switch replaces the profiles that the card's id was read from.
+  void Choose(std::string id);
 
   Profiles& profiles_;
   ProfileEditPage& editor_;

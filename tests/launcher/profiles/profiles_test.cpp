@@ -6,6 +6,7 @@
 #include "launcher/pages/features.h"
 #include "launcher/pages/profiles/profile_sections.h"
 #include "launcher/pages/profiles/profiles_page.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/launcher/headless_launcher.h"
@@ -237,8 +238,12 @@ TEST_F(ProfilesTest, AStoreFileThatCannotBeReadRefusesASwitchUntilItCanBe) {
   MakeUnreadable(root_ / "store.toml");
   Profiles& profiles = Open();
   EXPECT_THAT(app_.notice.text, testing::StartsWith("Your profiles cannot be read ("));
+  // It may name either of them: none is shown as the one in use, in the header neither.
+  EXPECT_FALSE(profiles.current());
+  for (const ProfileCard& card : ProfileCards(profiles.store())) EXPECT_FALSE(card.current);
+  EXPECT_TRUE(app_.header.avatar);
   PressCard(1);
-  EXPECT_EQ(profiles.current()->name, "Ann");
+  EXPECT_FALSE(profiles.current());
   ASSERT_TRUE(app_.dialogs.info());
   EXPECT_THAT(app_.dialogs.info()->body,
               testing::StartsWith("The profile could not be changed: " +
@@ -251,6 +256,140 @@ TEST_F(ProfilesTest, AStoreFileThatCannotBeReadRefusesASwitchUntilItCanBe) {
   EXPECT_EQ(profiles.current()->name, "Bo");
   EXPECT_EQ(profile_store::ReadProfileStore().current, "B");
   EXPECT_EQ(app_.notice.text, "");
+}
+
+// The header and P lead to the profiles, which are read again there.
+TEST_F(ProfilesTest, AProfilesFolderThatCannotBeListedIsReadAgainWhereThePlayerGoes) {
+  WriteProfile("A", "name = 'Ann'");
+  test::WriteFile(root_ / "store.toml", "current = 'A'");
+  Profiles& profiles = Open();
+  // A disk that fails once, while the launcher starts, at the step that lists the profiles.
+  const std::string listing = platform::Utf8FromPath(root_ / "profiles") + ": ";
+  constexpr uint64_t kStepsOfAReading = 100;  // Far more than the store takes.
+  uint64_t step = 1;
+  for (; step <= kStepsOfAReading; ++step) {
+    platform::ArmFileFault(step, platform::FileFault::kFailRead);
+    const bool failed = profile_store::ReadProfileStore().unreadable.starts_with(listing);
+    platform::ArmFileFault(0, platform::FileFault::kFailRead);
+    if (failed) break;
+  }
+  ASSERT_LE(step, kStepsOfAReading) << "no step of the reading lists the profiles";
+  platform::ArmFileFault(step, platform::FileFault::kFailRead);
+  profiles.OnPagesOpened();
+  platform::ArmFileFault(0, platform::FileFault::kFailRead);
+  launcher_.Settle();
+  EXPECT_THAT(app_.notice.text, testing::StartsWith("Your profiles cannot be read (" + listing));
+  EXPECT_FALSE(profiles.current());
+  ASSERT_TRUE(app_.header.avatar);
+  EXPECT_EQ(launcher_.Hints(), "Play, Profile, Quit");
+
+  launcher_.Press(SDLK_P);
+  launcher_.Settle();
+  EXPECT_EQ(app_.page(), PageId::kProfiles);
+  ASSERT_TRUE(profiles.current());
+  EXPECT_EQ(profiles.current()->name, "Ann");
+  EXPECT_EQ(app_.notice.text, "");
+}
+
+// What the game earns then goes into the installation's own folder, which a migrated installation
+// no longer reads once the profile can be read again. The case is the file that cannot be read.
+class PlayWithoutProfileTest : public ProfilesTest,
+                               public testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayWithoutProfileTest, AsksFirstAndOnlyForThisStart) {
+  const platform::Path unreadable = (root_ / GetParam()).make_preferred();
+  WriteProfile("A", "name = 'Ann'");
+  WriteProfile("B", "name = 'Bo'");
+  test::WriteFile(root_ / "store.toml", "current = 'B'");
+  MakeUnreadable(unreadable);
+  Open();
+
+  EXPECT_TRUE(app_.PostponePlay({}));
+  ASSERT_TRUE(app_.dialogs.confirm());
+  EXPECT_EQ(app_.dialogs.confirm()->title, "Play without your profile?");
+  EXPECT_THAT(app_.dialogs.confirm()->text,
+              testing::HasSubstr(platform::Utf8FromPath(unreadable)));
+  launcher_.Settle();
+  launcher_.Press(SDLK_RIGHT);
+  launcher_.Press(SDLK_RETURN);
+  launcher_.Settle();
+  EXPECT_EQ(app_.request, AppRequest::kPlay);
+  EXPECT_FALSE(app_.PostponePlay({}));
+  EXPECT_TRUE(app_.PostponePlay({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreadable, PlayWithoutProfileTest,
+                         testing::Values("store.toml", "profiles/B/profile.toml"));
+
+// X edits only the profile in use.
+TEST_F(ProfilesTest, TheFooterOffersEditOnlyOnTheProfileInUse) {
+  WriteProfile("A", "name = 'Ann'\ncreated = 1");
+  WriteProfile("B", "name = 'Bo'\ncreated = 2");
+  test::WriteFile(root_ / "store.toml", "current = 'A'");
+  Open();
+  app_.SetPage(PageId::kProfiles, true);
+  launcher_.Settle();
+  EXPECT_EQ(launcher_.Hints(), "Use profile, Edit, Create profile, Back");
+  launcher_.Press(SDLK_RIGHT);
+  launcher_.Settle();
+  EXPECT_EQ(launcher_.Hints(), "Use profile, Create profile, Back");
+}
+
+// Play reads the store again, and what it then finds may ask first which saves to keep.
+TEST_F(ProfilesTest, AStoreThatCanBeReadAgainAtPlayAsksWhichSavesFirst) {
+  const platform::Path save = platform::Path("B13EBABEBABEBABE") / kTitle / "slot";
+  test::WriteFile(user_data_ / save, "the installation's");
+  WriteProfile("A", "name = 'Ann'");
+  test::WriteFile(root_ / "profiles/A" / save, "the profile's");
+  MakeUnreadable(root_ / "store.toml");
+  Profiles& profiles = Open();
+  Mend(root_ / "store.toml", "current = 'A'");
+  EXPECT_TRUE(app_.PostponePlay({}));
+  EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kWhichSaves);
+  EXPECT_FALSE(app_.dialogs.confirm());
+}
+
+// Another launcher deleted the profile in use here: no write brings its folder back, and the
+// launcher shows what the store holds now.
+TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
+  const struct {
+    const char* write;
+    std::function<void(Profiles&)> act;
+  } kWrites[] = {
+      {"the start of a game", [](Profiles& profiles) { profiles.OnGameStarted(); }},
+      {"a save of the edit page",
+       [](Profiles& profiles) {
+         ProfileForm form{.name = "Bob"};
+         EXPECT_FALSE(profiles.Save(form));
+       }},
+      {"a photo",
+       [](Profiles& profiles) {
+         ProfileForm form{.name = "Bo", .avatar = "photo", .photo = Image::Blank(8, 8)};
+         EXPECT_FALSE(profiles.Save(form));
+       }},
+      {"a pin",
+       [](Profiles& profiles) { profiles.TogglePin({.title_id = 1, .achievement_id = 2}); }},
+  };
+  Profiles& profiles = Open();
+  for (const auto& test_case : kWrites) {
+    SCOPED_TRACE(test_case.write);
+    ASSERT_FALSE(platform::RemoveTree(root_));
+    WriteProfile("A", "name = 'Ann'\ncreated = 1");
+    WriteProfile("B", "name = 'Bo'\ncreated = 2");
+    test::WriteFile(root_ / "store.toml", "current = 'B'");
+    profiles.OnPagesOpened();
+    ASSERT_EQ(profiles.current()->name, "Bo");
+
+    ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
+    test::WriteFile(root_ / "store.toml", "current = 'A'");
+    test_case.act(profiles);
+    launcher_.Frames();
+    EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
+    ASSERT_TRUE(profiles.current());
+    EXPECT_EQ(profiles.current()->name, "Ann");
+    EXPECT_EQ(profiles.store().profiles.size(), 1u);
+    app_.dialogs = {};
+  }
 }
 
 TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
@@ -276,14 +415,40 @@ TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
   EXPECT_EQ(profiles.Level(profiles.store().profiles.front()), 2u);
 }
 
+// A pin is written while its page draws the cards; the store that is read again after the write
+// failed may hold no profile at all.
+TEST_F(ProfilesTest, APinIntoAStoreThatIsGoneLeavesThePageWhole) {
+  WriteAchievements();
+  Profiles& profiles = Open();
+  Create(profiles, "Ana");
+  app_.SetPage(PageId::kProfileGame, true);
+  launcher_.Settle();
+  launcher_.Press(SDLK_RIGHT);
+  ASSERT_FALSE(platform::RemoveTree(root_));
+  launcher_.Press(SDLK_RETURN);
+  launcher_.Settle();
+  EXPECT_FALSE(platform::Exists(root_));
+  EXPECT_FALSE(profiles.current());
+  EXPECT_EQ(app_.page(), PageId::kPlay);
+}
+
 TEST_F(ProfilesTest, AStoreOfANewerLauncherIsLeftAlone) {
   test::WriteFile(root_ / "store.toml", "schema = 2\n");
   const auto before = test::ReadTree(root_);
-  Open().OnGameStarted();
+  Profiles& profiles = Open();
+  profiles.OnGameStarted();
   launcher_.Settle();
   EXPECT_EQ(app_.notice.text, app_.texts[Text::kProfilesFromNewerLauncher]);
   EXPECT_FALSE(app_.PostponePlay({}));
   EXPECT_EQ(test::ReadTree(root_), before);
+  // Only what the keys do: without a profile P opens nothing; with one, it opens, and nothing is
+  // edited or created.
+  EXPECT_EQ(launcher_.Hints(), "Play, Quit");
+  WriteProfile("A", "name = 'Ann'");
+  profiles.OnPagesOpened();
+  app_.SetPage(PageId::kProfiles, true);
+  launcher_.Settle();
+  EXPECT_EQ(launcher_.Hints(), "Use profile, Back");
 }
 
 TEST_F(ProfilesTest, APhotoIsStoredAsASquareAndOtherFilesAreRefused) {

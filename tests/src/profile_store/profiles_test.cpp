@@ -101,9 +101,50 @@ TEST_F(StoreTest, AStoreFileThatCannotBeReadIsNeverRewritten) {
   platform::ArmFileFault(0, platform::FileFault::kFail);
 
   EXPECT_TRUE(store.read_only);
-  ASSERT_TRUE(store.CurrentProfile());
+  // Only the store file can say whose profile is current.
+  EXPECT_EQ(store.current, "");
+  EXPECT_FALSE(store.CurrentProfile());
   EXPECT_FALSE(store.CreateProfile("Cy", "cat", 0, "1"));
+  EXPECT_FALSE(WriteProfile(store, store.profiles.at(0)));
   EXPECT_EQ(ReadFile(root_ / "store.toml"), "schema = 2\n");
+}
+
+// Only a store file that is there and cannot be read leaves the store without a current profile:
+// one that is missing, empty or not TOML still makes the earliest profile current.
+TEST_F(StoreTest, TheEarliestProfileIsCurrentUnlessTheStoreFileCannotBeRead) {
+  AddProfile("late", "name = 'Bo'\ncreated = 2");
+  AddProfile("early", "name = 'Ann'\ncreated = 1");
+  const struct {
+    const char* store_file;  // Null: there is none.
+    const char* current;
+  } kCases[] = {{nullptr, "early"}, {"", "early"}, {"current = ", "early"},
+                {"current = 'gone'", "early"}, {"current = 'late'", "late"}};
+  for (const auto& test_case : kCases) {
+    SCOPED_TRACE(test_case.store_file ? test_case.store_file : "(none)");
+    ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
+    if (test_case.store_file) WriteFile(root_ / "store.toml", test_case.store_file);
+    const ProfileStore store = ReadProfileStore();
+    EXPECT_EQ(store.current, test_case.current);
+    EXPECT_EQ(store.unreadable, "");
+  }
+  ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
+  ASSERT_FALSE(platform::CreateFolders(root_ / "store.toml"));
+  const ProfileStore store = ReadProfileStore();
+  EXPECT_EQ(store.current, "");
+  EXPECT_EQ(store.profiles.size(), 2u);
+  EXPECT_TRUE(store.IsReadOnly());
+}
+
+// Another launcher deleted it, or the player moved its folder away: writing it must not bring it
+// back as a profile of its own.
+TEST_F(StoreTest, AProfileWhoseFolderIsGoneIsNotWrittenAgain) {
+  AddProfile("A", "name = 'Ann'\ncreated = 1");
+  AddProfile("B", "name = 'Bo'\ncreated = 2");
+  ProfileStore store = ReadProfileStore();
+  ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
+  EXPECT_FALSE(WriteProfile(store, *store.FindProfile("B")));
+  EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
+  EXPECT_TRUE(WriteProfile(store, *store.FindProfile("A")));
 }
 
 // Another player's profile must not become current just because this one's file is damaged.
@@ -142,9 +183,10 @@ TEST_F(StoreTest, AReadingThatFailsOnceNeverPutsAnotherProfileInTheCurrentOnesPl
     SCOPED_TRACE(failing);
     if (!store.unreadable.empty()) {
       EXPECT_TRUE(store.read_only);
-    } else if (store.CurrentProfile()) {
+    }
+    if (store.CurrentProfile()) {
       EXPECT_EQ(store.CurrentProfile()->name, "Bo");
-    } else {
+    } else if (store.unreadable.empty()) {
       EXPECT_EQ(store.current, "B");
       EXPECT_THAT(store.current_unreadable, testing::HasSubstr("profile.toml: "));
     }
