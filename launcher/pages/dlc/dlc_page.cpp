@@ -158,6 +158,12 @@ float DlcPage::DrawFolderBand(ImVec2 pos, float width) const {
 
 void DlcPage::DrawCopiesMessage(ImVec2 pos, float width) {
   const Texts& texts = app_.texts;
+  if (model_.files_left() && !model_.IsFreeing()) {
+    const std::string folder = platform::Utf8FromPath(DeletedDlcFolder(app_.game_folder));
+    pos.y += DrawMessage(pos, width, IconId::kAlert, color::kYellow,
+                         texts.Format(Text::kDlcFilesLeftFormat, folder)) +
+             Scaled(12);
+  }
   const auto size_text = [&](uint64_t bytes) {
     return FormatSize(bytes, texts[Text::kDecimalSign]);
   };
