@@ -564,10 +564,9 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Delete"},
     {Text::kDeletingCopies, "Deleting the copies…"},
     {Text::kCopiesDeletedFormat, "%d copies deleted: %s freed."},
-    {Text::kDlcFilesLeftFormat,
-     "Some files of deleted DLC could not be removed: %s still holds them. The game no longer "
-     "sees them. Close any program using them; the launcher tries again when it next starts, or "
-     "delete them yourself."},
+    {Text::kDlcFilesLeft,
+     "Files of deleted DLC were left here: the game no longer sees them. Close what uses them; "
+     "the launcher retries at its next start."},
     {Text::kPackagesOnFormat, "%d of %d on"},
     {Text::kInstalledCopies, "Installed copies"},
     {Text::kInstallDlc, "Install DLC"},

@@ -586,10 +586,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Supprimer"},
     {Text::kDeletingCopies, "Suppression des copies…"},
     {Text::kCopiesDeletedFormat, "%d copies supprimées : %s libérés."},
-    {Text::kDlcFilesLeftFormat,
-     "Certains fichiers du DLC supprimé n'ont pas pu être effacés : %s les contient encore. Le "
-     "jeu ne les voit plus. Fermez tout programme qui les utilise ; le lanceur réessaiera à son "
-     "prochain démarrage, ou supprimez-les vous-même."},
+    {Text::kDlcFilesLeft,
+     "Des fichiers du DLC supprimé sont restés ici : le jeu ne les voit plus. Fermez ce qui les "
+     "utilise ; le lanceur réessaiera au prochain démarrage."},
     {Text::kPackagesOnFormat, "%d sur %d activés"},
     {Text::kInstalledCopies, "Copies installées"},
     {Text::kInstallDlc, "Installer des DLC"},

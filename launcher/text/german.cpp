@@ -582,10 +582,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Löschen"},
     {Text::kDeletingCopies, "Kopien werden gelöscht…"},
     {Text::kCopiesDeletedFormat, "%d Kopien gelöscht: %s freigegeben."},
-    {Text::kDlcFilesLeftFormat,
-     "Einige Dateien gelöschter DLC ließen sich nicht entfernen: %s enthält sie noch. Das Spiel "
-     "sieht sie nicht mehr. Schließe jedes Programm, das sie nutzt; der Launcher versucht es "
-     "beim nächsten Start erneut, oder lösche sie selbst."},
+    {Text::kDlcFilesLeft,
+     "Dateien gelöschter DLC sind hier geblieben: Das Spiel sieht sie nicht mehr. Schließe, was "
+     "sie nutzt; der Launcher versucht es beim nächsten Start erneut."},
     {Text::kPackagesOnFormat, "%d von %d an"},
     {Text::kInstalledCopies, "Installierte Kopien"},
     {Text::kInstallDlc, "DLC installieren"},

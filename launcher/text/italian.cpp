@@ -571,10 +571,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Elimina"},
     {Text::kDeletingCopies, "Eliminazione delle copie…"},
     {Text::kCopiesDeletedFormat, "%d copie eliminate: %s liberati."},
-    {Text::kDlcFilesLeftFormat,
-     "Alcuni file dei DLC eliminati non sono stati rimossi: %s li contiene ancora. Il gioco non "
-     "li vede più. Chiudi i programmi che li usano; il launcher riproverà al prossimo avvio, "
-     "oppure eliminali tu."},
+    {Text::kDlcFilesLeft,
+     "Alcuni file dei DLC eliminati sono rimasti qui: il gioco non li vede più. Chiudi ciò che "
+     "li usa; il launcher riproverà al prossimo avvio."},
     {Text::kPackagesOnFormat, "%d su %d attivi"},
     {Text::kInstalledCopies, "Copie installate"},
     {Text::kInstallDlc, "Installa DLC"},

@@ -576,10 +576,9 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Eliminar"},
     {Text::kDeletingCopies, "Eliminando las copias…"},
     {Text::kCopiesDeletedFormat, "%d copias eliminadas: %s liberados."},
-    {Text::kDlcFilesLeftFormat,
-     "Algunos archivos del DLC eliminado no se pudieron borrar: %s aún los contiene. El juego ya "
-     "no los ve. Cierra cualquier programa que los use; el lanzador lo intentará de nuevo en su "
-     "próximo inicio, o bórralos tú."},
+    {Text::kDlcFilesLeft,
+     "Quedaron aquí archivos del DLC eliminado: el juego ya no los ve. Cierra lo que los use; el "
+     "lanzador lo intentará de nuevo en su próximo inicio."},
     {Text::kPackagesOnFormat, "%d de %d activados"},
     {Text::kInstalledCopies, "Copias instaladas"},
     {Text::kInstallDlc, "Instalar DLC"},

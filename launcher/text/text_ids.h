@@ -496,7 +496,7 @@ enum class Text : uint16_t {
   kDeleteCopies,
   kDeletingCopies,
   kCopiesDeletedFormat,
-  kDlcFilesLeftFormat,
+  kDlcFilesLeft,
   kPackagesOnFormat,
   kInstalledCopies,
   kInstallDlc,

@@ -159,10 +159,12 @@ float DlcPage::DrawFolderBand(ImVec2 pos, float width) const {
 void DlcPage::DrawCopiesMessage(ImVec2 pos, float width) {
   const Texts& texts = app_.texts;
   if (model_.files_left() && !model_.IsFreeing()) {
+    pos.y += DrawMessage(pos, width, IconId::kAlert, color::kYellow, texts[Text::kDlcFilesLeft]);
+    const float indent = Scaled(26);
     const std::string folder = platform::Utf8FromPath(DeletedDlcFolder(app_.game_folder));
-    pos.y += DrawMessage(pos, width, IconId::kAlert, color::kYellow,
-                         texts.Format(Text::kDlcFilesLeftFormat, folder)) +
-             Scaled(12);
+    DrawText(kDlcDetailText, pos + ImVec2(indent, 0), color::kTextTertiary,
+             ElideMiddle(kDlcDetailText, folder, width - indent));
+    pos.y += TextLineHeight(kDlcDetailText) + Scaled(12);
   }
   const auto size_text = [&](uint64_t bytes) {
     return FormatSize(bytes, texts[Text::kDecimalSign]);
