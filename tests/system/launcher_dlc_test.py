@@ -83,11 +83,10 @@ class DlcTest(LauncherTest):
         (copy / "songs").mkdir(parents=True)
         (copy / "adl1.pak.xen").write_bytes(b"song")
         (copy / "songs" / "held.bin").write_bytes(b"held")
-        aside = self.title / "Deleted DLC" / "on" / "stuck" / "songs" / "held.bin"
         # The file moves with its folder, and takes the flag along.
         subprocess.run(["chattr", "+i", str(copy / "songs" / "held.bin")], check=True)
-        for held in (copy / "songs" / "held.bin", aside):
-            self.addCleanup(subprocess.run, ["chattr", "-i", str(held)], stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: [subprocess.run(["chattr", "-i", str(held)], check=True)
+                                 for held in self.title.rglob("held.bin")])
 
         # In German, whose texts run longest.
         window = self.open_ready(options="launcher_language = 3\n")
@@ -105,7 +104,9 @@ class DlcTest(LauncherTest):
         window.wait_for_picture(lambda image: YELLOW in image.crop((50, 470, 400, 600)).getdata(),
                                 "dlc_files_left")
         self.assertFalse(copy.exists())
-        self.assertTrue(aside.exists())
+        # A click while the page slides in may have switched it off first.
+        self.assertEqual([held.relative_to(self.title / "Deleted DLC").parts[1:]
+                          for held in self.title.rglob("held.bin")], [("stuck", "songs", "held.bin")])
 
 
 main()
