@@ -390,8 +390,8 @@ Outcome FinishInterruptedMoves(const platform::Path& folder) {
   const auto moves = ReadMoves(Below(staging, kMovesFile));
   if (!moves) return ListUnreadable(kMovesFile);
   Outcome failure;
-  const auto put_back = [&](const std::string& relative, bool done) {
-    if (!done && !failure) {
+  const auto put_back = [&](const std::string& relative, bool finished) {
+    if (!finished && !failure) {
       failure = Failure{"an earlier update could not put " + relative + " back",
                         UpdateFailure::kEarlierFileNotBack, relative};
     }
