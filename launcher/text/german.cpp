@@ -1193,8 +1193,8 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
      "Gerade nicht lesbar (ein anderes Programm hat ihre mod.toml geöffnet): unverändert "
      "gelassen."},
     {Text::kModFileUnreadableFormat,
-     "%s ist gerade nicht lesbar: unverändert gelassen. Schließe jedes Programm, das sie nutzt, "
-     "und öffne den Launcher neu."},
+     "%s ist gerade nicht lesbar: unverändert gelassen. Schließe, was sie nutzt, und öffne den "
+     "Launcher neu."},
     {Text::kCurrentProfileUnreadableFormat,
      "Dein Profil kann nicht gelesen werden (%s): Nichts wird darin oder in einem anderen Profil "
      "gespeichert, bis du eines wählst."},
