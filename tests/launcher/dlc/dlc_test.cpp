@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "common/stfs_layout.h"
 #include "launcher/dlc/choices.h"
 #include "launcher/dlc/installed.h"
 #include "launcher/dlc/library.h"
@@ -135,23 +136,32 @@ TEST_F(DlcTest, TheGamesListOutlivesAMissingFolderAndAnUnreadableChoice) {
 }
 
 // Only a read that fails keeps a line: a file that is no package now never can be switched off.
+// Cut after its header, a package is still one, but its file table no longer shows the marker.
 TEST_F(DlcTest, AFileThatIsNoLongerAPackageLosesItsLine) {
   const Path kept = AddPackage("kept");
   const std::string package = test::ReadFile(AddPackage("cut short"));
   std::string garbage(6000, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
+  const size_t header_size = common::stfs::header_field::kEndOfNames;
   const std::pair<const char*, std::string> kDamaged[] = {
       {"cut short", package.substr(0, 100)},
       {"garbage", garbage},
-      {"header only", package.substr(0, 5904)},
+      {"a byte short of its header", package.substr(0, header_size - 1)},
+      {"cut after its header", package.substr(0, header_size)},
   };
   for (const auto& [name, bytes] : kDamaged) AddPackage(name);
   Read();
   ASSERT_EQ(test::ReadFile(list_),
-            ListOf({dlc_ / "cut short", dlc_ / "garbage", dlc_ / "header only", kept}));
+            ListOf({dlc_ / "a byte short of its header", dlc_ / "cut after its header",
+                    dlc_ / "cut short", dlc_ / "garbage", kept}));
 
   for (const auto& [name, bytes] : kDamaged) test::WriteFile(dlc_ / name, bytes);
-  EXPECT_EQ(Read().packages.size(), 1u);
+  const DlcLibrary library = Read();
+  ASSERT_EQ(library.packages.size(), 2u);
+  const DlcLibraryPackage& cut = library.packages[0].path == kept ? library.packages[1]
+                                                                  : library.packages[0];
+  EXPECT_EQ(cut.path, dlc_ / "cut after its header");
+  EXPECT_FALSE(cut.for_this_game);
   EXPECT_EQ(test::ReadFile(list_), ListOf({kept}));
 }
 
