@@ -101,7 +101,7 @@ class DlcTest(LauncherTest):
             if line in self.log(LAUNCHER_LOG):
                 break
         self.wait_for_launcher_log(line)
-        window.wait_for_picture(lambda image: YELLOW in image.crop((50, 470, 400, 600)).getdata(),
+        window.wait_for_picture(lambda image: YELLOW in image.crop((50, 440, 400, 600)).getdata(),
                                 "dlc_files_left")
         self.assertFalse(copy.exists())
         # A click while the page slides in may have switched it off first.

@@ -110,11 +110,18 @@ void DlcPage::DrawFolderColumn(const ImRect& column) {
                                                     : DrawDropZone(pos, width);
   pos.y += Scaled(14);
 
-  const float line = TextLineHeight(kDlcDetailText);
-  DrawCenteredIcon(IconId::kUpload, pos + ImVec2(Scaled(8), line / 2), 16, color::kTextMuted, 1.8f);
-  DrawText(kDlcDetailText, pos + Scaled(24, 0), color::kTextMuted,
-           ElideText(kDlcDetailText, app_.texts[Text::kDlcFolderDropHint], width - Scaled(24)));
-  DrawCopiesMessage(pos + ImVec2(0, line + Scaled(16)), width);
+  // The notice takes the place of the hint: both would run into the buttons.
+  if (model_.files_left() && !model_.IsFreeing()) {
+    pos.y += DrawFilesLeft(pos, width);
+  } else {
+    const float line = TextLineHeight(kDlcDetailText);
+    DrawCenteredIcon(IconId::kUpload, pos + ImVec2(Scaled(8), line / 2), 16, color::kTextMuted,
+                     1.8f);
+    DrawText(kDlcDetailText, pos + Scaled(24, 0), color::kTextMuted,
+             ElideText(kDlcDetailText, app_.texts[Text::kDlcFolderDropHint], width - Scaled(24)));
+    pos.y += line + Scaled(16);
+  }
+  DrawCopiesMessage(pos, width);
   DrawButtons({pos.x, column.Max.y - Scaled(116)});
 }
 
@@ -156,16 +163,18 @@ float DlcPage::DrawFolderBand(ImVec2 pos, float width) const {
   return height;
 }
 
+float DlcPage::DrawFilesLeft(ImVec2 pos, float width) const {
+  const float height =
+      DrawMessage(pos, width, IconId::kAlert, color::kYellow, app_.texts[Text::kDlcFilesLeft]);
+  const float indent = Scaled(26);
+  const std::string folder = platform::Utf8FromPath(DeletedDlcFolder(app_.game_folder));
+  DrawText(kDlcDetailText, pos + ImVec2(indent, height), color::kTextTertiary,
+           ElideMiddle(kDlcDetailText, folder, width - indent));
+  return height + TextLineHeight(kDlcDetailText) + Scaled(12);
+}
+
 void DlcPage::DrawCopiesMessage(ImVec2 pos, float width) {
   const Texts& texts = app_.texts;
-  if (model_.files_left() && !model_.IsFreeing()) {
-    pos.y += DrawMessage(pos, width, IconId::kAlert, color::kYellow, texts[Text::kDlcFilesLeft]);
-    const float indent = Scaled(26);
-    const std::string folder = platform::Utf8FromPath(DeletedDlcFolder(app_.game_folder));
-    DrawText(kDlcDetailText, pos + ImVec2(indent, 0), color::kTextTertiary,
-             ElideMiddle(kDlcDetailText, folder, width - indent));
-    pos.y += TextLineHeight(kDlcDetailText) + Scaled(12);
-  }
   const auto size_text = [&](uint64_t bytes) {
     return FormatSize(bytes, texts[Text::kDecimalSign]);
   };
