@@ -142,7 +142,8 @@ ModPack ReadPack(const Path& folder, const Path& entry_name, const Path& game_da
   std::vector<std::string> files = ListPackFiles(folder / "files", files_listed);
   const std::vector<std::string> patches = ListPatches(folder, patches_listed);
   if (!files_listed || !patches_listed) {
-    MarkUnreadable(pack, files_listed ? kPatchesFolderName : "files");
+    // The slash tells the folder from a file of that name, and from the plain word.
+    MarkUnreadable(pack, std::string(files_listed ? kPatchesFolderName : "files") + "/");
     return pack;
   }
   if (files.empty() && patches.empty()) {

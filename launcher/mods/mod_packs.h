@@ -19,7 +19,8 @@ enum class ModPackState : int32_t {
   kOtherGame,       // detail: the title_id text.
   kUnusable,        // problem says why.
   // Cannot be read right now; left as it was. detail: what could not be read, relative to the
-  // pack ("prepared.txt", "patches/x.delta", a folder), or nothing when it was the manifest.
+  // pack ("prepared.txt", "patches/x.delta", or a folder such as "files/"), or nothing when it
+  // was the manifest.
   kUnreadable,
 };
 
