@@ -47,9 +47,12 @@ FolderStatus StatusOf(const DlcModel& model, const Texts& texts) {
           IconId::kCheck, color::kGreen, 2.2f};
 }
 
+// What follows a message's icon, and what belongs to the message, starts this far in.
+constexpr float kMessageIndent = 26;
+
 // Returns its height.
 float DrawMessage(ImVec2 pos, float width, IconId icon, ImU32 icon_color, std::string_view text) {
-  const float indent = Scaled(26);
+  const float indent = Scaled(kMessageIndent);
   DrawIcon(icon, pos, 18, icon_color, 1.9f);
   return DrawWrappedText(kDlcDetailText, pos + ImVec2(indent, 0), width - indent, 1.4f,
                          color::kTextTertiary, text);
@@ -166,7 +169,7 @@ float DlcPage::DrawFolderBand(ImVec2 pos, float width) const {
 float DlcPage::DrawFilesLeft(ImVec2 pos, float width) const {
   const float height =
       DrawMessage(pos, width, IconId::kAlert, color::kYellow, app_.texts[Text::kDlcFilesLeft]);
-  const float indent = Scaled(26);
+  const float indent = Scaled(kMessageIndent);
   const std::string folder = platform::Utf8FromPath(DeletedDlcFolder(app_.game_folder));
   DrawText(kDlcDetailText, pos + ImVec2(indent, height), color::kTextTertiary,
            ElideMiddle(kDlcDetailText, folder, width - indent));
@@ -190,8 +193,8 @@ void DlcPage::DrawCopiesMessage(ImVec2 pos, float width) {
         inform(count == 1 ? texts.Format(Text::kOneCopyInFolderFormat, size_text(bytes))
                           : texts.Format(Text::kCopiesInFolderFormat, count, size_text(bytes)));
     constexpr ButtonStyle kStyle{ButtonKind::kDanger, {Font::kSemiBold, 14}, 34, 16, 10};
-    if (Button(kRemoveCopiesButton, pos + ImVec2(Scaled(26), height + Scaled(10)), kStyle,
-               texts[Text::kRemoveCopies])) {
+    const ImVec2 button = pos + ImVec2(Scaled(kMessageIndent), height + Scaled(10));
+    if (Button(kRemoveCopiesButton, button, kStyle, texts[Text::kRemoveCopies])) {
       AskFreeCopies();
     }
   } else if (const auto& freed = model_.freed()) {

@@ -158,8 +158,8 @@ TEST_F(DlcTest, AFileThatIsNoLongerAPackageLosesItsLine) {
   for (const auto& [name, bytes] : kDamaged) test::WriteFile(dlc_ / name, bytes);
   const DlcLibrary library = Read();
   ASSERT_EQ(library.packages.size(), 2u);
-  const DlcLibraryPackage& cut = library.packages[0].path == kept ? library.packages[1]
-                                                                  : library.packages[0];
+  const DlcLibraryPackage& cut =
+      library.packages[0].path == kept ? library.packages[1] : library.packages[0];
   EXPECT_EQ(cut.path, dlc_ / "cut after its header");
   EXPECT_FALSE(cut.for_this_game);
   EXPECT_EQ(test::ReadFile(list_), ListOf({kept}));
