@@ -64,15 +64,25 @@ Entry ParseEntry(Bytes bytes) {
 }  // namespace
 
 std::optional<Package> Package::Open(const platform::Path& path) {
+  return TryOpen(path).value_or(std::nullopt);
+}
+
+platform::Result<std::optional<Package>> Package::TryOpen(const platform::Path& path) {
   auto file = platform::File::Open(path);
+  if (!file) {
+    if (platform::IsMissing(file.error())) return std::optional<Package>();
+    return file.error();
+  }
   std::array<uint8_t, header_field::kEndOfNames> bytes;
-  if (!file || !ReadExactly(*file, 0, bytes)) return std::nullopt;
+  const auto count = file->ReadAt(0, bytes);
+  if (!count) return count.error();
+  if (*count != bytes.size()) return std::optional<Package>();
   const auto is_magic = [&](std::string_view magic) { return AsText(bytes).starts_with(magic); };
-  if (std::ranges::none_of(kMagics, is_magic)) return std::nullopt;
+  if (std::ranges::none_of(kMagics, is_magic)) return std::optional<Package>();
 
   Header header = ParseHeader(bytes);
   if (header.display_name.empty()) header.display_name = platform::Utf8FromPath(path.filename());
-  return Package(std::move(*file), std::move(header));
+  return std::optional(Package(std::move(*file), std::move(header)));
 }
 
 uint32_t Package::NextBlock(uint32_t block, bool& read_failed) const {

@@ -46,6 +46,9 @@ class Package {
  public:
   // Reads only the header. Nothing for a file that is unreadable, too short or not a package.
   static std::optional<Package> Open(const platform::Path& path);
+  // The same, but a file that is there and cannot be read, for a reason that may pass, gives the
+  // error: only a short file, a missing one or another magic is no package.
+  static platform::Result<std::optional<Package>> TryOpen(const platform::Path& path);
 
   const Header& header() const { return header_; }
 

@@ -30,16 +30,21 @@ std::string JoinArguments(std::span<const std::string> arguments) {
   return text;
 }
 
-std::vector<std::string> SplitArguments(std::string_view text) {
+namespace {
+
+// Also tells whether the text ends inside double quotes.
+std::vector<std::string> Split(std::string_view text, bool& ends_quoted) {
   std::vector<std::string> arguments;
   size_t i = 0;
   const auto at = [&](char c) { return i < text.size() && text[i] == c; };
+  ends_quoted = false;
   for (;;) {
     while (i < text.size() && IsBlank(text[i])) ++i;
     if (i == text.size()) return arguments;
 
     std::string& argument = arguments.emplace_back();
-    bool quoted = false;
+    ends_quoted = false;
+    bool& quoted = ends_quoted;
     while (i < text.size() && (quoted || !IsBlank(text[i]))) {
       size_t backslashes = 0;
       for (; at('\\'); ++i) ++backslashes;
@@ -60,6 +65,22 @@ std::vector<std::string> SplitArguments(std::string_view text) {
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitArguments(std::string_view text) {
+  bool ends_quoted = false;
+  return Split(text, ends_quoted);
+}
+
+std::string ClosingQuote(std::string_view text) {
+  bool ends_quoted = false;
+  (void)Split(text, ends_quoted);
+  if (!ends_quoted) return {};
+  // Doubled, the backslashes before it stand for themselves and leave the quote its own.
+  const size_t backslashes = text.size() - (text.find_last_not_of('\\') + 1);
+  return std::string(backslashes, '\\') + '"';
 }
 
 }  // namespace platform

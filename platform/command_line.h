@@ -24,4 +24,8 @@ std::string JoinArguments(std::span<const std::string> arguments);
 // quotes, two double quotes stand for one. Other backslashes are themselves.
 std::vector<std::string> SplitArguments(std::string_view text);
 
+// What closes the double quote that `text` leaves open, by the rules of SplitArguments, so that
+// what follows it after a blank is an argument of its own; empty when none is open.
+std::string ClosingQuote(std::string_view text);
+
 }  // namespace platform

@@ -40,10 +40,10 @@ bool HalvornApp::SetupEnvironment() {
   const std::error_code config_error = EnsureRuntimeConfig(config);
   if (!QorApp::SetupEnvironment()) return false;
   if (config_error) {
-    // Whether its values were taken all the same, the runtime's own reading of it has said.
-    QOR_LOG_WARN(
-        "[startup] {} cannot be read: {}. It is left as it is, without the settings it lacks",
-        qor::path_to_utf8(config), config_error.message());
+    // Why it cannot be read, and whether its values were taken all the same, the runtime's own
+    // reading of it has said.
+    QOR_LOG_WARN("[startup] {} is left as it is, without the settings it lacks",
+                 qor::path_to_utf8(config));
   }
   QOR_LOG_INFO("[startup] User data: {}", qor::path_to_utf8(user_data_root()));
   QOR_LOG_INFO("[startup] {}", kestrane::VersionText());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/identity.h"
+#include "platform/command_line.h"
 
 namespace launcher {
 namespace {
@@ -61,7 +62,10 @@ std::string FilterLauncherArguments(std::string_view command_line,
 }
 
 std::string ArgumentsAfterUpdate(std::string_view command_line) {
-  return FilterLauncherArguments(command_line, {kUpdatedFromPrefix, kFirstRunArgument})
+  std::string arguments =
+      FilterLauncherArguments(command_line, {kUpdatedFromPrefix, kFirstRunArgument});
+  // Or a quote that the player left open would take the restart's argument into its own.
+  return arguments.append(platform::ClosingQuote(arguments))
       .append(" ")
       .append(kUpdatedFromArgument)
       .append(common::kVersion);

@@ -142,25 +142,38 @@ std::error_code DeleteInstalledDlc(const Path& game_folder, const std::string& f
   if (!IsPackageName(folder_name)) return std::make_error_code(std::errc::invalid_argument);
   SweepDeletedDlc(game_folder);
   const Path name = platform::PathFromUtf8(folder_name);
-  bool found = false;
+  std::vector<bool> places;  // Where it lies: on, off or both.
   for (const bool on : {true, false}) {
-    const Path folder = FolderFor(game_folder, on) / name;
-    if (!platform::IsFolder(folder)) continue;
-    found = true;
+    const auto info = platform::Stat(FolderFor(game_folder, on) / name);
+    // Unreadable is not gone: its header and its line must stay with it.
+    if (!info && !platform::IsMissing(info.error())) return info.error();
+    if (info && info->kind == platform::FileKind::kFolder) places.push_back(on);
+  }
+  std::vector<Path> set_aside;
+  for (const bool on : places) {
     // Deleted where it lies, a package killed in the middle would be a part of itself that the
     // game may load.
-    const Path aside = DeletedDlcFolder(game_folder) / (on ? "on" : "off") / name;
+    const Path& aside =
+        set_aside.emplace_back(DeletedDlcFolder(game_folder) / (on ? "on" : "off") / name);
     if (const auto error = platform::CreateFolders(aside.parent_path())) return error;
-    if (const auto error = platform::Rename(folder, aside)) return error;
+    if (const auto error = platform::Rename(FolderFor(game_folder, on) / name, aside)) return error;
   }
-  if (!found) return std::make_error_code(std::errc::no_such_file_or_directory);
 
-  // Left behind, these do no harm.
-  SweepDeletedDlc(game_folder);
+  // Whether or not the package was still there, its name must not stay behind: a later package
+  // of that name would inherit them.
   (void)platform::Remove(HeaderFile(game_folder, name));
-  const std::lock_guard lock(switching_mutex);
-  (void)SetTurnedOn(game_folder, folder_name, /*on=*/false);
-  return {};
+  {
+    const std::lock_guard lock(switching_mutex);
+    (void)SetTurnedOn(game_folder, folder_name, /*on=*/false);
+  }
+  if (set_aside.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  std::error_code error;
+  for (const Path& aside : set_aside) {
+    if (const auto failed = platform::RemoveTree(aside); failed && !error) error = failed;
+    (void)platform::Remove(aside.parent_path());
+  }
+  (void)platform::Remove(DeletedDlcFolder(game_folder));
+  return error;
 }
 
 uint64_t FolderSize(const Path& folder) {

@@ -27,9 +27,11 @@ platform::Result<std::vector<InstalledDlc>> ListInstalledDlc(const platform::Pat
 [[nodiscard]] std::error_code SetInstalledDlcOn(const platform::Path& game_folder,
                                                 const std::string& folder_name, bool on);
 
-// Succeeds if the package was there and has gone from the game's sight, whole: each copy is moved
-// aside first, and what a deletion leaves there goes at the next one or the next listing. A link
-// goes, but not its target.
+// Succeeds if the package was there and has left the disk. Each copy is moved out of the game's
+// sight first, whole; what its deletion leaves there (the error then) lies in DeletedDlcFolder
+// until the next deletion or listing. Its header file and its line in the turned-on list go unless
+// the package could not be moved, also when it was no longer there. A link goes, but not its
+// target.
 [[nodiscard]] std::error_code DeleteInstalledDlc(const platform::Path& game_folder,
                                                  const std::string& folder_name);
 

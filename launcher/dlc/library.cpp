@@ -68,14 +68,15 @@ class FolderWalk {
     const auto info = platform::Stat(path);
     if (info && info->kind != platform::FileKind::kFile) return;
     // A package that cannot be read now would drop out of the game's list: it keeps its line.
-    // A file that is no package has none to keep.
-    const auto package = stfs::Package::Open(path);
-    if (!package) return library_.unread_packages.push_back(path);
-    if (package->header().content_type != stfs::kDownloadableContent) return;
-    const std::optional<bool> holds_marker = RootHoldsMarker(*package);
+    // A file that is no package, cut short or never one, has none to keep.
+    const auto opened = stfs::Package::TryOpen(path);
+    if (!opened) return library_.unread_packages.push_back(path);
+    if (!*opened || (*opened)->header().content_type != stfs::kDownloadableContent) return;
+    const stfs::Package& package = **opened;
+    const std::optional<bool> holds_marker = RootHoldsMarker(package);
     if (!holds_marker) return library_.unread_packages.push_back(path);
 
-    const stfs::Header& header = package->header();
+    const stfs::Header& header = package.header();
     const bool for_this_game = *holds_marker;
     library_.packages.push_back(
         {.path = path,

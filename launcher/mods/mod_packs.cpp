@@ -58,21 +58,25 @@ void ReadManifest(const KeyValues& manifest, ModPack& pack) {
   }
 }
 
+// `what` is the pack-relative path that could not be read.
+void MarkUnreadable(ModPack& pack, std::string what) {
+  pack.state = ModPackState::kUnreadable;
+  pack.detail = std::move(what);
+}
+
 void ReadPatches(const Path& folder, const Path& game_data, const std::vector<std::string>& patches,
                  ModPack& pack) {
+  pack.state = ModPackState::kReady;
+  // A pack of plain files has no use for the record.
+  if (patches.empty()) return;
   // Taken as empty, an unread record would switch the pack off until it is prepared again.
   const auto prepared = ReadPreparedState(folder);
-  if (!prepared) {
-    pack.state = ModPackState::kUnreadable;
-    return;
-  }
-  pack.state = ModPackState::kReady;
+  if (!prepared) return MarkUnreadable(pack, kPreparedFileName);
   for (const std::string& relative : patches) {
     const auto read = ReadPatchSizes(PatchPath(folder, relative));
-    if (!read) {
-      pack.state = ModPackState::kUnreadable;
-      return;
-    }
+    if (!read)
+      return MarkUnreadable(
+          pack, std::string(kPatchesFolderName) + "/" + relative + std::string(kPatchSuffix));
     const std::optional<PatchSizes>& sizes = *read;
     if (!sizes || sizes->result > kLargestPatchResult) {
       pack.state = ModPackState::kUnusable;
@@ -138,7 +142,8 @@ ModPack ReadPack(const Path& folder, const Path& entry_name, const Path& game_da
   std::vector<std::string> files = ListPackFiles(folder / "files", files_listed);
   const std::vector<std::string> patches = ListPatches(folder, patches_listed);
   if (!files_listed || !patches_listed) {
-    pack.state = ModPackState::kUnreadable;
+    // The slash tells the folder from a file of that name, and from the plain word.
+    MarkUnreadable(pack, std::string(files_listed ? kPatchesFolderName : "files") + "/");
     return pack;
   }
   if (files.empty() && patches.empty()) {

@@ -18,7 +18,10 @@ enum class ModPackState : int32_t {
   kOtherGameFiles,  // detail: the first patch target whose game file is not the one it needs.
   kOtherGame,       // detail: the title_id text.
   kUnusable,        // problem says why.
-  kUnreadable,      // Cannot be read right now; left as it was.
+  // Cannot be read right now; left as it was. detail: what could not be read, relative to the
+  // pack ("prepared.txt", "patches/x.delta", or a folder such as "files/"), or nothing when it
+  // was the manifest.
+  kUnreadable,
 };
 
 enum class ModPackProblem : int32_t {

@@ -12,11 +12,9 @@
 namespace launcher {
 namespace {
 
-constexpr char kPreparedFile[] = "prepared.txt";
 constexpr std::string_view kHeader =
     "# The files the launcher made from this pack's patches (Mods > Packs). Deleted, they are made "
     "again.\n";
-constexpr std::string_view kPatchSuffix = ".delta";
 
 // Takes blank-separated words off the front of a line.
 class Words {
@@ -94,7 +92,7 @@ std::string PatchKey(std::string_view relative) {
 
 std::vector<std::string> ListPatches(const platform::Path& pack, bool& ok) {
   std::vector<std::string> patches;
-  for (std::string& file : ListPackFiles(pack / "patches", ok)) {
+  for (std::string& file : ListPackFiles(pack / kPatchesFolderName, ok)) {
     if (file.size() <= kPatchSuffix.size()) continue;
     const std::string_view suffix =
         std::string_view(file).substr(file.size() - kPatchSuffix.size());
@@ -107,7 +105,7 @@ std::vector<std::string> ListPatches(const platform::Path& pack, bool& ok) {
 }
 
 platform::Path PatchPath(const platform::Path& pack, std::string_view relative) {
-  platform::Path path = PackPath(pack / "patches", relative);
+  platform::Path path = PackPath(pack / kPatchesFolderName, relative);
   path += platform::PathFromUtf8(kPatchSuffix);
   return path;
 }
@@ -128,7 +126,7 @@ int64_t FileTimeStamp(const platform::Path& path) {
 
 platform::Result<PreparedState> ReadPreparedState(const platform::Path& pack) {
   PreparedState state;
-  const auto text = platform::ReadFileText(pack / kPreparedFile);
+  const auto text = platform::ReadFileText(pack / kPreparedFileName);
   if (!text) {
     if (platform::IsMissing(text.error())) return state;
     return text.error();
@@ -151,7 +149,7 @@ bool WritePreparedStamp(const platform::Path& pack, const PreparedState& state) 
     text += fmt::format("differs {} {} {} {} {}\n", mismatch.patch_size, mismatch.patch_time,
                         mismatch.game_file_size, mismatch.game_file_time, name(key));
   }
-  return !common::ReplaceFile(pack / kPreparedFile, text);
+  return !common::ReplaceFile(pack / kPreparedFileName, text);
 }
 
 PatchState JudgePatch(const platform::Path& pack, const platform::Path& game_data,

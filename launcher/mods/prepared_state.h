@@ -17,6 +17,10 @@
 
 namespace launcher {
 
+inline constexpr char kPreparedFileName[] = "prepared.txt";
+inline constexpr char kPatchesFolderName[] = "patches";
+inline constexpr std::string_view kPatchSuffix = ".delta";
+
 inline constexpr uint64_t kUnknownSize = UINT64_MAX;
 inline constexpr int64_t kUnknownTime = INT64_MIN;
 

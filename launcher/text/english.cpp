@@ -325,6 +325,10 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "the release has no checksum for its archive"},
     {Text::kChecksumMismatch, "the download does not match its checksum"},
     {Text::kFileInUseFormat, "%s is in use: close the game and try again"},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "an earlier update left %s, which cannot be read: make it readable, then try again"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "an earlier update could not put %s back: close the game and try again"},
     {Text::kSeeFullHistory, "See full history"},
     {Text::kStepWelcome, "Welcome"},
     {Text::kStepIsoFile, "ISO file"},
@@ -560,6 +564,9 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Delete"},
     {Text::kDeletingCopies, "Deleting the copies…"},
     {Text::kCopiesDeletedFormat, "%d copies deleted: %s freed."},
+    {Text::kDlcFilesLeft,
+     "Files of deleted DLC were left here: the game no longer sees them. Close what uses them; "
+     "the launcher retries at its next start."},
     {Text::kPackagesOnFormat, "%d of %d on"},
     {Text::kInstalledCopies, "Installed copies"},
     {Text::kInstallDlc, "Install DLC"},
@@ -1123,6 +1130,9 @@ constinit const TextTable kEnglishTexts = MakeTable<Text>({
      "Cannot be used: its folder's name starts with # or . or ends with a space or a dot."},
     {Text::kModManifestLocked,
      "Cannot be read right now (another program has its mod.toml open): left as it was."},
+    {Text::kModFileUnreadableFormat,
+     "%s cannot be read right now: left as it was. Close any program using it, then reopen the "
+     "launcher."},
     {Text::kCurrentProfileUnreadableFormat,
      "Your profile cannot be read (%s): nothing is saved into it, nor into another profile, until "
      "you choose one."},

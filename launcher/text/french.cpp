@@ -339,6 +339,11 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "la version n'a pas de somme de contrôle pour son archive"},
     {Text::kChecksumMismatch, "le téléchargement ne correspond pas à sa somme de contrôle"},
     {Text::kFileInUseFormat, "%s est en cours d'utilisation : fermez le jeu et réessayez"},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "une mise à jour précédente a laissé %s, qui est illisible : rendez-le lisible, puis "
+     "réessayez"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "une mise à jour précédente n'a pas pu remettre %s en place : fermez le jeu et réessayez"},
     {Text::kSeeFullHistory, "Voir tout l'historique"},
     {Text::kStepWelcome, "Bienvenue"},
     {Text::kStepIsoFile, "Fichier ISO"},
@@ -581,6 +586,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Supprimer"},
     {Text::kDeletingCopies, "Suppression des copies…"},
     {Text::kCopiesDeletedFormat, "%d copies supprimées : %s libérés."},
+    {Text::kDlcFilesLeft,
+     "Des fichiers du DLC supprimé sont restés ici : le jeu ne les voit plus. Fermez ce qui les "
+     "utilise ; le lanceur réessaiera au prochain démarrage."},
     {Text::kPackagesOnFormat, "%d sur %d activés"},
     {Text::kInstalledCopies, "Copies installées"},
     {Text::kInstallDlc, "Installer des DLC"},
@@ -1174,6 +1182,9 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "point."},
     {Text::kModManifestLocked,
      "Illisible pour l'instant (un autre programme a ouvert son mod.toml) : laissé tel quel."},
+    {Text::kModFileUnreadableFormat,
+     "%s est illisible pour l'instant : laissé tel quel. Fermez le programme qui l'utilise, puis "
+     "rouvrez le lanceur."},
     {Text::kCurrentProfileUnreadableFormat,
      "Votre profil est illisible (%s) : rien n'y est enregistré, ni dans un autre profil, tant que "
      "vous n'en avez pas choisi un."},

@@ -335,6 +335,11 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "die Version hat keine Prüfsumme für ihr Archiv"},
     {Text::kChecksumMismatch, "der Download passt nicht zu seiner Prüfsumme"},
     {Text::kFileInUseFormat, "%s wird verwendet: Schließe das Spiel und versuche es erneut"},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "ein früheres Update hinterließ %s, das sich nicht lesen lässt: Mach die Datei lesbar und "
+     "versuche es erneut"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "ein früheres Update konnte %s nicht zurücklegen: Schließe das Spiel und versuche es erneut"},
     {Text::kSeeFullHistory, "Ganzen Verlauf ansehen"},
     {Text::kStepWelcome, "Willkommen"},
     {Text::kStepIsoFile, "ISO-Datei"},
@@ -577,6 +582,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Löschen"},
     {Text::kDeletingCopies, "Kopien werden gelöscht…"},
     {Text::kCopiesDeletedFormat, "%d Kopien gelöscht: %s freigegeben."},
+    {Text::kDlcFilesLeft,
+     "Dateien gelöschter DLC sind hier geblieben: Das Spiel sieht sie nicht mehr. Schließe, was "
+     "sie nutzt; der Launcher versucht es beim nächsten Start erneut."},
     {Text::kPackagesOnFormat, "%d von %d an"},
     {Text::kInstalledCopies, "Installierte Kopien"},
     {Text::kInstallDlc, "DLC installieren"},
@@ -1184,6 +1192,9 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kModManifestLocked,
      "Gerade nicht lesbar (ein anderes Programm hat ihre mod.toml geöffnet): unverändert "
      "gelassen."},
+    {Text::kModFileUnreadableFormat,
+     "%s ist gerade nicht lesbar: unverändert gelassen. Schließe, was sie nutzt, und öffne den "
+     "Launcher neu."},
     {Text::kCurrentProfileUnreadableFormat,
      "Dein Profil kann nicht gelesen werden (%s): Nichts wird darin oder in einem anderen Profil "
      "gespeichert, bis du eines wählst."},

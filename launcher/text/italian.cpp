@@ -330,6 +330,11 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "la versione non ha un checksum per il suo archivio"},
     {Text::kChecksumMismatch, "il download non corrisponde al suo checksum"},
     {Text::kFileInUseFormat, "%s è in uso: chiudi il gioco e riprova"},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "un aggiornamento precedente ha lasciato %s, che non si può leggere: rendilo leggibile e "
+     "riprova"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "un aggiornamento precedente non ha potuto rimettere a posto %s: chiudi il gioco e riprova"},
     {Text::kSeeFullHistory, "Vedi tutta la cronologia"},
     {Text::kStepWelcome, "Benvenuto"},
     {Text::kStepIsoFile, "File ISO"},
@@ -566,6 +571,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Elimina"},
     {Text::kDeletingCopies, "Eliminazione delle copie…"},
     {Text::kCopiesDeletedFormat, "%d copie eliminate: %s liberati."},
+    {Text::kDlcFilesLeft,
+     "Alcuni file dei DLC eliminati sono rimasti qui: il gioco non li vede più. Chiudi ciò che "
+     "li usa; il launcher riproverà al prossimo avvio."},
     {Text::kPackagesOnFormat, "%d su %d attivi"},
     {Text::kInstalledCopies, "Copie installate"},
     {Text::kInstallDlc, "Installa DLC"},
@@ -1158,6 +1166,9 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "o un punto."},
     {Text::kModManifestLocked,
      "Al momento non leggibile (un altro programma ha aperto il suo mod.toml): lasciata com'era."},
+    {Text::kModFileUnreadableFormat,
+     "%s al momento non è leggibile: lasciata com'era. Chiudi i programmi che lo usano, poi "
+     "riapri il launcher."},
     {Text::kCurrentProfileUnreadableFormat,
      "Impossibile leggere il tuo profilo (%s): non viene salvato nulla né in esso né in un altro "
      "profilo finché non ne scegli uno."},

@@ -332,6 +332,12 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "la versión no tiene suma de comprobación para su archivo"},
     {Text::kChecksumMismatch, "la descarga no coincide con su suma de comprobación"},
     {Text::kFileInUseFormat, "%s está en uso: cierra el juego y vuelve a intentarlo"},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "una actualización anterior dejó %s, que no se puede leer: haz que se pueda leer y vuelve a "
+     "intentarlo"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "una actualización anterior no pudo volver a poner %s en su sitio: cierra el juego y vuelve "
+     "a intentarlo"},
     {Text::kSeeFullHistory, "Ver todo el historial"},
     {Text::kStepWelcome, "Bienvenida"},
     {Text::kStepIsoFile, "Archivo ISO"},
@@ -570,6 +576,9 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Eliminar"},
     {Text::kDeletingCopies, "Eliminando las copias…"},
     {Text::kCopiesDeletedFormat, "%d copias eliminadas: %s liberados."},
+    {Text::kDlcFilesLeft,
+     "Quedaron aquí archivos del DLC eliminado: el juego ya no los ve. Cierra lo que los use; el "
+     "lanzador lo intentará de nuevo en su próximo inicio."},
     {Text::kPackagesOnFormat, "%d de %d activados"},
     {Text::kInstalledCopies, "Copias instaladas"},
     {Text::kInstallDlc, "Instalar DLC"},
@@ -1155,6 +1164,9 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "punto."},
     {Text::kModManifestLocked,
      "No se puede leer ahora (otro programa tiene abierto su mod.toml): se deja como estaba."},
+    {Text::kModFileUnreadableFormat,
+     "%s no se puede leer ahora: se deja como estaba. Cierra el programa que lo use y vuelve a "
+     "abrir el lanzador."},
     {Text::kCurrentProfileUnreadableFormat,
      "No se puede leer tu perfil (%s): no se guarda nada en él ni en otro perfil hasta que elijas "
      "uno."},

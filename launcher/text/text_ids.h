@@ -282,6 +282,8 @@ enum class Text : uint16_t {
   kReleaseHasNoChecksum,
   kChecksumMismatch,
   kFileInUseFormat,
+  kEarlierUpdateUnreadableFormat,
+  kEarlierUpdateNotBackFormat,
   kSeeFullHistory,
 
   // Installing the game
@@ -494,6 +496,7 @@ enum class Text : uint16_t {
   kDeleteCopies,
   kDeletingCopies,
   kCopiesDeletedFormat,
+  kDlcFilesLeft,
   kPackagesOnFormat,
   kInstalledCopies,
   kInstallDlc,
@@ -929,6 +932,7 @@ enum class Text : uint16_t {
   kModTooLargeFormat,
   kModFolderNameInvalid,
   kModManifestLocked,
+  kModFileUnreadableFormat,
   kCurrentProfileUnreadableFormat,
   kProfilesUnreadableFormat,
   kProfileNotChangedFormat,

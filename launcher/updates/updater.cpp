@@ -10,6 +10,7 @@
 #include "common/identity.h"
 #include "common/replace_file.h"
 #include "common/strings.h"
+#include "launcher/base/log.h"
 #include "launcher/updates/http_client.h"
 #include "launcher/zip/zip_archive.h"
 #include "platform/desktop.h"
@@ -114,6 +115,22 @@ bool IsKept(std::string_view relative) {
   return relative.size() >= kKeptSuffix.size() &&
          common::EqualsIgnoringCase(relative.substr(relative.size() - kKeptSuffix.size()),
                                     kKeptSuffix);
+}
+
+// What SetAsideName gives: a name of the installation with the suffix, and maybe a counter.
+bool IsSetAsideName(std::string_view relative) {
+  if (!IsSafeRelativePath(relative)) return false;
+  const std::string_view counter = relative.substr(relative.find_last_not_of("0123456789") + 1);
+  relative.remove_suffix(counter.size());
+  if (!counter.empty()) {
+    const auto number = common::ParseInteger<int>(counter);
+    if (counter.starts_with('0') || !number || *number < 2 || *number > kMostSetAsideNames) {
+      return false;
+    }
+  }
+  if (!relative.ends_with(kSetAsideSuffix)) return false;
+  relative.remove_suffix(kSetAsideSuffix.size());
+  return !relative.empty() && !relative.ends_with('/') && !IsKept(relative);
 }
 
 // Two entries that name one file: on Windows letter case does not tell files apart, in any
@@ -345,27 +362,40 @@ platform::Result<std::vector<PlannedMove>> ReadMoves(const platform::Path& file)
   return moves;
 }
 
+// Of a list of moves: what a run that could not finish left for the next one.
+Failure ListUnreadable(std::string_view list) {
+  const std::string relative = std::string(kStagingFolder) + "/" + std::string(list);
+  return {"an earlier update's list " + relative + " cannot be read",
+          UpdateFailure::kEarlierListUnreadable, relative};
+}
+
 // Finishes what a run that a crash or a power cut ended was moving into place. Once the list says
 // so under its second name, every file is in place and the set-aside files are leftovers. Before
 // that, the old installation comes back, even with every file moved in: a run that failed then was
 // putting it back. A file that is no longer staged was moved in, and a set-aside file is the one
 // that it replaced, or a second name of one still in place.
-// False when a list could not be read or a file could not be put back: the lists stay for the
+// A failure when a list could not be read or a file could not be put back: the lists stay for the
 // next start.
-bool FinishInterruptedMoves(const platform::Path& folder) {
+Outcome FinishInterruptedMoves(const platform::Path& folder) {
   const platform::Path staging = Below(folder, kStagingFolder);
   const platform::Path staged_files = Below(staging, kStagedFilesFolder);
   std::vector<std::string> doomed;
   const auto done = ReadMoves(Below(staging, kMovedFile));
-  if (!done) return false;
+  if (!done) return ListUnreadable(kMovedFile);
   if (!done->empty()) {
     for (const PlannedMove& move : *done) doomed.push_back(move.set_aside);
     DeleteSetAside(folder, doomed);
-    return true;
+    return std::nullopt;
   }
   const auto moves = ReadMoves(Below(staging, kMovesFile));
-  if (!moves) return false;
-  bool finished = true;
+  if (!moves) return ListUnreadable(kMovesFile);
+  Outcome failure;
+  const auto put_back = [&](const std::string& relative, bool finished) {
+    if (!finished && !failure) {
+      failure = Failure{"an earlier update could not put " + relative + " back",
+                        UpdateFailure::kEarlierFileNotBack, relative};
+    }
+  };
   for (const PlannedMove& move : *moves) {
     const platform::Path target = Below(folder, move.relative);
     const bool moved_in = !platform::Stat(Below(staged_files, move.relative));
@@ -374,15 +404,15 @@ bool FinishInterruptedMoves(const platform::Path& folder) {
         doomed.push_back(move.set_aside);
       } else {
         std::error_code error;
-        finished &= TakeName(folder, move.relative, Below(folder, move.set_aside), error,
-                             doomed.emplace_back()) == Move::kDone;
+        put_back(move.relative, TakeName(folder, move.relative, Below(folder, move.set_aside),
+                                         error, doomed.emplace_back()) == Move::kDone);
       }
     } else if (move.set_aside.empty() && moved_in) {
-      finished &= !platform::Remove(target);
+      put_back(move.relative, !platform::Remove(target));
     }
   }
   DeleteSetAside(folder, doomed);
-  return finished;
+  return failure;
 }
 
 }  // namespace
@@ -479,8 +509,8 @@ void Update::Run(Release release, platform::Path folder) {
   try {
     // A run that could not put the old installation back left its lists for the next start. They
     // are finished first: removed unfinished, nobody could tell the old files from the new.
-    if (!FinishInterruptedMoves(folder)) {
-      return Fail("an earlier update has not put every file back yet; try again later");
+    if (const Outcome failure = FinishInterruptedMoves(folder)) {
+      return Fail(failure->message, failure->code, failure->detail);
     }
     (void)platform::RemoveTree(staging);
     if (platform::CreateFolders(files))
@@ -533,7 +563,7 @@ void Update::Run(Release release, platform::Path folder) {
 
 void UpdateLeftovers(const platform::Path& launcher_folder) {
   // Without its lists, nobody could tell the old installation from the new one any more.
-  if (FinishInterruptedMoves(launcher_folder)) {
+  if (!FinishInterruptedMoves(launcher_folder)) {
     (void)platform::RemoveTree(Below(launcher_folder, kStagingFolder));
   }
   const platform::Path list = Below(launcher_folder, kLeftoversFile);
@@ -541,7 +571,13 @@ void UpdateLeftovers(const platform::Path& launcher_folder) {
   if (!text) return;
   std::string kept;
   for (const std::string_view line : common::SplitLines(*text)) {
-    if (line.empty() || !IsSafeRelativePath(line)) continue;
+    if (line.empty()) continue;
+    // The list comes from outside as much as from us: a damaged or hand-edited one must not
+    // delete the player's files.
+    if (!IsSetAsideName(line)) {
+      LogLine("update: {} is no file that an update set aside: not deleted", line);
+      continue;
+    }
     const platform::Path file = Below(launcher_folder, line);
     if (!platform::Stat(file, platform::Links::kDoNotFollow)) continue;
     if (platform::Remove(file)) kept += std::string(line) + std::string(kLineEnd);

@@ -34,6 +34,10 @@ enum class UpdateFailure {
   kNoChecksum = 1,
   kChecksumMismatch = 2,
   kFileInUse = 3,  // The detail names the file, relative to the launcher's folder.
+  // What a run that could not finish left stops every run until it is dealt with. The detail
+  // names the list, or the file, relative to the launcher's folder.
+  kEarlierListUnreadable = 4,
+  kEarlierFileNotBack = 5,
 };
 
 struct UpdateStatus {
@@ -79,7 +83,7 @@ class Update {
 
 // At every launcher start, before any update: puts back the files that a run ended by a crash was
 // moving into place, clears its staging folder, and deletes the set-aside files that were still in
-// use when an update ended.
+// use when an update ended. A line of their list that names anything else is dropped and logged.
 void UpdateLeftovers(const platform::Path& launcher_folder);
 
 // A path inside an archive or the leftovers list that stays inside the folder, and whose every

@@ -93,6 +93,17 @@ class GameStartTest(SystemTest):
         log = self.run_game("--message_box_answer=yes", "--sample_frames=1")
         self.assertIn("Execution complete", log)
 
+    def test_what_cannot_be_read_or_written_is_told_once_and_as_it_is(self):
+        config = self.installation / "halvorn.toml"
+        config.unlink(missing_ok=True)
+        config.mkdir()
+        (self.user_data / "achievements" / f"{TITLE_ID}.info.toml").mkdir(parents=True)
+        log = self.run_game(CACHE_ONLY, exit_code=1)
+        self.assertEqual(log.count("halvorn.toml cannot be read"), 1, log)
+        self.assertIn("achievements_cache_only: the executable loaded, but the achievements could "
+                      "not be written to", log)
+        self.assertNotIn("failed to load the executable", log)
+
     def test_the_real_warning_box_defaults_to_no(self):
         (self.installation / "assets/default.xex").write_bytes(b"")
         game = self.start(GAME, "--sample_frames=1")

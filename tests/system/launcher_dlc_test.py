@@ -1,9 +1,13 @@
 """The DLC page in the real launcher, and the game mounting what it lists."""
 
-from launcher_driver import LauncherTest
+import subprocess
+import time
+
+from launcher_driver import LAUNCHER_LOG, LauncherTest
 from system import GAME, TITLE_ID, main, native_path
 
 RED = (240, 123, 107)
+YELLOW = (232, 197, 71)
 
 
 def package(name, title_id=TITLE_ID, title="Corvandel: Ostrevan", root_file=b"adl1.pak.xen"):
@@ -72,6 +76,37 @@ class DlcTest(LauncherTest):
         for name in ("Ballads", "Encore Pack"):
             self.assertIn(f'Content package "{name}" mounted from', self.log())
         self.assertNotIn("Maps", self.log())
+
+
+    def test_a_deletion_that_cannot_finish_says_what_is_left(self):
+        copy = self.title / "00000002" / "stuck"
+        (copy / "songs").mkdir(parents=True)
+        (copy / "adl1.pak.xen").write_bytes(b"song")
+        (copy / "songs" / "held.bin").write_bytes(b"held")
+        # The file moves with its folder, and takes the flag along.
+        subprocess.run(["chattr", "+i", str(copy / "songs" / "held.bin")], check=True)
+        self.addCleanup(lambda: [subprocess.run(["chattr", "-i", str(held)], check=True)
+                                 for held in self.title.rglob("held.bin")])
+
+        # In German, whose texts run longest.
+        window = self.open_ready(options="launcher_language = 3\n")
+        self.press_for_page("e", "DLC")
+        self.wait_for_launcher_log("DLC folder: ")
+        time.sleep(1)  # The page slides in.
+        # Remove, then "Remove it?"; a click may be lost, and once the row has gone one does nothing.
+        line = "DLC: files of deleted packages are left in"
+        for _ in range(6):
+            window.click(1120, 362)
+            time.sleep(0.5)
+            if line in self.log(LAUNCHER_LOG):
+                break
+        self.wait_for_launcher_log(line)
+        window.wait_for_picture(lambda image: YELLOW in image.crop((50, 440, 400, 600)).getdata(),
+                                "dlc_files_left")
+        self.assertFalse(copy.exists())
+        # A click while the page slides in may have switched it off first.
+        self.assertEqual([held.relative_to(self.title / "Deleted DLC").parts[1:]
+                          for held in self.title.rglob("held.bin")], [("stuck", "songs", "held.bin")])
 
 
 main()

@@ -133,6 +133,21 @@ class ModPacksTest(ModPacksFixture):
         self.assertTrue((listed / "in the way").is_dir() if WINDOWS else listed.is_symlink())
         self.assertNotIn("mod pack alpha: o", self.log(LAUNCHER_LOG))
 
+    def test_a_pack_whose_record_cannot_be_read_names_it_and_stays_on(self):
+        readme = (self.installation / "assets" / "about" / "readme.txt").read_bytes()
+        pack = self.mods / "aaa"
+        (pack / "patches" / "about").mkdir(parents=True)
+        (pack / "mod.toml").write_text(manifest("aaa", "3.0"))
+        (pack / "patches" / "about" / "readme.txt.delta").write_bytes(patch(readme, readme + b"x\n"))
+        (pack / "prepared.txt" / "in the way").mkdir(parents=True)  # Root reads every file.
+        (self.mods / "enabled.txt").write_bytes(self.by_hand + b"aaa\n")
+
+        self.open_packs()
+        self.window.wait_for_picture(lambda image: shows(AMBER, image, (350, 288, 1000, 302)),
+                                     "mod_packs_record_unreadable")  # The row of aaa.
+        self.close_launcher()
+        self.assertEqual((self.mods / "enabled.txt").read_bytes(), self.by_hand + b"aaa\n")
+
     def test_a_patch_pack_is_prepared_as_it_is_switched_on(self):
         readme = (self.installation / "assets" / "about" / "readme.txt").read_bytes()
         result = readme + b"With a mod's line.\n"

@@ -2,6 +2,7 @@
 
 #include "launcher/base/log.h"
 #include "launcher/dlc/choices.h"
+#include "launcher/dlc/folders.h"
 
 namespace launcher {
 namespace {
@@ -51,6 +52,7 @@ void DlcModel::StartInstalledDlcReading() {
                               if (Failed(installed.error(), "listing the installed packages"))
                                 return;
                               installed_ = std::move(*installed);
+                              LookForLeftFiles();
                               Regroup();
                             });
 }
@@ -82,7 +84,17 @@ void DlcModel::Switch(const DlcPageGroup& group, std::span<const DlcPageRow> row
 
 void DlcModel::Remove(const std::string& folder_name) {
   Failed(DeleteInstalledDlc(app_.game_folder, folder_name), "removing " + folder_name);
+  LookForLeftFiles();
   ReadBoth();
+}
+
+void DlcModel::LookForLeftFiles() {
+  const platform::Path folder = DeletedDlcFolder(app_.game_folder);
+  const bool left = platform::Exists(folder);
+  if (left && !files_left_) {
+    LogLine("DLC: files of deleted packages are left in {}", platform::Utf8FromPath(folder));
+  }
+  files_left_ = left;
 }
 
 void DlcModel::FreeCopies() {
@@ -96,6 +108,7 @@ void DlcModel::FreeCopies() {
         freed_ = freed;
         LogLine("DLC: {} extracted copies deleted, {} bytes", freed.copies_deleted,
                 freed.bytes_freed);
+        LookForLeftFiles();
         ReadBoth();
       });
 }

@@ -29,6 +29,9 @@ class DlcModel {
   const Copies& copies() const { return copies_; }
   // What the last freeing of copies did.
   const std::optional<FreedDlc>& freed() const { return freed_; }
+  // Files of deleted packages are still on the disk, out of the game's sight, as of the last
+  // deletion or listing.
+  bool files_left() const { return files_left_; }
 
   bool IsReadingLibrary() const { return dlc_library_task_.IsPending(); }
   bool IsListingInstalled() const { return installed_dlc_task_.IsPending(); }
@@ -47,6 +50,7 @@ class DlcModel {
   void StartDlcLibraryReading();
   void StartInstalledDlcReading();
   void TakeLibrary(DlcLibrary library);
+  void LookForLeftFiles();
 
   App& app_;
   DlcLibrary library_;
@@ -55,6 +59,7 @@ class DlcModel {
   int packages_for_this_game_ = 0;
   Copies copies_;
   std::optional<FreedDlc> freed_;
+  bool files_left_ = false;
 
   Task<platform::Result<DlcLibrary>> dlc_library_task_{app_.tasks, TaskSlot::kDlcLibrary};
   Task<platform::Result<std::vector<InstalledDlc>>> installed_dlc_task_{app_.tasks,

@@ -47,9 +47,12 @@ FolderStatus StatusOf(const DlcModel& model, const Texts& texts) {
           IconId::kCheck, color::kGreen, 2.2f};
 }
 
+// What follows a message's icon, and what belongs to the message, starts this far in.
+constexpr float kMessageIndent = 26;
+
 // Returns its height.
 float DrawMessage(ImVec2 pos, float width, IconId icon, ImU32 icon_color, std::string_view text) {
-  const float indent = Scaled(26);
+  const float indent = Scaled(kMessageIndent);
   DrawIcon(icon, pos, 18, icon_color, 1.9f);
   return DrawWrappedText(kDlcDetailText, pos + ImVec2(indent, 0), width - indent, 1.4f,
                          color::kTextTertiary, text);
@@ -110,11 +113,18 @@ void DlcPage::DrawFolderColumn(const ImRect& column) {
                                                     : DrawDropZone(pos, width);
   pos.y += Scaled(14);
 
-  const float line = TextLineHeight(kDlcDetailText);
-  DrawCenteredIcon(IconId::kUpload, pos + ImVec2(Scaled(8), line / 2), 16, color::kTextMuted, 1.8f);
-  DrawText(kDlcDetailText, pos + Scaled(24, 0), color::kTextMuted,
-           ElideText(kDlcDetailText, app_.texts[Text::kDlcFolderDropHint], width - Scaled(24)));
-  DrawCopiesMessage(pos + ImVec2(0, line + Scaled(16)), width);
+  // The notice takes the place of the hint: both would run into the buttons.
+  if (model_.files_left() && !model_.IsFreeing()) {
+    pos.y += DrawFilesLeft(pos, width);
+  } else {
+    const float line = TextLineHeight(kDlcDetailText);
+    DrawCenteredIcon(IconId::kUpload, pos + ImVec2(Scaled(8), line / 2), 16, color::kTextMuted,
+                     1.8f);
+    DrawText(kDlcDetailText, pos + Scaled(24, 0), color::kTextMuted,
+             ElideText(kDlcDetailText, app_.texts[Text::kDlcFolderDropHint], width - Scaled(24)));
+    pos.y += line + Scaled(16);
+  }
+  DrawCopiesMessage(pos, width);
   DrawButtons({pos.x, column.Max.y - Scaled(116)});
 }
 
@@ -156,6 +166,16 @@ float DlcPage::DrawFolderBand(ImVec2 pos, float width) const {
   return height;
 }
 
+float DlcPage::DrawFilesLeft(ImVec2 pos, float width) const {
+  const float height =
+      DrawMessage(pos, width, IconId::kAlert, color::kYellow, app_.texts[Text::kDlcFilesLeft]);
+  const float indent = Scaled(kMessageIndent);
+  const std::string folder = platform::Utf8FromPath(DeletedDlcFolder(app_.game_folder));
+  DrawText(kDlcDetailText, pos + ImVec2(indent, height), color::kTextTertiary,
+           ElideMiddle(kDlcDetailText, folder, width - indent));
+  return height + TextLineHeight(kDlcDetailText) + Scaled(12);
+}
+
 void DlcPage::DrawCopiesMessage(ImVec2 pos, float width) {
   const Texts& texts = app_.texts;
   const auto size_text = [&](uint64_t bytes) {
@@ -173,8 +193,8 @@ void DlcPage::DrawCopiesMessage(ImVec2 pos, float width) {
         inform(count == 1 ? texts.Format(Text::kOneCopyInFolderFormat, size_text(bytes))
                           : texts.Format(Text::kCopiesInFolderFormat, count, size_text(bytes)));
     constexpr ButtonStyle kStyle{ButtonKind::kDanger, {Font::kSemiBold, 14}, 34, 16, 10};
-    if (Button(kRemoveCopiesButton, pos + ImVec2(Scaled(26), height + Scaled(10)), kStyle,
-               texts[Text::kRemoveCopies])) {
+    const ImVec2 button = pos + ImVec2(Scaled(kMessageIndent), height + Scaled(10));
+    if (Button(kRemoveCopiesButton, button, kStyle, texts[Text::kRemoveCopies])) {
       AskFreeCopies();
     }
   } else if (const auto& freed = model_.freed()) {

@@ -27,6 +27,8 @@ class DlcPage : public Feature {
   float DrawDropZone(ImVec2 pos, float width) const;
   float DrawFolderBand(ImVec2 pos, float width) const;
 
+  // The notice of files that a deletion left; returns its height.
+  float DrawFilesLeft(ImVec2 pos, float width) const;
   void DrawCopiesMessage(ImVec2 pos, float width);
   void DrawButtons(ImVec2 pos);
 

@@ -332,7 +332,9 @@ std::pair<std::string, unsigned> ModPacksPage::SecondLine(const ModPack& pack, i
     case ModPackState::kOtherGame:
       return {texts.Format(Text::kModForOtherGameFormat, pack.detail), color::kRed};
     case ModPackState::kUnreadable:
-      return {texts[Text::kModManifestLocked], color::kYellow};
+      if (pack.detail.empty()) return {texts[Text::kModManifestLocked], color::kYellow};
+      return {texts.Format(Text::kModFileUnreadableFormat, WithBackslashes(pack.detail)),
+              color::kYellow};
     case ModPackState::kUnusable:
       break;
   }

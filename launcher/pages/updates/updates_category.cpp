@@ -55,6 +55,10 @@ std::string FailureText(const Texts& texts, const UpdateStatus& status) {
   switch (status.code) {
     case UpdateFailure::kFileInUse:
       return texts.Format(Text::kFileInUseFormat, status.detail);
+    case UpdateFailure::kEarlierListUnreadable:
+      return texts.Format(Text::kEarlierUpdateUnreadableFormat, status.detail);
+    case UpdateFailure::kEarlierFileNotBack:
+      return texts.Format(Text::kEarlierUpdateNotBackFormat, status.detail);
     case UpdateFailure::kChecksumMismatch:
       return texts[Text::kChecksumMismatch];
     case UpdateFailure::kNoChecksum:

@@ -2,10 +2,10 @@
 
 #include "qor/filesystem.h"
 #include "qor/kernel/kernel.h"
-#include "qorlith-sdk/src/base/log.h"
 #include "qor/system/achievement_manager.h"
 #include "qor/system/content_manager.h"
 #include "qor/system/kernel_state.h"
+#include "qorlith-sdk/src/base/log.h"
 #include "qorlith-sdk/src/ui/runtime_status.h"
 
 namespace qor {
@@ -22,6 +22,22 @@ QOR_DEFINE_STRING(install_content, "", "UI",
 
 namespace {
 
+constexpr char kAchievementsMode[] = "achievements_cache_only";
+
+void LogLoadFailure(const char* mode, Runtime& runtime, const PathConfig& roots, uint32_t status) {
+  // The title comes from the executable's header: once it is known, the executable was read, and
+  // what failed is the job that the runtime does while loading.
+  const uint32_t title = runtime.kernel_state() ? runtime.kernel_state()->title_id() : 0;
+  if (title != 0 && std::string_view(mode) == kAchievementsMode) {
+    QOR_LOG_ERROR(
+        "{}: the executable loaded, but the achievements could not be written to {}: "
+        "{:08X}",
+        mode, path_to_utf8(roots.user_data_root / "achievements"), status);
+  } else {
+    QOR_LOG_ERROR("{}: failed to load the executable: {:08X}", mode, status);
+  }
+}
+
 // Null on failure, which is logged under the mode's name.
 std::unique_ptr<Runtime> LoadTitle(const char* mode, const PathConfig& roots) {
   if (roots.game_data_root.empty() || roots.user_data_root.empty()) {
@@ -37,7 +53,7 @@ std::unique_ptr<Runtime> LoadTitle(const char* mode, const PathConfig& roots) {
     return nullptr;
   }
   if (const uint32_t status = runtime->LoadXexImage(kDefaultEntryPath); IsFailure(status)) {
-    QOR_LOG_ERROR("{}: failed to load the executable: {:08X}", mode, status);
+    LogLoadFailure(mode, *runtime, roots, status);
     return nullptr;
   }
   return runtime;
@@ -47,7 +63,7 @@ std::unique_ptr<Runtime> LoadTitle(const char* mode, const PathConfig& roots) {
 
 bool WriteAchievementCacheOnly(const PathConfig& roots) {
   // Loading the executable is what writes the files.
-  const auto runtime = LoadTitle("achievements_cache_only", roots);
+  const auto runtime = LoadTitle(kAchievementsMode, roots);
   if (!runtime) return false;
   QOR_LOG_INFO("achievements_cache_only: {} achievements written to {}",
                runtime->kernel_state()->achievements().ListAchievements().size(),

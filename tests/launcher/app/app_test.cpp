@@ -6,6 +6,7 @@
 
 #include "launcher/app/command_line.h"
 #include "launcher/ui/kit.h"
+#include "platform/command_line.h"
 #include "tests/support/launcher/headless_launcher.h"
 
 namespace launcher {
@@ -292,10 +293,24 @@ TEST(CommandLine, TheGameGetsTheLinesOtherTokensAsTheyStand) {
   }
 }
 
+// A quote left open would take the restart's own argument into the player's.
 TEST(CommandLine, TheNewLauncherKeepsAllButTheRestartsAndTheFirstRunsArguments) {
-  EXPECT_EQ(ArgumentsAfterUpdate("launcher --launcher_updated_from=0.9 --launcher_updated_from "
-                                 "--launcher_first_run \"a b\" --launcher_update_url=u -v"),
-            R"( "a b" --launcher_update_url=u -v --launcher_updated_from=1.0.0)");
+  const struct {
+    std::string_view line, arguments;
+  } kCases[] = {
+      {"launcher --launcher_updated_from=0.9 --launcher_updated_from --launcher_first_run \"a b\" "
+       "--launcher_update_url=u -v",
+       R"( "a b" --launcher_update_url=u -v --launcher_updated_from=1.0.0)"},
+      {R"(launcher -v "never closed)", R"( -v "never closed" --launcher_updated_from=1.0.0)"},
+      {R"(launcher --game_data_root="C:\My Games\)",
+       R"( --game_data_root="C:\My Games\\" --launcher_updated_from=1.0.0)"},
+      {R"(launcher a\"b)", R"( a\"b --launcher_updated_from=1.0.0)"},
+  };
+  for (const auto& [line, arguments] : kCases) {
+    const std::string after = ArgumentsAfterUpdate(line);
+    EXPECT_EQ(after, arguments) << line;
+    EXPECT_EQ(platform::SplitArguments(after).back(), "--launcher_updated_from=1.0.0") << line;
+  }
 }
 
 }  // namespace

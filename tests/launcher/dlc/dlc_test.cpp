@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/byte_order.h"
+#include "common/stfs_layout.h"
 #include "launcher/dlc/choices.h"
+#include "launcher/dlc/installed.h"
 #include "launcher/dlc/library.h"
 #include "launcher/pages/dlc/dlc_page.h"
 #include "platform/file_faults.h"
@@ -133,6 +135,36 @@ TEST_F(DlcTest, TheGamesListOutlivesAMissingFolderAndAnUnreadableChoice) {
   EXPECT_FALSE(Exists(list_));
 }
 
+// Only a read that fails keeps a line: a file that is no package now never can be switched off.
+// Cut after its header, a package is still one, but its file table no longer shows the marker.
+TEST_F(DlcTest, AFileThatIsNoLongerAPackageLosesItsLine) {
+  const Path kept = AddPackage("kept");
+  const std::string package = test::ReadFile(AddPackage("cut short"));
+  std::string garbage(6000, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
+  const size_t header_size = common::stfs::header_field::kEndOfNames;
+  const std::pair<const char*, std::string> kDamaged[] = {
+      {"cut short", package.substr(0, 100)},
+      {"garbage", garbage},
+      {"a byte short of its header", package.substr(0, header_size - 1)},
+      {"cut after its header", package.substr(0, header_size)},
+  };
+  for (const auto& [name, bytes] : kDamaged) AddPackage(name);
+  Read();
+  ASSERT_EQ(test::ReadFile(list_),
+            ListOf({dlc_ / "a byte short of its header", dlc_ / "cut after its header",
+                    dlc_ / "cut short", dlc_ / "garbage", kept}));
+
+  for (const auto& [name, bytes] : kDamaged) test::WriteFile(dlc_ / name, bytes);
+  const DlcLibrary library = Read();
+  ASSERT_EQ(library.packages.size(), 2u);
+  const DlcLibraryPackage& cut =
+      library.packages[0].path == kept ? library.packages[1] : library.packages[0];
+  EXPECT_EQ(cut.path, dlc_ / "cut after its header");
+  EXPECT_FALSE(cut.for_this_game);
+  EXPECT_EQ(test::ReadFile(list_), ListOf({kept}));
+}
+
 TEST_F(DlcTest, AFolderReadInPartCanBeSwitchedAndKeepsTheListOfWhatWasNotRead) {
   const Path unseen = AddPackage("Away/Pack A"), seen = AddPackage("Here/Pack B");
   Read();
@@ -200,6 +232,48 @@ TEST_F(DlcTest, AnInstalledPackageOfAnotherGameIsOffUntilWantedAndGoesAtTheSecon
   for (const char* name : {"", "..", "../00000002", "c:"})
     EXPECT_TRUE(DeleteInstalledDlc(game_, name)) << name;
   EXPECT_TRUE(Exists(title_ / "00000002"));
+}
+
+// A later package of that name, made for another game, must not inherit the player's word.
+TEST_F(DlcTest, ACopyDeletedElsewhereLeavesNeitherItsHeaderNorItsLine) {
+  const Path turned_on = title_ / "Disabled DLC/turned on by the player.txt";
+  Install("other", "data", 10, "Old");
+  test::WriteFile(turned_on, "other\r\n");
+  ASSERT_FALSE(platform::RemoveTree(title_ / "00000002/other"));
+
+  EXPECT_EQ(DeleteInstalledDlc(game_, "other"), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(Exists(title_ / "Headers/00000002/other.header"));
+  EXPECT_FALSE(Exists(turned_on));
+
+  test::WriteFile(title_ / "00000002/other/data", "another game's");
+  const auto installed = ListInstalledDlc(game_).value_or({});
+  ASSERT_EQ(installed.size(), 1u);
+  EXPECT_EQ(installed[0].display_name, "other");
+  EXPECT_TRUE(installed[0].turned_off_now);
+}
+
+// Whatever step fails, a copy counts as freed only when nothing of it is left on the disk, and
+// then with its bytes.
+TEST_F(DlcTest, FreeingCountsOnlyTheCopiesThatLeftTheDisk) {
+  AddPackage("song");
+  for (uint64_t step = 1;; ++step) {
+    Install("song", "adl1.pak.xen", 100);
+    test::WriteFile(title_ / "00000002/song/songs/b.bin", "bee");
+    const DlcLibrary library = Read();
+    ASSERT_EQ(library.packages.at(0).copy_name, "song");
+
+    platform::ArmFileFault(step, platform::FileFault::kFail);
+    const FreedDlc freed = FreeDlcCopies(game_, library);
+    const bool reached = platform::CountedFileOperations() >= step;
+    platform::ArmFileFault(0, platform::FileFault::kFail);
+
+    const bool left = Exists(title_ / "00000002/song") || Exists(title_ / "Deleted DLC/on/song");
+    EXPECT_EQ(freed.copies_deleted, left ? 0 : 1) << "step " << step;
+    EXPECT_EQ(freed.bytes_freed, left ? 0 : library.packages[0].copy_size) << "step " << step;
+    if (!reached) break;
+    ASSERT_FALSE(platform::RemoveTree(title_ / "00000002"));
+    ASSERT_FALSE(platform::RemoveTree(title_ / "Deleted DLC"));
+  }
 }
 
 TEST_F(DlcTest, ARenamedPackageMatchesACopyOfAboutItsSize) {

@@ -5,6 +5,7 @@
 #include "common/strings.h"
 #include "launcher/mods/remove_pack.h"
 #include "tests/launcher/mods/mods_fixture.h"
+#include "tests/launcher/mods/patch_fixture.h"
 
 namespace launcher {
 namespace {
@@ -89,6 +90,24 @@ TEST_F(ModsTest, EachPackSaysWhatIsWrongWithIt) {
     EXPECT_EQ(pack.problem, expected.problem) << expected.folder;
     EXPECT_EQ(pack.detail, expected.detail) << expected.folder;
   }
+}
+
+// Only a pack with patches needs prepared.txt; one that cannot be read says which file it was.
+TEST_F(ModsTest, AnUnreadablePackNamesWhatCouldNotBeRead) {
+  test::WriteFile(game_ / "songs" / "intro.bin", kBase);
+  for (const char* folder : {"plain", "patched"}) {
+    WritePack(folder, folder);
+    ASSERT_FALSE(platform::CreateFolders(mods_ / folder / "prepared.txt"));
+  }
+  test::WriteFile(mods_ / "patched" / "patches" / "songs" / "intro.bin.delta",
+                  PatchHeader() + GoodOperations());
+
+  ModPacks packs = Read();
+  EXPECT_EQ(Find(packs, "patched").state, ModPackState::kUnreadable);
+  EXPECT_EQ(Find(packs, "patched").detail, "prepared.txt");
+  ASSERT_EQ(Find(packs, "plain").state, ModPackState::kReady);
+  EXPECT_TRUE(SetModPackOn(packs, 1, true));
+  EXPECT_EQ(EnabledList(), std::string(kEnabledHeader) + "plain\n");
 }
 
 TEST_F(ModsTest, DeletingAPackThatIsOnTakesItsLineAndSweepsLeftovers) {

@@ -363,6 +363,46 @@ TEST(Update, FinishesWhatAnEarlierRunLeftBeforeItStarts) {
             (std::map<std::string, std::string>{{"moved.dll", "old moved"}}));
 }
 
+// A list that cannot be read stops every update until it can: the failure says so, and names it.
+TEST(Update, AnEarlierListThatCannotBeReadIsNamed) {
+  for (const char* list : {"update/moves.txt", "update/moved.txt"}) {
+    test::TempFolder folder;
+    ASSERT_FALSE(platform::CreateFolders(folder / list));
+    const UpdateStatus status = RunToEnd(Release{}, folder.path());
+    EXPECT_EQ(status.code, UpdateFailure::kEarlierListUnreadable) << list;
+    EXPECT_EQ(status.detail, list);
+    EXPECT_TRUE(platform::IsFolder(folder / list));
+  }
+}
+
+// The list may have been damaged, synced or edited: only what an update sets aside is deleted.
+TEST(UpdateLeftovers, DeletesOnlyWhatAnUpdateSetAside) {
+  test::TempFolder folder;
+  const std::map<std::string, std::string> kept = {
+      {"halvorn.toml", "config"},
+      {"userdata/Mods/pack/mod.toml", "manifest"},
+      {"userdata/0000000000000000/48560001/content_packages.txt", "packages"},
+      {"game.dll", "library"},
+      {"save.old-update1", "not a counter an update gives"},
+      {"halvorn.toml.old-update", "never set aside"},
+      {"userdata/x.old-update", "never set aside"},
+  };
+  std::string list;
+  for (const auto& [name, contents] : kept) {
+    test::WriteFile(folder / name, contents);
+    list += name + "\n";
+  }
+  for (const char* name : {"a.dll.old-update", "b/c.dll.old-update2", "d.exe.old-update1000"}) {
+    test::WriteFile(folder / name, "set aside");
+    list += std::string(name) + "\n";
+  }
+  test::WriteFile(folder / "update-leftovers.txt", list);
+
+  UpdateLeftovers(folder.path());
+  std::map<std::string, std::string> left = test::ReadTree(folder.path());
+  EXPECT_EQ(left, kept);
+}
+
 TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {
   test::TempFolder top;
   const platform::Path folder = top / "install";
