@@ -339,11 +339,6 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "la version n'a pas de somme de contrôle pour son archive"},
     {Text::kChecksumMismatch, "le téléchargement ne correspond pas à sa somme de contrôle"},
     {Text::kFileInUseFormat, "%s est en cours d'utilisation : fermez le jeu et réessayez"},
-    {Text::kEarlierUpdateUnreadableFormat,
-     "une mise à jour précédente a laissé %s, qui est illisible : rendez-le lisible, puis "
-     "réessayez"},
-    {Text::kEarlierUpdateNotBackFormat,
-     "une mise à jour précédente n'a pas pu remettre %s en place : fermez le jeu et réessayez"},
     {Text::kSeeFullHistory, "Voir tout l'historique"},
     {Text::kStepWelcome, "Bienvenue"},
     {Text::kStepIsoFile, "Fichier ISO"},
@@ -421,9 +416,6 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Le jeu s'est fermé sur une erreur (code %s)."},
     {Text::kOpenLogsFolder, "Ouvrir le dossier des journaux"},
     {Text::kOptionsNotSavedFormat, "Impossible d'enregistrer les options dans %s."},
-    {Text::kOptionsUnreadableFormat,
-     "%s ne peut pas être lu pour l'instant : vos réglages ne seront enregistrés que lorsqu'il "
-     "pourra l'être."},
     {Text::kNeedsDirect3DFormat, "%s nécessite Direct3D 11, qui n'a pas pu démarrer."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenu téléchargeable"},
@@ -586,9 +578,6 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Supprimer"},
     {Text::kDeletingCopies, "Suppression des copies…"},
     {Text::kCopiesDeletedFormat, "%d copies supprimées : %s libérés."},
-    {Text::kDlcFilesLeft,
-     "Des fichiers du DLC supprimé sont restés ici : le jeu ne les voit plus. Fermez ce qui les "
-     "utilise ; le lanceur réessaiera au prochain démarrage."},
     {Text::kPackagesOnFormat, "%d sur %d activés"},
     {Text::kInstalledCopies, "Copies installées"},
     {Text::kInstallDlc, "Installer des DLC"},
@@ -1173,8 +1162,6 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "remplacent le même fichier, celui du dernier est utilisé."},
     {Text::kModListNotWritten,
      "enabled.txt n'a pas pu être écrit : l'interrupteur est revenu à son état précédent."},
-    {Text::kModListUnreadable,
-     "enabled.txt est illisible pour l'instant : aucun mod ne change tant qu'il l'est."},
     {Text::kNotAZipFormat, "%s n'est pas un .zip : ajoutez le .zip du mod ou son dossier extrait."},
     {Text::kModTooLargeFormat, "Défectueux : %s dépasserait 16 Go."},
     {Text::kModFolderNameInvalid,
@@ -1182,6 +1169,19 @@ constinit const TextTable kFrenchTexts = MakeTable<Text>({
      "point."},
     {Text::kModManifestLocked,
      "Illisible pour l'instant (un autre programme a ouvert son mod.toml) : laissé tel quel."},
+    {Text::kOptionsUnreadableFormat,
+     "%s ne peut pas être lu pour l'instant : vos réglages ne seront enregistrés que lorsqu'il "
+     "pourra l'être."},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "une mise à jour précédente a laissé %s, qui est illisible : rendez-le lisible, puis "
+     "réessayez"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "une mise à jour précédente n'a pas pu remettre %s en place : fermez le jeu et réessayez"},
+    {Text::kDlcFilesLeft,
+     "Des fichiers du DLC supprimé sont restés ici : le jeu ne les voit plus. Fermez ce qui les "
+     "utilise ; le lanceur réessaiera au prochain démarrage."},
+    {Text::kModListUnreadable,
+     "enabled.txt est illisible pour l'instant : aucun mod ne change tant qu'il l'est."},
     {Text::kModFileUnreadableFormat,
      "%s est illisible pour l'instant : laissé tel quel. Fermez le programme qui l'utilise, puis "
      "rouvrez le lanceur."},

@@ -335,11 +335,6 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "die Version hat keine Prüfsumme für ihr Archiv"},
     {Text::kChecksumMismatch, "der Download passt nicht zu seiner Prüfsumme"},
     {Text::kFileInUseFormat, "%s wird verwendet: Schließe das Spiel und versuche es erneut"},
-    {Text::kEarlierUpdateUnreadableFormat,
-     "ein früheres Update hinterließ %s, das sich nicht lesen lässt: Mach die Datei lesbar und "
-     "versuche es erneut"},
-    {Text::kEarlierUpdateNotBackFormat,
-     "ein früheres Update konnte %s nicht zurücklegen: Schließe das Spiel und versuche es erneut"},
     {Text::kSeeFullHistory, "Ganzen Verlauf ansehen"},
     {Text::kStepWelcome, "Willkommen"},
     {Text::kStepIsoFile, "ISO-Datei"},
@@ -416,9 +411,6 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Das Spiel wurde mit einem Fehler beendet (Code %s)."},
     {Text::kOpenLogsFolder, "Protokollordner öffnen"},
     {Text::kOptionsNotSavedFormat, "Die Optionen konnten nicht in %s gespeichert werden."},
-    {Text::kOptionsUnreadableFormat,
-     "%s kann gerade nicht gelesen werden, daher werden deine Einstellungen erst gespeichert, wenn "
-     "das wieder geht."},
     {Text::kNeedsDirect3DFormat, "%s benötigt Direct3D 11, das nicht gestartet werden konnte."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Zusatzinhalte"},
@@ -582,9 +574,6 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Löschen"},
     {Text::kDeletingCopies, "Kopien werden gelöscht…"},
     {Text::kCopiesDeletedFormat, "%d Kopien gelöscht: %s freigegeben."},
-    {Text::kDlcFilesLeft,
-     "Dateien gelöschter DLC sind hier geblieben: Das Spiel sieht sie nicht mehr. Schließe, was "
-     "sie nutzt; der Launcher versucht es beim nächsten Start erneut."},
     {Text::kPackagesOnFormat, "%d von %d an"},
     {Text::kInstalledCopies, "Installierte Kopien"},
     {Text::kInstallDlc, "DLC installieren"},
@@ -1181,8 +1170,6 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
      "dieselbe Datei, gilt die der späteren."},
     {Text::kModListNotWritten,
      "enabled.txt konnte nicht geschrieben werden: Der Schalter steht wieder wie zuvor."},
-    {Text::kModListUnreadable,
-     "enabled.txt ist gerade nicht lesbar: Bis es lesbar ist, wird kein Mod geschaltet."},
     {Text::kNotAZipFormat,
      "%s ist keine .zip: Füge die .zip der Mod oder ihren entpackten Ordner hinzu."},
     {Text::kModTooLargeFormat, "Defekt: %s wäre größer als 16 GB."},
@@ -1192,6 +1179,19 @@ constinit const TextTable kGermanTexts = MakeTable<Text>({
     {Text::kModManifestLocked,
      "Gerade nicht lesbar (ein anderes Programm hat ihre mod.toml geöffnet): unverändert "
      "gelassen."},
+    {Text::kOptionsUnreadableFormat,
+     "%s kann gerade nicht gelesen werden, daher werden deine Einstellungen erst gespeichert, wenn "
+     "das wieder geht."},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "ein früheres Update hinterließ %s, das sich nicht lesen lässt: Mach die Datei lesbar und "
+     "versuche es erneut"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "ein früheres Update konnte %s nicht zurücklegen: Schließe das Spiel und versuche es erneut"},
+    {Text::kDlcFilesLeft,
+     "Dateien gelöschter DLC sind hier geblieben: Das Spiel sieht sie nicht mehr. Schließe, was "
+     "sie nutzt; der Launcher versucht es beim nächsten Start erneut."},
+    {Text::kModListUnreadable,
+     "enabled.txt ist gerade nicht lesbar: Bis es lesbar ist, wird kein Mod geschaltet."},
     {Text::kModFileUnreadableFormat,
      "%s ist gerade nicht lesbar: unverändert gelassen. Schließe, was sie nutzt, und öffne den "
      "Launcher neu."},

@@ -330,11 +330,6 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "la versione non ha un checksum per il suo archivio"},
     {Text::kChecksumMismatch, "il download non corrisponde al suo checksum"},
     {Text::kFileInUseFormat, "%s è in uso: chiudi il gioco e riprova"},
-    {Text::kEarlierUpdateUnreadableFormat,
-     "un aggiornamento precedente ha lasciato %s, che non si può leggere: rendilo leggibile e "
-     "riprova"},
-    {Text::kEarlierUpdateNotBackFormat,
-     "un aggiornamento precedente non ha potuto rimettere a posto %s: chiudi il gioco e riprova"},
     {Text::kSeeFullHistory, "Vedi tutta la cronologia"},
     {Text::kStepWelcome, "Benvenuto"},
     {Text::kStepIsoFile, "File ISO"},
@@ -409,9 +404,6 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "Il gioco si è chiuso con un errore (codice %s)."},
     {Text::kOpenLogsFolder, "Apri la cartella dei log"},
     {Text::kOptionsNotSavedFormat, "Impossibile salvare le opzioni in %s."},
-    {Text::kOptionsUnreadableFormat,
-     "Al momento non si può leggere %s, quindi le tue impostazioni non vengono salvate finché non "
-     "sarà possibile."},
     {Text::kNeedsDirect3DFormat, "%s richiede Direct3D 11, che non è stato possibile avviare."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenuti scaricabili"},
@@ -571,9 +563,6 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Elimina"},
     {Text::kDeletingCopies, "Eliminazione delle copie…"},
     {Text::kCopiesDeletedFormat, "%d copie eliminate: %s liberati."},
-    {Text::kDlcFilesLeft,
-     "Alcuni file dei DLC eliminati sono rimasti qui: il gioco non li vede più. Chiudi ciò che "
-     "li usa; il launcher riproverà al prossimo avvio."},
     {Text::kPackagesOnFormat, "%d su %d attivi"},
     {Text::kInstalledCopies, "Copie installate"},
     {Text::kInstallDlc, "Installa DLC"},
@@ -1156,8 +1145,6 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "lo stesso file, si usa quello dell'ultima."},
     {Text::kModListNotWritten,
      "Impossibile scrivere enabled.txt: l'interruttore è tornato com'era."},
-    {Text::kModListUnreadable,
-     "Al momento enabled.txt non è leggibile: nessuna mod cambia finché non lo sarà."},
     {Text::kNotAZipFormat,
      "%s non è un .zip: aggiungi il .zip della mod o la sua cartella estratta."},
     {Text::kModTooLargeFormat, "Difettosa: %s supererebbe i 16 GB."},
@@ -1166,6 +1153,19 @@ constinit const TextTable kItalianTexts = MakeTable<Text>({
      "o un punto."},
     {Text::kModManifestLocked,
      "Al momento non leggibile (un altro programma ha aperto il suo mod.toml): lasciata com'era."},
+    {Text::kOptionsUnreadableFormat,
+     "Al momento non si può leggere %s, quindi le tue impostazioni non vengono salvate finché non "
+     "sarà possibile."},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "un aggiornamento precedente ha lasciato %s, che non si può leggere: rendilo leggibile e "
+     "riprova"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "un aggiornamento precedente non ha potuto rimettere a posto %s: chiudi il gioco e riprova"},
+    {Text::kDlcFilesLeft,
+     "Alcuni file dei DLC eliminati sono rimasti qui: il gioco non li vede più. Chiudi ciò che "
+     "li usa; il launcher riproverà al prossimo avvio."},
+    {Text::kModListUnreadable,
+     "Al momento enabled.txt non è leggibile: nessuna mod cambia finché non lo sarà."},
     {Text::kModFileUnreadableFormat,
      "%s al momento non è leggibile: lasciata com'era. Chiudi i programmi che lo usano, poi "
      "riapri il launcher."},

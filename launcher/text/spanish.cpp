@@ -332,12 +332,6 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kReleaseHasNoChecksum, "la versión no tiene suma de comprobación para su archivo"},
     {Text::kChecksumMismatch, "la descarga no coincide con su suma de comprobación"},
     {Text::kFileInUseFormat, "%s está en uso: cierra el juego y vuelve a intentarlo"},
-    {Text::kEarlierUpdateUnreadableFormat,
-     "una actualización anterior dejó %s, que no se puede leer: haz que se pueda leer y vuelve a "
-     "intentarlo"},
-    {Text::kEarlierUpdateNotBackFormat,
-     "una actualización anterior no pudo volver a poner %s en su sitio: cierra el juego y vuelve "
-     "a intentarlo"},
     {Text::kSeeFullHistory, "Ver todo el historial"},
     {Text::kStepWelcome, "Bienvenida"},
     {Text::kStepIsoFile, "Archivo ISO"},
@@ -414,8 +408,6 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kGameClosedWithErrorFormat, "El juego se ha cerrado con un error (código %s)."},
     {Text::kOpenLogsFolder, "Abrir la carpeta de registros"},
     {Text::kOptionsNotSavedFormat, "No se han podido guardar las opciones en %s."},
-    {Text::kOptionsUnreadableFormat,
-     "No se puede leer %s ahora mismo, así que tus ajustes no se guardan hasta que se pueda."},
     {Text::kNeedsDirect3DFormat, "%s necesita Direct3D 11, que no se ha podido iniciar."},
     {Text::kTabDlc, "DLC"},
     {Text::kDlcTitle, "Contenido descargable"},
@@ -576,9 +568,6 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
     {Text::kDeleteCopies, "Eliminar"},
     {Text::kDeletingCopies, "Eliminando las copias…"},
     {Text::kCopiesDeletedFormat, "%d copias eliminadas: %s liberados."},
-    {Text::kDlcFilesLeft,
-     "Quedaron aquí archivos del DLC eliminado: el juego ya no los ve. Cierra lo que los use; el "
-     "lanzador lo intentará de nuevo en su próximo inicio."},
     {Text::kPackagesOnFormat, "%d de %d activados"},
     {Text::kInstalledCopies, "Copias instaladas"},
     {Text::kInstallDlc, "Instalar DLC"},
@@ -1155,8 +1144,6 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "el mismo archivo, se usa el del último."},
     {Text::kModListNotWritten,
      "No se ha podido escribir enabled.txt: el interruptor vuelve a estar como antes."},
-    {Text::kModListUnreadable,
-     "No se puede leer enabled.txt ahora: ningún mod cambia hasta que se pueda leer."},
     {Text::kNotAZipFormat, "%s no es un .zip: añade el .zip del mod o su carpeta extraída."},
     {Text::kModTooLargeFormat, "Defectuoso: %s ocuparía más de 16 GB."},
     {Text::kModFolderNameInvalid,
@@ -1164,6 +1151,19 @@ constinit const TextTable kSpanishTexts = MakeTable<Text>({
      "punto."},
     {Text::kModManifestLocked,
      "No se puede leer ahora (otro programa tiene abierto su mod.toml): se deja como estaba."},
+    {Text::kOptionsUnreadableFormat,
+     "No se puede leer %s ahora mismo, así que tus ajustes no se guardan hasta que se pueda."},
+    {Text::kEarlierUpdateUnreadableFormat,
+     "una actualización anterior dejó %s, que no se puede leer: haz que se pueda leer y vuelve a "
+     "intentarlo"},
+    {Text::kEarlierUpdateNotBackFormat,
+     "una actualización anterior no pudo volver a poner %s en su sitio: cierra el juego y vuelve "
+     "a intentarlo"},
+    {Text::kDlcFilesLeft,
+     "Quedaron aquí archivos del DLC eliminado: el juego ya no los ve. Cierra lo que los use; el "
+     "lanzador lo intentará de nuevo en su próximo inicio."},
+    {Text::kModListUnreadable,
+     "No se puede leer enabled.txt ahora: ningún mod cambia hasta que se pueda leer."},
     {Text::kModFileUnreadableFormat,
      "%s no se puede leer ahora: se deja como estaba. Cierra el programa que lo use y vuelve a "
      "abrir el lanzador."},

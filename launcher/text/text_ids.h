@@ -4,6 +4,9 @@
 // fails until it has them. Names that end in "Format" are printf formats for Texts::Format; the
 // others may hold a bare "%" and are only ever shown as they are. A setting has a label, a "Help"
 // line under it and a longer "Detail" for its information sheet.
+//
+// The first 850 have fixed numbers, by which the launcher's design names them (text #317 and the
+// like), the same in every language: a new text goes after them, never among them.
 
 #pragma once
 
@@ -282,8 +285,6 @@ enum class Text : uint16_t {
   kReleaseHasNoChecksum,
   kChecksumMismatch,
   kFileInUseFormat,
-  kEarlierUpdateUnreadableFormat,
-  kEarlierUpdateNotBackFormat,
   kSeeFullHistory,
 
   // Installing the game
@@ -351,7 +352,6 @@ enum class Text : uint16_t {
   kGameClosedWithErrorFormat,
   kOpenLogsFolder,
   kOptionsNotSavedFormat,
-  kOptionsUnreadableFormat,
   kNeedsDirect3DFormat,
 
   // Downloadable content
@@ -496,7 +496,6 @@ enum class Text : uint16_t {
   kDeleteCopies,
   kDeletingCopies,
   kCopiesDeletedFormat,
-  kDlcFilesLeft,
   kPackagesOnFormat,
   kInstalledCopies,
   kInstallDlc,
@@ -927,11 +926,17 @@ enum class Text : uint16_t {
   kPacksPatchesTip,
   kPacksOrderTip,
   kModListNotWritten,
-  kModListUnreadable,
   kNotAZipFormat,
   kModTooLargeFormat,
   kModFolderNameInvalid,
   kModManifestLocked,
+
+  // Texts added to the fixed ones: failures that those do not name, and the answers to them
+  kOptionsUnreadableFormat,
+  kEarlierUpdateUnreadableFormat,
+  kEarlierUpdateNotBackFormat,
+  kDlcFilesLeft,
+  kModListUnreadable,
   kModFileUnreadableFormat,
   kCurrentProfileUnreadableFormat,
   kProfilesUnreadableFormat,
@@ -943,6 +948,9 @@ enum class Text : uint16_t {
 
   kCount,
 };
+static_assert(static_cast<int>(Text::kModManifestLocked) == 849 &&
+                  static_cast<int>(Text::kOptionsNotSavedFormat) == 317,
+              "a text was added among the 850 fixed ones");
 
 // Texts that speak of this game in particular: its mods and the wording of its installation.
 enum class GameText : uint8_t {

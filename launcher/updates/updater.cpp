@@ -561,6 +561,10 @@ void Update::Run(Release release, platform::Path folder) {
   }
 }
 
+// A damaged list may hold any number of lines, of any length: the log names the first few.
+constexpr size_t kRefusedLeftoversLogged = 10;
+constexpr size_t kLoggedNameLength = 260;
+
 void UpdateLeftovers(const platform::Path& launcher_folder) {
   // Without its lists, nobody could tell the old installation from the new one any more.
   if (!FinishInterruptedMoves(launcher_folder)) {
@@ -570,17 +574,25 @@ void UpdateLeftovers(const platform::Path& launcher_folder) {
   const auto text = platform::ReadFileText(list);
   if (!text) return;
   std::string kept;
+  size_t refused = 0;
   for (const std::string_view line : common::SplitLines(*text)) {
     if (line.empty()) continue;
     // The list comes from outside as much as from us: a damaged or hand-edited one must not
     // delete the player's files.
     if (!IsSetAsideName(line)) {
-      LogLine("update: {} is no file that an update set aside: not deleted", line);
+      if (++refused <= kRefusedLeftoversLogged) {
+        LogLine("update: {} is no file that an update set aside: not deleted",
+                line.substr(0, kLoggedNameLength));
+      }
       continue;
     }
     const platform::Path file = Below(launcher_folder, line);
     if (!platform::Stat(file, platform::Links::kDoNotFollow)) continue;
     if (platform::Remove(file)) kept += std::string(line) + std::string(kLineEnd);
+  }
+  if (refused > kRefusedLeftoversLogged) {
+    LogLine("update: {} more lines of {} name no file that an update set aside: not deleted",
+            refused - kRefusedLeftoversLogged, kLeftoversFile);
   }
   if (kept.empty()) {
     (void)platform::Remove(list);
