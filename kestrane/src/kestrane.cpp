@@ -1,5 +1,6 @@
 #include "kestrane/src/kestrane.h"
 
+#include <chrono>
 #include <utility>
 
 #include "kestrane/src/capture/call_capture.h"
@@ -13,6 +14,9 @@ namespace {
 
 // Owned, but only Shutdown may destroy it: at static destruction its window is long gone.
 renderer::Renderer* running_renderer = nullptr;
+
+// As long as the command ring waits at Stop: a stuck driver must not hold the exit up.
+constexpr auto kExitPatience = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -39,6 +43,15 @@ void Shutdown() {
     platform::ExitImmediately(1);
   }
   delete std::exchange(running_renderer, nullptr);
+}
+
+bool HaltForExit() {
+  if (!running_renderer) return true;
+  const auto start = std::chrono::steady_clock::now();
+  if (!running_renderer->Halt(start + kExitPatience)) return false;
+  QOR_LOG_INFO("[kestrane] renderer halted for the exit in {} ms",
+               (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
+  return true;
 }
 
 bool RendererOn() {

@@ -88,6 +88,21 @@ void ShaderCompiler::Enqueue(Job job) {
   job_ready_.notify_one();
 }
 
+bool ShaderCompiler::Halt(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(job_mutex_);
+  for (std::jthread& worker : workers_) worker.request_stop();
+  job_ready_.notify_all();
+  const bool idle = job_done_.wait_until(lock, deadline, [&] { return running_jobs_ == 0; });
+  lock.unlock();
+  for (std::jthread& worker : workers_) {
+    if (!worker.joinable()) continue;
+    // Between jobs, a worker has nothing left to do but return.
+    if (idle) worker.join();
+    else worker.detach();
+  }
+  return idle;
+}
+
 Timing ShaderCompiler::TakeTiming() {
   const std::lock_guard lock(job_mutex_);
   return std::exchange(timing_, {});
@@ -102,6 +117,7 @@ void ShaderCompiler::Work(std::stop_token stop) {
     if (stop.stop_requested()) return;
     const Job job = std::move(job_queue_.front());
     job_queue_.pop_front();
+    ++running_jobs_;
     lock.unlock();
     const auto start = Timing::Clock::now();
     job.entry->host = Run(job, translator);
@@ -109,6 +125,8 @@ void ShaderCompiler::Work(std::stop_token stop) {
     timing_.AddSince(start);
     job.entry->state.store(job.entry->host ? Entry::State::kReady : Entry::State::kFailed,
                            std::memory_order_release);
+    --running_jobs_;
+    job_done_.notify_all();
   }
 }
 

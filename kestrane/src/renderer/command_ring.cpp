@@ -47,12 +47,25 @@ void CommandRing::Start(bool threaded, std::function<void(Command&)> consumer,
 }
 
 bool CommandRing::Stop() {
+  // One second in all, even while commands still run: exit is never held up for longer.
+  return End(Phase::kDraining, std::chrono::steady_clock::now() + kStopPatience);
+}
+
+bool CommandRing::Halt(std::chrono::steady_clock::time_point deadline) {
+  if (threaded_) return End(Phase::kHalting, deadline);
+  // Before the lock: a Publish that takes it later must find the ring halted.
+  phase_ = Phase::kHalting;
+  const std::unique_lock executing(inline_mutex_, deadline);
+  return executing.owns_lock();
+}
+
+bool CommandRing::End(Phase phase, std::chrono::steady_clock::time_point deadline) {
   if (!thread_.joinable()) return true;
   std::unique_lock lock(mutex_);
-  phase_ = Phase::kDraining;
+  phase_ = phase;
   work_cv_.notify_all();
-  // One second in all, even while commands still run: exit is never held up for longer.
-  if (!done_cv_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; })) {
+  done_cv_.notify_all();  // Waiters watch for a halt too.
+  if (!done_cv_.wait_until(lock, deadline, [&] { return phase_ == Phase::kStopped; })) {
     phase_ = Phase::kStopped;
     done_cv_.notify_all();
     thread_.detach();
@@ -92,6 +105,8 @@ void CommandRing::RecycleStorageInto(Command& command) {
 void CommandRing::Publish(Fence fence) {
   const uint64_t index = write_index_.load(std::memory_order_relaxed);
   if (!threaded_) {
+    const std::lock_guard executing(inline_mutex_);
+    if (phase_ == Phase::kHalting) return;
     executing_index_ = index;
     consumer_(Slot(index));
     write_index_.store(index + 1, std::memory_order_relaxed);
@@ -156,12 +171,13 @@ void CommandRing::SignalIfSleeping() {
 
 void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
   const auto reached = [&] { return read_index_ >= target; };
-  if (reached() || phase_ == Phase::kStopped) return;
+  const auto executing = [&] { return phase_ == Phase::kRunning || phase_ == Phase::kDraining; };
+  if (reached() || !executing()) return;
 
   const auto start = std::chrono::steady_clock::now();
   if (read_index_ + kShortWait < target || !SpinUntil(kWaiterSpins, reached)) {
     std::unique_lock lock(mutex_);
-    while (phase_ != Phase::kStopped) {
+    while (executing()) {
       // Before the test, or the consumer could pass the target unnoticed.
       wait_target_ = std::min<uint64_t>(wait_target_, target);
       if (reached()) break;
@@ -174,7 +190,7 @@ void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
 
 void CommandRing::Run() {
   qor::thread::set_current_thread_name("Kestrane");
-  for (Phase phase; (phase = phase_) != Phase::kStopped;) {
+  for (Phase phase; (phase = phase_) != Phase::kStopped && phase != Phase::kHalting;) {
     if (const uint64_t written = write_index_; written != executing_index_) {
       ExecuteNext(written);
     } else if (phase == Phase::kDraining) {
@@ -182,7 +198,7 @@ void CommandRing::Run() {
     } else {
       WaitForWork();
       wake_ = false;
-      if (idle_) idle_();
+      if (idle_ && phase_ != Phase::kHalting) idle_();
     }
   }
   const std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,10 @@ class CommandRing {
   // it up for a second: the thread is abandoned then, so neither the ring nor anything that the
   // consumer uses may be destroyed.
   [[nodiscard]] bool Stop();
+  // For a process that is about to be ended at once: the consumer finishes the command under way,
+  // inline too, and executes no other; its thread ends, and waiters are let go at once. False when
+  // that command still runs at `deadline`; then, as after a failed Stop, nothing may be destroyed.
+  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
   bool threaded() const { return threaded_; }
 
   // For the producer.
@@ -66,7 +71,7 @@ class CommandRing {
   // The command `distance` after the one being executed; null unless it is published.
   const Command* Peek(uint32_t distance) const;
 
-  // For any thread. Waits return at once in inline mode and after Stop.
+  // For any thread. Waits return at once in inline mode, after Stop and from Halt on.
 
   // The commands published so far, for the producer; kEverything for any other thread.
   uint64_t CurrentWriteIndex() const;
@@ -79,7 +84,7 @@ class CommandRing {
   Stats TakeStats();
 
  private:
-  enum class Phase : uint8_t { kStopped, kRunning, kDraining };
+  enum class Phase : uint8_t { kStopped, kRunning, kDraining, kHalting };
 
   struct WaitCounter {
     WaitStats TakeWaitStats();
@@ -88,6 +93,8 @@ class CommandRing {
     std::atomic<uint64_t> nanoseconds = 0;
   };
 
+  // Asks the consumer's thread to end in `phase`, and joins it if it does by the deadline.
+  bool End(Phase phase, std::chrono::steady_clock::time_point deadline);
   Command& Slot(uint64_t index) { return slots_[index % kSlotCount]; }
   void RecycleStorageInto(Command& command);
   void SignalIfSleeping();
@@ -118,6 +125,7 @@ class CommandRing {
   std::atomic<uint64_t> wait_target_ = kEverything;  // The lowest that any waiter needs.
 
   std::mutex mutex_;  // Only for sleeping and waking.
+  std::timed_mutex inline_mutex_;  // Held by Publish while it executes a command inline.
   std::condition_variable work_cv_;
   std::condition_variable done_cv_;
   std::thread thread_;
