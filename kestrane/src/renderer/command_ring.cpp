@@ -53,10 +53,9 @@ bool CommandRing::Stop() {
 
 bool CommandRing::Halt(std::chrono::steady_clock::time_point deadline) {
   if (threaded_) return End(Phase::kHalting, deadline);
-  // Before the lock: a Publish that takes it later must find the ring halted.
+  std::unique_lock lock(mutex_);
   phase_ = Phase::kHalting;
-  const std::unique_lock executing(inline_mutex_, deadline);
-  return executing.owns_lock();
+  return done_cv_.wait_until(lock, deadline, [&] { return !executing_inline_; });
 }
 
 bool CommandRing::End(Phase phase, std::chrono::steady_clock::time_point deadline) {
@@ -105,10 +104,10 @@ void CommandRing::RecycleStorageInto(Command& command) {
 void CommandRing::Publish(Fence fence) {
   const uint64_t index = write_index_.load(std::memory_order_relaxed);
   if (!threaded_) {
-    const std::lock_guard executing(inline_mutex_);
-    if (phase_ == Phase::kHalting) return;
+    if (!BeginInline()) return;
     executing_index_ = index;
     consumer_(Slot(index));
+    EndInline();
     write_index_.store(index + 1, std::memory_order_relaxed);
     read_index_.store(index + 1, std::memory_order_relaxed);
     return;
@@ -126,6 +125,20 @@ void CommandRing::Publish(Fence fence) {
   for (size_t offset = 0; offset < sizeof(Command); offset += kCacheLineBytes) {
     __builtin_prefetch(next + offset, /*write=*/1);
   }
+}
+
+bool CommandRing::BeginInline() {
+  const std::lock_guard lock(mutex_);
+  executing_inline_ = phase_ != Phase::kHalting;
+  return executing_inline_;
+}
+
+void CommandRing::EndInline() {
+  {
+    const std::lock_guard lock(mutex_);
+    executing_inline_ = false;
+  }
+  done_cv_.notify_all();
 }
 
 const Command* CommandRing::Peek(uint32_t distance) const {

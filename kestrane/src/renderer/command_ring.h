@@ -97,6 +97,9 @@ class CommandRing {
   bool End(Phase phase, std::chrono::steady_clock::time_point deadline);
   Command& Slot(uint64_t index) { return slots_[index % kSlotCount]; }
   void RecycleStorageInto(Command& command);
+  // Around a command that Publish executes inline; false once the ring is halted.
+  bool BeginInline();
+  void EndInline();
   void SignalIfSleeping();
   void WaitFor(uint64_t target, WaitCounter& counter);
   void Run();
@@ -122,10 +125,10 @@ class CommandRing {
   alignas(kCacheLineBytes) std::atomic<Phase> phase_ = Phase::kStopped;
   std::atomic<bool> sleeping_ = false;
   std::atomic<bool> wake_ = false;
+  bool executing_inline_ = false;  // Guarded by the mutex.
   std::atomic<uint64_t> wait_target_ = kEverything;  // The lowest that any waiter needs.
 
-  std::mutex mutex_;  // Only for sleeping and waking.
-  std::timed_mutex inline_mutex_;  // Held by Publish while it executes a command inline.
+  std::mutex mutex_;  // Only for sleeping and waking, and inline for a halt.
   std::condition_variable work_cv_;
   std::condition_variable done_cv_;
   std::thread thread_;

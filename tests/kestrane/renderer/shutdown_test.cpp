@@ -67,6 +67,7 @@ void Close() {
   const auto start = std::chrono::steady_clock::now();
   const bool halted = kestrane::HaltForExit();
   std::fputs(halted ? "halted\n" : "still busy\n", stderr);
+  std::fflush(stderr);  // Not flushed by an immediate exit on Windows.
   const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(3);
   platform::ExitImmediately(quick ? 0 : kSlowExitCode);
 }
@@ -76,8 +77,17 @@ TEST(ShutdownDeathTest, ARendererThatDoesNotStopEndsTheGameAsAFailure) {
   EXPECT_EXIT(PlayAndEnd(kBusyGpu, kestrane::Shutdown), testing::ExitedWithCode(1), "");
 }
 
+// The process ends at once on purpose, with threads that were never joined: ThreadSanitizer
+// would call them leaked. A death test's process is started afresh, with this environment.
+void AllowUnjoinedThreads() {
+  if (const auto options = platform::GetEnvironment("TSAN_OPTIONS")) {
+    platform::SetEnvironment("TSAN_OPTIONS", *options + ":report_thread_leaks=0");
+  }
+}
+
 TEST(ShutdownDeathTest, ClosingStopsEveryThreadOfTheRendererFirst) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  AllowUnjoinedThreads();
   EXPECT_EXIT(PlayAndEnd({.frames = 2, .draws_per_frame = 1, .target_size = 64}, Close),
               testing::ExitedWithCode(0), "halted");
 }
@@ -85,6 +95,7 @@ TEST(ShutdownDeathTest, ClosingStopsEveryThreadOfTheRendererFirst) {
 // Whether or not a command then holds the renderer's thread for longer than it may.
 TEST(ShutdownDeathTest, ClosingWhileTheGpuIsBusyStillEndsTheGameAtOnceWithCodeZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  AllowUnjoinedThreads();
   EXPECT_EXIT(PlayAndEnd(kBusyGpu, Close), testing::ExitedWithCode(0), "");
 }
 
