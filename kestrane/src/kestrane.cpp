@@ -15,9 +15,6 @@ namespace {
 // Owned, but only Shutdown may destroy it: at static destruction its window is long gone.
 renderer::Renderer* running_renderer = nullptr;
 
-// As long as the command ring waits at Stop: a stuck driver must not hold the exit up.
-constexpr auto kExitPatience = std::chrono::seconds(1);
-
 }  // namespace
 
 const char* VersionText() {
@@ -48,7 +45,7 @@ void Shutdown() {
 bool HaltForExit() {
   if (!running_renderer) return true;
   const auto start = std::chrono::steady_clock::now();
-  if (!running_renderer->Halt(start + kExitPatience)) return false;
+  if (!running_renderer->Halt(start + renderer::CommandRing::kStopPatience)) return false;
   QOR_LOG_INFO("[kestrane] renderer halted for the exit in {} ms",
                (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
   return true;

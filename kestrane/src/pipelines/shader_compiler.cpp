@@ -94,13 +94,7 @@ bool ShaderCompiler::Halt(std::chrono::steady_clock::time_point deadline) {
   job_ready_.notify_all();
   const bool idle = job_done_.wait_until(lock, deadline, [&] { return running_jobs_ == 0; });
   lock.unlock();
-  for (std::jthread& worker : workers_) {
-    if (!worker.joinable()) continue;
-    // Between jobs, a worker has nothing left to do but return.
-    if (idle) worker.join();
-    else worker.detach();
-  }
-  return idle;
+  return platform::JoinIfFinished(workers_, idle);
 }
 
 Timing ShaderCompiler::TakeTiming() {

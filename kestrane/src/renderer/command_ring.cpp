@@ -13,7 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kSleepSlice = 5ms;
-constexpr auto kStopPatience = 1s;
 constexpr uint32_t kConsumerSpins = 1024;
 constexpr uint32_t kWaiterSpins = 4096;
 // A waiter spins only for a consumer that is this few commands short.

@@ -24,6 +24,8 @@ namespace kestrane::renderer {
 class CommandRing {
  public:
   static constexpr uint32_t kSlotCount = 4096;
+  // The longest that Stop waits for the consumer, so that a stuck driver cannot hold up the exit.
+  static constexpr std::chrono::seconds kStopPatience{1};
   // An index beyond every command.
   static constexpr uint64_t kEverything = ~uint64_t{0};
 

@@ -114,13 +114,7 @@ bool PipelineCompiler::Halt(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
   const bool idle = job_done_.wait_until(lock, deadline, [&] { return running_jobs_ == 0; });
   lock.unlock();
-  for (std::thread& worker : workers_) {
-    if (!worker.joinable()) continue;
-    // Between jobs, a worker has nothing left to do but return.
-    if (idle) worker.join();
-    else worker.detach();
-  }
-  return idle;
+  return platform::JoinIfFinished(workers_, idle);
 }
 
 Ref<VulkanPipeline> PipelineCompiler::Prepare(const std::string& name,
