@@ -64,8 +64,12 @@ bool CommandRing::End(Phase phase, std::chrono::steady_clock::time_point deadlin
   work_cv_.notify_all();
   done_cv_.notify_all();  // Waiters watch for a halt too.
   if (!done_cv_.wait_until(lock, deadline, [&] { return phase_ == Phase::kStopped; })) {
-    phase_ = Phase::kStopped;
-    done_cv_.notify_all();
+    // A halted ring still has a producer, which must not overwrite the command under way: the
+    // consumer marks the ring stopped itself once that command has ended.
+    if (phase == Phase::kDraining) {
+      phase_ = Phase::kStopped;
+      done_cv_.notify_all();
+    }
     thread_.detach();
     return false;
   }
@@ -183,7 +187,13 @@ void CommandRing::SignalIfSleeping() {
 
 void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
   const auto reached = [&] { return read_index_ >= target; };
-  const auto executing = [&] { return phase_ == Phase::kRunning || phase_ == Phase::kDraining; };
+  // A halt lets the gates go at once, but the producer only once the consumer has left its slots.
+  const bool producer = &counter == &producer_waits_;
+  const auto executing = [&] {
+    const Phase phase = phase_;
+    return phase == Phase::kRunning || phase == Phase::kDraining ||
+           (producer && phase == Phase::kHalting);
+  };
   if (reached() || !executing()) return;
 
   const auto start = std::chrono::steady_clock::now();

@@ -56,8 +56,9 @@ class CommandRing {
   // consumer uses may be destroyed.
   [[nodiscard]] bool Stop();
   // For a process that is about to be ended at once: the consumer finishes the command under way,
-  // inline too, and executes no other; its thread ends, and waiters are let go at once. False when
-  // that command still runs at `deadline`; then, as after a failed Stop, nothing may be destroyed.
+  // inline too, and executes no other; its thread ends. Waiters are let go at once, the producer
+  // once that command has ended. False when it still runs at `deadline`; then, as after a failed
+  // Stop, nothing may be destroyed.
   [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
   bool threaded() const { return threaded_; }
 

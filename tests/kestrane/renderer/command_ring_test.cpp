@@ -138,6 +138,34 @@ TEST(CommandRing, AHaltInlineWaitsForTheCommandUnderWayAndExecutesNoOther) {
   EXPECT_TRUE(ring.Halt(std::chrono::steady_clock::now()));
 }
 
+// The guest's GPU thread goes on publishing while the process ends.
+TEST(CommandRing, AfterAHaltGivesUpTheProducerStillKeepsOutOfTheCommandUnderWay) {
+  static CommandRing& ring = *new CommandRing;  // Its thread outlives the halt.
+  std::promise<void> release;
+  std::atomic<bool> started = false, finished = false;
+  ring.Start(true,
+             [&, released = release.get_future().share()](Command& command) {
+               started = true;
+               released.wait();
+               EXPECT_EQ(command.writes, std::vector<uint32_t>{1});
+               finished = true;
+             },
+             {});
+  Publish(ring, 1);
+  ASSERT_TRUE(test::Eventually([&] { return started.load(); }));
+  EXPECT_FALSE(ring.Halt(std::chrono::steady_clock::now()));
+  ring.WaitIdle();  // The gates are let go all the same.
+
+  // Enough to come round to the slot of the command under way.
+  auto producer = std::async(std::launch::async, [] {
+    for (uint32_t value = 2; value <= CommandRing::kSlotCount + 1; ++value) Publish(ring, value);
+  });
+  EXPECT_EQ(producer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  release.set_value();
+  producer.get();
+  EXPECT_TRUE(test::Eventually([&] { return finished.load(); }));
+}
+
 TEST(CommandRing, AHaltGivesUpOnAStuckConsumerAtItsDeadline) {
   static CommandRing& ring = *new CommandRing;  // Its thread outlives the test.
   static std::atomic<bool> started = false;
