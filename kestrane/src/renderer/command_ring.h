@@ -128,7 +128,7 @@ class CommandRing {
   alignas(kCacheLineBytes) std::atomic<Phase> phase_ = Phase::kStopped;
   std::atomic<bool> sleeping_ = false;
   std::atomic<bool> wake_ = false;
-  bool executing_inline_ = false;  // Guarded by the mutex.
+  bool executing_inline_ = false;                    // Guarded by the mutex.
   std::atomic<uint64_t> wait_target_ = kEverything;  // The lowest that any waiter needs.
 
   std::mutex mutex_;  // Only for sleeping and waking, and inline for a halt.
