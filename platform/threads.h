@@ -27,6 +27,22 @@ uint64_t ThreadCycles(std::thread& thread);
 uint64_t ThreadCycles();
 uint64_t ProcessCycles();
 
+// For a process that is about to be ended at once: joins the threads when they have `finished`
+// their work and have nothing left to do but return, and else lets them go, so that the exit waits
+// for none of them. Returns `finished`.
+template <typename Threads>
+bool JoinIfFinished(Threads& threads, bool finished) {
+  for (auto& thread : threads) {
+    if (!thread.joinable()) continue;
+    if (finished) {
+      thread.join();
+    } else {
+      thread.detach();
+    }
+  }
+  return finished;
+}
+
 // Sleeps on a high-resolution timer.
 void PreciseSleep(std::chrono::nanoseconds duration);
 

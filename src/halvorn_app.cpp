@@ -101,6 +101,11 @@ void HalvornApp::OnWindowResized(uint32_t width, uint32_t height) {
   SetOutputSize(width, height);
 }
 
+void HalvornApp::OnClosing() {
+  static_cast<void>(kestrane::HaltForExit());
+  QorApp::OnClosing();
+}
+
 void HalvornApp::OnGuestThreadExit(qor::system::XThread* /*thread*/) {
   const auto xam = kernel_state() ? kernel_state()->GetKernelModule("xam.xex") : nullptr;
   if (!xam) return;

@@ -20,6 +20,7 @@ class HalvornApp final : public qor::QorApp {
   bool HandleToolMode() override;
   void OnGuestThreadExit(qor::system::XThread* thread) override;
   void OnWindowResized(uint32_t width, uint32_t height) override;
+  void OnClosing() override;
   bool SetupEnvironment() override;
 
   std::unique_ptr<qor::ui::ImGuiDialog> menu_bars_;

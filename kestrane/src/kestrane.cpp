@@ -1,5 +1,6 @@
 #include "kestrane/src/kestrane.h"
 
+#include <chrono>
 #include <utility>
 
 #include "kestrane/src/capture/call_capture.h"
@@ -39,6 +40,15 @@ void Shutdown() {
     platform::ExitImmediately(1);
   }
   delete std::exchange(running_renderer, nullptr);
+}
+
+bool HaltForExit() {
+  if (!running_renderer) return true;
+  const auto start = std::chrono::steady_clock::now();
+  if (!running_renderer->Halt(start + renderer::CommandRing::kStopPatience)) return false;
+  QOR_LOG_INFO("[kestrane] renderer halted for the exit in {} ms",
+               (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1));
+  return true;
 }
 
 bool RendererOn() {

@@ -25,6 +25,12 @@ void Initialize(const Profile& profile, qor::system::IGraphicsSystem* graphics,
                 qor::ui::Window* window, const std::filesystem::path& cache_root);
 // After the guest has ended, and before the window or the runtime is destroyed.
 void Shutdown();
+// On the UI thread, when the process is about to be ended at once while the guest still runs: the
+// renderer's threads finish what they are doing and end, so that none is inside the driver then.
+// Under Wine, ending a thread that waits inside the Linux driver can crash the process. Waits a
+// second at most, and destroys nothing; the renderer draws nothing more. False when a thread was
+// still busy, which it has logged.
+bool HaltForExit();
 
 bool RendererOn();
 // The factor by which the game's cameras must be widened to fill the window; 1 without the

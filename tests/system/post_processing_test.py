@@ -64,6 +64,9 @@ class PostProcessingTest(SystemTest):
             image = self.settled_picture(window, image, name)
         window.close()
         self.assert_ends_well(game)
+        # Its threads were let out of the driver first, or given up on after a second.
+        self.assertRegex(self.log(), r"\[kestrane\] (renderer halted for the exit in \d+ ms|"
+                                     r".+ is still busy; the process ends without it)")
         self.assertNotRegex(self.log() + game.output(), LOGGED_ERRORS)
         return image
 

@@ -157,6 +157,20 @@ void RecordQueue::SetThreaded(bool on) {
   }
 }
 
+bool RecordQueue::Halt(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (!threaded()) return true;
+  halted_ = true;
+  work_ready_.notify_all();
+  if (!work_done_.wait_until(lock, deadline, [this] { return !busy_; })) {
+    thread_.detach();
+    return false;
+  }
+  lock.unlock();
+  thread_.join();
+  return true;
+}
+
 void RecordQueue::SetDelay(uint32_t commands) {
   if (commands == delay_) return;
   Flush();
@@ -177,11 +191,11 @@ void RecordQueue::RunThread() {
   on_record_thread_ = true;
   std::unique_lock lock(mutex_);
   while (true) {
-    if (queue_.empty() && !stop_) {
+    if (queue_.empty() && !stop_ && !halted_) {
       ++stats_.thread_waits;
-      work_ready_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      work_ready_.wait(lock, [this] { return stop_ || halted_ || !queue_.empty(); });
     }
-    if (queue_.empty()) return;
+    if (queue_.empty() || halted_) return;
     std::unique_ptr<Batch> batch = std::move(queue_.front());
     queue_.erase(queue_.begin());
     busy_ = true;

@@ -9,6 +9,7 @@
 // One thread, the producer, calls everything here. An operation may call Run, Copy and Flush too.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,10 @@ class RecordQueue {
   void Flush();
 
   void SetThreaded(bool on);
+  // From any thread, once the producer has stopped for good, for a process that is about to be
+  // ended at once: the record thread finishes the batch under way, runs no other, and ends. False
+  // when that batch still runs at `deadline`; then nothing here may be destroyed.
+  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
   // Without the record thread, recorded operations run every `commands` commands; 0 records
   // nothing.
   void SetDelay(uint32_t commands);
@@ -144,6 +149,7 @@ class RecordQueue {
   std::vector<std::unique_ptr<Batch>> free_batches_;
   bool busy_ = false;
   bool stop_ = false;
+  bool halted_ = false;
   Stats stats_;
 };
 

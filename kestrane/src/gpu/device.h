@@ -6,6 +6,7 @@
 // nothing waits.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -100,6 +101,10 @@ class Device {
   // Returns when the worker threads have compiled everything, whole pipelines behind linked ones
   // too.
   virtual void WaitForCompilation() = 0;
+  // For a process that is about to be ended at once: the worker threads finish the pipelines under
+  // way, begin no other, and end. False when one still compiles at `deadline`; then nothing may be
+  // destroyed. A pipeline asked for later to be made on them never is.
+  [[nodiscard]] virtual bool HaltCompilation(std::chrono::steady_clock::time_point deadline) = 0;
 
   virtual bool lost() const = 0;
   virtual PipelineLibraryCounters pipeline_library_counters() const = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -73,6 +74,11 @@ class ShaderCache {
                                      std::span<const uint32_t> values);
   // See MakeMotionVertexSpirv. Its textures keep the translator's names.
   HostShaderAnswer MotionShader(GuestShader& shader, uint64_t modification);
+
+  // See ShaderCompiler::Halt.
+  [[nodiscard]] bool HaltCompilation(std::chrono::steady_clock::time_point deadline) {
+    return !compiler_ || compiler_->Halt(deadline);
+  }
 
   // Since the last call.
   Stats TakeStats();

@@ -88,6 +88,15 @@ void ShaderCompiler::Enqueue(Job job) {
   job_ready_.notify_one();
 }
 
+bool ShaderCompiler::Halt(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(job_mutex_);
+  for (std::jthread& worker : workers_) worker.request_stop();
+  job_ready_.notify_all();
+  const bool idle = job_done_.wait_until(lock, deadline, [&] { return running_jobs_ == 0; });
+  lock.unlock();
+  return platform::JoinIfFinished(workers_, idle);
+}
+
 Timing ShaderCompiler::TakeTiming() {
   const std::lock_guard lock(job_mutex_);
   return std::exchange(timing_, {});
@@ -102,6 +111,7 @@ void ShaderCompiler::Work(std::stop_token stop) {
     if (stop.stop_requested()) return;
     const Job job = std::move(job_queue_.front());
     job_queue_.pop_front();
+    ++running_jobs_;
     lock.unlock();
     const auto start = Timing::Clock::now();
     job.entry->host = Run(job, translator);
@@ -109,6 +119,8 @@ void ShaderCompiler::Work(std::stop_token stop) {
     timing_.AddSince(start);
     job.entry->state.store(job.entry->host ? Entry::State::kReady : Entry::State::kFailed,
                            std::memory_order_release);
+    --running_jobs_;
+    job_done_.notify_all();
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,9 @@ class ShaderCompiler {
   ~ShaderCompiler();
 
   void Enqueue(Job job);
+  // For a process that is about to be ended at once: the workers finish the jobs under way, begin
+  // no other, and end. False when one still runs at `deadline`; then nothing may be destroyed.
+  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
   // Of the jobs finished since the last call.
   Timing TakeTiming();
 
@@ -79,8 +83,10 @@ class ShaderCompiler {
   gpu::Device& device_;
   const Settings settings_;
 
-  std::mutex job_mutex_;  // Guards the queue and the timing.
+  std::mutex job_mutex_;  // Guards the queue, the count and the timing.
   std::condition_variable job_ready_;
+  std::condition_variable job_done_;
+  uint32_t running_jobs_ = 0;
   std::deque<Job> job_queue_;
   Timing timing_;
   std::vector<std::jthread> workers_;  // Last, so that they end first.

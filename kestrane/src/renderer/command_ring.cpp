@@ -13,7 +13,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kSleepSlice = 5ms;
-constexpr auto kStopPatience = 1s;
 constexpr uint32_t kConsumerSpins = 1024;
 constexpr uint32_t kWaiterSpins = 4096;
 // A waiter spins only for a consumer that is this few commands short.
@@ -47,14 +46,30 @@ void CommandRing::Start(bool threaded, std::function<void(Command&)> consumer,
 }
 
 bool CommandRing::Stop() {
+  // One second in all, even while commands still run: exit is never held up for longer.
+  return End(Phase::kDraining, std::chrono::steady_clock::now() + kStopPatience);
+}
+
+bool CommandRing::Halt(std::chrono::steady_clock::time_point deadline) {
+  if (threaded_) return End(Phase::kHalting, deadline);
+  std::unique_lock lock(mutex_);
+  phase_ = Phase::kHalting;
+  return done_cv_.wait_until(lock, deadline, [&] { return !executing_inline_; });
+}
+
+bool CommandRing::End(Phase phase, std::chrono::steady_clock::time_point deadline) {
   if (!thread_.joinable()) return true;
   std::unique_lock lock(mutex_);
-  phase_ = Phase::kDraining;
+  phase_ = phase;
   work_cv_.notify_all();
-  // One second in all, even while commands still run: exit is never held up for longer.
-  if (!done_cv_.wait_for(lock, kStopPatience, [&] { return phase_ == Phase::kStopped; })) {
-    phase_ = Phase::kStopped;
-    done_cv_.notify_all();
+  done_cv_.notify_all();  // Waiters watch for a halt too.
+  if (!done_cv_.wait_until(lock, deadline, [&] { return phase_ == Phase::kStopped; })) {
+    // A halted ring still has a producer, which must not overwrite the command under way: the
+    // consumer marks the ring stopped itself once that command has ended.
+    if (phase == Phase::kDraining) {
+      phase_ = Phase::kStopped;
+      done_cv_.notify_all();
+    }
     thread_.detach();
     return false;
   }
@@ -92,8 +107,10 @@ void CommandRing::RecycleStorageInto(Command& command) {
 void CommandRing::Publish(Fence fence) {
   const uint64_t index = write_index_.load(std::memory_order_relaxed);
   if (!threaded_) {
+    if (!BeginInline()) return;
     executing_index_ = index;
     consumer_(Slot(index));
+    EndInline();
     write_index_.store(index + 1, std::memory_order_relaxed);
     read_index_.store(index + 1, std::memory_order_relaxed);
     return;
@@ -111,6 +128,20 @@ void CommandRing::Publish(Fence fence) {
   for (size_t offset = 0; offset < sizeof(Command); offset += kCacheLineBytes) {
     __builtin_prefetch(next + offset, /*write=*/1);
   }
+}
+
+bool CommandRing::BeginInline() {
+  const std::lock_guard lock(mutex_);
+  executing_inline_ = phase_ != Phase::kHalting;
+  return executing_inline_;
+}
+
+void CommandRing::EndInline() {
+  {
+    const std::lock_guard lock(mutex_);
+    executing_inline_ = false;
+  }
+  done_cv_.notify_all();
 }
 
 const Command* CommandRing::Peek(uint32_t distance) const {
@@ -156,12 +187,19 @@ void CommandRing::SignalIfSleeping() {
 
 void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
   const auto reached = [&] { return read_index_ >= target; };
-  if (reached() || phase_ == Phase::kStopped) return;
+  // A halt lets the gates go at once, but the producer only once the consumer has left its slots.
+  const bool producer = &counter == &producer_waits_;
+  const auto executing = [&] {
+    const Phase phase = phase_;
+    return phase == Phase::kRunning || phase == Phase::kDraining ||
+           (producer && phase == Phase::kHalting);
+  };
+  if (reached() || !executing()) return;
 
   const auto start = std::chrono::steady_clock::now();
   if (read_index_ + kShortWait < target || !SpinUntil(kWaiterSpins, reached)) {
     std::unique_lock lock(mutex_);
-    while (phase_ != Phase::kStopped) {
+    while (executing()) {
       // Before the test, or the consumer could pass the target unnoticed.
       wait_target_ = std::min<uint64_t>(wait_target_, target);
       if (reached()) break;
@@ -174,7 +212,7 @@ void CommandRing::WaitFor(uint64_t target, WaitCounter& counter) {
 
 void CommandRing::Run() {
   qor::thread::set_current_thread_name("Kestrane");
-  for (Phase phase; (phase = phase_) != Phase::kStopped;) {
+  for (Phase phase; (phase = phase_) != Phase::kStopped && phase != Phase::kHalting;) {
     if (const uint64_t written = write_index_; written != executing_index_) {
       ExecuteNext(written);
     } else if (phase == Phase::kDraining) {
@@ -182,7 +220,7 @@ void CommandRing::Run() {
     } else {
       WaitForWork();
       wake_ = false;
-      if (idle_) idle_();
+      if (idle_ && phase_ != Phase::kHalting) idle_();
     }
   }
   const std::lock_guard lock(mutex_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,8 @@ namespace kestrane::renderer {
 class CommandRing {
  public:
   static constexpr uint32_t kSlotCount = 4096;
+  // The longest that Stop waits for the consumer, so that a stuck driver cannot hold up the exit.
+  static constexpr std::chrono::seconds kStopPatience{1};
   // An index beyond every command.
   static constexpr uint64_t kEverything = ~uint64_t{0};
 
@@ -52,6 +55,11 @@ class CommandRing {
   // it up for a second: the thread is abandoned then, so neither the ring nor anything that the
   // consumer uses may be destroyed.
   [[nodiscard]] bool Stop();
+  // For a process that is about to be ended at once: the consumer finishes the command under way,
+  // inline too, and executes no other; its thread ends. Waiters are let go at once, the producer
+  // once that command has ended. False when it still runs at `deadline`; then, as after a failed
+  // Stop, nothing may be destroyed.
+  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
   bool threaded() const { return threaded_; }
 
   // For the producer.
@@ -66,7 +74,7 @@ class CommandRing {
   // The command `distance` after the one being executed; null unless it is published.
   const Command* Peek(uint32_t distance) const;
 
-  // For any thread. Waits return at once in inline mode and after Stop.
+  // For any thread. Waits return at once in inline mode, after Stop and from Halt on.
 
   // The commands published so far, for the producer; kEverything for any other thread.
   uint64_t CurrentWriteIndex() const;
@@ -79,7 +87,7 @@ class CommandRing {
   Stats TakeStats();
 
  private:
-  enum class Phase : uint8_t { kStopped, kRunning, kDraining };
+  enum class Phase : uint8_t { kStopped, kRunning, kDraining, kHalting };
 
   struct WaitCounter {
     WaitStats TakeWaitStats();
@@ -88,8 +96,13 @@ class CommandRing {
     std::atomic<uint64_t> nanoseconds = 0;
   };
 
+  // Asks the consumer's thread to end in `phase`, and joins it if it does by the deadline.
+  bool End(Phase phase, std::chrono::steady_clock::time_point deadline);
   Command& Slot(uint64_t index) { return slots_[index % kSlotCount]; }
   void RecycleStorageInto(Command& command);
+  // Around a command that Publish executes inline; false once the ring is halted.
+  bool BeginInline();
+  void EndInline();
   void SignalIfSleeping();
   void WaitFor(uint64_t target, WaitCounter& counter);
   void Run();
@@ -115,9 +128,10 @@ class CommandRing {
   alignas(kCacheLineBytes) std::atomic<Phase> phase_ = Phase::kStopped;
   std::atomic<bool> sleeping_ = false;
   std::atomic<bool> wake_ = false;
+  bool executing_inline_ = false;                    // Guarded by the mutex.
   std::atomic<uint64_t> wait_target_ = kEverything;  // The lowest that any waiter needs.
 
-  std::mutex mutex_;  // Only for sleeping and waking.
+  std::mutex mutex_;  // Only for sleeping and waking, and inline for a halt.
   std::condition_variable work_cv_;
   std::condition_variable done_cv_;
   std::thread thread_;

@@ -148,6 +148,23 @@ bool Renderer::Stop() {
   return stopped;
 }
 
+bool Renderer::Halt(std::chrono::steady_clock::time_point deadline) {
+  const auto halted = [](bool stopped, std::string_view what) {
+    if (!stopped) QOR_LOG_WARN("[kestrane] {} is still busy; the process ends without it", what);
+    return stopped;
+  };
+  // The ring first: the command under way may wait for the record thread and for pipelines. Once
+  // its consumer has stopped, nobody but the caller touches the rest.
+  if (!halted(ring_.Halt(deadline), "the renderer's thread")) return false;
+  const bool recording = halted(core_->queue().Halt(deadline), "the record thread");
+  const bool drawing = !core_->draw_path ||
+                       halted(core_->draw_path->Halt(deadline),
+                              "the shader compiler or the pipeline cache's save");
+  const bool compiling = halted(
+      core_->device->render_device().HaltCompilation(deadline), "the pipeline compiler");
+  return recording && drawing && compiling;
+}
+
 bool Renderer::MeasureQueries() {
   if (qor::cvar::GetFlagByName("occlusion_query_enable") == "false") {
     QOR_LOG_INFO(

@@ -6,6 +6,7 @@
 //   renderer thread:                   CommandRing -> Executor -> RecordQueue -> GPU
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -39,6 +40,11 @@ class Renderer {
   // Executes what is recorded and lets go of the graphics system. False when the renderer's thread
   // is stuck, and nothing may be destroyed; see CommandRing::Stop.
   [[nodiscard]] bool Stop();
+  // For a process that is about to be ended at once, on any thread: each of the renderer's threads
+  // finishes what it is doing, takes nothing more, and ends, so that none is inside the driver when
+  // the process goes. False, and logged, when one is still busy at `deadline`. Destroys nothing,
+  // and leaves the renderer fit for nothing but the exit.
+  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
 
   CallRecorder& recorder() { return recorder_; }
   // Returns when every command recorded so far has been executed.

@@ -85,6 +85,10 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   virtual bool SetupPresentation();
   virtual void LaunchModule();
 
+  // The window's 2nd event: ends the process at once. An override stops what must not be cut off
+  // in the middle, and then calls this.
+  void OnClosing() override;
+
   // Only the window's states 1 to 4 have a size.
   static bool HasSize(const ui::Window& window);
 
@@ -131,7 +135,6 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   void WatchForExit(const system::object_ref<system::XThread>& thread);
 
   // The window's events, in the order of its listener's table.
-  void OnClosing() override;
   bool OnCloseRequested() override { return OnWindowEvent3(); }
   void OnMinimized() override { OnWindowEvent4(); }
   void OnRestored() override { OnWindowEvent5(); }

@@ -91,5 +91,95 @@ TEST(CommandRing, StopWaitsOneSecondInAllForAConsumerThatIsStillBusy) {
   EXPECT_FALSE(ring.Stop());  // The ten seconds of work are not waited for.
 }
 
+TEST(CommandRing, AHaltLetsTheCommandUnderWayEndAndExecutesNoOther) {
+  CommandRing ring;
+  std::atomic<bool> started = false;
+  std::vector<uint32_t> executed;
+  ring.Start(true,
+             [&](Command& command) {
+               executed.push_back(command.value);
+               started = true;
+               ring.WaitIdle();  // A command that waits, here for itself, until the halt.
+             },
+             {});
+  for (uint32_t value = 1; value <= 3; ++value) Publish(ring, value);
+  ASSERT_TRUE(test::Eventually([&] { return started.load(); }));
+
+  EXPECT_TRUE(ring.Halt(std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+  EXPECT_EQ(executed, std::vector<uint32_t>{1});
+  // Neither the game's render thread nor the gates are held up now.
+  for (uint32_t value = 0; value <= CommandRing::kSlotCount; ++value) Publish(ring, value);
+  ring.WaitIdle();
+  EXPECT_EQ(executed, std::vector<uint32_t>{1});
+}
+
+TEST(CommandRing, AHaltInlineWaitsForTheCommandUnderWayAndExecutesNoOther) {
+  CommandRing ring;
+  std::promise<void> release;
+  std::atomic<bool> started = false;
+  std::vector<uint32_t> executed;
+  ring.Start(false,
+             [&, released = release.get_future().share()](Command& command) {
+               executed.push_back(command.value);
+               started = true;
+               released.wait();
+             },
+             {});
+  auto producer = std::async(std::launch::async, [&] {
+    Publish(ring, 1);
+    Publish(ring, 2);
+  });
+  ASSERT_TRUE(test::Eventually([&] { return started.load(); }));
+
+  EXPECT_FALSE(ring.Halt(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+  release.set_value();
+  producer.get();
+  EXPECT_EQ(executed, std::vector<uint32_t>{1});
+  EXPECT_TRUE(ring.Halt(std::chrono::steady_clock::now()));
+}
+
+// The guest's GPU thread goes on publishing while the process ends.
+TEST(CommandRing, AfterAHaltGivesUpTheProducerStillKeepsOutOfTheCommandUnderWay) {
+  static CommandRing& ring = *new CommandRing;  // Its thread outlives the halt.
+  std::promise<void> release;
+  std::atomic<bool> started = false, finished = false;
+  ring.Start(true,
+             [&, released = release.get_future().share()](Command& command) {
+               started = true;
+               released.wait();
+               EXPECT_EQ(command.writes, std::vector<uint32_t>{1});
+               finished = true;
+             },
+             {});
+  Publish(ring, 1);
+  ASSERT_TRUE(test::Eventually([&] { return started.load(); }));
+  EXPECT_FALSE(ring.Halt(std::chrono::steady_clock::now()));
+  ring.WaitIdle();  // The gates are let go all the same.
+
+  // Enough to come round to the slot of the command under way.
+  auto producer = std::async(std::launch::async, [] {
+    for (uint32_t value = 2; value <= CommandRing::kSlotCount + 1; ++value) Publish(ring, value);
+  });
+  EXPECT_EQ(producer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  release.set_value();
+  producer.get();
+  EXPECT_TRUE(test::Eventually([&] { return finished.load(); }));
+}
+
+TEST(CommandRing, AHaltGivesUpOnAStuckConsumerAtItsDeadline) {
+  static CommandRing& ring = *new CommandRing;  // Its thread outlives the test.
+  static std::atomic<bool> started = false;
+  ring.Start(true,
+             [](Command&) {
+               started = true;
+               std::this_thread::sleep_for(std::chrono::hours(1));
+             },
+             {});
+  Publish(ring, 1);
+  ASSERT_TRUE(test::Eventually([&] { return started.load(); }));
+  EXPECT_FALSE(ring.Halt(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+  ring.WaitIdle();
+}
+
 }  // namespace
 }  // namespace kestrane::renderer

@@ -106,6 +106,9 @@ class VulkanDevice final : public Device {
   }
 
   void WaitForCompilation() override { compiler_->WaitUntilIdle(); }
+  bool HaltCompilation(std::chrono::steady_clock::time_point deadline) override {
+    return compiler_->Halt(deadline);
+  }
   bool lost() const override { return core_->lost(); }
 
   PipelineLibraryCounters pipeline_library_counters() const override {

@@ -94,13 +94,27 @@ PipelineCompiler::PipelineCompiler(CorePtr core, const Fillers& fillers, uint32_
 }
 
 PipelineCompiler::~PipelineCompiler() {
+  StopWorkers();
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  for (const Job& job : awaited_jobs_) job.pipeline->Adopt(nullptr);
+}
+
+void PipelineCompiler::StopWorkers() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   job_added_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
-  for (const Job& job : awaited_jobs_) job.pipeline->Adopt(nullptr);
+}
+
+bool PipelineCompiler::Halt(std::chrono::steady_clock::time_point deadline) {
+  StopWorkers();
+  std::unique_lock lock(mutex_);
+  const bool idle = job_done_.wait_until(lock, deadline, [&] { return running_jobs_ == 0; });
+  lock.unlock();
+  return platform::JoinIfFinished(workers_, idle);
 }
 
 Ref<VulkanPipeline> PipelineCompiler::Prepare(const std::string& name,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -99,6 +100,8 @@ class PipelineCompiler {
   Ref<Pipeline> Create(const ComputePipelineDesc& desc);
 
   void WaitUntilIdle();
+  // See Device::HaltCompilation.
+  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
   PipelineLibraryCounters counters() const;
 
  private:
@@ -110,6 +113,7 @@ class PipelineCompiler {
   Ref<VulkanPipeline> Prepare(const std::string& name, std::span<const Shader* const> shaders,
                               const PipelineOptions& options);
   Ref<Pipeline> Start(Job job, bool asynchronous);
+  void StopWorkers();
   void Work();
 
   bool HasShaderParts(const GraphicsPipelineDesc& desc, const VulkanLayout& layout) const;

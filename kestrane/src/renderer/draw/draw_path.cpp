@@ -72,6 +72,12 @@ DrawPath::~DrawPath() {
   parts_->resolved_textures.Attach(nullptr);
 }
 
+bool DrawPath::Halt(std::chrono::steady_clock::time_point deadline) {
+  if (!parts_) return true;
+  const bool shaders = parts_->shader_cache.HaltCompilation(deadline);
+  return parts_->pipeline_cache_file.HaltSaving(deadline) && shaders;
+}
+
 bool DrawPath::Initialize(Device& device, RegisterFile& registers, qor::memory::Memory& memory,
                           ResolvedTextures& resolved_textures, Scale render_scale,
                           const platform::Path& storage_base) {

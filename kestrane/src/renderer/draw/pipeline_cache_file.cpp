@@ -43,6 +43,20 @@ void PipelineCacheFile::SavePipelineCache() {
   });
 }
 
+bool PipelineCacheFile::HaltSaving(std::chrono::steady_clock::time_point deadline) {
+  // Nothing else waits for a save, so nothing wakes this.
+  constexpr auto kPollInterval = std::chrono::milliseconds(1);
+  while (saving_) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      save_thread_.detach();
+      return false;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  if (save_thread_.joinable()) save_thread_.join();
+  return true;
+}
+
 bool PipelineCacheFile::Write(uint32_t new_pipelines) const {
   const auto start = Timing::Clock::now();
   const std::vector<uint8_t> blob = cache_->GetData();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -32,6 +33,9 @@ class PipelineCacheFile {
   // Starts a save when one is due and `may_save`. A failed one is tried again after quiet frames.
   void EndFrame(bool may_save);
   bool saving() const { return saving_; }
+  // For a process that is about to be ended at once: lets a save under way end. False when it
+  // still runs at `deadline`; then nothing may be destroyed.
+  [[nodiscard]] bool HaltSaving(std::chrono::steady_clock::time_point deadline);
 
  private:
   void SavePipelineCache();
