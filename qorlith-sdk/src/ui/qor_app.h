@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "qor/ui/window.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/ui/function_table.h"
 #include "qorlith-sdk/src/ui/mouse_capture.h"
 #include "qorlith-sdk/src/ui/path_config.h"
 #include "qorlith-sdk/src/ui/runtime_status.h"
@@ -85,6 +87,13 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   virtual bool SetupPresentation();
   virtual void LaunchModule();
 
+  // The native functions that the image's guest function table names in place of guest functions,
+  // each of which it must name once: ConstructRuntime checks the table before the runtime takes it.
+  // They must outlive the application.
+  void SetReplacedFunctions(std::span<const ReplacedFunction> functions) {
+    replaced_functions_ = functions;
+  }
+
   // Only the window's states 1 to 4 have a size.
   static bool HasSize(const ui::Window& window);
 
@@ -143,6 +152,7 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   ui::Window::Size WindowPixelSize() const;
 
   PPCImageInfo image_;
+  std::span<const ReplacedFunction> replaced_functions_;
   PathConfig paths_;
   RuntimeConfig runtime_config_;
   std::filesystem::path game_data_root_;
