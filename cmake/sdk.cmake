@@ -112,6 +112,57 @@ if(NOT _sdk_plugins)
 endif()
 message(STATUS "The SDK's GPU plug-ins: ${_sdk_plugins}")
 
+# The build's own files that an SDK's file of the same name replaces in bin/, where programs of ours
+# besides the game load them as well: SDL3 the launcher, and the compiler's libraries (Windows) the
+# launcher and the relay. Nothing of the SDK was tried with them, so configure says so.
+function(_sdk_name_replaced_files)
+  foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
+    cmake_path(GET file FILENAME name)
+    if(NOT name IN_LIST _sdk_bin_files)
+      continue()
+    endif()
+    file(SHA256 ${file} ours)
+    file(SHA256 ${HALVORN_SDK_DIR}/bin/${name} theirs)
+    if(NOT ours STREQUAL theirs)
+      set(others "Halvorn Launcher and qorsteam load it too, and start only if they work")
+      if(file STREQUAL HALVORN_SDL_LIBRARY)
+        set(others "Halvorn Launcher loads it too, and starts only if it works")
+      endif()
+      message(WARNING "The SDK's bin/ has a ${name} of its own, which takes the place of the "
+        "build's in bin/: ${others} with the SDK's.")
+    endif()
+  endforeach()
+endfunction()
+
+# The files that the SDK put in bin/ are listed in LIST. One that it no longer ships leaves bin/:
+# the program would load it still, a plug-in of a name that it no longer has, say. The build's own
+# files stay, put back in their place (cmake/dependencies.cmake).
+function(_sdk_forget_files list)
+  set(earlier)
+  if(EXISTS ${list})
+    file(STRINGS ${list} earlier)
+  endif()
+  foreach(file ${earlier})
+    if(file IN_LIST _sdk_bin_files OR file IN_LIST _sdk_build_files)
+      continue()
+    endif()
+    file(REMOVE ${HALVORN_BIN_DIR}/${file})
+    message(STATUS "Removed bin/${file}, which the SDK no longer ships")
+    # And the folders that it leaves empty.
+    cmake_path(GET file PARENT_PATH folder)
+    while(folder)
+      file(GLOB left ${HALVORN_BIN_DIR}/${folder}/*)
+      if(left)
+        break()
+      endif()
+      file(REMOVE_RECURSE ${HALVORN_BIN_DIR}/${folder})
+      cmake_path(GET folder PARENT_PATH folder)
+    endwhile()
+  endforeach()
+  list(JOIN _sdk_bin_files "\n" listed)
+  file(WRITE ${list} "${listed}\n")
+endfunction()
+
 # What the programs load at run time is the SDK's bin/, whole: its files win over the build's own.
 # What its runtime needs that it does not ship (SDL3, and on Windows the compiler's libraries) is
 # the build's (cmake/dependencies.cmake ships them before this), so it must be the versions that
@@ -122,13 +173,17 @@ foreach(file ${_sdk_bin_files})
   configure_file(${HALVORN_SDK_DIR}/bin/${file} ${HALVORN_BIN_DIR}/${file} COPYONLY)
 endforeach()
 set(HALVORN_SDK_RUNTIME_NEEDS)
+set(_sdk_build_files)
 foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
   cmake_path(GET file FILENAME name)
+  list(APPEND _sdk_build_files ${name})
   if(NOT name IN_LIST _sdk_bin_files)
     list(APPEND HALVORN_SDK_RUNTIME_NEEDS ${name})
   endif()
 endforeach()
 message(STATUS "What the SDK's runtime needs from the build: ${HALVORN_SDK_RUNTIME_NEEDS}")
+_sdk_name_replaced_files()
+_sdk_forget_files(${PROJECT_BINARY_DIR}/sdk_bin_files.txt)
 
 # Each of the SDK's headers compiles on its own, with nothing on the include path but what the
 # imported runtime carries. One that needs a header of ours would build here only because our
