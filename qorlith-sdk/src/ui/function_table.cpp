@@ -21,10 +21,10 @@ std::optional<std::string> RowFault(const PPCImageInfo& image, const GuestFuncti
   const uint64_t address = row.guest_address;
   if (!IsInstruction(image, address)) {
     const uint64_t last = uint64_t{image.code_base} + image.code_size - kInstructionSize;
-    std::string fault =
-        fmt::format("The guest function table lists {:08X}, which is no instruction of the image's "
-                    "code ({:08X} to {:08X})",
-                    address, image.code_base, last);
+    std::string fault = fmt::format(
+        "The guest function table lists {:08X}, which is no instruction of the image's "
+        "code ({:08X} to {:08X})",
+        address, image.code_base, last);
     // Past the end of a table without its row of zeros, whatever follows it reads as rows.
     if (previous) {
       fault += fmt::format(", after {:08X}: it may lack its row of zeros", previous->guest_address);

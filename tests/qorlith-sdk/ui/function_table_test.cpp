@@ -20,7 +20,8 @@ constexpr uint32_t kReplaced = 0x820E0100;
 constexpr ReplacedFunction kOverride = {kReplaced, Override, "HalvornTestOverride"};
 
 std::optional<std::string> FaultOf(const std::vector<GuestFunctionEntry>& rows) {
-  PPCImageInfo image = {.code_base = kCodeBase, .code_size = kCodeSize, .function_table = rows.data()};
+  PPCImageInfo image = {
+      .code_base = kCodeBase, .code_size = kCodeSize, .function_table = rows.data()};
   return FunctionTableFault(image, std::span(&kOverride, 1));
 }
 
