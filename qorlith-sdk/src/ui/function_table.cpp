@@ -53,7 +53,6 @@ std::optional<std::string> RowFault(const PPCImageInfo& image, const GuestFuncti
 
 std::optional<std::string> FunctionTableFault(const PPCImageInfo& image,
                                               std::span<const ReplacedFunction> replaced) {
-  if (!image.function_table) return "The image has no guest function table";
   // By function, so that each row finds its own among them in a few steps.
   std::vector<const ReplacedFunction*> by_function;
   for (const ReplacedFunction& function : replaced) by_function.push_back(&function);
@@ -65,8 +64,9 @@ std::optional<std::string> FunctionTableFault(const PPCImageInfo& image,
 
   const GuestFunctionEntry* previous = nullptr;
   // Strictly ascending instructions of the code: the walk ends within the code's size.
-  for (const GuestFunctionEntry* row = image.function_table; row->guest_address || row->function;
-       previous = row++) {
+  // An image without a table has no rows, and so none of the overrides.
+  for (const GuestFunctionEntry* row = image.function_table;
+       row && (row->guest_address || row->function); previous = row++) {
     if (auto fault = RowFault(image, *row, previous)) return fault;
     const auto match =
         std::lower_bound(by_function.begin(), by_function.end(), row->function, function_order);

@@ -23,9 +23,10 @@ struct ReplacedFunction {
 
 // What is off in the table of `image`, as a sentence that names the guest address; nothing when
 // its rows are instructions of the image's code in strictly ascending order, up to a row whose two
-// fields are zero, and name each of `replaced` once, under its own guest address. One pass over the
-// rows, which cannot run past a table without its row of zeros for longer than the image's code
-// has instructions: the rows that follow it are then taken for rows, and are off.
+// fields are zero, and name each of `replaced` once, under its own guest address (an image without
+// a table has no rows). One pass over the rows, which cannot run past a table without its row of
+// zeros for longer than the image's code has instructions: the rows that follow it are then taken
+// for rows, and are off.
 std::optional<std::string> FunctionTableFault(const PPCImageInfo& image,
                                               std::span<const ReplacedFunction> replaced);
 

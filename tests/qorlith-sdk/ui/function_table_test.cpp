@@ -76,8 +76,10 @@ TEST(FunctionTableTest, NamesTheAddressWhereItIsOff) {
   for (const auto& [what, rows, fault] : cases) EXPECT_EQ(FaultOf(rows), fault) << what;
 }
 
-TEST(FunctionTableTest, RefusesAnImageWithoutOne) {
-  EXPECT_EQ(FunctionTableFault({}, {}), "The image has no guest function table");
+TEST(FunctionTableTest, TakesAnImageWithoutOneOnlyWhenNothingReplacesAGuestFunction) {
+  EXPECT_EQ(FunctionTableFault({}, {}), std::nullopt);
+  EXPECT_EQ(FunctionTableFault({}, std::span(&kOverride, 1)),
+            "The guest function table does not name HalvornTestOverride under 820E0100");
 }
 
 }  // namespace
