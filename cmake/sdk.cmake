@@ -135,15 +135,16 @@ function(_sdk_name_replaced_files)
 endfunction()
 
 # The files that the SDK put in bin/ are listed in LIST. One that it no longer ships leaves bin/:
-# the program would load it still, a plug-in of a name that it no longer has, say. The build's own
-# files stay, put back in their place (cmake/dependencies.cmake).
+# the program would load it still, a plug-in of a name that it no longer has, say. What configure
+# puts there itself stays, put back in its place (cmake/dependencies.cmake); what the build makes
+# there is made again.
 function(_sdk_forget_files list)
   set(earlier)
   if(EXISTS ${list})
     file(STRINGS ${list} earlier)
   endif()
   foreach(file ${earlier})
-    if(file IN_LIST _sdk_bin_files OR file IN_LIST _sdk_build_files)
+    if(file IN_LIST _sdk_bin_files OR file IN_LIST HALVORN_BIN_OWN_FILES)
       continue()
     endif()
     file(REMOVE ${HALVORN_BIN_DIR}/${file})
@@ -173,10 +174,8 @@ foreach(file ${_sdk_bin_files})
   configure_file(${HALVORN_SDK_DIR}/bin/${file} ${HALVORN_BIN_DIR}/${file} COPYONLY)
 endforeach()
 set(HALVORN_SDK_RUNTIME_NEEDS)
-set(_sdk_build_files)
 foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
   cmake_path(GET file FILENAME name)
-  list(APPEND _sdk_build_files ${name})
   if(NOT name IN_LIST _sdk_bin_files)
     list(APPEND HALVORN_SDK_RUNTIME_NEEDS ${name})
   endif()

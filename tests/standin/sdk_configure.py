@@ -19,6 +19,8 @@ import sys
 
 EMPTY_LIBRARY = "int halvorn_sdk_configure_probe(void) { return 0; }\n"
 # A runtime on the UCRT: it opens a stream, as the real one does for the program.
+# One of the licence texts that configure puts in bin/ itself.
+LICENCE = "licences/sdl.txt"
 UCRT_LIBRARY = ("#include <stdio.h>\n"
                 "__declspec(dllexport) FILE* Open(const char* name) { return fopen(name, \"r\"); }\n")
 
@@ -79,10 +81,14 @@ def cases(target):
             (bin / name).write_bytes(b"the SDK's " + name.encode())
         (bin / "data").mkdir()
         (bin / "data" / "table.bin").write_bytes(b"the SDK's data")
+        # A name that configure gives a file of its own in bin/ too.
+        (bin / "licences").mkdir()
+        (bin / LICENCE).write_bytes(b"the SDK's licence")
 
     def fewer_files(bin):
         variant_only(bin)
         shutil.rmtree(bin / "data")
+        shutil.rmtree(bin / "licences")
         for name in own:
             (bin / name).unlink()
 
@@ -92,10 +98,11 @@ def cases(target):
                said=[f"The SDK's bin/ has a {name} of its own, which takes the place of the "
                      f"build's in bin/: {programs}" for name, programs in own.items()],
                expected={**{name: starting(b"the SDK's") for name in own},
-                         "data/table.bin": starting(b"the SDK's data")})
+                         "data/table.bin": starting(b"the SDK's data"),
+                         LICENCE: starting(b"the SDK's licence")})
     yield Case("a plug-in, libraries and data that it no longer ships", fewer_files,
                said=[f"Removed bin/{plugin}, which the SDK no longer ships"],
-               expected={plugin: gone, variant: present, "data": gone,
+               expected={plugin: gone, variant: present, "data": gone, LICENCE: ours,
                          **{name: ours for name in own}},
                earlier=own_files)
     if target == "windows":
