@@ -152,7 +152,6 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   ui::Window::Size WindowPixelSize() const;
 
   PPCImageInfo image_;
-  std::span<const ReplacedFunction> replaced_functions_;
   PathConfig paths_;
   RuntimeConfig runtime_config_;
   std::filesystem::path game_data_root_;
@@ -176,6 +175,8 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   uint64_t toast_callback_ = 0;
   std::function<ui::FrameStats()> frame_stats_provider_;
   std::filesystem::path config_file_;
+  // After the fields of every title: what the image's table must name (SetReplacedFunctions).
+  std::span<const ReplacedFunction> replaced_functions_;
   // The flags' change callbacks outlive the application; they do nothing once this is gone.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
