@@ -67,7 +67,7 @@ if(WIN32)
   list(APPEND licences ${windows_licences})
 endif()
 # What configure itself puts in bin/, relative to it: an SDK's file of the same name replaces it
-# there, and gives it back when the SDK no longer ships it (cmake/sdk.cmake).
+# there, and gives it back when the SDK no longer ships it (cmake/sdk_bin.cmake).
 set(HALVORN_BIN_OWN_FILES)
 foreach(file ${licences})
   cmake_path(GET file FILENAME name)

@@ -134,36 +134,6 @@ function(_sdk_name_replaced_files)
   endforeach()
 endfunction()
 
-# The files that the SDK put in bin/ are listed in LIST. One that it no longer ships leaves bin/:
-# the program would load it still, a plug-in of a name that it no longer has, say. What configure
-# puts there itself stays, put back in its place (cmake/dependencies.cmake); what the build makes
-# there is made again.
-function(_sdk_forget_files list)
-  set(earlier)
-  if(EXISTS ${list})
-    file(STRINGS ${list} earlier)
-  endif()
-  foreach(file ${earlier})
-    if(file IN_LIST _sdk_bin_files OR file IN_LIST HALVORN_BIN_OWN_FILES)
-      continue()
-    endif()
-    file(REMOVE ${HALVORN_BIN_DIR}/${file})
-    message(STATUS "Removed bin/${file}, which the SDK no longer ships")
-    # And the folders that it leaves empty.
-    cmake_path(GET file PARENT_PATH folder)
-    while(folder)
-      file(GLOB left ${HALVORN_BIN_DIR}/${folder}/*)
-      if(left)
-        break()
-      endif()
-      file(REMOVE_RECURSE ${HALVORN_BIN_DIR}/${folder})
-      cmake_path(GET folder PARENT_PATH folder)
-    endwhile()
-  endforeach()
-  list(JOIN _sdk_bin_files "\n" listed)
-  file(WRITE ${list} "${listed}\n")
-endfunction()
-
 # What the programs load at run time is the SDK's bin/, whole: its files win over the build's own.
 # What its runtime needs that it does not ship (SDL3, and on Windows the compiler's libraries) is
 # the build's (cmake/dependencies.cmake ships them before this), so it must be the versions that
@@ -182,7 +152,7 @@ foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
 endforeach()
 message(STATUS "What the SDK's runtime needs from the build: ${HALVORN_SDK_RUNTIME_NEEDS}")
 _sdk_name_replaced_files()
-_sdk_forget_files(${PROJECT_BINARY_DIR}/sdk_bin_files.txt)
+halvorn_sdk_bin_files(${_sdk_bin_files})
 
 # Each of the SDK's headers compiles on its own, with nothing on the include path but what the
 # imported runtime carries. One that needs a header of ours would build here only because our

@@ -25,7 +25,8 @@ UCRT_LIBRARY = ("#include <stdio.h>\n"
                 "__declspec(dllexport) FILE* Open(const char* name) { return fopen(name, \"r\"); }\n")
 
 # A doctored copy of the SDK: what `doctor` does to its bin/, configured after a first configure
-# of the same build against the copy as `earlier` left it, where that is given. `refusal` is the
+# of the same build against the copy as `earlier` left it, where that is given; without a `doctor`,
+# the second configure is given no SDK. `refusal` is the
 # message that configure must stop with (None: it must succeed), `said` what it must say all the
 # same, and `expected` what the build's bin/ must then hold: for each path, a test of it.
 Case = collections.namedtuple("Case", "name doctor refusal said expected earlier",
@@ -103,6 +104,11 @@ def cases(target):
     yield Case("a plug-in, libraries and data that it no longer ships", fewer_files,
                said=[f"Removed bin/{plugin}, which the SDK no longer ships"],
                expected={plugin: gone, variant: present, "data": gone, LICENCE: ours,
+                         **{name: ours for name in own}},
+               earlier=own_files)
+    yield Case("none, after one with files of its own", None,
+               said=["Removed bin/data/table.bin, which came from the SDK"],
+               expected={plugin: gone, "data": gone, LICENCE: ours,
                          **{name: ours for name in own}},
                earlier=own_files)
     if target == "windows":
@@ -222,8 +228,9 @@ def doctored_sdks(target, tree, sdk, work):
             if run.returncode != 0:
                 yield f"{case.name}: the first configure failed"
                 continue
-        case.doctor(copy / "bin")
-        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={copy}")
+        if case.doctor:
+            case.doctor(copy / "bin")
+        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={copy if case.doctor else ''}")
         said = " ".join(run.stdout.split())
         if case.refusal and (run.returncode == 0 or case.refusal not in said):
             yield f"{case.name}: configure did not stop with \"{case.refusal}\""
