@@ -128,9 +128,11 @@ foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
   endif()
   # GCC's names of the standards before they were published, each with its year.
   set(_game_code_standard ${CMAKE_MATCH_2})
+  # Compared as text: the option's own characters are no pattern.
   foreach(draft 03:98 0x:11 1y:14 1z:17 2a:20 2b:23 2c:26)
-    if(draft MATCHES "^${_game_code_standard}:(.+)$")
-      set(_game_code_standard ${CMAKE_MATCH_1})
+    string(FIND "${draft}" "${_game_code_standard}:" at)
+    if(at EQUAL 0)
+      string(REPLACE "${_game_code_standard}:" "" _game_code_standard "${draft}")
     endif()
   endforeach()
   if(NOT _game_code_standard MATCHES "^(98|11|14|17|20|23|26)$")

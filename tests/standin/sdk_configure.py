@@ -146,6 +146,7 @@ REFUSED_SETTINGS = [
     (["-DHALVORN_GAME_CODE_OPTIONS=-std=c++17;-std=gnu++20"], True,
      "gives the game code two standards, -std=c++17 and -std=gnu++20"),
     (["-DHALVORN_GAME_CODE_OPTIONS=-std=c++19"], True, "-std=c++19, which names no C++ standard"),
+    (["-DHALVORN_GAME_CODE_OPTIONS=-std=c++1."], True, "-std=c++1., which names no C++ standard"),
     (["-DHALVORN_GAME_CODE_DEFINITIONS=_GLIBCXX_DEBUG"], True,
      "HALVORN_GAME_CODE_DEFINITIONS defines _GLIBCXX_DEBUG, which gives the C++ library's "
      "containers their debug layout"),
