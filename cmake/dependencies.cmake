@@ -66,9 +66,13 @@ if(WIN32)
   endforeach()
   list(APPEND licences ${windows_licences})
 endif()
+# What configure itself puts in bin/, relative to it: an SDK's file of the same name replaces it
+# there, and gives it back when the SDK no longer ships it (cmake/sdk_bin.cmake).
+set(HALVORN_BIN_OWN_FILES)
 foreach(file ${licences})
   cmake_path(GET file FILENAME name)
   configure_file(${file} ${HALVORN_BIN_DIR}/licences/${name} COPYONLY)
+  list(APPEND HALVORN_BIN_OWN_FILES licences/${name})
 endforeach()
 
 set(imgui ${sources}/imgui)
@@ -100,6 +104,8 @@ endif()
 # The launcher's, and the runtime's: an SDK's files of the same name win (cmake/sdk.cmake).
 foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
   ship(${file})
+  cmake_path(GET file FILENAME name)
+  list(APPEND HALVORN_BIN_OWN_FILES ${name})
 endforeach()
 
 dependency(fmt BUILT fmt)

@@ -20,26 +20,45 @@ set(HALVORN_GAME_CODE_HEADER ${_game_code_default_header} CACHE STRING
 set(HALVORN_GAME_LIBRARY "" CACHE STRING
   "In place of the sources, the translated game compiled: lib<name>.a in the SDK's lib folder")
 set(HALVORN_GAME_CODE_OPTIONS "" CACHE STRING
-  "Compiler options for the translated game alone (a list), after the program's own")
+  "Compiler options for the translated game alone (a list), after the program's own; a -std= among them is its standard")
 set(HALVORN_GAME_CODE_DEFINITIONS "" CACHE STRING
   "Preprocessor definitions for the translated game alone (a list of NAME or NAME=VALUE)")
 set(HALVORN_GAME_CODE_INCLUDES "" CACHE STRING
   "Further include folders for the translated game alone (a list), such as the recompiler's own")
 
-# What game code may include of the runtime: its public headers, with ImGui's and spdlog's, and
-# its library. The SDK's imported target is just that; in the tree the runtime's own target would
-# also carry the top folder of the tree, so game code takes the library alone from it.
+# What game code may include of the runtime: its public headers with ImGui's, and spdlog's with
+# the fmt under it (the runtime's loggers are spdlog's), and its library. Each target is taken for
+# its library alone: in the tree the runtime's own would carry the top folder of the tree, and
+# spdlog's the folder where the set-up put every library that it built, SDL3, glslang and
+# GoogleTest among them. So spdlog and fmt are seen through a folder that holds them alone.
 add_library(game_code_runtime INTERFACE)
 if(HALVORN_SDK_DIR)
-  target_link_libraries(game_code_runtime INTERFACE qorruntime)
+  set(_game_code_runtime_headers qorruntime)
 else()
   target_include_directories(game_code_runtime INTERFACE ${PROJECT_SOURCE_DIR}/standin/runtime/include)
-  target_include_directories(game_code_runtime SYSTEM INTERFACE
-    $<TARGET_PROPERTY:deps_imgui,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_compile_definitions(game_code_runtime INTERFACE
-    $<TARGET_PROPERTY:deps_imgui,INTERFACE_COMPILE_DEFINITIONS>)
-  target_link_libraries(game_code_runtime INTERFACE $<LINK_ONLY:qorruntime> deps::spdlog)
+  set(_game_code_runtime_headers deps_imgui)
 endif()
+set(_game_code_library_headers ${PROJECT_BINARY_DIR}/game_code_include)
+get_target_property(_game_code_folders deps_spdlog INTERFACE_INCLUDE_DIRECTORIES)
+foreach(library spdlog fmt)
+  foreach(folder ${_game_code_folders})
+    if(IS_DIRECTORY ${folder}/${library})
+      file(MAKE_DIRECTORY ${_game_code_library_headers})
+      file(CREATE_LINK ${folder}/${library} ${_game_code_library_headers}/${library} SYMBOLIC)
+    endif()
+  endforeach()
+endforeach()
+# The targets' own properties, not those that they pass on from what they link.
+get_target_property(_game_code_folders ${_game_code_runtime_headers} INTERFACE_INCLUDE_DIRECTORIES)
+target_include_directories(game_code_runtime SYSTEM INTERFACE
+  ${_game_code_folders} ${_game_code_library_headers})
+foreach(library ${_game_code_runtime_headers} deps_spdlog deps_fmt)
+  get_target_property(_game_code_definitions ${library} INTERFACE_COMPILE_DEFINITIONS)
+  if(_game_code_definitions)
+    target_compile_definitions(game_code_runtime INTERFACE ${_game_code_definitions})
+  endif()
+endforeach()
+target_link_libraries(game_code_runtime INTERFACE $<LINK_ONLY:qorruntime> $<LINK_ONLY:deps::spdlog>)
 
 # What clang needs besides the headers' folders and definitions to read them for the program's
 # target: on Windows, the MinGW compiler's own standard library and system headers, where `long` is
@@ -75,7 +94,11 @@ function(halvorn_game_code target)
   if(arg_WARNINGS)
     target_compile_options(${target} PRIVATE ${HALVORN_WARNINGS})
   endif()
-  target_compile_options(${target} PRIVATE ${HALVORN_GAME_CODE_OPTIONS})
+  target_compile_options(${target} PRIVATE ${_game_code_options})
+  if(_game_code_standard)
+    set_target_properties(${target} PROPERTIES
+      CXX_STANDARD ${_game_code_standard} CXX_EXTENSIONS ${_game_code_extensions})
+  endif()
   target_link_libraries(${target} PRIVATE game_code_runtime)
   foreach(library ${arg_LINK})
     target_link_libraries(${target} PRIVATE $<LINK_ONLY:${library}>)
@@ -106,6 +129,75 @@ foreach(setting HALVORN_GAME_CODE_OPTIONS HALVORN_GAME_CODE_DEFINITIONS HALVORN_
       "HALVORN_GAME_LIBRARY takes them compiled: leave it out.")
   endif()
 endforeach()
+
+# A standard among the game code's options is its own. Passed on as an option, it would come before
+# the program's, which CMake puts last on the compile line, and lose to it.
+set(_game_code_options)
+set(_game_code_standard)
+foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
+  if(NOT option MATCHES "^--?std=(c|gnu)\\+\\+(.+)$")
+    list(APPEND _game_code_options ${option})
+    continue()
+  endif()
+  if(_game_code_standard)
+    message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives the game code two standards, "
+      "${_game_code_standard_option} and ${option}: give one.")
+  endif()
+  set(_game_code_standard_option ${option})
+  set(_game_code_extensions OFF)
+  if(CMAKE_MATCH_1 STREQUAL "gnu")
+    set(_game_code_extensions ON)
+  endif()
+  # GCC's names of the standards before they were published, each with its year.
+  set(_game_code_standard ${CMAKE_MATCH_2})
+  # Compared as text: the option's own characters are no pattern.
+  foreach(draft 03:98 0x:11 1y:14 1z:17 2a:20 2b:23 2c:26)
+    string(FIND "${draft}" "${_game_code_standard}:" at)
+    if(at EQUAL 0)
+      string(REPLACE "${_game_code_standard}:" "" _game_code_standard "${draft}")
+    endif()
+  endforeach()
+  if(NOT _game_code_standard MATCHES "^(98|11|14|17|20|23|26)$")
+    message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives ${option}, which names no C++ standard")
+  endif()
+endforeach()
+
+# Definitions that give the C++ library's types another layout: the game code hands them to the
+# program and the runtime, which have the usual one, so it would link and then fail at run time.
+# _GLIBCXX_ASSERTIONS keeps the layout, and is let through.
+function(_game_code_refuse_layout setting definition)
+  if(definition MATCHES "^_GLIBCXX_DEBUG(=.*)?$")
+    message(FATAL_ERROR "${setting} defines _GLIBCXX_DEBUG, which gives the C++ library's "
+      "containers their debug layout, while the program and the runtime, with which the game code "
+      "shares them, have the usual one. Leave it out; _GLIBCXX_ASSERTIONS checks bounds and keeps "
+      "the layout.")
+  elseif(definition MATCHES "^_GLIBCXX_USE_CXX11_ABI=(.*)$" AND NOT CMAKE_MATCH_1 STREQUAL "1")
+    message(FATAL_ERROR "${setting} defines _GLIBCXX_USE_CXX11_ABI=${CMAKE_MATCH_1}, which gives "
+      "std::string and std::list the layout of the C++ library's old ABI, while the program and the "
+      "runtime, with which the game code shares them, have the new one. Leave it out.")
+  endif()
+endfunction()
+foreach(definition IN LISTS HALVORN_GAME_CODE_DEFINITIONS)
+  string(REGEX REPLACE "^-D" "" definition "${definition}")
+  _game_code_refuse_layout(HALVORN_GAME_CODE_DEFINITIONS "${definition}")
+endforeach()
+set(_game_code_previous)
+foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
+  # -DNAME, -D NAME, and the preprocessor's own -Wp,-DNAME.
+  set(_game_code_words "${option}")
+  if(option MATCHES "^-Wp,(.*)$")
+    string(REPLACE "," ";" _game_code_words "${CMAKE_MATCH_1}")
+  endif()
+  foreach(word IN LISTS _game_code_words)
+    if(_game_code_previous STREQUAL "-D")
+      _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${word}")
+    elseif(word MATCHES "^-D(.+)$")
+      _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${CMAKE_MATCH_1}")
+    endif()
+    set(_game_code_previous "${word}")
+  endforeach()
+endforeach()
+
 if(NOT HALVORN_GAME_CODE_HEADER STREQUAL _game_code_default_header)
   if(HALVORN_GAME_LIBRARY)
     message(FATAL_ERROR "HALVORN_GAME_CODE_HEADER is the precompiled header of the recompiler's "

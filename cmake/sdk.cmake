@@ -112,6 +112,28 @@ if(NOT _sdk_plugins)
 endif()
 message(STATUS "The SDK's GPU plug-ins: ${_sdk_plugins}")
 
+# The build's own files that an SDK's file of the same name replaces in bin/, where programs of ours
+# besides the game load them as well: SDL3 the launcher, and the compiler's libraries (Windows) the
+# launcher and the relay. Nothing of the SDK was tried with them, so configure says so.
+function(_sdk_name_replaced_files)
+  foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
+    cmake_path(GET file FILENAME name)
+    if(NOT name IN_LIST _sdk_bin_files)
+      continue()
+    endif()
+    file(SHA256 ${file} ours)
+    file(SHA256 ${HALVORN_SDK_DIR}/bin/${name} theirs)
+    if(NOT ours STREQUAL theirs)
+      set(others "Halvorn Launcher and qorsteam load it too, and start only if they work")
+      if(file STREQUAL HALVORN_SDL_LIBRARY)
+        set(others "Halvorn Launcher loads it too, and starts only if it works")
+      endif()
+      message(WARNING "The SDK's bin/ has a ${name} of its own, which takes the place of the "
+        "build's in bin/: ${others} with the SDK's.")
+    endif()
+  endforeach()
+endfunction()
+
 # What the programs load at run time is the SDK's bin/, whole: its files win over the build's own.
 # What its runtime needs that it does not ship (SDL3, and on Windows the compiler's libraries) is
 # the build's (cmake/dependencies.cmake ships them before this), so it must be the versions that
@@ -129,6 +151,8 @@ foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
   endif()
 endforeach()
 message(STATUS "What the SDK's runtime needs from the build: ${HALVORN_SDK_RUNTIME_NEEDS}")
+_sdk_name_replaced_files()
+halvorn_sdk_bin_files(${_sdk_bin_files})
 
 # Each of the SDK's headers compiles on its own, with nothing on the include path but what the
 # imported runtime carries. One that needs a header of ours would build here only because our

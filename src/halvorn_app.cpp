@@ -6,9 +6,11 @@
 #include "qor/system/kernel_state.h"
 #include "qor/system/session_service.h"
 #include "src/game_image.h"
+#include "src/hooks/audio_mix.h"
 #include "src/hooks/keyboard.h"
 #include "src/hooks/menu_bars.h"
 #include "src/hooks/widescreen.h"
+#include "src/rendering/d3d_overrides.h"
 #include "src/rendering/game_profile.h"
 #include "src/startup/folders.h"
 #include "src/startup/game_file_check.h"
@@ -21,6 +23,16 @@ constexpr qor::PPCImageInfo kGameImage = GameImageWith(qor_guest_function_table)
 
 namespace {
 
+// Each override, under the guest function that it replaces.
+#define HALVORN_REPLACED_FUNCTION(name, address) \
+  {0x##address, Halvorn##name##Override, "Halvorn" #name "Override"},
+constexpr qor::ReplacedFunction kOverrides[] = {
+    HALVORN_D3D_OVERRIDES(HALVORN_REPLACED_FUNCTION)  //
+    {0x82228A38, FmodMixOnAudioWorker, "FmodMixOnAudioWorker"},
+    {0x82280600, FmodMixStepOverride, "FmodMixStepOverride"},
+};
+#undef HALVORN_REPLACED_FUNCTION
+
 std::unique_ptr<qor::ui::WindowedApp> CreateHalvornApp(qor::ui::WindowedAppContext& context) {
   return std::make_unique<HalvornApp>(context);
 }
@@ -32,7 +44,9 @@ qor::ui::WindowedApp::Factory GetAppFactory() {
 }
 
 HalvornApp::HalvornApp(qor::ui::WindowedAppContext& context)
-    : QorApp(context, "halvorn", kGameImage, "") {}
+    : QorApp(context, "halvorn", kGameImage, "") {
+  SetReplacedFunctions(kOverrides);
+}
 
 bool HalvornApp::SetupEnvironment() {
   const std::filesystem::path folder = qor::filesystem::GetExecutableFolder();

@@ -1,19 +1,52 @@
 """sdk_configure.py TARGET TREE SDK WORK: configures TREE against doctored copies of the installed
 SDK, and fails when configure takes one that it must refuse, refuses one that it must take, or
 leaves bin/ otherwise than the SDK's bin/ says: the runtime's SONAME, the GPU plug-in builds, the
-SDK's files winning over the build's own and, on Windows, the runtime's C run-time library. It also
-gives the game code's settings in combinations that would leave one unused, which configure must
-refuse. Configure alone: nothing is built. WORK is scratch space, emptied first."""
+SDK's files winning over the build's own (and named where programs of ours besides the game load
+them), a file that the SDK no longer ships leaving bin/ at the next configure and, on Windows, the
+runtime's C run-time library. It also gives the game code's settings in combinations that would
+leave one unused or overridden, or change the C++ library's layout, which configure must refuse,
+and reads the compile line of the game code that it takes: its own standard, its options after
+the program's, and no third-party headers on its include path but spdlog's and fmt's. Configure
+alone: nothing is built. WORK is scratch space, emptied first."""
 
+import collections
+import json
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 
 EMPTY_LIBRARY = "int halvorn_sdk_configure_probe(void) { return 0; }\n"
 # A runtime on the UCRT: it opens a stream, as the real one does for the program.
+# One of the licence texts that configure puts in bin/ itself.
+LICENCE = "licences/sdl.txt"
 UCRT_LIBRARY = ("#include <stdio.h>\n"
                 "__declspec(dllexport) FILE* Open(const char* name) { return fopen(name, \"r\"); }\n")
+
+# A doctored copy of the SDK: what `doctor` does to its bin/, configured after a first configure
+# of the same build against the copy as `earlier` left it, where that is given; without a `doctor`,
+# the second configure is given no SDK. `refusal` is the
+# message that configure must stop with (None: it must succeed), `said` what it must say all the
+# same, and `expected` what the build's bin/ must then hold: for each path, a test of it.
+Case = collections.namedtuple("Case", "name doctor refusal said expected earlier",
+                              defaults=(None, (), {}, None))
+
+
+def present(path):
+    return path.is_file()
+
+
+def gone(path):
+    return not path.exists()
+
+
+def starting(start):
+    return lambda path: path.is_file() and path.read_bytes().startswith(start)
+
+
+def ours(path):
+    return path.is_file() and not path.read_bytes().startswith(b"the SDK's")
 
 
 def library(target, name):
@@ -29,50 +62,79 @@ def compile_library(target, folder, file, source, *options):
     (folder / "probe.c").unlink()
 
 
-# Each case: what it does to the copy's bin/, the message that configure must stop with (None: it
-# must succeed), and what the build's bin/ must then hold, as file names and their first bytes.
 def cases(target):
     runtime, plugin = library(target, "qorruntime"), library(target, "qorgpu-xenos")
+    variant = library(target, "qorgpu-xenosd")
     sdl = "SDL3.dll" if target == "windows" else "libSDL3.so.0"
+    # The build's own files that the SDK may ship too, with the programs of ours that load them.
+    own = {sdl: "Halvorn Launcher loads it too"}
+    if target == "windows":
+        own["libstdc++-6.dll"] = "Halvorn Launcher and qorsteam load it too"
 
     def no_plugin(bin):
         (bin / plugin).unlink()
 
     def variant_only(bin):
-        (bin / plugin).rename(bin / library(target, "qorgpu-xenosd"))
+        (bin / plugin).rename(bin / variant)
 
     def own_files(bin):
-        (bin / sdl).write_bytes(b"the SDK's SDL3")
+        for name in own:
+            (bin / name).write_bytes(b"the SDK's " + name.encode())
         (bin / "data").mkdir()
         (bin / "data" / "table.bin").write_bytes(b"the SDK's data")
+        # A name that configure gives a file of its own in bin/ too.
+        (bin / "licences").mkdir()
+        (bin / LICENCE).write_bytes(b"the SDK's licence")
 
-    yield ("no plug-in", no_plugin, "holds none of the GPU plug-ins", {})
-    yield ("only a variant of the plug-in", variant_only, None,
-           {library(target, "qorgpu-xenosd"): None})
-    yield ("its own SDL3 and data", own_files, None,
-           {sdl: b"the SDK's SDL3", "data/table.bin": b"the SDK's data"})
+    def fewer_files(bin):
+        variant_only(bin)
+        shutil.rmtree(bin / "data")
+        shutil.rmtree(bin / "licences")
+        for name in own:
+            (bin / name).unlink()
+
+    yield Case("no plug-in", no_plugin, "holds none of the GPU plug-ins")
+    yield Case("only a variant of the plug-in", variant_only, expected={variant: present})
+    yield Case("its own libraries and data", own_files,
+               said=[f"The SDK's bin/ has a {name} of its own, which takes the place of the "
+                     f"build's in bin/: {programs}" for name, programs in own.items()],
+               expected={**{name: starting(b"the SDK's") for name in own},
+                         "data/table.bin": starting(b"the SDK's data"),
+                         LICENCE: starting(b"the SDK's licence")})
+    yield Case("a plug-in, libraries and data that it no longer ships", fewer_files,
+               said=[f"Removed bin/{plugin}, which the SDK no longer ships"],
+               expected={plugin: gone, variant: present, "data": gone, LICENCE: ours,
+                         **{name: ours for name in own}},
+               earlier=own_files)
+    yield Case("none, after one with files of its own", None,
+               said=["Removed bin/data/table.bin, which came from the SDK"],
+               expected={plugin: gone, "data": gone, LICENCE: ours,
+                         **{name: ours for name in own}},
+               earlier=own_files)
     if target == "windows":
-        yield ("a runtime on the UCRT",
-               lambda bin: compile_library(target, bin, runtime, UCRT_LIBRARY, "-nostdlib", "-lucrt",
-                                           "-lkernel32"),
-               "The SDK's runtime uses the UCRT, and this toolchain's programs use msvcrt.dll", {})
+        yield Case("a runtime on the UCRT",
+                   lambda bin: compile_library(target, bin, runtime, UCRT_LIBRARY, "-nostdlib",
+                                               "-lucrt", "-lkernel32"),
+                   "The SDK's runtime uses the UCRT, and this toolchain's programs use msvcrt.dll")
     else:
         versioned = "libqorruntime.so.1"
-        yield ("a versioned SONAME without its file",
-               lambda bin: compile_library(target, bin, runtime, EMPTY_LIBRARY,
-                                           f"-Wl,-soname,{versioned}"),
-               f"names itself {versioned} (its SONAME)", {})
+        yield Case("a versioned SONAME without its file",
+                   lambda bin: compile_library(target, bin, runtime, EMPTY_LIBRARY,
+                                               f"-Wl,-soname,{versioned}"),
+                   f"names itself {versioned} (its SONAME)")
 
         def versioned_with_file(bin):
             compile_library(target, bin, versioned, EMPTY_LIBRARY, f"-Wl,-soname,{versioned}")
             (bin / runtime).unlink()
             (bin / runtime).symlink_to(versioned)
 
-        yield ("a versioned SONAME with its file", versioned_with_file, None, {versioned: None})
+        yield Case("a versioned SONAME with its file", versioned_with_file,
+                   expected={versioned: present})
 
 
-# Settings that would go unused, each with whether the SDK is given too, and the refusal.
-UNUSED_SETTINGS = [
+# Settings that configure must refuse, each with whether the SDK is given too, and the refusal:
+# those that would go unused, and those that would be overridden or break the C++ library's layout.
+REFUSED_SETTINGS = [
     (["-DHALVORN_GAME_LIBRARY=vendor_game"], False, "HALVORN_SDK_DIR is not set"),
     (["-DHALVORN_GAME_LIBRARY=vendor_game", "-DHALVORN_GAME_CODE_DIR=generated"], True,
      "give the archive or the sources, not both"),
@@ -81,7 +143,27 @@ UNUSED_SETTINGS = [
      "HALVORN_GAME_LIBRARY takes them compiled"),
     (["-DHALVORN_GAME_LIBRARY=vendor_game", "-DHALVORN_GAME_CODE_OPTIONS=-O3"], True,
      "HALVORN_GAME_LIBRARY takes them compiled"),
+    (["-DHALVORN_GAME_CODE_OPTIONS=-std=c++17;-std=gnu++20"], True,
+     "gives the game code two standards, -std=c++17 and -std=gnu++20"),
+    (["-DHALVORN_GAME_CODE_OPTIONS=-std=c++19"], True, "-std=c++19, which names no C++ standard"),
+    (["-DHALVORN_GAME_CODE_OPTIONS=-std=c++1."], True, "-std=c++1., which names no C++ standard"),
+    (["-DHALVORN_GAME_CODE_DEFINITIONS=_GLIBCXX_DEBUG"], True,
+     "HALVORN_GAME_CODE_DEFINITIONS defines _GLIBCXX_DEBUG, which gives the C++ library's "
+     "containers their debug layout"),
+    (["-DHALVORN_GAME_CODE_OPTIONS=-O2;-Wp,-D_GLIBCXX_DEBUG"], True,
+     "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+    (["-DHALVORN_GAME_CODE_DEFINITIONS=_GLIBCXX_USE_CXX11_ABI=0"], True,
+     "defines _GLIBCXX_USE_CXX11_ABI=0, which gives std::string and std::list the layout of the "
+     "C++ library's old ABI"),
+    (["-DHALVORN_GAME_CODE_OPTIONS=-D;_GLIBCXX_USE_CXX11_ABI=0"], True,
+     "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_USE_CXX11_ABI=0"),
 ]
+
+# Settings that configure takes as given, and what the game code's compile line must then show.
+TAKEN_SETTINGS = ["-DHALVORN_GAME_CODE_OPTIONS=-std=c++17;-O3",
+                  "-DHALVORN_GAME_CODE_DEFINITIONS=_GLIBCXX_ASSERTIONS;_GLIBCXX_USE_CXX11_ABI=1"]
+# Of the libraries beside the runtime, what generated code may include.
+GAME_CODE_LIBRARIES = {"spdlog", "fmt"}
 
 
 def configure(target, tree, build, *settings):
@@ -89,34 +171,89 @@ def configure(target, tree, build, *settings):
                           text=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
 
-def main(target, tree, sdk, work):
-    work = pathlib.Path(work)
-    wrong = []
-    for settings, with_sdk, refusal in UNUSED_SETTINGS:
-        name = " ".join(settings)
+def refused_settings(target, tree, sdk, work):
+    for settings, with_sdk, refusal in REFUSED_SETTINGS:
         shutil.rmtree(work, ignore_errors=True)
         given = [f"-DHALVORN_SDK_DIR={sdk}"] if with_sdk else []
         run = configure(target, tree, work / "build", *given, *settings)
         if run.returncode == 0 or refusal not in " ".join(run.stdout.split()):
-            wrong.append(f"{name}: configure did not stop with \"{refusal}\"")
-    for name, doctor, refusal, expected in cases(target):
+            yield f"{' '.join(settings)}: configure did not stop with \"{refusal}\""
+
+
+def game_code_line_faults(command, sdk):
+    """What is off in a compile line of the game code that TAKEN_SETTINGS configured."""
+    words = command.split()
+    standards = [word for word in words if word.startswith("-std=")]
+    if standards != ["-std=c++17"]:
+        yield f"its standards are {standards}, not the -std=c++17 of its options alone"
+    optimisations = [word for word in words if re.fullmatch(r"-O\d", word)]
+    if optimisations[-1:] != ["-O3"]:
+        yield f"its options do not come after the program's: {optimisations}"
+    if "-D_GLIBCXX_ASSERTIONS" not in words:
+        yield "it does not define _GLIBCXX_ASSERTIONS"
+    allowed = {sdk / "include", sdk / "include" / "imgui", sdk / "generated"}
+    for word, folder in zip(words, words[1:] + [""]):
+        if word.startswith("-I") and word != "-I":
+            folder = word[2:]
+        elif word not in ("-I", "-isystem"):
+            continue
+        held = {entry.name for entry in pathlib.Path(folder).iterdir()}
+        if pathlib.Path(folder) not in allowed and not held <= GAME_CODE_LIBRARIES:
+            yield f"its include path has {folder}, which holds {', '.join(sorted(held))}"
+
+
+def taken_settings(target, tree, sdk, work):
+    shutil.rmtree(work, ignore_errors=True)
+    build = work / "build"
+    run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={sdk}", *TAKEN_SETTINGS)
+    if run.returncode != 0:
+        yield f"{' '.join(TAKEN_SETTINGS)}: configure failed:\n{run.stdout[-2000:]}"
+        return
+    commands = [entry["command"] for entry in json.loads((build / "compile_commands.json").read_text())
+                if "/game_code.dir/" in entry["command"]]
+    if not commands:
+        yield "the build compiles no game code"
+    faults = sorted({fault for command in commands for fault in game_code_line_faults(command, sdk)})
+    yield from (f"{' '.join(TAKEN_SETTINGS)}: the game code's compile line: {fault}"
+                for fault in faults)
+
+
+def doctored_sdks(target, tree, sdk, work):
+    for case in cases(target):
         copy, build = work / "sdk", work / "build"
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(sdk, copy, symlinks=True)
-        doctor(copy / "bin")
-        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={copy}")
+        if case.earlier:
+            case.earlier(copy / "bin")
+            run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={copy}")
+            if run.returncode != 0:
+                yield f"{case.name}: the first configure failed"
+                continue
+        if case.doctor:
+            case.doctor(copy / "bin")
+        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={copy if case.doctor else ''}")
         said = " ".join(run.stdout.split())
-        if refusal and (run.returncode == 0 or refusal not in said):
-            wrong.append(f"{name}: configure did not stop with \"{refusal}\"")
-        elif not refusal and run.returncode != 0:
+        if case.refusal and (run.returncode == 0 or case.refusal not in said):
+            yield f"{case.name}: configure did not stop with \"{case.refusal}\""
+        elif not case.refusal and run.returncode != 0:
             last = "\n".join(run.stdout.splitlines()[-12:])
-            wrong.append(f"{name}: configure failed:\n{last}")
-        for file, start in expected.items():
+            yield f"{case.name}: configure failed:\n{last}"
+        for text in case.said:
+            if text not in said:
+                yield f"{case.name}: configure did not say \"{text}\""
+        for file, holds in case.expected.items():
             shipped = build / "bin" / file
-            if not shipped.is_file():
-                wrong.append(f"{name}: bin/ has no {file}")
-            elif start and not shipped.read_bytes().startswith(start):
-                wrong.append(f"{name}: bin/{file} is not the SDK's")
+            if not holds(shipped):
+                state = ("still there" if holds is gone else
+                         "not the build's" if holds is ours else
+                         "not the SDK's" if shipped.exists() else "missing")
+                yield f"{case.name}: bin/{file} is {state}"
+
+
+def main(target, tree, sdk, work):
+    work, sdk = pathlib.Path(work), pathlib.Path(sdk)
+    wrong = [*refused_settings(target, tree, sdk, work), *taken_settings(target, tree, sdk, work),
+             *doctored_sdks(target, tree, sdk, work)]
     shutil.rmtree(work, ignore_errors=True)
     for line in wrong:
         print(line, file=sys.stderr)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "qor/ui/window.h"
 #include "qorlith-sdk/src/base/flags.h"
 #include "qorlith-sdk/src/base/log.h"
+#include "qorlith-sdk/src/ui/function_table.h"
 #include "qorlith-sdk/src/ui/mouse_capture.h"
 #include "qorlith-sdk/src/ui/path_config.h"
 #include "qorlith-sdk/src/ui/runtime_status.h"
@@ -88,6 +90,13 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   // The window's 2nd event: ends the process at once. An override stops what must not be cut off
   // in the middle, and then calls this.
   void OnClosing() override;
+
+  // The native functions that the image's guest function table names in place of guest functions,
+  // each of which it must name once: ConstructRuntime checks the table before the runtime takes it.
+  // They must outlive the application.
+  void SetReplacedFunctions(std::span<const ReplacedFunction> functions) {
+    replaced_functions_ = functions;
+  }
 
   // Only the window's states 1 to 4 have a size.
   static bool HasSize(const ui::Window& window);
@@ -169,6 +178,8 @@ class QorApp : public ui::WindowedApp, private ui::WindowListener, private ui::W
   uint64_t toast_callback_ = 0;
   std::function<ui::FrameStats()> frame_stats_provider_;
   std::filesystem::path config_file_;
+  // After the fields of every title: what the image's table must name (SetReplacedFunctions).
+  std::span<const ReplacedFunction> replaced_functions_;
   // The flags' change callbacks outlive the application; they do nothing once this is gone.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

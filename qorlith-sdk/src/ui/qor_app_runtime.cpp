@@ -69,6 +69,8 @@ bool QorApp::ConstructRuntime(const PathConfig& paths) {
   runtime_->set_app_context(&app_context());
   if (window_) runtime_->set_window(window_.get());
   if (imgui_drawer_) runtime_->set_imgui_drawer(imgui_drawer_.get());
+  // The runtime trusts the table's shape; a fault in it would show only once the game runs.
+  if (const auto fault = FunctionTableFault(image_, replaced_functions_)) return Fail(*fault);
   if (const uint32_t status = runtime_->Setup(image_, std::move(runtime_config_));
       IsFailure(status)) {
     QOR_LOG_ERROR("Runtime setup failed: {:08X}", status);
