@@ -1,5 +1,6 @@
-"""The harness of the system tests gives up in time: however many of a test's waits fail, they end
-before CTest's timeout and say what they waited for; pictures that differ say how, at once."""
+"""The harness gives up in time: however many of a system test's waits fail, they end before
+CTest's timeout and say what they waited for; a C++ test program that hangs ends itself, naming
+the test under way; pictures that differ say how, at once."""
 
 import json
 import re
@@ -10,8 +11,9 @@ from pathlib import Path
 
 from PIL import Image
 
+from crashes import crashes_in_output
 from pictures import assert_same_picture
-from system import KEPT_FOR_CLEAN_UP_SECONDS
+from system import BUILD, KEPT_FOR_CLEAN_UP_SECONDS, WINDOWS, program_file
 
 SOURCE = Path(__file__).resolve().parents[2]
 
@@ -33,6 +35,25 @@ sys.exit(1)
 """
 TEST_SECONDS = 70
 
+# CTest's limit for the tests of tests/scripts/hanging_tests.cpp, and how long before it their
+# watchdog ends them (kWatchdogKeptSeconds in tests/support/wait.h).
+HANGING_TEST_SECONDS = 35
+WATCHDOG_KEPT_SECONDS = 30
+# Each test of the program that CTest runs, with whether it passes.
+HANGING_TESTS = {"Ends.AtOnce": True, "Hangs.InAWaitWithoutALimit": False,
+                 "EndsDeathTest.InItsChild": True, "HangsDeathTest.InItsChild": False}
+
+
+def run_ctest(folder, tests, seconds, environment):
+    """CTest's output for `tests`, (name, command) each, which it gives `seconds` each."""
+    (folder / "CTestTestfile.cmake").write_text("".join(
+        f"add_test({name} {' '.join(json.dumps(str(word)) for word in command)})\n"
+        f"set_tests_properties({name} PROPERTIES TIMEOUT {seconds} ENVIRONMENT "
+        f"{json.dumps(';'.join(environment))})\n" for name, command in tests))
+    return subprocess.run(["ctest", "--output-on-failure", "--parallel", str(len(tests))],
+                          cwd=folder, text=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=2 * seconds)
+
 
 class HarnessLimitsTest(unittest.TestCase):
     def test_failing_waits_end_before_ctests_timeout_and_say_what_they_awaited(self):
@@ -41,13 +62,8 @@ class HarnessLimitsTest(unittest.TestCase):
             (folder / "waits.py").write_text(WAITS)
             environment = [f"PYTHONPATH={SOURCE / 'tests' / 'support'}", f"HALVORN_BUILD={folder}",
                            "HALVORN_TARGET=linux", f"HALVORN_TEST_SECONDS={TEST_SECONDS}"]
-            (folder / "CTestTestfile.cmake").write_text(
-                f"add_test(waits /usr/bin/python3 -B {json.dumps(str(folder / 'waits.py'))})\n"
-                f"set_tests_properties(waits PROPERTIES TIMEOUT {TEST_SECONDS} ENVIRONMENT "
-                f"{json.dumps(';'.join(environment))})\n")
-            run = subprocess.run(["ctest", "--output-on-failure"], cwd=folder, text=True,
-                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                 timeout=2 * TEST_SECONDS)
+            run = run_ctest(folder, [("waits", ["/usr/bin/python3", "-B", folder / "waits.py"])],
+                            TEST_SECONDS, environment)
         self.assertNotEqual(run.returncode, 0, run.stdout)
         self.assertNotIn("Timeout", run.stdout)
         # The first wait ends when the test's time is all but spent, not before, and the others
@@ -60,6 +76,32 @@ class HarnessLimitsTest(unittest.TestCase):
             self.assertRegex(run.stdout, rf"waited 0\.\d s, until the test's time was all but "
                                          rf"spent, in vain for sign {attempt}")
         self.assertIn("the tool said hello", run.stdout)
+
+    def test_a_test_program_that_hangs_ends_itself_naming_the_test_under_way(self):
+        program = [BUILD / "tests" / program_file("hanging_tests")]
+        if WINDOWS:
+            program = [SOURCE / "scripts" / "with-wine", BUILD / "bin", *program]
+        tests = [(f"test{index}", [*program, f"--gtest_filter={name}"])
+                 for index, name in enumerate(HANGING_TESTS)]
+        environment = [f"HALVORN_TEST_SECONDS={HANGING_TEST_SECONDS}"]
+        with tempfile.TemporaryDirectory() as folder:
+            run = run_ctest(Path(folder), tests, HANGING_TEST_SECONDS, environment)
+        self.assertNotIn("Timeout", run.stdout)
+        self.assertEqual(crashes_in_output(run.stdout), [])
+        for (test, _), (name, passes) in zip(tests, HANGING_TESTS.items()):
+            with self.subTest(name):
+                result = re.search(rf"Test +#\d+: {test} \.+ *(\S+) +(\d+\.\d+) sec", run.stdout)
+                self.assertTrue(result, run.stdout)
+                self.assertEqual(result[1], "Passed" if passes else "***Failed", run.stdout)
+                if passes:
+                    continue
+                # The watchdog ends it with its CTest's time all but spent, and not before.
+                ended = re.search(rf"watchdog: {re.escape(name)} had not ended after (\d+) s: "
+                                  rf"ended here", run.stdout)
+                self.assertTrue(ended, run.stdout)
+                watched = HANGING_TEST_SECONDS - WATCHDOG_KEPT_SECONDS
+                self.assertIn(int(ended[1]), (watched - 1, watched), run.stdout)
+                self.assertLess(float(result[2]), watched + 10, run.stdout)
 
     def test_pictures_that_differ_say_how_many_pixels_and_where(self):
         grey = Image.new("RGB", (1280, 720), (128, 128, 128))

@@ -1,0 +1,100 @@
+// Ends a test program that is still running kWatchdogKeptSeconds before CTest's limit, naming the
+// test under way, so that a test hung in a wait without a limit (a join, a child's end, a future)
+// fails by itself and says where, instead of being ended by CTest's timeout with nothing said.
+// Without HALVORN_TEST_SECONDS, as when a test program is run by hand, there is no watchdog.
+//
+// A death test's child that runs the program again has a watchdog of its own, from its own start:
+// it wakes after the parent's, which names the death test, and ends the child if it outlives the
+// parent. A child that a test forks without running a program again has none, as no thread
+// outlives a fork; while it sleeps, the watchdog's thread holds no lock that such a child could
+// need. GoogleTest warns of that thread in a death test of the "fast" style; those here are
+// "threadsafe".
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "tests/support/wait.h"
+
+namespace test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The test under way, as the watchdog's thread reads it; never destroyed, so that the thread can
+// read it whenever it wakes.
+struct Current {
+  std::mutex mutex;
+  bool begun = false;  // GoogleTest tells nothing in a death test's child
+  std::string test;    // "Suite.Name", or empty between tests
+  Clock::time_point since = Clock::now();
+};
+
+class Listener : public testing::EmptyTestEventListener {
+ public:
+  explicit Listener(Current& current) : current_(current) {}
+
+  void OnTestProgramStart(const testing::UnitTest&) override {
+    const std::lock_guard lock(current_.mutex);
+    current_.begun = true;
+  }
+
+  void OnTestStart(const testing::TestInfo& test) override {
+    const std::lock_guard lock(current_.mutex);
+    current_.test = std::string(test.test_suite_name()) + "." + test.name();
+    current_.since = Clock::now();
+  }
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    const std::lock_guard lock(current_.mutex);
+    current_.test.clear();
+    current_.since = Clock::now();
+  }
+
+ private:
+  Current& current_;
+};
+
+[[noreturn]] void EndAt(Clock::time_point end, Current& current) {
+  std::this_thread::sleep_until(end);
+  char line[512];
+  {
+    const std::lock_guard lock(current.mutex);
+    const double seconds = std::chrono::duration<double>(Clock::now() - current.since).count();
+    if (!current.begun) {
+      std::snprintf(line, sizeof line,
+                    "watchdog: no test had begun after %.0f s (a death test's child is told of "
+                    "none): ended here\n",
+                    seconds);
+    } else if (current.test.empty()) {
+      std::snprintf(line, sizeof line, "watchdog: no test was under way for %.0f s: ended here\n",
+                    seconds);
+    } else {
+      std::snprintf(line, sizeof line, "watchdog: %s had not ended after %.0f s: ended here\n",
+                    current.test.c_str(), seconds);
+    }
+  }
+  // On the output where GoogleTest writes too, which its death tests leave alone: they take
+  // stderr for the child's while it runs.
+  std::fputs(line, stdout);
+  std::fflush(stdout);
+  // At once: no destructors, which could wait on the very thing that hangs, and no leak check
+  // of a test that never ended.
+  std::_Exit(EXIT_FAILURE);
+}
+
+[[maybe_unused]] const bool kStarted = [] {
+  const Clock::time_point end = TestTimeLeft(kWatchdogKeptSeconds);
+  if (end == Clock::time_point::max()) return false;
+  auto* current = new Current;
+  testing::UnitTest::GetInstance()->listeners().Append(new Listener(*current));
+  std::thread([end, current] { EndAt(end, *current); }).detach();
+  return true;
+}();
+
+}  // namespace
+}  // namespace test
