@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 #include "gtest/gtest.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ TEST(EndsDeathTest, InItsChild) {
 
 TEST(HangsDeathTest, InItsChild) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WaitForever(), testing::ExitedWithCode(0), "");
+}
+
+// Begins its death test 2 s before the watchdog ends the program: the child must end then too.
+TEST(HangsDeathTest, LateInItsChild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::this_thread::sleep_until(test::TestTimeLeft(test::kWatchdogKeptSeconds + 2));
   EXPECT_EXIT(WaitForever(), testing::ExitedWithCode(0), "");
 }
 

@@ -37,11 +37,14 @@ TEST_SECONDS = 70
 
 # CTest's limit for the tests of tests/scripts/hanging_tests.cpp, and how long before it their
 # watchdog ends them (kWatchdogKeptSeconds in tests/support/wait.h).
-HANGING_TEST_SECONDS = 35
+HANGING_TEST_SECONDS = 50
 WATCHDOG_KEPT_SECONDS = 30
-# Each test of the program that CTest runs, with whether it passes.
+# Each test of the program that CTest runs, with whether it passes. The death test that begins
+# late begins further into the program than the watchdog's margin: its child must end with the
+# program, and not its own limit later, after CTest's.
 HANGING_TESTS = {"Ends.AtOnce": True, "Hangs.InAWaitWithoutALimit": False,
-                 "EndsDeathTest.InItsChild": True, "HangsDeathTest.InItsChild": False}
+                 "EndsDeathTest.InItsChild": True, "HangsDeathTest.InItsChild": False,
+                 "HangsDeathTest.LateInItsChild": False}
 
 
 def run_ctest(folder, tests, seconds, environment):

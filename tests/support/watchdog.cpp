@@ -3,12 +3,13 @@
 // fails by itself and says where, instead of being ended by CTest's timeout with nothing said.
 // Without HALVORN_TEST_SECONDS, as when a test program is run by hand, there is no watchdog.
 //
-// A death test's child that runs the program again has a watchdog of its own, from its own start:
-// it wakes after the parent's, which names the death test, and ends the child if it outlives the
-// parent. A child that a test forks without running a program again has none, as no thread
-// outlives a fork; while it sleeps, the watchdog's thread holds no lock that such a child could
-// need. GoogleTest warns of that thread in a death test of the "fast" style; those here are
-// "threadsafe".
+// A program that a test program starts and that has a watchdog too, as a death test's child that
+// runs the program again, ends when its parent's watchdog ends the parent (HALVORN_TEST_END): not
+// its own limit later, when CTest, still waiting on the output that the child holds, would have
+// ended the test by its timeout. The parent's wakes first, naming the death test. A child that a
+// test forks without running a program again has none, as no thread outlives a fork; while it
+// sleeps, the watchdog's thread holds no lock that such a child could need. GoogleTest warns of
+// that thread in a death test of the "fast" style; those here are "threadsafe".
 
 #include <chrono>
 #include <cstdio>
@@ -87,8 +88,27 @@ class Listener : public testing::EmptyTestEventListener {
   std::_Exit(EXIT_FAILURE);
 }
 
-[[maybe_unused]] const bool kStarted = [] {
+// The moment at which the watchdog of this program and of every one that it starts ends it, as a
+// count of the steady clock, which every process of the machine shares.
+constexpr const char* kEndVariable = "HALVORN_TEST_END";
+
+Clock::time_point End() {
+  if (const char* inherited = std::getenv(kEndVariable)) {
+    return Clock::time_point(Clock::duration(std::strtoll(inherited, nullptr, 10)));
+  }
   const Clock::time_point end = TestTimeLeft(kWatchdogKeptSeconds);
+  if (end == Clock::time_point::max()) return end;
+  const std::string count = std::to_string(end.time_since_epoch().count());
+#ifdef _WIN32
+  _putenv_s(kEndVariable, count.c_str());
+#else
+  setenv(kEndVariable, count.c_str(), 1);
+#endif
+  return end;
+}
+
+[[maybe_unused]] const bool kStarted = [] {
+  const Clock::time_point end = End();
   if (end == Clock::time_point::max()) return false;
   auto* current = new Current;
   testing::UnitTest::GetInstance()->listeners().Append(new Listener(*current));

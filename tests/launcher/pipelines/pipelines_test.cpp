@@ -8,6 +8,7 @@
 #include "launcher/pipelines/stamp_check.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tests/launcher/base/log_lines.h"
 #include "tests/support/files.h"
 
 namespace launcher {
@@ -22,24 +23,6 @@ class LogEnvironment : public testing::Environment {
   test::TempFolder folder_;
 };
 const auto* const log_environment = testing::AddGlobalTestEnvironment(new LogEnvironment);
-
-std::string LogText() {
-  std::string text;
-  for (const auto& entry : platform::ListFolder(LogFolder()).value_or({})) {
-    if (entry.name.extension() == ".log") text += test::ReadFile(LogFolder() / entry.name);
-  }
-  return text;
-}
-
-// The lines logged since it was made.
-class LogLines {
- public:
-  std::string Text() const { return LogText().substr(start_); }
-  bool Has(std::string_view text) const { return Text().find(text) != std::string::npos; }
-
- private:
-  size_t start_ = LogText().size();
-};
 
 constexpr char kDriver[] = "10005 0000 00000001 76616c2d257300000000000000000000";
 constexpr char kOtherDriver[] = "10de 2684 00000002 00112233445566778899aabbccddeeff";

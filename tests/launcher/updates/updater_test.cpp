@@ -6,6 +6,7 @@
 #include "common/identity.h"
 #include "launcher/updates/updater.h"
 #include "platform/files.h"
+#include "tests/launcher/base/log_lines.h"
 #include "tests/support/files.h"
 #include "tests/support/http_server.h"
 #include "tests/support/wait.h"
@@ -401,6 +402,29 @@ TEST(UpdateLeftovers, DeletesOnlyWhatAnUpdateSetAside) {
   UpdateLeftovers(folder.path());
   std::map<std::string, std::string> left = test::ReadTree(folder.path());
   EXPECT_EQ(left, kept);
+}
+
+// Each line that it refuses is logged, but of a list damaged at any size only the first ten, each
+// cut to a path's length, and how many more there were.
+TEST(UpdateLeftovers, LogsTheLinesThatItRefusesAndOfAFloodOnlyTheFirst) {
+  const test::TempFolder log_folder;
+  OpenLog(log_folder.path());
+  const LogLines log;
+  test::TempFolder folder;
+  std::string list = "halvorn.toml\n" + std::string(300, 'x') + "\n";
+  for (int i = 0; i < 10; ++i) list += "file" + std::to_string(i) + ".toml\n";
+  test::WriteFile(folder / "update-leftovers.txt", list);
+
+  UpdateLeftovers(folder.path());
+  EXPECT_TRUE(log.Has("update: halvorn.toml is no file that an update set aside: not deleted"))
+      << log.Text();
+  EXPECT_TRUE(log.Has("update: " + std::string(260, 'x') + " is no file")) << log.Text();
+  EXPECT_FALSE(log.Has(std::string(261, 'x'))) << log.Text();
+  EXPECT_TRUE(log.Has("update: file7.toml is no file")) << log.Text();
+  EXPECT_FALSE(log.Has("file8.toml")) << log.Text();
+  EXPECT_TRUE(log.Has("update: 2 more lines of update-leftovers.txt name no file that an update set "
+                      "aside: not deleted"))
+      << log.Text();
 }
 
 TEST(UpdateLeftovers, DeletesOnlyListedFilesInsideTheFolderAndThenTheList) {
