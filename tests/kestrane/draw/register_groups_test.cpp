@@ -137,10 +137,10 @@ class SteadyDrawTest : public DrawTest {
     constexpr size_t kLastLines = 30;
     const DrawStatistics statistics = path().TakeStatistics();
     std::string text = fmt::format(
-        "; {} drawn, {} on the steady path, {} failed, {} waiting for a shader, {} for a pipeline, "
-        "{} specialized; the log's last lines:\n",
-        statistics.drawn, statistics.steady_path_draws, statistics.failed,
-        statistics.waiting_for_shader, statistics.waiting_for_pipeline,
+        "; of {} draws {} drawn, {} on the steady path, {} failed, {} without targets, {} waiting "
+        "for a shader, {} for a pipeline, {} specialized; the log's last lines:\n",
+        statistics.draw_calls, statistics.drawn, statistics.steady_path_draws, statistics.failed,
+        statistics.without_targets, statistics.waiting_for_shader, statistics.waiting_for_pipeline,
         statistics.specialized_draws);
     const std::vector<std::string> lines = log_.Lines();
     for (const std::string& line :
@@ -205,7 +205,8 @@ struct Case {
 TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
   using d3d::xenos::BlendFactor;
   using xenos::CompareFunction;
-  auto& registers = rig_->registers();
+  // Each case starts a rig of its own (Begin), so the registers are those of rig_ at the change.
+  const auto registers = [&]() -> qor::graphics::RegisterFile& { return rig_->registers(); };
   const auto groups = [](uint32_t index, uint32_t count = 1) {
     return RegisterGroupsOf(index, count);
   };
@@ -233,7 +234,7 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
        kGreenLeft},
       {"colour exponent bias", groups(reg::RB_COLOR_INFO),
        [&] {
-         auto info = registers.Get<reg::ColorInfo>();
+         auto info = registers().Get<reg::ColorInfo>();
          info.exp_bias = -1;
          game().Set(info);
        },
@@ -277,7 +278,7 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
        [&] { game().Set(4.0f, reg::PA_CL_VPORT_YOFFSET); }, ".... .... GGGG GGGG"},
       {"vertex export mode", groups(reg::SQ_PROGRAM_CNTL),
        [&] {
-         auto control = registers.Get<reg::ProgramControl>();
+         auto control = registers().Get<reg::ProgramControl>();
          control.vs_export_mode = xenos::VertexExportMode::kMultipass;
          game().Set(control);
        },
@@ -313,7 +314,7 @@ TEST_F(SteadyDrawTest, AChangeAfterSteadyDrawsReachesWhatDependsOnIt) {
        kEmpty},
       {"viewport control", groups(reg::PA_CL_VTE_CNTL),
        [&] {
-         auto control = registers.Get<reg::ViewportControl>();
+         auto control = registers().Get<reg::ViewportControl>();
          control.x_scale_enable = control.x_offset_enable = 0;
          control.y_scale_enable = control.y_offset_enable = 0;
          game().Set(control);
