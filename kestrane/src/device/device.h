@@ -42,6 +42,12 @@ class Device {
 
   platform::NativeWindow window() const { return window_; }
   gpu::Device& render_device() const { return *render_device_; }
+  // Puts the device that `wrap` makes of the render device in its place, for the objects created
+  // from then on: one that watches or holds back what the render device makes.
+  void WrapRenderDevice(
+      const std::function<std::unique_ptr<gpu::Device>(std::unique_ptr<gpu::Device>)>& wrap) {
+    render_device_ = wrap(std::move(render_device_));
+  }
   // See RecordQueue::context for when it may be used.
   gpu::Context& context() const { return render_device_->context(); }
   RecordQueue& record_queue() const { return *record_queue_; }

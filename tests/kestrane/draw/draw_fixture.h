@@ -3,11 +3,13 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/draw/draw_rig.h"
+#include "tests/support/draw/held_shaders.h"
 #include "tests/support/gpu/gpu_test.h"
 #include "tests/support/runtime/captured_log.h"
 
@@ -52,6 +54,18 @@ class DrawTest : public test::GpuTest {
     UsePixelShader(kColorSource);
     game().SetVertexConstants(200, {0.5f, -0.5f, 0.5f, 0.5f});
     game().SetPixelConstants(0, {1, 0, 0, 1});
+  }
+
+  // Starts again on a render device that makes no shader while it is held.
+  test::HeldShaders& StartHoldingShaders() {
+    test::HeldShaders* held = nullptr;
+    device().WrapRenderDevice([&](std::unique_ptr<gpu::Device> render_device) {
+      auto wrapper = std::make_unique<test::HeldShaders>(std::move(render_device));
+      held = wrapper.get();
+      return wrapper;
+    });
+    Start({});
+    return *held;
   }
 
   // The ways in which the record queue can reach the context.

@@ -117,11 +117,15 @@ TEST_F(DrawTest, SaysOnceWhereBrokenMicrocodeCameFrom) {
 }
 
 TEST_F(DrawTest, SkipsDrawsThatMayNotWaitUntilTheyHaveCompiled) {
+  test::HeldShaders& shaders = StartHoldingShaders();
   rig_->inputs.wait_pipelines = false;
   rig_->inputs.steady_pass = true;
+  // The first draw's shaders are still being compiled, however soon the workers take them.
+  shaders.Hold();
   DrawStrip();
   const DrawStatistics first = path().TakeStatistics();
-  EXPECT_EQ(first.waiting_for_shader + first.waiting_for_pipeline, 1u);
+  shaders.Release();
+  EXPECT_EQ(first.waiting_for_shader, 1u);
   EXPECT_EQ(first.steady_draws_skipped, 1u);
   EXPECT_EQ(first.waits.count, 0u);
   EXPECT_EQ(TakePicture(), kEmpty);
