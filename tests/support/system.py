@@ -189,14 +189,16 @@ class Desktop:
         except subprocess.TimeoutExpired:
             raise limit.failure(f"{' '.join(command)} to end; killed it") from None
 
-    def find_window(self, title):
-        """The newest visible window whose title matches the regular expression, or None."""
+    def find_window(self, title, other_than=None):
+        """The newest visible window whose title matches the regular expression, or None; never
+        the window `other_than`, as that of a program that is closing for another of its name."""
         found = self.run("xdotool", "search", "--onlyvisible", "--name", title).split()
+        found = [found_id for found_id in found if not other_than or found_id != other_than.id]
         return Window(self, found[-1]) if found else None
 
-    def window(self, title):
+    def window(self, title, other_than=None):
         """Waits for such a window."""
-        return wait_until(lambda: self.find_window(title), f"a window titled {title!r}")
+        return wait_until(lambda: self.find_window(title, other_than), f"a window titled {title!r}")
 
 
 class Window:

@@ -188,8 +188,8 @@ class UpdatesTest(LauncherTest):
                          kept["assets/default.xex"])
         self.assertFalse((self.installation / "update").exists())
         self.assertIn("/download/release.zip", [path for path, _ in server.requests])
-        # The new launcher opens on the Play page.
-        self.window = self.desktop.window(f"^{LAUNCHER}$")
+        # The new launcher opens on the Play page, while the old one's window may still be up.
+        self.window = self.desktop.window(f"^{LAUNCHER}$", other_than=self.window)
         self.window.wait_for_picture(lambda image: image.getpixel(PLAY_BUTTON) == ACCENT,
                                      "updated_launcher")
         # While the old launcher runs, Windows keeps its files, each under one set-aside name, for a
