@@ -26,7 +26,7 @@ constexpr uint32_t kTitle = common::kTitleId;
 constexpr std::string_view kProfile = "player";
 
 // The input is these files, in this order, each ended by a NUL byte; a file that the input does not
-// reach is missing. A second profile beside them makes the choice of the current one mean something.
+// reach is missing. A second profile beside them gives the choice of the current one a meaning.
 std::array<platform::Path, 5> StoreFiles(const platform::Path& root) {
   const platform::Path profile = root / "profiles" / kProfile;
   const std::string title = profile_store::TitleIdName(kTitle) + ".toml";
@@ -116,7 +116,8 @@ void CheckPlaytime(const platform::Path& profile_folder, const platform::Path& f
   constexpr int64_t kEnd = kStart + 90;
   const profile_store::Playtime before = profile_store::ReadPlaytime(file);
   platform::Path kept;
-  const bool written = profile_store::WritePlaytime(profile_folder, kTitle, kStart, kEnd, true, &kept);
+  const bool written =
+      profile_store::WritePlaytime(profile_folder, kTitle, kStart, kEnd, true, &kept);
   // A file that is no TOML is kept beside it, under a new name each time.
   if (!kept.empty()) (void)platform::Remove(kept);
   if (!written) return;

@@ -5,12 +5,14 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/byte_order.h"
 #include "common/byte_reader.h"
+#include "common/crc32.h"
 #include "kestrane/src/capture/packets.h"
 #include "kestrane/src/pipelines/game_shaders.h"
 #include "kestrane/src/pipelines/pipeline_list.h"
@@ -276,8 +278,8 @@ constexpr int64_t kLargestPixelsDecoded = 2048 * 2048;
 bool TooLargeToDecode(std::span<const uint8_t> file) {
   int width = 0;
   int height = 0;
-  if (file.size() > INT_MAX ||
-      !stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, nullptr)) {
+  if (file.size() > INT_MAX || !stbi_info_from_memory(file.data(), static_cast<int>(file.size()),
+                                                      &width, &height, nullptr)) {
     return false;
   }
   height = std::abs(height);
@@ -305,22 +307,36 @@ void RunReplacementImage(std::span<const uint8_t> input) {
   Expect(image->levels.back().size() == 4, "the levels go down to 1 x 1");
 }
 
+// A PNG with an empty image chunk before its own, which stb_image reads by adding 0 to a null
+// pointer (cmake/dependencies.cmake).
+Bytes WithEmptyImageChunk(Bytes png) {
+  constexpr std::string_view kImageChunk = "IDAT";
+  constexpr size_t kLengthSize = 4;
+  std::array<uint8_t, kLengthSize + 8> chunk{};  // Its length, 0, its type and its CRC.
+  std::ranges::copy(kImageChunk, chunk.begin() + kLengthSize);
+  common::StoreBig(&chunk[kLengthSize + 4], common::Crc32(common::AsBytes(kImageChunk)));
+  const auto found = std::ranges::search(png, kImageChunk).begin();
+  Expect(found != png.end(), "the seed picture has an image chunk");
+  png.insert(found - kLengthSize, chunk.begin(), chunk.end());
+  return png;
+}
+
 std::vector<Bytes> ReplacementImageSeeds() {
   constexpr int kWidth = 3;
   constexpr int kHeight = 2;
-  const Bytes pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                        250, 250, 250, 255, 10, 10, 10, 255, 90, 60, 30, 200};
+  const Bytes pixels = {255, 0,   0,   255, 0,  255, 0,  128, 0,  0,  255, 0,
+                        250, 250, 250, 255, 10, 10,  10, 255, 90, 60, 30,  200};
   const auto append = [](void* bytes, void* data, int size) {
     auto* seed = static_cast<Bytes*>(bytes);
     seed->insert(seed->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   };
   // No JPEG: stb's writer of them shifts into the sign bit, which UBSan stops at.
-  std::vector<Bytes> seeds = {{kAutomaticBrightnessByte},
-                              {static_cast<uint8_t>(kFullBrightnessByte)},
-                              {127}};
+  std::vector<Bytes> seeds = {
+      {kAutomaticBrightnessByte}, {static_cast<uint8_t>(kFullBrightnessByte)}, {127}};
   stbi_write_png_to_func(append, &seeds[0], kWidth, kHeight, 4, pixels.data(), 0);
   stbi_write_bmp_to_func(append, &seeds[1], kWidth, kHeight, 4, pixels.data());
   stbi_write_tga_to_func(append, &seeds[2], kWidth, kHeight, 4, pixels.data());
+  seeds.push_back(WithEmptyImageChunk(seeds[0]));
   return seeds;
 }
 
