@@ -117,6 +117,12 @@ dependency(toml SOURCES ${ours}/toml.cpp INCLUDE ${headers} DEFINE TOML_HEADER_O
 dependency(xxhash SOURCES ${ours}/xxhash.c INCLUDE ${headers} DEFINE XXH_STATIC_LINKING_ONLY)
 dependency(stb SOURCES ${ours}/stb_image.c ${ours}/stb_image_write.c ${ours}/stb_image_resize.c
   INCLUDE ${headers} ${headers}/stb DEFINE STBI_NO_STDIO STBI_WRITE_NO_STDIO)
+# When a PNG's first image chunk is empty, stb_image adds its length of 0 to a null pointer and
+# copies 0 bytes there: nothing is read or written, but UBSan would stop at it.
+if(HALVORN_SANITIZE MATCHES undefined)
+  set_source_files_properties(${ours}/stb_image.c PROPERTIES
+    COMPILE_OPTIONS -fno-sanitize=pointer-overflow,nonnull-attribute)
+endif()
 dependency(nanosvg SOURCES ${ours}/nanosvg.c INCLUDE ${sources}/nanosvg/src)
 
 dependency(imgui

@@ -24,10 +24,9 @@ quietly() {
   die "'$*' failed; its output is in $log"
 }
 
-# build PRESET [TARGET...]: installs what is missing, configures on first use, and builds.
-build() {
+# configure PRESET: installs what is missing, and configures on first use.
+configure() {
   local preset=$1
-  shift
   case $preset in
     windows) "$ROOT/scripts/setup" windows ;;
     fuzz) "$ROOT/scripts/setup" linux fuzz ;;
@@ -37,6 +36,13 @@ build() {
     say "configuring $preset"
     cmake -S "$ROOT" --preset "$preset" --log-level=WARNING >&2
   fi
+}
+
+# build PRESET [TARGET...]: configures as above, and builds.
+build() {
+  local preset=$1
+  shift
+  configure "$preset"
   say "building $preset"
   cmake --build "$ROOT/build/$preset" --parallel "$JOBS" ${1:+--target "$@"} >&2
 }

@@ -5,8 +5,8 @@
 // others may hold a bare "%" and are only ever shown as they are. A setting has a label, a "Help"
 // line under it and a longer "Detail" for its information sheet.
 //
-// The first 850 have fixed numbers, by which the launcher's design names them (text #317 and the
-// like), the same in every language: a new text goes after them, never among them.
+// The first 850 have fixed numbers, the same in every language, so that a text named by its number
+// (text #317 and the like) stays that text: a new text goes after them, never among them.
 
 #pragma once
 

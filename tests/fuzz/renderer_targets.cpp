@@ -1,15 +1,23 @@
 // The renderer's readers: the pipeline storage and list, the game's shader archives, shader
-// microcode and PM4 command buffers.
+// microcode, PM4 command buffers and the images that replace textures.
+
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/byte_order.h"
 #include "common/byte_reader.h"
+#include "common/crc32.h"
 #include "kestrane/src/capture/packets.h"
 #include "kestrane/src/pipelines/game_shaders.h"
 #include "kestrane/src/pipelines/pipeline_list.h"
 #include "kestrane/src/pipelines/pipeline_storage.h"
+#include "kestrane/src/resources/textures/replacement_image.h"
 #include "qor/memory/memory.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_shader.h"
 #include "qorlith-sdk/src/graphics/pipeline/shader/spirv_translator.h"
@@ -258,6 +266,80 @@ std::vector<Bytes> Pm4Seeds() {
   return {seed, copying};
 }
 
+// Replacement image: a byte that chooses the brightness, then the file
+// ---------------------------------------------
+
+constexpr uint8_t kAutomaticBrightnessByte = 0xFF;
+constexpr float kFullBrightnessByte = 254;
+constexpr uint32_t kLargestSide = 16384;  // The reader's own limit.
+// Larger pictures are left out: each takes seconds and gigabytes to decode.
+constexpr int64_t kLargestPixelsDecoded = 2048 * 2048;
+
+bool TooLargeToDecode(std::span<const uint8_t> file) {
+  int width = 0;
+  int height = 0;
+  if (file.size() > INT_MAX || !stbi_info_from_memory(file.data(), static_cast<int>(file.size()),
+                                                      &width, &height, nullptr)) {
+    return false;
+  }
+  height = std::abs(height);
+  return static_cast<uint32_t>(std::max(width, height)) <= kLargestSide &&
+         int64_t{width} * height > kLargestPixelsDecoded;
+}
+
+void RunReplacementImage(std::span<const uint8_t> input) {
+  if (input.empty() || TooLargeToDecode(input.subspan(1))) return;
+  const float brightness = input[0] == kAutomaticBrightnessByte ? kestrane::kAutomaticBrightness
+                                                                : input[0] / kFullBrightnessByte;
+  const auto image = kestrane::DecodeImage(ScratchFile("image", input.subspan(1)), brightness);
+  if (!image) return;
+  Expect(image->width >= 1 && image->height >= 1 &&
+             std::max(image->width, image->height) <= kLargestSide,
+         "a decoded image has a size that a texture takes");
+  Expect(image->brightness >= 0 && image->brightness <= 1, "an image is only ever darkened");
+  uint32_t width = image->width;
+  uint32_t height = image->height;
+  for (const std::vector<uint8_t>& level : image->levels) {
+    Expect(level.size() == size_t{4} * width * height, "each level has four bytes a texel");
+    width = std::max(width / 2, 1u);
+    height = std::max(height / 2, 1u);
+  }
+  Expect(image->levels.back().size() == 4, "the levels go down to 1 x 1");
+}
+
+// A PNG with an empty image chunk before its own, which stb_image reads by adding 0 to a null
+// pointer (cmake/dependencies.cmake).
+Bytes WithEmptyImageChunk(Bytes png) {
+  constexpr std::string_view kImageChunk = "IDAT";
+  constexpr size_t kLengthSize = 4;
+  std::array<uint8_t, kLengthSize + 8> chunk{};  // Its length, 0, its type and its CRC.
+  std::ranges::copy(kImageChunk, chunk.begin() + kLengthSize);
+  common::StoreBig(&chunk[kLengthSize + 4], common::Crc32(common::AsBytes(kImageChunk)));
+  const auto found = std::ranges::search(png, kImageChunk).begin();
+  Expect(found != png.end(), "the seed picture has an image chunk");
+  png.insert(found - kLengthSize, chunk.begin(), chunk.end());
+  return png;
+}
+
+std::vector<Bytes> ReplacementImageSeeds() {
+  constexpr int kWidth = 3;
+  constexpr int kHeight = 2;
+  const Bytes pixels = {255, 0,   0,   255, 0,  255, 0,  128, 0,  0,  255, 0,
+                        250, 250, 250, 255, 10, 10,  10, 255, 90, 60, 30,  200};
+  const auto append = [](void* bytes, void* data, int size) {
+    auto* seed = static_cast<Bytes*>(bytes);
+    seed->insert(seed->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  // No JPEG: stb's writer of them shifts into the sign bit, which UBSan stops at.
+  std::vector<Bytes> seeds = {
+      {kAutomaticBrightnessByte}, {static_cast<uint8_t>(kFullBrightnessByte)}, {127}};
+  stbi_write_png_to_func(append, &seeds[0], kWidth, kHeight, 4, pixels.data(), 0);
+  stbi_write_bmp_to_func(append, &seeds[1], kWidth, kHeight, 4, pixels.data());
+  stbi_write_tga_to_func(append, &seeds[2], kWidth, kHeight, 4, pixels.data());
+  seeds.push_back(WithEmptyImageChunk(seeds[0]));
+  return seeds;
+}
+
 }  // namespace
 
 const Target kPipelineStorageTarget = {"pipeline_storage", RunPipelineStorage,
@@ -266,5 +348,7 @@ const Target kPipelineListTarget = {"pipeline_list", RunPipelineList, PipelineLi
 const Target kShaderArchiveTarget = {"shader_archive", RunShaderArchive, ShaderArchiveSeeds};
 const Target kMicrocodeTarget = {"microcode", RunMicrocode, MicrocodeSeeds};
 const Target kPm4Target = {"pm4", RunPm4, Pm4Seeds};
+const Target kReplacementImageTarget = {"replacement_image", RunReplacementImage,
+                                        ReplacementImageSeeds};
 
 }  // namespace fuzz

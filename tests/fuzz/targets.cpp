@@ -26,7 +26,9 @@ constexpr std::array kTargets = {
     &kShaderArchiveTarget,
     &kMicrocodeTarget,
     &kPm4Target,
+    &kReplacementImageTarget,
     &kReleaseListingTarget,
+    &kProfileStoreTarget,
     &kRelayDatagramTarget,
     &kRelayHelloTarget,
 };

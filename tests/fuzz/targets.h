@@ -45,8 +45,9 @@ Bytes BytesOf(const Text& text) {
 extern const Target kDiscTarget, kExecutableTarget, kPackageTarget, kZipTarget, kPatchTarget,
     kManifestTarget, kGameArchiveTarget, kGameArchiveCompanionTarget, kTextureDictionaryTarget,
     kOptionsTarget, kReleaseListingTarget;
+extern const Target kProfileStoreTarget;
 extern const Target kPipelineStorageTarget, kPipelineListTarget, kShaderArchiveTarget,
-    kMicrocodeTarget, kPm4Target;
+    kMicrocodeTarget, kPm4Target, kReplacementImageTarget;
 extern const Target kRelayDatagramTarget, kRelayHelloTarget;
 
 }  // namespace fuzz

@@ -157,12 +157,14 @@ bool Renderer::Halt(std::chrono::steady_clock::time_point deadline) {
   // its consumer has stopped, nobody but the caller touches the rest.
   if (!halted(ring_.Halt(deadline), "the renderer's thread")) return false;
   const bool recording = halted(core_->queue().Halt(deadline), "the record thread");
-  const bool drawing = !core_->draw_path ||
-                       halted(core_->draw_path->Halt(deadline),
-                              "the shader compiler or the pipeline cache's save");
+  DrawPath* draw_path = core_->draw_path.get();
+  const bool translating =
+      !draw_path || halted(draw_path->HaltShaderWorkers(deadline), "the shader compiler");
+  const bool saving =
+      !draw_path || halted(draw_path->HaltCacheSave(deadline), "the pipeline cache's save");
   const bool compiling = halted(
       core_->device->render_device().HaltCompilation(deadline), "the pipeline compiler");
-  return recording && drawing && compiling;
+  return recording && translating && saving && compiling;
 }
 
 bool Renderer::MeasureQueries() {

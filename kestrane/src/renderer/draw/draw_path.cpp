@@ -72,10 +72,12 @@ DrawPath::~DrawPath() {
   parts_->resolved_textures.Attach(nullptr);
 }
 
-bool DrawPath::Halt(std::chrono::steady_clock::time_point deadline) {
-  if (!parts_) return true;
-  const bool shaders = parts_->shader_cache.HaltCompilation(deadline);
-  return parts_->pipeline_cache_file.HaltSaving(deadline) && shaders;
+bool DrawPath::HaltShaderWorkers(std::chrono::steady_clock::time_point deadline) {
+  return !parts_ || parts_->shader_cache.HaltCompilation(deadline);
+}
+
+bool DrawPath::HaltCacheSave(std::chrono::steady_clock::time_point deadline) {
+  return !parts_ || parts_->pipeline_cache_file.HaltSaving(deadline);
 }
 
 bool DrawPath::Initialize(Device& device, RegisterFile& registers, qor::memory::Memory& memory,

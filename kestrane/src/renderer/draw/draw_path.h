@@ -46,9 +46,10 @@ class DrawPath {
   // memory and the resolved textures must still be there.
   ~DrawPath();
   // For a process that is about to be ended at once, from any thread once draws have stopped for
-  // good: the shader workers and a save of the pipeline cache finish what is under way and end.
-  // False when something still runs at `deadline`; then nothing may be destroyed.
-  [[nodiscard]] bool Halt(std::chrono::steady_clock::time_point deadline);
+  // good: the shader workers, and then a save of the pipeline cache, finish what is under way and
+  // end. Each is false when it still runs at `deadline`; then nothing may be destroyed.
+  [[nodiscard]] bool HaltShaderWorkers(std::chrono::steady_clock::time_point deadline);
+  [[nodiscard]] bool HaltCacheSave(std::chrono::steady_clock::time_point deadline);
 
   // Comes first, once; after a failure the object is fit only to destroy. The title's pipeline
   // files are `storage_base` with an extension, and an empty path does without them.
