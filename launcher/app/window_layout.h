@@ -9,7 +9,7 @@ namespace launcher {
 ImRect WindowRect();
 ImRect HeaderRect();
 ImRect PageRect();
-// The same of a window that covers `window`.
+// The page of a window whose rectangle is `window`.
 ImRect PageRectIn(const ImRect& window);
 ImRect FooterRect();
 

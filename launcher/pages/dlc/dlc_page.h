@@ -11,7 +11,7 @@
 
 namespace launcher {
 
-// Where the page of `page` puts its left column.
+// The left column of the page whose rectangle is `page`.
 ImRect DlcFolderColumnRect(const ImRect& page);
 
 class DlcPage : public Feature {
