@@ -116,6 +116,8 @@ Result<std::vector<FolderEntry>> ListFolder(const Path& folder);
 
 // Makes the folder and its missing parents; an existing folder is a success.
 [[nodiscard]] std::error_code CreateFolders(const Path& folder);
+// Makes the one folder, in a parent that must be there; an existing folder is a success.
+[[nodiscard]] std::error_code CreateFolder(const Path& folder);
 
 // Moves a file or folder within its volume in one step, replacing a file at `to`.
 [[nodiscard]] std::error_code Rename(const Path& from, const Path& to);

@@ -14,7 +14,6 @@ namespace launcher {
 namespace {
 
 constexpr Size kDefaultSize{1280, 760};
-constexpr Size kMinimumSize{1000, 600};
 constexpr double kLargestShareOfWorkArea = 0.92;
 
 Size Times(Size size, double factor) {
@@ -39,7 +38,7 @@ WindowPlacement PlaceWindow(Size saved, const platform::WorkArea& work_area) {
       base,
       std::min<double>({work_area.dpi_scale, kLargestShareOfWorkArea * room.width / base.width,
                         kLargestShareOfWorkArea * room.height / base.height}));
-  const Size least = Times(kMinimumSize, work_area.dpi_scale);
+  const Size least = Times(kMinimumWindowSize, work_area.dpi_scale);
   const Size minimum{std::min(room.width, least.width), std::min(room.height, least.height)};
   const Size size{std::max(fitted.width, minimum.width), std::max(fitted.height, minimum.height)};
   return {.x = work_area.x + (room.width - size.width) / 2,

@@ -10,6 +10,9 @@ struct SDL_Window;
 
 namespace launcher {
 
+// The least that the window may be, at 96 DPI.
+inline constexpr Size kMinimumWindowSize{1000, 600};
+
 // In pixels.
 struct WindowPlacement {
   int x = 0;

@@ -32,7 +32,10 @@ ImRect WindowRect() {
 }
 
 ImRect PageRect() {
-  const ImRect window = WindowRect();
+  return PageRectIn(WindowRect());
+}
+
+ImRect PageRectIn(const ImRect& window) {
   return {window.Min + ImVec2(0, Snap(Scaled(kHeaderHeight))),
           window.Max - ImVec2(0, Snap(Scaled(kFooterHeight)))};
 }

@@ -9,6 +9,8 @@ namespace launcher {
 ImRect WindowRect();
 ImRect HeaderRect();
 ImRect PageRect();
+// The page of a window whose rectangle is `window`.
+ImRect PageRectIn(const ImRect& window);
 ImRect FooterRect();
 
 // The artwork in full, darkened by `dim` (0 to 1): behind Play and the Screens.

@@ -15,21 +15,21 @@ constexpr seconds kShortestSession{10};
 
 }  // namespace
 
-void PlaytimeCounter::TickPlaytime(Time now) {
-  WriteIfAtLeast(kWriteInterval, now);
+bool PlaytimeCounter::TickPlaytime(Time now) {
+  return WriteIfAtLeast(kWriteInterval, now);
 }
 
-void PlaytimeCounter::StopPlaytime(Time now) {
-  WriteIfAtLeast(counted_ ? seconds(1) : kShortestSession, now);
+bool PlaytimeCounter::StopPlaytime(Time now) {
+  return WriteIfAtLeast(counted_ ? seconds(1) : kShortestSession, now);
 }
 
-void PlaytimeCounter::WriteSoFar(Time now) {
-  StopPlaytime(now);
+bool PlaytimeCounter::WriteSoFar(Time now) {
+  return StopPlaytime(now);
 }
 
-void PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
+bool PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
   const auto span = std::chrono::floor<seconds>(now - mark_);
-  if (span < shortest) return;
+  if (span < shortest) return true;
   const int64_t end = platform::UnixNow();
   platform::Path damaged;
   const bool written = profile_store::WritePlaytime(folder_, common::kTitleId, end - span.count(),
@@ -38,9 +38,10 @@ void PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
     LogLine("play time: the file was damaged; its bytes are kept in {}",
             platform::Utf8FromPath(damaged));
   }
-  if (!written) return;
+  if (!written) return false;
   counted_ = true;
   mark_ += span;  // The fraction of a second counts towards the next span.
+  return true;
 }
 
 }  // namespace launcher

@@ -16,14 +16,17 @@ class PlaytimeCounter {
   PlaytimeCounter(platform::Path profile_folder, Time now)
       : folder_(std::move(profile_folder)), mark_(now) {}
 
-  void TickPlaytime(Time now);
+  const platform::Path& folder() const { return folder_; }
+
+  // Each is false when it wrote and the write failed.
+  bool TickPlaytime(Time now);
   // A run of under ten seconds leaves no trace.
-  void StopPlaytime(Time now);
+  bool StopPlaytime(Time now);
   // As StopPlaytime, but the run goes on: for when the launcher may be ended before the game.
-  void WriteSoFar(Time now);
+  bool WriteSoFar(Time now);
 
  private:
-  void WriteIfAtLeast(std::chrono::seconds shortest, Time now);
+  bool WriteIfAtLeast(std::chrono::seconds shortest, Time now);
 
   platform::Path folder_;
   Time mark_;             // The run's time up to here has been written.

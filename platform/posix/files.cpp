@@ -201,6 +201,13 @@ std::error_code CreateFolders(const Path& folder) {
   return error;
 }
 
+std::error_code CreateFolder(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
+  std::error_code error;
+  std::filesystem::create_directory(folder, error);
+  return error;
+}
+
 std::error_code Rename(const Path& from, const Path& to) {
   if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(std::rename(from.c_str(), to.c_str()));

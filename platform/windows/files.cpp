@@ -259,6 +259,12 @@ std::error_code CreateFolders(const Path& folder) {
   return error && IsFolder(folder) ? std::error_code() : error;
 }
 
+std::error_code CreateFolder(const Path& folder) {
+  if (const std::error_code fault = FileOperationFault()) return fault;
+  const std::error_code error = Check(CreateDirectoryW(LongPath(folder).c_str(), nullptr));
+  return error && IsFolder(folder) ? std::error_code() : error;
+}
+
 std::error_code Rename(const Path& from, const Path& to) {
   if (const std::error_code fault = FileOperationFault()) return fault;
   return Check(MoveFileExW(LongPath(from).c_str(), LongPath(to).c_str(),

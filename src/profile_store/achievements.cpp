@@ -46,12 +46,12 @@ platform::Result<UnlockState> LoadUnlockState(const Path& path) {
   return state;
 }
 
-bool WriteUnlockState(const Path& path, const UnlockState& state) {
+bool WriteUnlockState(const StoredProfile& profile, const Path& name, const UnlockState& state) {
   std::string text = "# Achievement unlock state - managed by Qorlith runtime\n\n";
   for (const auto& [id, time] : state) {
     text += fmt::format("[unlocked.{}]\nfiletime = {}\n\n", id, time);
   }
-  return WriteFileAtomic(path, text);
+  return WriteProfileFile(profile.folder, Path(kAchievementsFolder) / name, text);
 }
 
 Path ProfileStore::GameAchievementsFolder(uint32_t title_id) const {

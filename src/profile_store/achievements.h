@@ -21,6 +21,9 @@ UnlockState ReadUnlockState(const platform::Path& path);
 // For changing: only a missing file has nothing unlocked.
 platform::Result<UnlockState> LoadUnlockState(const platform::Path& path);
 
-[[nodiscard]] bool WriteUnlockState(const platform::Path& path, const UnlockState& state);
+// As `name` in the profile's achievements folder, which is made when it is missing; the profile's
+// own folder is not.
+[[nodiscard]] bool WriteUnlockState(const StoredProfile& profile, const platform::Path& name,
+                                    const UnlockState& state);
 
 }  // namespace profile_store

@@ -156,6 +156,9 @@ class Migration {
     if (const auto error = platform::RemoveTree(staging)) {
       return Fail(DescribeFailure("delete ", staging, error));
     }
+    if (const auto error = CreateFoldersBelow(profile_.folder, move.relative.parent_path())) {
+      return Fail(DescribeFailure("write ", target.parent_path(), error));
+    }
     int32_t copied = 0;
     if (!CopyVerified(move.source, staging, copied) || (*occupied && !MoveToBackup(move)) ||
         !PutInPlace(staging, target)) {
@@ -174,7 +177,9 @@ class Migration {
     if (!installed) return Fail(DescribeFailure("read ", source, installed.error()));
 
     MergeUnlocks(*installed, *merged);
-    if (!WriteUnlockState(target, *merged)) return Fail("write " + platform::Utf8FromPath(target));
+    if (!WriteUnlockState(profile_, source.filename(), *merged)) {
+      return Fail("write " + platform::Utf8FromPath(target));
+    }
     ++result_.files;
     return true;
   }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "common/replace_file.h"
 #include "platform/files.h"
 #include "platform/local_time.h"
 #include "src/profile_store/layout.h"
@@ -13,6 +14,11 @@
 
 namespace profile_store {
 namespace {
+
+// Below the profile's folder.
+platform::Path PlaytimeFile(uint32_t title_id) {
+  return platform::Path(kGamesFolder) / (TitleIdName(title_id) + ".toml");
+}
 
 Playtime FromTable(const toml::table& table) {
   Playtime playtime;
@@ -75,14 +81,14 @@ std::optional<platform::Path> KeepDamaged(const platform::Path& file) {
   for (int number = 2; platform::Exists(kept); ++number) {
     kept = platform::Path(file) += platform::PathFromUtf8(fmt::format(".damaged-{}", number));
   }
-  if (!WriteFileAtomic(kept, *bytes)) return std::nullopt;
+  if (common::ReplaceFile(kept, *bytes)) return std::nullopt;
   return kept;
 }
 
 }  // namespace
 
 platform::Path PlaytimePath(const platform::Path& profile_folder, uint32_t title_id) {
-  return profile_folder / kGamesFolder / (TitleIdName(title_id) + ".toml");
+  return profile_folder / PlaytimeFile(title_id);
 }
 
 Playtime ReadPlaytime(const platform::Path& file) {
@@ -106,7 +112,7 @@ bool WritePlaytime(const platform::Path& profile_folder, uint32_t title_id, int6
   Playtime playtime = table ? FromTable(*table) : Playtime();
   AddSpan(playtime, start, end);
   if (new_session) ++playtime.sessions;
-  return WriteFileAtomic(file, ToText(playtime));
+  return WriteProfileFile(profile_folder, PlaytimeFile(title_id), ToText(playtime));
 }
 
 }  // namespace profile_store

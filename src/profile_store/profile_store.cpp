@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <random>
 
-#include "common/replace_file.h"
 #include "common/utf8.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
@@ -159,9 +158,7 @@ bool WriteProfile(const ProfileStore& store, const StoredProfile& profile) {
       "showcase = [{}]\n",
       TomlQuote(profile.name), TomlQuote(profile.motto), TomlQuote(profile.avatar), profile.color,
       profile.created, profile.last_used, fmt::join(showcase, ", "));
-  // Into the folder as it is: making it here would bring back a profile that another launcher
-  // deleted, as a ghost beside the one in the recycle bin.
-  return !common::ReplaceFile(profile.folder / kProfileFile, text);
+  return WriteProfileFile(profile.folder, kProfileFile, text);
 }
 
 StoredProfile* ProfileStore::FindProfile(std::string_view id) {

@@ -77,4 +77,19 @@ bool WriteFileAtomic(const platform::Path& path, std::string_view text) {
   return WriteFileAtomic(path, common::AsBytes(text));
 }
 
+std::error_code CreateFoldersBelow(const platform::Path& folder, const platform::Path& relative) {
+  platform::Path made = folder;
+  for (const platform::Path& name : relative) {
+    made /= name;
+    if (const std::error_code error = platform::CreateFolder(made)) return error;
+  }
+  return {};
+}
+
+bool WriteProfileFile(const platform::Path& profile_folder, const platform::Path& file,
+                      std::string_view text) {
+  return !CreateFoldersBelow(profile_folder, file.parent_path()) &&
+         !common::ReplaceFile(profile_folder / file, text);
+}
+
 }  // namespace profile_store

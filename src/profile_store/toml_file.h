@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <toml++/toml.h>
 
@@ -33,5 +34,14 @@ std::string TomlQuote(std::string_view text);
 // Replaces the file whole or not at all, making its folder first.
 [[nodiscard]] bool WriteFileAtomic(const platform::Path& path, std::span<const uint8_t> bytes);
 [[nodiscard]] bool WriteFileAtomic(const platform::Path& path, std::string_view text);
+
+// Makes the folders of `relative` below `folder`, which must be there: a profile's folder is made
+// only with the profile. Made here, it would bring back a profile that another launcher deleted,
+// as a ghost beside the one in the recycle bin.
+[[nodiscard]] std::error_code CreateFoldersBelow(const platform::Path& folder,
+                                                 const platform::Path& relative);
+// WriteFileAtomic of `file` below a profile's folder, by the same rule.
+[[nodiscard]] bool WriteProfileFile(const platform::Path& profile_folder,
+                                    const platform::Path& file, std::string_view text);
 
 }  // namespace profile_store

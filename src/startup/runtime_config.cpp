@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,38 @@ std::optional<size_t> FindKeyLine(const Lines& lines, std::string_view key) {
   return std::nullopt;
 }
 
+// The name that TOML reads in a key: "name" and 'name' name the bare key `name`, and so does "name"
+// with letters written as \u or \U escapes. Any other key stays as it is.
+std::string NameOf(std::string_view key) {
+  const bool quoted =
+      key.size() >= 2 && key.front() == key.back() && (key.front() == '"' || key.front() == '\'');
+  if (!quoted) return std::string(key);
+  const std::string_view inside = key.substr(1, key.size() - 2);
+  if (key.front() == '\'') return std::string(inside);
+  std::string name;
+  for (size_t i = 0; i < inside.size(); ++i) {
+    if (inside[i] != '\\') {
+      name += inside[i];
+      continue;
+    }
+    const std::string_view escape = inside.substr(i + 1);
+    const size_t digits = escape.starts_with('u') ? 4 : escape.starts_with('U') ? 8 : 0;
+    const auto code = digits == 0 || escape.size() <= digits
+                          ? std::nullopt
+                          : common::ParseInteger<uint32_t>(escape.substr(1, digits), 16);
+    if (!code || *code >= 0x80) return std::string(key);  // No bare key holds it.
+    name += static_cast<char>(*code);
+    i += 1 + digits;
+  }
+  return name;
+}
+
+// Whichever way the player wrote it: a second line of the same key would make the file invalid.
+bool IsPresent(const Lines& lines, std::string_view key) {
+  return std::any_of(lines.begin(), lines.begin() + RootTableEnd(lines),
+                     [&](std::string_view line) { return NameOf(KeyOf(line)) == key; });
+}
+
 // The first of the comment lines directly above a line; that line itself when there are none.
 size_t CommentBlockStart(const Lines& lines, size_t index) {
   while (index > 0 && IsComment(lines[index - 1])) --index;
@@ -79,7 +112,7 @@ std::string MissingSettings(std::string_view text) {
   std::string missing;
   for (size_t i = 0; i < defaults.size(); ++i) {
     const std::string_view key = KeyOf(defaults[i]);
-    if (key.empty() || FindKeyLine(present, key)) continue;
+    if (key.empty() || IsPresent(present, key)) continue;
     for (size_t line = CommentBlockStart(defaults, i); line <= i; ++line) {
       missing.append(defaults[line]).push_back('\n');
     }

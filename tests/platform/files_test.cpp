@@ -62,6 +62,15 @@ TEST(FilesTest, AFileIsNoFolderToCreate) {
   test::WriteFile(folder / "file", "");
   EXPECT_TRUE(CreateFolders(folder / "file"));
   EXPECT_TRUE(CreateFolders(folder / "file/below"));
+  EXPECT_TRUE(CreateFolder(folder / "file"));
+}
+
+TEST(FilesTest, OneFolderIsMadeOnlyInAParentThatIsThere) {
+  const test::TempFolder folder;
+  EXPECT_FALSE(CreateFolder(folder / "one"));
+  EXPECT_FALSE(CreateFolder(folder / "one"));
+  EXPECT_TRUE(IsMissing(CreateFolder(folder / "absent/below")));
+  EXPECT_FALSE(Exists(folder / "absent"));
 }
 
 // A reader fails at the step armed, and a writer's steps are not counted, so that a test of a

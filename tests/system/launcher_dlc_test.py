@@ -21,6 +21,14 @@ def package(name, title_id=TITLE_ID, title="Corvandel: Ostrevan", root_file=b"ad
     return data
 
 
+def red_label_rows(image, box):
+    """The rows of the box in which a red label shows, as on the button of a dangerous action."""
+    left, top, right, _ = box
+    return {top + index // (right - left)
+            for index, (red, green, _) in enumerate(image.crop(box).getdata())
+            if red > 200 > green and red - green > 60}
+
+
 def offers_removal(image):
     """Whether the red button shows, and no dialog dims it."""
     return any(red > 200 > green for red, green, _ in image.crop((90, 515, 200, 540)).getdata()
@@ -79,7 +87,21 @@ class DlcTest(LauncherTest):
 
 
     def test_a_deletion_that_cannot_finish_says_what_is_left(self):
-        copy = self.title / "00000002" / "stuck"
+        self.delete_beside_a_copy("en", 1)
+
+    def test_a_deletion_that_cannot_finish_says_what_is_left_in_german(self):
+        self.delete_beside_a_copy("de", 3)  # Whose texts run longest.
+
+    def delete_beside_a_copy(self, name, language):
+        """With a package in the folder that also has an installed copy, so that the notice of what
+        is left and the offer to remove the copy show together, both above the folder's buttons."""
+        self.dlc.mkdir()
+        (self.dlc / "encore").write_bytes(package("Encore Pack"))
+        encore = self.title / "00000002" / "encore"
+        encore.mkdir(parents=True)
+        (encore / "adl1.pak.xen").write_bytes(bytes(950000))
+        # Its name comes first in the list.
+        copy = self.title / "00000002" / "blocked"
         (copy / "songs").mkdir(parents=True)
         (copy / "adl1.pak.xen").write_bytes(b"song")
         (copy / "songs" / "held.bin").write_bytes(b"held")
@@ -88,8 +110,7 @@ class DlcTest(LauncherTest):
         self.addCleanup(lambda: [subprocess.run(["chattr", "-i", str(held)], check=True)
                                  for held in self.title.rglob("held.bin")])
 
-        # In German, whose texts run longest.
-        window = self.open_ready(options="launcher_language = 3\n")
+        window = self.open_ready(options=f"launcher_language = {language}\n")
         self.press_for_page("e", "DLC")
         self.wait_for_launcher_log("DLC folder: ")
         time.sleep(1)  # The page slides in.
@@ -101,12 +122,17 @@ class DlcTest(LauncherTest):
             if line in self.log(LAUNCHER_LOG):
                 break
         self.wait_for_launcher_log(line)
-        window.wait_for_picture(lambda image: YELLOW in image.crop((50, 440, 400, 600)).getdata(),
-                                "dlc_files_left")
+        # The folder's buttons lie 116 above the page's bottom edge, and nothing reaches them.
+        buttons_top = 760 - 52 - 116
+        image = window.wait_for_picture(
+            lambda image: YELLOW in image.crop((50, 300, 400, buttons_top)).getdata()
+            and red_label_rows(image, (50, 300, 400, buttons_top)),
+            f"dlc_files_left_and_copies_{name}")
+        self.assertFalse(red_label_rows(image, (50, buttons_top, 400, 760 - 52)))
         self.assertFalse(copy.exists())
         # A click while the page slides in may have switched it off first.
         self.assertEqual([held.relative_to(self.title / "Deleted DLC").parts[1:]
-                          for held in self.title.rglob("held.bin")], [("stuck", "songs", "held.bin")])
+                          for held in self.title.rglob("held.bin")], [("blocked", "songs", "held.bin")])
 
 
 main()

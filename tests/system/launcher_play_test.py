@@ -152,21 +152,44 @@ class ProfileAtPlayTest(GameTest):
         self.window.wait_for_picture(
             lambda image: image != before and image == self.window.screenshot(), name)
 
-    def end_the_game(self):
+    def end_the_game(self, count=1):
         wait_until((self.installation / "started").exists, "the game to start")
         (self.installation / "exit").write_text("0")
-        self.wait_for_launcher_log("the game exited (code 0x00000000)")
+        self.wait_for_launcher_log("the game exited (code 0x00000000)", count)
+        for file in ("started", "exit"):
+            (self.installation / file).unlink()
+
+    def profiles(self):
+        return sorted(profile.name for profile in (self.store / "profiles").iterdir())
+
+    def seconds_played(self, profile):
+        played = self.store / "profiles" / profile / "games" / f"{TITLE_ID}.toml"
+        return tomllib.loads(played.read_text())["seconds"]
 
     def test_a_profile_that_another_launcher_deleted_stays_deleted(self):
+        """Deleted while the game plays as it: neither the session's play time nor the next start
+        brings it back, and the launcher and the next session go on as the profile that the store
+        names."""
         self.open_launcher()
         wait_for_pixel(self.window, PLAY_BUTTON, ACCENT, "play_page")
+        self.window.press("Return")
+        wait_until((self.installation / "started").exists, "the game to start")
+        time.sleep(11)  # Shorter runs leave no trace.
         # As another launcher deletes it: the folder goes, and the store names another.
         shutil.move(self.store / "profiles" / "player", self.folder / "recycled")
         (self.store / "store.toml").write_text('schema = 1\ncurrent = "second"\n')
-        self.window.press("Return")
         self.end_the_game()
-        self.wait_for_launcher_log("is gone; read again")
-        self.assertEqual(sorted(p.name for p in (self.store / "profiles").iterdir()), ["second"])
+        self.wait_for_launcher_log("player is gone; the rest of this run is not counted")
+        self.wait_for_launcher_log("the current profile is second now")
+        self.assertEqual(self.profiles(), ["second"])
+
+        wait_for_pixel(self.window, PLAY_BUTTON, ACCENT, "play_page_as_second")
+        self.window.press("Return")
+        wait_until((self.installation / "started").exists, "the game to start again")
+        time.sleep(11)
+        self.end_the_game(count=2)
+        self.assertEqual(self.profiles(), ["second"])
+        self.assertGreaterEqual(self.seconds_played("second"), 10)
 
     def test_play_while_the_profiles_cannot_be_read_asks_first(self):
         (self.store / "store.toml").unlink()

@@ -5,10 +5,14 @@
 
 #include "launcher/app/feature.h"
 #include "launcher/app/file_dialog.h"
+#include "launcher/pages/dlc/dlc_folder_column.h"
 #include "launcher/pages/dlc/dlc_list.h"
 #include "launcher/pages/dlc/dlc_model.h"
 
 namespace launcher {
+
+// The left column of the page whose rectangle is `page`.
+ImRect DlcFolderColumnRect(const ImRect& page);
 
 class DlcPage : public Feature {
  public:
@@ -22,20 +26,12 @@ class DlcPage : public Feature {
 
  private:
   void Draw(const ImRect& area);
+  DlcFolderContent FolderContent() const;
   void DrawFolderColumn(const ImRect& column);
-  // These two return their heights.
-  float DrawDropZone(ImVec2 pos, float width) const;
-  float DrawFolderBand(ImVec2 pos, float width) const;
-
-  // The notice of files that a deletion left; returns its height.
-  float DrawFilesLeft(ImVec2 pos, float width) const;
-  void DrawCopiesMessage(ImVec2 pos, float width);
-  void DrawButtons(ImVec2 pos);
 
   void OpenFolder() const;
   void AskFreeCopies();
   void ShowInfo() const;
-  bool HasFolder() const { return !model_.library().folder.empty(); }
 
   DlcModel model_{app_};
   DlcList list_{app_, model_};

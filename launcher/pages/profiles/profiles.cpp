@@ -86,6 +86,25 @@ bool Profiles::ReadStoreAgain() {
   return !Unreadable() || TakeFreshStore();
 }
 
+bool Profiles::FollowStore() {
+  // What the opening could not decide for want of a profile that can be read, it decides now.
+  profile_gone_ = false;
+  if (Unreadable() || store_.read_only || !current()) return TakeFreshStore();
+  const std::string shown = store_.current;
+  store_ = profile_store::ReadProfileStore();
+  if (Unreadable() || store_.read_only || !current()) {
+    TakeStore();  // Says why, or asks for a profile.
+    return !Unreadable();
+  }
+  if (store_.current != shown) {
+    LogLine("profiles: read again; the current profile is {} now", store_.current);
+    selected_id = store_.current;
+    achievements_.LoadAchievements();
+  }
+  LoadProfileGames();
+  return true;
+}
+
 bool Profiles::TakeFreshStore() {
   store_ = profile_store::ReadProfileStore();
   const bool readable = !Unreadable();
@@ -100,8 +119,9 @@ bool Profiles::TakeFreshStore() {
 }
 
 void Profiles::Poll() {
+  // While the game runs nothing of the store is decided here: the game's end reads it again.
+  if (!app_.game_running && std::exchange(profile_gone_, false)) TakeFreshStore();
   // What could not be read is read again whenever the player comes to choose a profile.
-  if (std::exchange(profile_gone_, false)) TakeFreshStore();
   const bool choosing = app_.page() == PageId::kProfiles;
   if (choosing && !was_choosing_) ReadStoreAgain();
   was_choosing_ = choosing;
@@ -267,6 +287,15 @@ void Profiles::ReadAgainIfGone(const platform::Path& folder) {
   profile_gone_ = true;
 }
 
+void Profiles::StopCountingIfGone(bool written) {
+  // What the game saves there no launcher lists, so neither is its time counted anywhere. The
+  // store is read again at the game's end.
+  if (written || platform::IsFolder(playtime_->folder())) return;
+  LogLine("play time: {} is gone; the rest of this run is not counted",
+          platform::Utf8FromPath(playtime_->folder()));
+  playtime_.reset();
+}
+
 void Profiles::MarkCurrentUsed() {
   if (!current()) return;
   StoredProfile profile = *current();
@@ -371,7 +400,9 @@ bool Profiles::PostponePlay(const std::string&) {
 
 bool Profiles::MayPlay() {
   const bool chosen = std::exchange(play_without_profile_, false);
-  if (ReadStoreAgain() || chosen) return true;
+  // Another launcher may have switched or deleted the profile meanwhile: the game plays as the one
+  // that the store names now.
+  if (FollowStore() || chosen) return true;
   // The game then saves into the installation's own folder, which a migrated installation no
   // longer reads once the profile can be read again: the player decides before anything is earned.
   const std::string& what =
@@ -396,18 +427,18 @@ void Profiles::OnGameStarted() {
 }
 
 void Profiles::WhileGameRuns() {
-  if (playtime_) playtime_->TickPlaytime(platform::AwakeTime());
+  if (playtime_) StopCountingIfGone(playtime_->TickPlaytime(platform::AwakeTime()));
 }
 
 void Profiles::OnCloseWhileGameRuns() {
-  if (playtime_) playtime_->WriteSoFar(platform::AwakeTime());
+  if (playtime_) StopCountingIfGone(playtime_->WriteSoFar(platform::AwakeTime()));
 }
 
 void Profiles::OnGameExited() {
-  if (playtime_) playtime_->StopPlaytime(platform::AwakeTime());
+  if (playtime_) StopCountingIfGone(playtime_->StopPlaytime(platform::AwakeTime()));
   playtime_.reset();
-  ReadStoreAgain();
-  LoadProfileGames();
+  // The pages show the profile that the store names now, as the next game will play as.
+  FollowStore();
 }
 
 }  // namespace launcher

@@ -72,6 +72,9 @@ class Profiles final : public Feature {
   void ForgetUnreadable();
   // Reads the store again while some of it could not be read; true when all of it now can.
   bool ReadStoreAgain();
+  // Reads the store again, as another launcher may have changed it, and shows the current profile
+  // that it names; true when all of it can be read.
+  bool FollowStore();
   // Takes the store as it is on disk now; true when all of it can be read.
   bool TakeFreshStore();
   // Reads the store again before a game. True when the game saves into the profile shown, or the
@@ -89,6 +92,8 @@ class Profiles final : public Feature {
   // After a write into a profile's folder failed: reads the store again at the next Poll when
   // the folder is gone.
   void ReadAgainIfGone(const platform::Path& folder);
+  // After a play-time write: stops counting the run when it failed because its profile is gone.
+  void StopCountingIfGone(bool written);
   bool WriteForm(StoredProfile profile, ProfileForm& form);
   std::string NotSaved(std::string_view what) const;
   void ShowNotSaved(const StoredProfile& profile, std::string_view what);

@@ -55,6 +55,20 @@ class ProfilesTest : public testing::Test {
     test::WriteFile(file / "in the way", "");
   }
 
+  // A store of its own, with Bo's profile current and Ann's created before it.
+  void WriteAnnAndBo() {
+    ASSERT_FALSE(platform::RemoveTree(root_));
+    WriteProfile("A", "name = 'Ann'\ncreated = 1");
+    WriteProfile("B", "name = 'Bo'\ncreated = 2");
+    test::WriteFile(root_ / "store.toml", "current = 'B'");
+  }
+
+  void OpenAnnAndBo(Profiles& profiles) {
+    WriteAnnAndBo();
+    profiles.OnPagesOpened();
+    ASSERT_EQ(profiles.current()->name, "Bo");
+  }
+
   void Mend(const platform::Path& file, std::string_view text) {
     ASSERT_FALSE(platform::RemoveTree(file));
     test::WriteFile(file, text);
@@ -307,8 +321,7 @@ TEST_P(PlayWithoutProfileTest, AsksFirstAndOnlyForThisStart) {
   EXPECT_TRUE(app_.PostponePlay({}));
   ASSERT_TRUE(app_.dialogs.confirm());
   EXPECT_EQ(app_.dialogs.confirm()->title, "Play without your profile?");
-  EXPECT_THAT(app_.dialogs.confirm()->text,
-              testing::HasSubstr(platform::Utf8FromPath(unreadable)));
+  EXPECT_THAT(app_.dialogs.confirm()->text, testing::HasSubstr(platform::Utf8FromPath(unreadable)));
   launcher_.Settle();
   launcher_.Press(SDLK_RIGHT);
   launcher_.Press(SDLK_RETURN);
@@ -373,12 +386,7 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
   Profiles& profiles = Open();
   for (const auto& test_case : kWrites) {
     SCOPED_TRACE(test_case.write);
-    ASSERT_FALSE(platform::RemoveTree(root_));
-    WriteProfile("A", "name = 'Ann'\ncreated = 1");
-    WriteProfile("B", "name = 'Bo'\ncreated = 2");
-    test::WriteFile(root_ / "store.toml", "current = 'B'");
-    profiles.OnPagesOpened();
-    ASSERT_EQ(profiles.current()->name, "Bo");
+    OpenAnnAndBo(profiles);
 
     ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
     test::WriteFile(root_ / "store.toml", "current = 'A'");
@@ -390,6 +398,60 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
     EXPECT_EQ(profiles.store().profiles.size(), 1u);
     app_.dialogs = {};
   }
+}
+
+// Meanwhile another launcher chose another profile, or deleted this one: from the game's end the
+// launcher shows the profile that the store names, without a question, and the next game starts
+// as that one.
+TEST_F(ProfilesTest, TheGamesEndAndPlayShowTheProfileThatTheStoreNamesNow) {
+  const struct {
+    const char* meanwhile;
+    bool deleted;
+  } kChanges[] = {{"a switch", false}, {"a deletion", true}};
+  WriteAnnAndBo();  // So that no first profile is asked for.
+  Profiles& profiles = Open();
+  for (const auto& change : kChanges) {
+    SCOPED_TRACE(change.meanwhile);
+    OpenAnnAndBo(profiles);
+    ASSERT_FALSE(app_.PostponePlay({}));
+    app_.OnGameStarted();
+
+    if (change.deleted) {
+      ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
+    }
+    test::WriteFile(root_ / "store.toml", "current = 'A'");
+    app_.OnGameExited(0);
+    launcher_.Frames();
+    ASSERT_TRUE(profiles.current());
+    EXPECT_EQ(profiles.current()->name, "Ann");
+    EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kNone);
+    EXPECT_FALSE(app_.dialogs.confirm());
+
+    test::WriteFile(root_ / "store.toml", "current = 'B'");
+    EXPECT_FALSE(app_.PostponePlay({}));
+    app_.OnGameStarted();
+    EXPECT_EQ(profiles.current()->name, change.deleted ? "Ann" : "Bo");
+    EXPECT_EQ(platform::Exists(root_ / "profiles/B"), !change.deleted);
+    EXPECT_NE(profile_store::ReadProfileStore().CurrentProfile()->last_used, 0);
+    app_.OnGameExited(0);
+  }
+}
+
+// What the game saves into a profile moved away while it runs no launcher lists, and no play time
+// is counted there either.
+TEST_F(ProfilesTest, PlayTimeIsNotCountedIntoAProfileMovedAway) {
+  const platform::Path folder = root_ / "profiles/A";
+  ASSERT_FALSE(platform::CreateFolders(folder));
+  PlaytimeCounter counter(folder, 0s);
+  EXPECT_TRUE(counter.TickPlaytime(60s));
+  ASSERT_FALSE(platform::Rename(folder, root_ / "moved"));
+  EXPECT_FALSE(counter.TickPlaytime(120s));
+  EXPECT_FALSE(counter.StopPlaytime(130s));
+  EXPECT_FALSE(platform::Exists(folder));
+  EXPECT_EQ(
+      profile_store::ReadPlaytime(profile_store::PlaytimePath(root_ / "moved", common::kTitleId))
+          .seconds,
+      60);
 }
 
 TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {

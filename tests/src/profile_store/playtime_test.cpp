@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/files.h"
+
 #include "tests/src/profile_store/store_fixture.h"
 
 namespace profile_store {
@@ -9,7 +11,11 @@ namespace {
 
 class PlaytimeTest : public StoreFixture {
  protected:
-  PlaytimeTest() { SetTimeZone("UTC0"); }
+  // The profile's folder is there; its games folder is made with the first file.
+  PlaytimeTest() {
+    SetTimeZone("UTC0");
+    EXPECT_FALSE(platform::CreateFolders(root_));
+  }
 
   static void SetTimeZone(const std::string& zone) {
     platform::SetEnvironment("TZ", zone);

@@ -1,11 +1,14 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "common/byte_order.h"
 #include "platform/file_faults.h"
 #include "platform/local_time.h"
 #include "src/profile_store/achievements.h"
 #include "src/profile_store/game_records.h"
+#include "src/profile_store/playtime.h"
 #include "src/profile_store/text.h"
 #include "src/profile_store/toml_file.h"
 #include "tests/src/profile_store/store_fixture.h"
@@ -117,8 +120,11 @@ TEST_F(StoreTest, TheEarliestProfileIsCurrentUnlessTheStoreFileCannotBeRead) {
   const struct {
     const char* store_file;  // Null: there is none.
     const char* current;
-  } kCases[] = {{nullptr, "early"}, {"", "early"}, {"current = ", "early"},
-                {"current = 'gone'", "early"}, {"current = 'late'", "late"}};
+  } kCases[] = {{nullptr, "early"},
+                {"", "early"},
+                {"current = ", "early"},
+                {"current = 'gone'", "early"},
+                {"current = 'late'", "late"}};
   for (const auto& test_case : kCases) {
     SCOPED_TRACE(test_case.store_file ? test_case.store_file : "(none)");
     ASSERT_FALSE(platform::RemoveTree(root_ / "store.toml"));
@@ -135,16 +141,47 @@ TEST_F(StoreTest, TheEarliestProfileIsCurrentUnlessTheStoreFileCannotBeRead) {
   EXPECT_TRUE(store.IsReadOnly());
 }
 
-// Another launcher deleted it, or the player moved its folder away: writing it must not bring it
-// back as a profile of its own.
-TEST_F(StoreTest, AProfileWhoseFolderIsGoneIsNotWrittenAgain) {
-  AddProfile("A", "name = 'Ann'\ncreated = 1");
-  AddProfile("B", "name = 'Bo'\ncreated = 2");
-  ProfileStore store = ReadProfileStore();
-  ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
-  EXPECT_FALSE(WriteProfile(store, *store.FindProfile("B")));
-  EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
-  EXPECT_TRUE(WriteProfile(store, *store.FindProfile("A")));
+// Another launcher deleted it, or the player moved its folder away: no write into it brings it
+// back as a profile of its own. Inside a profile that is there, the folders are made as needed.
+TEST_F(StoreTest, NoWriteBringsBackAProfileWhoseFolderIsGone) {
+  const auto migrate = [this](const ProfileStore& store, const StoredProfile& profile) {
+    return MigrateInstallation(user_data_, FindInstallationFiles(user_data_), profile,
+                               MigrationKeep::kKeepInstallation, store, "")
+        .ok;
+  };
+  const struct {
+    const char* write;
+    const char* installed;  // What the installation has to migrate.
+    std::function<bool(const ProfileStore&, const StoredProfile&)> into;
+  } kWrites[] = {
+      {"profile", "", WriteProfile},
+      {"play time", "",
+       [](const ProfileStore&, const StoredProfile& profile) {
+         return WritePlaytime(profile.folder, kTitle, 1700000000, 1700000010, true);
+       }},
+      {"unlock state", "",
+       [](const ProfileStore&, const StoredProfile& profile) {
+         return WriteUnlockState(profile, "4856000A.toml", {{1, 5}});
+       }},
+      {"saves", "B13EBABEBABEBABE/4856000A/slot", migrate},
+      {"settings", "4856000A/profile/User/63E83FFF", migrate},
+      {"unlocks", "achievements/4856000A.toml", migrate},
+  };
+  for (const auto& write : kWrites) {
+    SCOPED_TRACE(write.write);
+    ASSERT_FALSE(platform::RemoveTree(root_));
+    ASSERT_FALSE(platform::RemoveTree(user_data_));
+    AddProfile("A", "name = 'Ann'\ncreated = 1");
+    AddProfile("B", "name = 'Bo'\ncreated = 2");
+    if (*write.installed) WriteFile(user_data_ / write.installed, "");
+    const ProfileStore store = ReadProfileStore();
+    EXPECT_TRUE(write.into(store, *store.FindProfile("B")));
+
+    ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
+    EXPECT_FALSE(write.into(store, *store.FindProfile("B")));
+    EXPECT_FALSE(platform::Exists(root_ / "profiles/B"));
+    EXPECT_TRUE(write.into(store, *store.FindProfile("A")));
+  }
 }
 
 // Another player's profile must not become current just because this one's file is damaged.

@@ -50,6 +50,19 @@ TEST(RuntimeConfig, OtherValuesAreThePlayersChoice) {
   }
 }
 
+// TOML reads each of these as the bare key: a second line of it would make the whole file invalid.
+TEST(RuntimeConfig, AQuotedKeyIsPresentToo) {
+  for (const std::string line :
+       {"\"anisotropic_override\" = 2\n", "'anisotropic_override' = 2\n",
+        " \t\"anisotropic_override\"\t = 2\n", "\"anisotropic\\u005Foverride\" = 2\n",
+        "\"\\U00000061nisotropic_override\"=2\n"}) {
+    SCOPED_TRACE(line);
+    const std::string text = Completed(line);
+    EXPECT_THAT(text, StartsWith(line));
+    EXPECT_EQ(toml::parse(text)["anisotropic_override"].value_or(0), 2);
+  }
+}
+
 TEST(RuntimeConfig, TheSecondKeyOfAGroupComesWithoutItsComment) {
   const std::string line = "audio_wasapi_exclusive_queue = 2\n";
   std::string text(DefaultRuntimeConfig());
