@@ -24,29 +24,25 @@ import json
 import os
 import pathlib
 import random
-import re
 import shlex
 import statistics
 import subprocess
 import sys
 import time
 
+import game_image
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CODE_BASE = 0x820E0000
-CODE_SIZE = 0x0072BFF4
+CODE_BASE, CODE_SIZE = game_image.code_range()
 GAME_FUNCTIONS = 35491
 HEADER = "guest_code.h"
 # Instructions of a replaced function that lies beyond the end of a smaller folder than the game's.
 BEYOND_LENGTH = 8
-# Where the program says which guest functions its overrides replace.
-D3D_OVERRIDES = ROOT / "src" / "rendering" / "d3d_overrides.h"
-AUDIO_OVERRIDES = {0x82228A38: "FmodMixOnAudioWorker", 0x82280600: "FmodMixStepOverride"}
 
 
 def overrides():
     """Guest address to the name of the program's override of the function there."""
-    rows = re.findall(r"X\((\w+), ([0-9A-F]{8})\)", D3D_OVERRIDES.read_text(encoding="utf-8"))
-    return {int(address, 16): f"Halvorn{name}Override" for name, address in rows} | AUDIO_OVERRIDES
+    return {address: name for name, address in game_image.overrides().items()}
 
 
 def with_replaced(functions, replaced):
