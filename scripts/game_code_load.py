@@ -8,7 +8,8 @@ options and precompiled header. Run by hand; docs/architecture.md has the figure
 
 Each function is generated PowerPC code as the recompiler writes it: loads and stores through
 `base` with byte swaps, register cells moved in the `PPCContext&`, condition fields in locals,
-branches as gotos and calls of other functions with lr set. Their lengths follow the real game's:
+branches as gotos and calls of other functions with lr set; 71 of them call a hook each, so that
+every hook is called, as in the game. Their lengths follow the real game's:
 0x0072BFF4 bytes of code over 35,491 functions, 53 instructions on average, a few thousand at most.
 The game's functions that the program replaces lie at their own addresses, their table rows naming
 the overrides, as the recompiler leaves them: so the folder links into the game program.
@@ -24,29 +25,25 @@ import json
 import os
 import pathlib
 import random
-import re
 import shlex
 import statistics
 import subprocess
 import sys
 import time
 
+import game_image
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-CODE_BASE = 0x820E0000
-CODE_SIZE = 0x0072BFF4
+CODE_BASE, CODE_SIZE = game_image.code_range()
 GAME_FUNCTIONS = 35491
 HEADER = "guest_code.h"
 # Instructions of a replaced function that lies beyond the end of a smaller folder than the game's.
 BEYOND_LENGTH = 8
-# Where the program says which guest functions its overrides replace.
-D3D_OVERRIDES = ROOT / "src" / "rendering" / "d3d_overrides.h"
-AUDIO_OVERRIDES = {0x82228A38: "FmodMixOnAudioWorker", 0x82280600: "FmodMixStepOverride"}
 
 
 def overrides():
     """Guest address to the name of the program's override of the function there."""
-    rows = re.findall(r"X\((\w+), ([0-9A-F]{8})\)", D3D_OVERRIDES.read_text(encoding="utf-8"))
-    return {int(address, 16): f"Halvorn{name}Override" for name, address in rows} | AUDIO_OVERRIDES
+    return {address: name for name, address in game_image.overrides().items()}
 
 
 def with_replaced(functions, replaced):
@@ -125,13 +122,25 @@ def instruction(rng, function, index, callees, labels):
     return [f"StoreBigFloat(base, ctx.{r()}.u32 + {offset}, float(ctx.{f()}.f64));"]
 
 
-def body(function, rng, callees):
+def hooks():
+    """The hooks that generated code calls by name (scripts/game_code.txt), each as its name and its
+    number of register cells."""
+    text = (ROOT / "scripts" / "game_code.txt").read_text(encoding="utf-8")
+    listed = text.split("[hooks]", 1)[1].split("[", 1)[0]
+    return [(line.split("(")[0], line.count("PPCRegister&")) for line in listed.splitlines()
+            if line.startswith("Halvorn")]
+
+
+def body(function, rng, callees, hook=None):
     lines, labels = [], set()
     statements = [instruction(rng, function, index, callees, labels)
                   for index in range(function.length)]
     # The prologue and epilogue of a function that calls others.
     lines += ["  ctx.r12.u64 = ctx.lr.u64;", "  StoreBig32(base, ctx.r1.u32 - 8, ctx.r12.u32);",
               "  ctx.r1.s64 = int64_t(ctx.r1.s32) - 96;"]
+    if hook:
+        name, cells = hook
+        lines.append(f"  {name}({', '.join(f'ctx.r{3 + cell}' for cell in range(cells))});")
     for index, group in enumerate(statements):
         if index in labels:
             lines.append(f"loc_{index}:")
@@ -155,6 +164,10 @@ def write_folder(folder, count, per_file, seed=1):
     # A folder smaller than the game's ends before some of them: each gets a short function there.
     functions = with_replaced(functions, replaced) + [
         Function(start, BEYOND_LENGTH) for start in sorted(replaced) if start >= address]
+    # Each hook called once, by functions spread over the folder.
+    called = hooks()
+    callers = {functions[index * (len(functions) // len(called))].address: hook
+               for index, hook in enumerate(called)}
     (folder / HEADER).write_text("\n".join([
         "// The recompiler's precompiled header: what every generated file uses.",
         "#pragma once", "#include <bit>", "#include <cmath>", "#include <cstdint>",
@@ -176,6 +189,9 @@ def write_folder(folder, count, per_file, seed=1):
         "inline void StoreBigFloat(uint8_t* base, uint32_t address, float value) {",
         "  StoreBig32(base, address, std::bit_cast<uint32_t>(value));", "}",
         "",
+        # Their results are the generator's header's, which this folder has not: void links the
+        # same, as a result is no part of the name.
+        *[f"void {name}({', '.join(['PPCRegister&'] * cells)});" for name, cells in called],
         *[f'extern "C" void {function.name}(PPCContext& ctx, uint8_t* base);'
           for function in functions],
         *[f'extern "C" void {name}(PPCContext& ctx, uint8_t* base);'
@@ -185,7 +201,7 @@ def write_folder(folder, count, per_file, seed=1):
         chunk = functions[start:start + per_file]
         lines = [f'#include "{HEADER}"', ""]
         for function in chunk:
-            lines += body(function, rng, functions)
+            lines += body(function, rng, functions, callers.get(function.address))
         (folder / f"functions_{files:03d}.cpp").write_text("\n".join(lines))
         files += 1
     rows = [f"    {{0x{function.address:08X}, {replaced.get(function.address, function.name)}}},"

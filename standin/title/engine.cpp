@@ -33,7 +33,7 @@ void FrameStep(PPCContext& context, uint8_t* /*base*/) {
 
 void SongStep(PPCContext& context, uint8_t* base) {
   HalvornTapGateStampHook();
-  if (context.r3.u32 != 0) rehearsal::JudgeFrets(context, base);
+  if (context.r3.u32 != 0) rehearsal::JudgeFrets(context, GuestView(base));
 }
 
 // r3: the slot.

@@ -64,9 +64,8 @@ void PollStarPower(PPCContext& context, uint8_t* base) {
   PollBack(context, base, HalvornStarPowerPollHook, HalvornStarPowerPollRestoreHook);
 }
 
-void JudgeFrets(PPCContext& context, uint8_t* base) {
-  const GuestFrame frame(context, base);
-  const GuestView guest = frame.guest();
+void JudgeFrets(PPCContext& context, GuestView guest) {
+  const GuestFrame frame(context, guest.base());
   const uint32_t remembered = context.r3.u32 + kPlayerRememberedFrets;
   const uint32_t held = context.r4.u32;
   const bool note_in_window = context.r5.u32 != 0;

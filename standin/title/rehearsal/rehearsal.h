@@ -38,9 +38,10 @@ inline constexpr qor::GuestFunctionEntry kInstrumentRows[] = {{kHoldSustain, Hol
                                                               {kStoreButtons, StoreButtons},
                                                               {kPollButtons, PollButtons},
                                                               {kPollStarPower, PollStarPower}};
-// The rest of the song's step. r3: the player. r4: the frets held. r5: whether a hammer-on is in
+// The rest of the song's step, inside its guest function: so it has no row of the table, nor a
+// guest function's parameters. r3: the player. r4: the frets held. r5: whether a hammer-on is in
 // the hit window. Returns whether it is hit.
-void JudgeFrets(PPCContext& context, uint8_t* base);
+void JudgeFrets(PPCContext& context, GuestView guest);
 
 std::string DrillSounds(Engine& engine);
 std::string DrillScreenEffects(Engine& engine);
