@@ -222,7 +222,7 @@ TEST(WaitObjectsTest, AnEventsSignalLeftByTheWaiterWokenForItWakesAnother) {
     ASSERT_TRUE(test::Eventually([&] { return first_done.load(); }));
     if (first_took == 1u) continue;
     EXPECT_EQ(first_took, 0u) << "the first signalled handle answers";
-    EXPECT_TRUE(test::Eventually([&] { return second_done.load(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(test::Eventually([&] { return second_done.load(); }))
         << "the event's signal was left with a sleeping waiter";
     EXPECT_EQ(second_took, 0u);
     EXPECT_FALSE(event->Wait(0ms)) << "the signal was taken once";

@@ -70,6 +70,11 @@ CASES = {
         "kill -SEGV $$ # and the try hangs", True, "crashed: fake in first try: ended by SIGSEGV"),
     "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
                                "Wine did not start: fake in first try: error shown: No displays"),
+    "wine's X11 driver failing on an X error": (
+        "printf 'X Error of failed request:  BadWindow (invalid Window parameter)\\n  Major opcode"
+        " of failed request:  10 (X_UnmapWindow)\\n' >&2; exit 1", False,
+        "Wine's X11 driver ended the program on an X error: fake in first try: BadWindow (invalid "
+        "Window parameter) in X_UnmapWindow"),
     "ended by the harness": ("exec sleep 60", False, None),
     "ended by the harness as the try runs out of time": (
         "exec sleep 60 # and the try hangs", False, None),

@@ -98,12 +98,13 @@ class HarnessLimitsTest(unittest.TestCase):
                 self.assertEqual(result[1], "Passed" if passes else "***Failed", run.stdout)
                 if passes:
                     continue
-                # The watchdog ends it with its CTest's time all but spent, and not before.
-                ended = re.search(rf"watchdog: {re.escape(name)} had not ended after (\d+) s: "
-                                  rf"ended here", run.stdout)
-                self.assertTrue(ended, run.stdout)
+                # The watchdog ends it with its CTest's time all but spent, and not before: as
+                # CTest counts it, from before the program's start, however late a busy machine
+                # lets the watchdog's thread run.
+                self.assertRegex(run.stdout, rf"watchdog: {re.escape(name)} had not ended after "
+                                             rf"\d+ s: ended here")
                 watched = HANGING_TEST_SECONDS - WATCHDOG_KEPT_SECONDS
-                self.assertIn(int(ended[1]), (watched - 1, watched), run.stdout)
+                self.assertGreaterEqual(float(result[2]), watched, run.stdout)
                 self.assertLess(float(result[2]), watched + 10, run.stdout)
 
     def test_pictures_that_differ_say_how_many_pixels_and_where(self):

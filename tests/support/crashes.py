@@ -4,8 +4,8 @@ A test that fails is tried again in a full run, and a try that passes would hide
 before it. So whatever starts one of our programs judges how it ended, and records a crash as a
 file in the folder that HALVORN_CRASHES names. ./test lists the records after the run, with the
 lines of its output that tell of a test program's crash, and fails if there is a crash among them.
-Wine failing to start on its display is recorded too, under its own name, but fails nothing: a
-retry is the answer to that.
+Wine failing to start on its display, or its X11 driver ending a program on an X error, is recorded
+too, under its own name, but fails nothing: a retry is the answer to that.
 
     crashes.py report FOLDER    lists the records in FOLDER and the crashes in the CTest output
                                 that it holds as ctest.log; fails if there is a crash
@@ -20,6 +20,7 @@ from pathlib import Path
 
 CRASH = "crashed"
 WINE_START = "Wine did not start"
+WINE_X_ERROR = "Wine's X11 driver ended the program on an X error"
 
 # What a program prints as it dies of a fault in its memory: the sanitizers' reports (the undefined
 # behaviour one's begins with the place in the source, "file.cpp:12:5: runtime error: "), glibc's
@@ -53,8 +54,14 @@ LOGGED_CRASHES = (
      "HalvornRecomp"),
     (re.compile(r"qorsteam ended with code (\d+)"), 10, "qorsteam"),
 )
-# Wine that could not reach its X server: SDL then finds no display, or Xlib reports the error.
-WINE_START_TEXTS = re.compile(r"No displays available|X Error of failed request")
+# Wine that could not reach its X server: SDL then finds no display.
+WINE_START_TEXTS = re.compile(r"No displays available")
+# A request of Wine's X11 driver that the X server refused, at any time, such as an unmap of a
+# window that the server no longer has: Xlib prints the error and the request, and ends the
+# program. No Windows program handles X windows of its own.
+WINE_X_ERROR_TEXT = re.compile(r"X Error of failed request: +(.+?) *$"
+                               r"(?:\n.*Major opcode of failed request: +\d+ \((\S+)\))?",
+                               re.MULTILINE)
 
 
 def judge(status, printed, sent_signals=(), logged=""):
@@ -75,6 +82,9 @@ def judge(status, printed, sent_signals=(), logged=""):
     if status is not None and status < 0 and -status not in sent_signals:
         return CRASH, f"ended by {_signal_name(-status)}", None
     for text in (printed, logged):
+        if found := WINE_X_ERROR_TEXT.search(text):
+            error, request = found.groups()
+            return WINE_X_ERROR, f"{error} in {request}" if request else error, None
         if found := WINE_START_TEXTS.search(text):
             return WINE_START, _line_at(text, found.start()), None
     return None

@@ -4,7 +4,7 @@ import subprocess
 import time
 
 from launcher_driver import LAUNCHER_LOG, LauncherTest
-from system import GAME, TITLE_ID, main, native_path
+from system import GAME, TITLE_ID, main, native_path, wait_until
 
 RED = (240, 123, 107)
 YELLOW = (232, 197, 71)
@@ -116,12 +116,13 @@ class DlcTest(LauncherTest):
         time.sleep(1)  # The page slides in.
         # Remove, then "Remove it?"; a click may be lost, and once the row has gone one does nothing.
         line = "DLC: files of deleted packages are left in"
-        for _ in range(6):
+
+        def removed():
             window.click(1120, 362)
             time.sleep(0.5)
-            if line in self.log(LAUNCHER_LOG):
-                break
-        self.wait_for_launcher_log(line)
+            return line in self.log(LAUNCHER_LOG)
+
+        wait_until(removed, lambda: f"{line!r} in the launcher's log; the logs:\n{self.logs()}")
         # The folder's buttons lie 116 above the page's bottom edge, and nothing reaches them.
         buttons_top = 760 - 52 - 116
         image = window.wait_for_picture(

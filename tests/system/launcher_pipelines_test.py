@@ -105,10 +105,11 @@ class PipelinesTest(LauncherTest):
 
     def test_a_preparation_without_counts_shows_a_spinner_and_a_failure_starts_the_game(self):
         self.store_pipelines()
-        self.play(HALVORN_TEST_PROGRESS="starting 0 0||||||failed 0 0 no Vulkan device",
+        self.play(HALVORN_TEST_PROGRESS="starting 0 0|hold|failed 0 0 no Vulkan device",
                   HALVORN_TEST_LINGER="0")
         image = self.window.wait_for_picture(spinner_pixels, "pipelines_spinner")
         self.assertIsNone(bar_row(image))
+        (self.installation / "go").touch()
         self.wait_for_launcher_log("pipelines: failed after")
         self.assertIn(": no Vulkan device\n", self.log(LAUNCHER_LOG))
         wait_until(self.games_started, "the game to start")

@@ -1,8 +1,10 @@
 // Takes the game program's place in tests of the launcher's pipeline preparation. Started with
 // --kestrane_prepare_pipelines=FILE, it writes the progress lines of HALVORN_TEST_PROGRESS (one
 // every 200 ms, separated by "|") to FILE, then beats in `heartbeat` for HALVORN_TEST_LINGER
-// seconds (by default until it is ended). Started otherwise, as the game, it adds a line to
-// `games_started` in its working folder and ends. The achievements' errand does nothing.
+// seconds (by default until it is ended). In place of a line, "hold" waits until there is a file
+// `go` in its working folder, as a test makes once it has seen what the line before it shows.
+// Started otherwise, as the game, it adds a line to `games_started` in its working folder and
+// ends. The achievements' errand does nothing.
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -25,6 +27,10 @@ std::string Environment(const char* name, const char* fallback) {
 void Prepare(const platform::Path& progress) {
   const std::string lines = Environment("HALVORN_TEST_PROGRESS", "");
   for (const std::string_view line : common::Split(lines, '|')) {
+    if (line == "hold") {
+      while (!platform::Exists("go")) std::this_thread::sleep_for(kLineInterval);
+      continue;
+    }
     // As the game writes it.
     if (!line.empty()) (void)common::ReplaceFile(progress, std::string(line) + "\n");
     std::this_thread::sleep_for(kLineInterval);

@@ -4,8 +4,15 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
+#include <thread>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 #include "platform/threads.h"
 #include "tests/support/files.h"
@@ -80,6 +87,18 @@ class FakeDecoder {
   int passes_ = 0;
   int started_ = 0;
 };
+
+#ifdef __linux__
+// Whether a thread of this process sleeps, as it does in a wait.
+bool Sleeps(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the name, which is in parentheses and may hold any of them.
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.compare(name_end + 1, 2, " S") == 0;
+}
+#endif
 
 class PictureScannerTest : public testing::Test {
  protected:
@@ -224,10 +243,22 @@ TEST_F(PictureScannerTest, StopsWithoutDecodingWhatWaits) {
   decoder_.Close();
   List();
   ASSERT_TRUE(test::Eventually([&] { return decoder_.started() == 1; }));
+  // The decode under way ends once the worker has been told to stop: this thread tells it as it
+  // ends the scanner, and then sleeps in the join. A decode that ended at a moment's notice instead
+  // would let the worker take the next, had this thread not yet been let run.
+#ifdef __linux__
+  const pid_t stopper = gettid();
+  std::thread opener([&] {
+    EXPECT_TRUE(test::Eventually([&] { return Sleeps(stopper); }));
+    decoder_.Open();
+  });
+#else
+  // Windows tells no thread's state without its debugging interfaces.
   std::thread opener([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     decoder_.Open();
   });
+#endif
   scanner_.reset();
   opener.join();
   EXPECT_EQ(decoder_.started(), 1);

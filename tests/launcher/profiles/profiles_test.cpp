@@ -31,6 +31,12 @@ class ProfilesTest : public testing::Test {
   void Create(Profiles& profiles, std::string name) {
     ProfileForm form{.name = std::move(name)};
     ASSERT_TRUE(profiles.Create(form)) << form.error;
+    FinishReadings();
+  }
+
+  // Until the readings that the launcher started on other threads have ended and been taken. They
+  // hold files and folders of the store open for moments, and Windows removes none that is open.
+  void FinishReadings() {
     ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
   }
 
@@ -67,6 +73,7 @@ class ProfilesTest : public testing::Test {
     WriteAnnAndBo();
     profiles.OnPagesOpened();
     ASSERT_EQ(profiles.current()->name, "Bo");
+    FinishReadings();
   }
 
   void Mend(const platform::Path& file, std::string_view text) {
@@ -122,7 +129,7 @@ TEST_F(ProfilesTest, AFirstProfileWhosePhotoIsNotSavedKeepsItsCardAndSavesForLat
 
   form.avatar = "owl";
   ASSERT_TRUE(profiles.Create(form)) << form.error;
-  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  FinishReadings();
   EXPECT_EQ(profiles.picker_mode(), Profiles::PickerMode::kNone);
   const auto stored = profile_store::ReadProfileStore();
   EXPECT_EQ(stored.profiles.size(), 1u);
@@ -134,13 +141,13 @@ TEST_F(ProfilesTest, AReadingThatFailsKeepsTheAchievementsReadBefore) {
   WriteAchievements();
   Open();
   AchievementsFeature& achievements = *app_.Find<AchievementsFeature>();
-  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  FinishReadings();
   ASSERT_EQ(achievements.list().totals.count, 5u);
 
   // Nor can the game be run to write them again: there is no game program here.
   ASSERT_FALSE(platform::RemoveTree(user_data_ / "achievements"));
   achievements.LoadAchievements();
-  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  FinishReadings();
   EXPECT_EQ(achievements.list().totals.count, 5u);
 }
 
@@ -171,7 +178,7 @@ TEST_F(ProfilesTest, AProfileWhosePhotoIsNotSavedIsShownAsCurrentAllTheSame) {
   // The edit page keeps its error; the player may cancel it there.
   ProfileForm form{.name = "Bo", .avatar = "photo", .photo = Image{.width = 256, .height = 256}};
   EXPECT_FALSE(profiles.Create(form));
-  ASSERT_TRUE(launcher_.FramesUntil([&] { return !app_.tasks.AnyPending(); }));
+  FinishReadings();
   EXPECT_EQ(profiles.current()->name, "Bo");
   EXPECT_EQ(achievements.list().totals.unlocked, 0u);
   EXPECT_EQ(profiles.stats().totals.unlocked, 0u);
@@ -397,6 +404,7 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
     EXPECT_EQ(profiles.current()->name, "Ann");
     EXPECT_EQ(profiles.store().profiles.size(), 1u);
     app_.dialogs = {};
+    FinishReadings();
   }
 }
 
