@@ -79,9 +79,10 @@ WINE_START_TEXTS = re.compile(r"No displays available|X Error of failed request"
 def judge(status, printed, sent_signals=(), logged=""):
     """(kind, why, who) for a program that ended with `status` (a negative signal number, as Python
     gives it) and printed `printed`; None if it ended well or as it was told to. Signals in
-    `sent_signals` are those that the caller sent it. `logged` is what its logs hold, where a
-    program that shows its start-up failure in a message box also writes it, and our programs tell
-    how their children ended. `who` names the program that crashed when the evidence names one,
+    `sent_signals` are those that the caller sent it and its group, which its children that the
+    logs tell of may have got too. `logged` is what its logs hold, where a program that shows its
+    start-up failure in a message box also writes it, and our programs tell how their children
+    ended. `who` names the program that crashed when the evidence names one,
     such as a child of the program, and is None for the program itself or when nothing tells."""
     for crash_text, base, who in LOGGED_CRASHES:
         for found in crash_text.finditer(logged):
