@@ -3,9 +3,9 @@
 Each case runs CTest as ./test does, with retries, on a test that the harness's own Program class
 drives: its first try starts a fake program that ends as the case says and fails, and its second try
 passes. The fakes end as our programs have been seen to crash: by themselves, in a child that they
-start, whose end only their logs tell of, or in a try that would run into CTest's time limit; one
-ends the test program itself, as a crashing C++ test program ends, which only CTest's output tells
-of.
+start, whose end only their logs tell of, in a child that outlives them, or in a try that would run
+into CTest's time limit; one ends the test program itself, as a crashing C++ test program ends,
+which only CTest's output tells of.
 """
 
 import json
@@ -83,7 +83,8 @@ CASES = {
         "crashed: qorsteam under fake in first try: ended by SIGSEGV"),
     "the relay's abort after its parent has gone": (
         f"{LEFT_BEHIND}'{WHEN_PARENT_GONE} echo \"abort() ended qorsteam\" >&2; kill -ABRT $$' "
-        "qorsteam $$ & exit 1", True, "crashed: qorsteam under fake in first try: abort() ended qorsteam"),
+        "qorsteam $$ & exit 1", True,
+        "crashed: qorsteam under fake in first try: abort() ended qorsteam"),
     "a relay left behind that crashes as the try runs out of time": (
         f"{LEFT_BEHIND}'kill -SEGV $$' & exit 1 # and the try hangs", True,
         "crashed: qorsteam under fake in first try: ended by SIGSEGV"),
