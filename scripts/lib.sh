@@ -60,9 +60,12 @@ judged_ctest() {
   return $status
 }
 
-# Points Wine at this tree's own prefix, and makes the prefix on first use.
+# Points Wine at this tree's own prefix, and makes the prefix on first use. Wine's messages are off
+# but for the one that tells of a thread ended by a stack overflow, and what a program tells a
+# debugger, as ours tell an abort there (tests/support/crashes.py).
 use_wine() {
-  export WINEPREFIX=$ROOT/build/wine WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$ROOT/build/wine WINEDEBUG=${WINEDEBUG:--all,err+virtual,warn+debugstr}
+  export WINEDLLOVERRIDES="mscoree,mshtml="
   export LC_ALL=C.UTF-8  # Wine reads file names and arguments in the locale's encoding.
   # Posing as Windows 10, Wine 8 lacks dark-mode functions, and SDL 3.2.10 crashes reporting that.
   local version=win81

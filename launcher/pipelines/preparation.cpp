@@ -167,6 +167,7 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
   std::string last_stage, text;
   bool skipped = false;
   std::optional<uint32_t> exit_code;
+  bool stopped = false;
   for (;;) {
     exit_code = game->WaitFor(kPollInterval);
     const bool ended = exit_code.has_value();
@@ -179,6 +180,7 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
     if (ended) break;
     skipped = SkipAsked();
     if (skipped || Clock::now() > deadline) {
+      stopped = true;
       exit_code = game->Kill(kLongestKillWait);
       if (!exit_code) {
         LogLine("pipelines: the game had not ended {} s after it was stopped",
@@ -187,9 +189,12 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
       break;
     }
   }
-  // Only for whoever reads the log, such as the tests, which must learn of a crash: the progress
-  // file decides, whatever the exit code.
-  if (exit_code) LogLine("pipelines: the game ended with code 0x{:08X}", *exit_code);
+  // Only for whoever reads the log, such as the tests, which must learn of a crash, and not take
+  // the end of a game that was stopped for one: the progress file decides, whatever the exit code.
+  if (exit_code) {
+    LogLine("pipelines: the game{} ended with code 0x{:08X}", stopped ? ", stopped," : "",
+            *exit_code);
+  }
   if (skipped) return {State::kSkipped, text};
   return {last_stage == "done" ? State::kCompiled : State::kFailed, text};
 }

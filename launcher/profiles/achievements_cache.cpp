@@ -50,9 +50,12 @@ bool WriteAchievementsCache(const platform::Path& installation, std::chrono::sec
               kLongestKillWait.count());
     }
   }
-  // Only for whoever reads the log, such as the tests, which must learn of a crash: what the run
-  // wrote decides, whatever its exit code.
-  if (exit_code) LogLine("achievements: the game ended with code 0x{:08X}", *exit_code);
+  // Only for whoever reads the log, such as the tests, which must learn of a crash, and not take
+  // the end of a game that was stopped for one: what the run wrote decides, whatever its exit code.
+  if (exit_code) {
+    LogLine("achievements: the game{} ended with code 0x{:08X}", finished ? "" : ", stopped,",
+            *exit_code);
+  }
   if (!finished) return true;
   if (platform::Exists(DescriptionFile(AchievementsInfoFile(installation), common::kTitleId))) {
     LogLine("achievements: the list written");

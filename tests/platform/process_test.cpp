@@ -147,6 +147,23 @@ TEST_F(ProcessTest, AKillWaitsNoLongerThanItsBound) {
 }
 #endif
 
+#ifdef _WIN32
+[[gnu::noinline]] int Recurse(int depth) {
+  volatile char frame[512] = {};
+  frame[0] = static_cast<char>(depth);
+  return depth ? Recurse(depth + 1) + frame[1] : 0;
+}
+
+// Under Wine, whose search for a handler overflows the stack once more, the thread alone would end:
+// this program would wait for its watchdog, and one that has no other thread would end with a
+// code that its parent sees as 0.
+TEST(StackOverflowTest, EndsTheProgramAtOnceWithTheExceptionsCodeAndIsTold) {
+  constexpr uint32_t kStackOverflow = 0xC00000FD;
+  EXPECT_EXIT(Recurse(1), testing::ExitedWithCode(static_cast<int>(kStackOverflow)),
+              "a stack overflow ended platform_test.exe");
+}
+#endif
+
 TEST(EnvironmentTest, KeepsLongAndForeignValues) {
   const std::string value = std::string(1000, 'x') + "ü";
   SetEnvironment("HALVORN_TEST_VALUE", value);

@@ -3,9 +3,9 @@
 Each case runs CTest as ./test does, with retries, on a test that the harness's own Program class
 drives: its first try starts a fake program that ends as the case says and fails, and its second try
 passes. The fakes end as our programs have been seen to crash: by themselves, in a child that they
-start, whose end only their logs tell of, or in a try that would run into CTest's time limit; one
-ends the test program itself, as a crashing C++ test program ends, which only CTest's output tells
-of.
+start, whose end only their logs tell of, in a child that outlives them, or in a try that would run
+into CTest's time limit; one ends the test program itself, as a crashing C++ test program ends,
+which only CTest's output tells of.
 """
 
 import json
@@ -23,6 +23,12 @@ def logged(file, line):
     """A fake that leaves a line in a log of the installation, as one of our programs writes it."""
     return f"mkdir logs && echo '[12:00:00.000] {line}' >logs/{file}"
 
+
+# A fake's child that outlives it, as the relay outlives the game: a shell named as the relay, which
+# learns when the fake has gone from its process id, then waits a moment, so that the fake is
+# judged before.
+LEFT_BEHIND = "cp /bin/sh qorsteam; ./qorsteam -c "
+WHEN_PARENT_GONE = "while kill -0 $1 2>/dev/null; do :; done; timeout 0.3 tail -f /dev/null;"
 
 # A first try's fake, whether the run then fails, and what its report says. A fake whose command
 # says "the try hangs" is left running by its try, which then waits for ever.
@@ -52,6 +58,36 @@ CASES = {
     "the relay's abort under Wine, which it had no console to print, in the game's log": (
         logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 3221226505"), True,
         "crashed: qorsteam under fake in first try: [12:00:00.000] [online] qorsteam ended"),
+    "the game under the launcher killed, as the out-of-memory killer does": (
+        logged("launcher_001.log", "the game exited (code 0x00000089) after 1.0 s"), True,
+        "crashed: HalvornRecomp under fake in first try: [12:00:00.000] the game exited"),
+    "the game's exception outside a fixed list, which Wine's printed line names none for": (
+        logged("launcher_001.log", "the game exited (code 0xC0000096) after 1.0 s") +
+        "; echo 'wine: Unhandled privileged instruction at address 0000000140001582' >&2", True,
+        "crashed: HalvornRecomp under fake in first try: [12:00:00.000] the game exited"),
+    "the pipeline preparation's breakpoint in the launcher's log": (
+        logged("launcher_001.log", "pipelines: the game ended with code 0x80000003"), True,
+        "crashed: HalvornRecomp under fake in first try: [12:00:00.000] pipelines: the game"),
+    "the relay killed, in the game's log": (
+        logged("HalvornRecomp_001.log", "[online] qorsteam ended with code 159"), True,
+        "crashed: qorsteam under fake in first try: [12:00:00.000] [online] qorsteam ended"),
+    "a stack overflow under Wine, whose exit code is no sign": (
+        "echo 'a stack overflow ended HalvornRecomp.exe' >&2; exit 253", True,
+        "crashed: HalvornRecomp under fake in first try: a stack overflow ended HalvornRecomp.exe"),
+    "a thread that Wine ended for a stack overflow": (
+        "echo '0024:err:virtual:virtual_setup_exception stack overflow 1808 bytes addr "
+        "0x170031281 stack 0x208f0 (0x20000-0x21000-0x220000)' >&2; exit 1", True,
+        "crashed: fake in first try: 0024:err:virtual:virtual_setup_exception stack overflow"),
+    "the relay's crash after its parent has gone": (
+        f"{LEFT_BEHIND}'{WHEN_PARENT_GONE} kill -SEGV $$' qorsteam $$ & exit 1", True,
+        "crashed: qorsteam under fake in first try: ended by SIGSEGV"),
+    "the relay's abort after its parent has gone": (
+        f"{LEFT_BEHIND}'{WHEN_PARENT_GONE} echo \"abort() ended qorsteam\" >&2; kill -ABRT $$' "
+        "qorsteam $$ & exit 1", True,
+        "crashed: qorsteam under fake in first try: abort() ended qorsteam"),
+    "a relay left behind that crashes as the try runs out of time": (
+        f"{LEFT_BEHIND}'kill -SEGV $$' & exit 1 # and the try hangs", True,
+        "crashed: qorsteam under fake in first try: ended by SIGSEGV"),
     "wine exception": (
         "echo 'wine: Unhandled page fault on write access to 0000000000000000 at address "
         "0000000140001582 (thread 0024), starting debugger...' >&2; exit 5", True,
@@ -66,6 +102,9 @@ CASES = {
                              "in the tests' output: flaky: abort() ended log_test.exe"),
     "test program ended by a signal": ("kill -SEGV $PPID", True,
                                        "in the tests' output: 1/1 Test #1: flaky"),
+    "death test's child ended by a signal": (
+        "echo '            Terminated by signal 11 (core dumped)' >/proc/$PPID/fd/1", True,
+        "in the tests' output: flaky: Terminated by signal 11 (core dumped)"),
     "a crash in a try that runs out of time": (
         "kill -SEGV $$ # and the try hangs", True, "crashed: fake in first try: ended by SIGSEGV"),
     "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
@@ -78,7 +117,15 @@ CASES = {
     "ended by the harness": ("exec sleep 60", False, None),
     "ended by the harness as the try runs out of time": (
         "exec sleep 60 # and the try hangs", False, None),
+    "a relay left behind that the harness ends as the try runs out of time": (
+        f"mkfifo never; {LEFT_BEHIND}'read x <never' & exit 1", False, None),
+    "the game under the launcher ended by the harness": (
+        "mkdir logs; trap \"echo '[12:00:00.000] the game exited (code 0x0000008C) after 1.0 s' "
+        ">logs/launcher_001.log; exit 1\" USR2; sleep 60 & wait", False, None),
     "failed without a crash, with the C run-time's code of an abort": ("exit 3", False, None),
+    "the achievements run stopped by the launcher": (
+        logged("launcher_001.log", "achievements: the game, stopped, ended with code 0x00000089"),
+        False, None),
     "the game's failure in the launcher's log": (
         logged("launcher_001.log", "the game exited (code 0x00000003) after 1.0 s"), False, None),
     "the relay's end as asked, in the game's log": (

@@ -24,29 +24,46 @@ WINE_X_ERROR = "Wine's X11 driver ended the program on an X error"
 
 # What a program prints as it dies of a fault in its memory: the sanitizers' reports (the undefined
 # behaviour one's begins with the place in the source, "file.cpp:12:5: runtime error: "), glibc's
-# heap checks, and Wine's word for an exception that nothing handled (then the exit code is the
+# heap checks, Wine's word for an exception that nothing handled (then the exit code is the
 # exception code's low byte, which tells nothing), which may follow a line that another thread left
-# unfinished.
+# unfinished, and Wine's word for a thread that it ends since not even the exception's record fits
+# on its stack (WINEDEBUG's err+virtual; only that thread ends, and the process may go on or hang).
 CRASH_TEXTS = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|WARNING: ThreadSanitizer"
                          r"|:\d+:\d+: runtime error: "
                          r"|\b(malloc|free|realloc|calloc|munmap_chunk|malloc_consolidate)\(\): "
                          r"|double free or corruption|corrupted (size vs\. prev_size|double-linked)"
-                         r"|wine: Unhandled |abort\(\) ended ")
-# What each of our programs prints as abort() ends it, std::terminate included, with its file name
-# (platform/*/abort_report.cpp). On Windows it is the only sign that the program's own output
-# gives: Wine's exit code is the low byte of the Windows one.
-ABORTED = re.compile(r"abort\(\) ended (.+?)(\.exe)?$", re.MULTILINE)
+                         r"|wine: Unhandled |err:virtual:virtual_setup_exception "
+                         r"|(abort\(\)|a stack overflow) ended ")
+# What each of our programs prints as abort() ends it, std::terminate included, and on Windows as a
+# stack overflow does, with its file name (platform/*/abort_report.cpp). On Windows it is the only
+# sign that the program's own output gives: Wine's exit code is the low byte of the Windows one.
+# There a program that has no output of its own, as one started without a console, tells a debugger
+# instead, which Wine prints in quotes ("…\n").
+ABORTED = re.compile(r"(abort\(\)|a stack overflow) ended (.+?)(\.exe)?(\\n\")?$", re.MULTILINE)
+# A death test's child that a signal ended, as GoogleTest tells it when the test failed.
+DEATH_TEST_SIGNAL = re.compile(r"^\s*Terminated by signal \d+")
 
-# A child's exit code that tells of a crash: 128 and the signal's number (SIGILL, SIGTRAP, SIGABRT,
-# SIGBUS, SIGFPE, SIGSEGV) or, on Windows, the exception's code (an access violation, an illegal
-# instruction, a division by zero, a stack overflow, a corrupt heap, a failed stack check or a
-# program failing fast, as our programs end by abort()).
-CRASH_EXIT_CODES = {128 + number for number in (4, 5, 6, 7, 8, 11)} | {
-    0xC0000005, 0xC000001D, 0xC0000094, 0xC00000FD, 0xC0000374, 0xC0000409}
+# A child's exit code that tells of a crash: on Linux, 128 and the number of any signal, unless the
+# test sent that signal to the program or to its group; on Windows, an exception's code, of the
+# error severity (0xC…) or one of the warnings that end a program (a guard page, a misaligned
+# datum, a breakpoint, a single step), as the program that one ended ends with it. Exit code 3 is
+# the C run-time's abort, which a program may also give on purpose.
+SIGNAL_EXIT_BASE = 128
+LAST_SIGNAL = 64
+FATAL_WARNINGS = range(0x80000001, 0x80000005)
+
+
+def is_crash_code(code, sent_signals=()):
+    """Whether a child that ended with exit code `code` crashed."""
+    if SIGNAL_EXIT_BASE < code <= SIGNAL_EXIT_BASE + LAST_SIGNAL:
+        return code - SIGNAL_EXIT_BASE not in sent_signals
+    return code >= 0xC0000000 or code in FATAL_WARNINGS
+
+
 # What our programs' logs say of a crash, and who crashed: the launcher's own crash, as its crash
 # handler writes it; and the exit code of each child that one of our programs starts, the game
 # started by the launcher to play, to write the achievements or to prepare the pipelines, and the
-# relay started by the game.
+# relay started by the game. A child that the launcher stopped is logged as "the game, stopped,".
 LOGGED_CRASHES = (
     (re.compile(r"crashed: exception 0x"), None, None),
     (re.compile(r"the game exited \(code 0x([0-9A-F]{8})\)"), 16, "HalvornRecomp"),
@@ -54,6 +71,8 @@ LOGGED_CRASHES = (
      "HalvornRecomp"),
     (re.compile(r"qorsteam ended with code (\d+)"), 10, "qorsteam"),
 )
+# What our programs log as they stop a child of theirs.
+STOPPED = re.compile(r"(: |, )stopped\b")
 # Wine that could not reach its X server: SDL then finds no display.
 WINE_START_TEXTS = re.compile(r"No displays available")
 # A request of Wine's X11 driver that the X server refused, at any time, such as an unmap of a
@@ -67,16 +86,17 @@ WINE_X_ERROR_TEXT = re.compile(r"X Error of failed request: +(.+?) *$"
 def judge(status, printed, sent_signals=(), logged=""):
     """(kind, why, who) for a program that ended with `status` (a negative signal number, as Python
     gives it) and printed `printed`; None if it ended well or as it was told to. Signals in
-    `sent_signals` are those that the caller sent it. `logged` is what its logs hold, where a
-    program that shows its start-up failure in a message box also writes it, and our programs tell
-    how their children ended. `who` names the program that crashed when the evidence names one,
+    `sent_signals` are those that the caller sent it and its group, which its children that the
+    logs tell of may have got too. `logged` is what its logs hold, where a program that shows its
+    start-up failure in a message box also writes it, and our programs tell how their children
+    ended. `who` names the program that crashed when the evidence names one,
     such as a child of the program, and is None for the program itself or when nothing tells."""
     for crash_text, base, who in LOGGED_CRASHES:
         for found in crash_text.finditer(logged):
-            if base is None or int(found.groups()[-1], base) in CRASH_EXIT_CODES:
+            if base is None or is_crash_code(int(found.groups()[-1], base), sent_signals):
                 return CRASH, _line_at(logged, found.start()), who
     if found := ABORTED.search(printed):
-        return CRASH, _line_at(printed, found.start()), found.group(1)
+        return CRASH, _line_at(printed, found.start()), found.group(2)
     if found := CRASH_TEXTS.search(printed):
         return CRASH, _line_at(printed, found.start()), None
     if status is not None and status < 0 and -status not in sent_signals:
@@ -128,7 +148,8 @@ CTEST_RESULT = re.compile(r"Test +#\d+: (\S+) ")
 
 def crashes_in_output(text):
     """The lines of CTest's output that tell of a crash: a test program ended by a signal (CTest's
-    "***Exception:"), or what a program prints as it dies, after the name of the test it is of."""
+    "***Exception:"), or what a program prints as it dies or GoogleTest of a death test's child
+    that a signal ended, after the name of the test it is of."""
     crashes = []
     test = None
     for line in text.splitlines():
@@ -136,7 +157,7 @@ def crashes_in_output(text):
             test = result.group(1)
         if "***Exception:" in line:
             crashes.append(line.strip())
-        elif CRASH_TEXTS.search(line):
+        elif CRASH_TEXTS.search(line) or DEATH_TEST_SIGNAL.search(line):
             crashes.append(f"{test}: {line.strip()}" if test else line.strip())
     return crashes
 

@@ -7,6 +7,7 @@ name stay in build/<preset>/screenshots.
 """
 
 import contextlib
+import ctypes
 import os
 import select
 import shutil
@@ -115,6 +116,36 @@ def program_file(name):
     return name + ".exe" if WINDOWS else name
 
 
+# The names that the system gives the processes of our programs: the program file's name, cut to
+# 15 bytes.
+OUR_PROCESSES = {program_file(name)[:15]: name for name in (GAME, LAUNCHER, RELAY)}
+
+# Whatever a program leaves behind becomes this process's child once the program has gone, so that
+# the test learns how it ended too: the relay that outlives the game, and under Wine every program
+# that a Windows program starts, which Wine starts as an orphan.
+PR_SET_CHILD_SUBREAPER = 36
+ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+# How long a program's processes that are still there once it has ended get to end by themselves.
+LEFT_BEHIND_SECONDS = 5
+
+
+def _children():
+    """(id, name, group, session, ended) of each child of this process, those ended but not yet
+    waited for included."""
+    for entry in os.scandir("/proc"):
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = Path(entry.path, "stat").read_text()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        state, parent, group, session = stat[stat.rindex(")") + 2:].split()[:4]
+        if int(parent) == os.getpid():
+            yield int(entry.name), name, int(group), int(session), state in "ZX"
+
+
 def native_path(path):
     """A path as the programs under test must be given it."""
     return "Z:" + str(path).replace("/", "\\") if WINDOWS else str(path)
@@ -159,7 +190,7 @@ class Desktop:
             registry.unlink()
             registry.write_bytes(content)
         self.environment.update(WINEPREFIX=str(prefix), WINEDLLOVERRIDES="mscoree,mshtml=")
-        self.environment.setdefault("WINEDEBUG", "-all")
+        self.environment.setdefault("WINEDEBUG", "-all,err+virtual,warn+debugstr")  # as lib.sh
         finish(self._spawn("wineserver", "--persistent"), "the Wine server to start")
         finish(self._spawn("wine", "cmd", "/c", "exit"), "a first program under Wine to end")
 
@@ -298,9 +329,9 @@ class Program:
     (crashes.py), whatever the test then makes of it; `described` names it there. `sent` are the
     signals that the test has it sent, which end it as intended."""
 
-    # Every program started and not yet judged, for the end of a test that runs out of time, after
-    # which no other starts. The lock guards both.
-    _unjudged = set()
+    # Every program started and not yet disposed of, for the end of a test that runs out of time,
+    # after which no other starts. The lock guards both.
+    _undisposed = set()
     _out_of_time = False
     _started = threading.Lock()
 
@@ -311,6 +342,9 @@ class Program:
         self._earlier_logs = set(self._logs.glob("*.log"))
         self._sent = set(sent)  # and those that dispose sent
         self._judged = False
+        self._judged_bytes = 0  # of the output when it was judged
+        self._failed_left_behind = set()  # the names of those that ended with an exit code
+        self._left_behind_judged = False
         # Held while the program is judged and while its output is put away, which the end of a
         # test that runs out of time may do from another thread.
         self._judging = threading.Lock()
@@ -320,7 +354,7 @@ class Program:
             self.process = subprocess.Popen(command, cwd=folder, env=environment,
                                             stdin=subprocess.DEVNULL, stdout=self._output,
                                             stderr=subprocess.STDOUT, start_new_session=True)
-            Program._unjudged.add(self)
+            Program._undisposed.add(self)
 
     def running(self):
         return self.process.poll() is None
@@ -346,22 +380,35 @@ class Program:
             if self._judged:
                 return
             self._judged = True
-            logged = "".join(file.read_text(encoding="utf-8", errors="replace")
-                             for file in set(self._logs.glob("*.log")) - self._earlier_logs)
-            verdict = crashes.judge(self.process.returncode, self.output(), self._sent, logged)
+            self._judged_bytes = self._output_size()
+            verdict = crashes.judge(self.process.returncode, self.output(), self._sent,
+                                    self._logged())
             if verdict:
                 crashes.record(self._described, verdict)
-        with Program._started:
-            Program._unjudged.discard(self)
+
+    def _logged(self):
+        return "".join(file.read_text(encoding="utf-8", errors="replace")
+                       for file in set(self._logs.glob("*.log")) - self._earlier_logs)
 
     def output(self):
         """Standard output and error so far; after `dispose`, all that the program printed."""
         if self._output.closed:
             return self._printed
+        return self._printed_since(0)
+
+    def _output_size(self):
+        return os.fstat(self._output.fileno()).st_size
+
+    def _printed_since(self, start):
         descriptor = self._output.fileno()
-        return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode(errors="replace")
+        return os.pread(descriptor, os.fstat(descriptor).st_size - start, start).decode(
+            errors="replace")
 
     def dispose(self):
+        # What the program left behind and has ended has ended before the signals that follow.
+        if not self.running():
+            self._wait_for_left_behind()
+        self._reap_left_behind(set(self._sent))
         # First a signal that gives a moment to end: a program of the coverage build writes its
         # counts on SIGUSR2, which SIGKILL would lose. SIGTERM is the programs' own, a request to
         # quit that a test may make; the Windows build has no counts to write.
@@ -380,9 +427,68 @@ class Program:
                     pass
         self.process.wait()
         self._judge()
+        self._judge_left_behind(group_sent={first, signal.SIGKILL})
         with self._judging:
             self._printed = self.output()
             self._output.close()
+        with Program._started:
+            Program._undisposed.discard(self)
+
+    def _left_behind(self):
+        """(id, name, ended) of each process of ours that the program left behind and that is now
+        this process's child: those in its group and, under Wine, which gives a session of its own
+        to each program that it starts without a console, whatever has one."""
+        return [(child, OUR_PROCESSES[name], ended)
+                for child, name, group, session, ended in _children()
+                if child != self.process.pid and name in OUR_PROCESSES and
+                (group == self.process.pid or WINDOWS and session == child)]
+
+    def _wait_for_left_behind(self):
+        limit = Limit(LEFT_BEHIND_SECONDS)
+        while not all(ended for _, _, ended in self._left_behind()) and limit.left():
+            time.sleep(0.05)
+
+    def _reap_left_behind(self, sent):
+        """Judges how each program that the program left behind and that has ended ended, by the
+        signals in `sent` as the test's own, and SIGKILL too once the test has run out of time.
+        Our programs log when they stop a child of theirs, which under Wine may end by SIGKILL:
+        Wine kills a process that does not end at once when it is told to."""
+        if WINDOWS and crashes.STOPPED.search(self._logged()):
+            sent.add(signal.SIGKILL)
+        with Program._started:
+            if Program._out_of_time:
+                sent.add(signal.SIGKILL)
+            for child, name, ended in self._left_behind():
+                if not ended:
+                    continue
+                try:
+                    _, status = os.waitpid(child, 0)
+                except ChildProcessError:  # waited for meanwhile by the end of a test out of time
+                    continue
+                code = os.waitstatus_to_exitcode(status)
+                if code:
+                    self._failed_left_behind.add(name)
+                if verdict := crashes.judge(code, "", sent):
+                    crashes.record(self._described, (*verdict[:2], name))
+
+    def _judge_left_behind(self, group_sent):
+        """Once the program has ended, with the signals in `group_sent` sent to its group: judges
+        how the rest of what it left behind ended, and what was printed after it had ended."""
+        with self._judging:
+            if self._left_behind_judged:
+                return
+            self._left_behind_judged = True
+            self._wait_for_left_behind()
+            self._reap_left_behind(self._sent | group_sent)
+            # Printed by a program left behind, which an abort's line names, or else the one that
+            # failed, if only one did.
+            verdict = crashes.judge(None, self._printed_since(self._judged_bytes))
+            if verdict and verdict[0] == crashes.CRASH:
+                failed = self._failed_left_behind
+                who = verdict[2] or (next(iter(failed)) if len(failed) == 1 else None)
+                crashes.record(self._described if who else
+                               f"a program that {self._described} left behind",
+                               (*verdict[:2], who))
 
 
 def end_in_time(seconds):
@@ -395,14 +501,16 @@ def end_in_time(seconds):
         try:
             with Program._started:
                 Program._out_of_time = True
-                unjudged = list(Program._unjudged)
-            for program in unjudged:
+                undisposed = list(Program._undisposed)
+            for program in undisposed:
+                program._reap_left_behind(set(program._sent))
                 if program.running():
                     program.expect(signal.SIGKILL)
-                    with contextlib.suppress(ProcessLookupError):
-                        os.killpg(program.process.pid, signal.SIGKILL)
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(program.process.pid, signal.SIGKILL)
                 program.process.wait()
                 program._judge()
+                program._judge_left_behind(group_sent={signal.SIGKILL})
             for desktop in list(Desktop.opened):
                 with contextlib.suppress(Exception):
                     desktop.close()

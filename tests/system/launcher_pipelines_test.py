@@ -101,6 +101,8 @@ class PipelinesTest(LauncherTest):
         self.assertEqual(self.games_started(), 0)
         self.window.press("Escape")
         self.wait_for_launcher_log("pipelines: skipped by the player after")
+        # Not taken for a crash: the launcher ended it.
+        self.wait_for_launcher_log("pipelines: the game, stopped, ended with code")
         wait_until(self.games_started, "the game to start")
 
     def test_a_preparation_without_counts_shows_a_spinner_and_a_failure_starts_the_game(self):

@@ -131,6 +131,7 @@ void RelayClient::SendAway() {
     socket_.Send(relay_port_, Writer::Datagram(RelayMessageType::kQuit).bytes());
     if (Ended(kTimeToLeave)) return;
   }
+  QOR_LOG_INFO("[online] qorsteam had not left: stopped");
   relay_.Kill();
 }
 
