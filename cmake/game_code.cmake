@@ -130,73 +130,7 @@ foreach(setting HALVORN_GAME_CODE_OPTIONS HALVORN_GAME_CODE_DEFINITIONS HALVORN_
   endif()
 endforeach()
 
-# A standard among the game code's options is its own. Passed on as an option, it would come before
-# the program's, which CMake puts last on the compile line, and lose to it.
-set(_game_code_options)
-set(_game_code_standard)
-foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
-  if(NOT option MATCHES "^--?std=(c|gnu)\\+\\+(.+)$")
-    list(APPEND _game_code_options ${option})
-    continue()
-  endif()
-  if(_game_code_standard)
-    message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives the game code two standards, "
-      "${_game_code_standard_option} and ${option}: give one.")
-  endif()
-  set(_game_code_standard_option ${option})
-  set(_game_code_extensions OFF)
-  if(CMAKE_MATCH_1 STREQUAL "gnu")
-    set(_game_code_extensions ON)
-  endif()
-  # GCC's names of the standards before they were published, each with its year.
-  set(_game_code_standard ${CMAKE_MATCH_2})
-  # Compared as text: the option's own characters are no pattern.
-  foreach(draft 03:98 0x:11 1y:14 1z:17 2a:20 2b:23 2c:26)
-    string(FIND "${draft}" "${_game_code_standard}:" at)
-    if(at EQUAL 0)
-      string(REPLACE "${_game_code_standard}:" "" _game_code_standard "${draft}")
-    endif()
-  endforeach()
-  if(NOT _game_code_standard MATCHES "^(98|11|14|17|20|23|26)$")
-    message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives ${option}, which names no C++ standard")
-  endif()
-endforeach()
-
-# Definitions that give the C++ library's types another layout: the game code hands them to the
-# program and the runtime, which have the usual one, so it would link and then fail at run time.
-# _GLIBCXX_ASSERTIONS keeps the layout, and is let through.
-function(_game_code_refuse_layout setting definition)
-  if(definition MATCHES "^_GLIBCXX_DEBUG(=.*)?$")
-    message(FATAL_ERROR "${setting} defines _GLIBCXX_DEBUG, which gives the C++ library's "
-      "containers their debug layout, while the program and the runtime, with which the game code "
-      "shares them, have the usual one. Leave it out; _GLIBCXX_ASSERTIONS checks bounds and keeps "
-      "the layout.")
-  elseif(definition MATCHES "^_GLIBCXX_USE_CXX11_ABI=(.*)$" AND NOT CMAKE_MATCH_1 STREQUAL "1")
-    message(FATAL_ERROR "${setting} defines _GLIBCXX_USE_CXX11_ABI=${CMAKE_MATCH_1}, which gives "
-      "std::string and std::list the layout of the C++ library's old ABI, while the program and the "
-      "runtime, with which the game code shares them, have the new one. Leave it out.")
-  endif()
-endfunction()
-foreach(definition IN LISTS HALVORN_GAME_CODE_DEFINITIONS)
-  string(REGEX REPLACE "^-D" "" definition "${definition}")
-  _game_code_refuse_layout(HALVORN_GAME_CODE_DEFINITIONS "${definition}")
-endforeach()
-set(_game_code_previous)
-foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
-  # -DNAME, -D NAME, and the preprocessor's own -Wp,-DNAME.
-  set(_game_code_words "${option}")
-  if(option MATCHES "^-Wp,(.*)$")
-    string(REPLACE "," ";" _game_code_words "${CMAKE_MATCH_1}")
-  endif()
-  foreach(word IN LISTS _game_code_words)
-    if(_game_code_previous STREQUAL "-D")
-      _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${word}")
-    elseif(word MATCHES "^-D(.+)$")
-      _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${CMAKE_MATCH_1}")
-    endif()
-    set(_game_code_previous "${word}")
-  endforeach()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/game_code_options.cmake)
 
 if(NOT HALVORN_GAME_CODE_HEADER STREQUAL _game_code_default_header)
   if(HALVORN_GAME_LIBRARY)

@@ -159,6 +159,32 @@ REFUSED_SETTINGS = [
      "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_USE_CXX11_ABI=0"),
 ]
 
+# Options that would change what crosses between the game code and the program, in GCC's other
+# spellings too, refused with one verdict on both targets; and standards that are no C++ standard,
+# or that the program's would override.
+ABI = "the game code would no longer agree with the program and the runtime"
+ABI_REFUSED_SETTINGS = [
+    ([f"-DHALVORN_GAME_CODE_OPTIONS={options}"], True, refusal) for options, refusal in [
+        ("-O2;-mabi=ms",
+         f"gives -mabi=ms, which changes the calling convention of every function: {ABI}"),
+        ("-mabi=sysv", "gives -mabi=sysv, which changes the calling convention"),
+        ("--machine-abi=ms", "gives --machine-abi=ms, which changes the calling convention"),
+        ("-Wp,-mabi=ms", "gives -mabi=ms, which changes the calling convention"),
+        ("-m32", "gives -m32, which changes the data model"),
+        ("--short-wchar", "gives --short-wchar, which changes the type of wchar_t"),
+        ("-fpack-struct=4", "gives -fpack-struct=4, which changes the layout of every structure"),
+        ("-mms-bitfields", "gives -mms-bitfields, which changes the layout of bit-fields"),
+        ("-fabi-version=11", "gives -fabi-version=11, which changes the C++ ABI"),
+        ("-funsigned-char", "gives -funsigned-char, which changes the type of char"),
+        ("--define-macro=_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+        ("--define-macro;_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+        ("-Xpreprocessor;-D_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+        ("-std=c17", "gives -std=c17, which names no C++ standard"),
+        ("-Wp,-std=c++17",
+         "passes -std=c++17 through the preprocessor, where the program's standard"),
+        ("-ansi;-std=c++17", "gives the game code two standards, -ansi and -std=c++17"),
+    ]]
+
 # Settings that configure takes as given, and what the game code's compile line must then show.
 TAKEN_SETTINGS = ["-DHALVORN_GAME_CODE_OPTIONS=-std=c++17;-O3",
                   "-DHALVORN_GAME_CODE_DEFINITIONS=_GLIBCXX_ASSERTIONS;_GLIBCXX_USE_CXX11_ABI=1"]
@@ -172,7 +198,7 @@ def configure(target, tree, build, *settings):
 
 
 def refused_settings(target, tree, sdk, work):
-    for settings, with_sdk, refusal in REFUSED_SETTINGS:
+    for settings, with_sdk, refusal in [*REFUSED_SETTINGS, *ABI_REFUSED_SETTINGS]:
         shutil.rmtree(work, ignore_errors=True)
         given = [f"-DHALVORN_SDK_DIR={sdk}"] if with_sdk else []
         run = configure(target, tree, work / "build", *given, *settings)
@@ -202,6 +228,39 @@ def game_code_line_faults(command, sdk):
             yield f"its include path has {folder}, which holds {', '.join(sorted(held))}"
 
 
+# Standards in GCC's other spellings, taken as the game code's own, with options that look as if
+# they changed the ABI but change nothing on either target: each compile line of the game code must
+# give the standard alone, and the options.
+TAKEN_STANDARDS = [
+    ("--std;c++14;-mregparm=3;-malign-double;-fno-short-wchar;-fsigned-char;-freg-struct-return",
+     "-std=c++14"),
+    ("-ansi", "-std=c++98"),
+]
+
+
+def taken_standards(target, tree, sdk, work):
+    for options, standard in TAKEN_STANDARDS:
+        shutil.rmtree(work, ignore_errors=True)
+        build = work / "build"
+        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={sdk}",
+                        f"-DHALVORN_GAME_CODE_OPTIONS={options}")
+        if run.returncode != 0:
+            yield f"{options}: configure failed:\n{run.stdout[-2000:]}"
+            continue
+        taken = [word for word in options.split(";")[2:] if word.startswith("-m") or
+                 word.startswith("-f")]
+        for entry in json.loads((build / "compile_commands.json").read_text()):
+            if "/game_code.dir/" not in entry["command"]:
+                continue
+            words = entry["command"].split()
+            standards = [word for word in words if word.startswith("-std=") or word == "-ansi"]
+            missing = sorted(set(taken) - set(words))
+            if standards != [standard] or missing:
+                yield (f"{options}: the game code's compile line gives the standards {standards}, "
+                       f"where it must give {standard} alone, and lacks the options {missing}")
+                break
+
+
 def taken_settings(target, tree, sdk, work):
     shutil.rmtree(work, ignore_errors=True)
     build = work / "build"
@@ -219,7 +278,7 @@ def taken_settings(target, tree, sdk, work):
 
 
 def doctored_sdks(target, tree, sdk, work):
-    for case in cases(target):
+    for case in [*cases(target), *load_cases(target)]:
         copy, build = work / "sdk", work / "build"
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(sdk, copy, symlinks=True)
