@@ -3,11 +3,14 @@ SDK, and fails when configure takes one that it must refuse, refuses one that it
 leaves bin/ otherwise than the SDK's bin/ says: the runtime's SONAME, the GPU plug-in builds, the
 SDK's files winning over the build's own (and named where programs of ours besides the game load
 them), a file that the SDK no longer ships leaving bin/ at the next configure and, on Windows, the
-runtime's C run-time library. It also gives the game code's settings in combinations that would
-leave one unused or overridden, or change the C++ library's layout, which configure must refuse,
-and reads the compile line of the game code that it takes: its own standard, its options after
-the program's, and no third-party headers on its include path but spdlog's and fmt's. Configure
-alone: nothing is built. WORK is scratch space, emptied first."""
+runtime's C run-time library; and what the system's loader would refuse only when the program
+starts: a library that nobody ships, a runtime older than what the program links, and on Windows a
+file whose name is the build's in another letter case. It also gives the game code's settings in
+combinations that would leave one unused or overridden, or change the C++ library's layout or what
+else crosses between the game code and the program (in each of GCC's spellings), which configure
+must refuse, and reads the compile line of the game code that it takes: its own standard, its
+options after the program's, and no third-party headers on its include path but spdlog's and
+fmt's. Configure alone: nothing is built. WORK is scratch space, emptied first."""
 
 import collections
 import json
@@ -18,6 +21,10 @@ import subprocess
 import sys
 
 EMPTY_LIBRARY = "int halvorn_sdk_configure_probe(void) { return 0; }\n"
+# One that needs EMPTY_LIBRARY's function, and one that has a function more.
+CALLING_LIBRARY = ("int halvorn_sdk_configure_probe(void);\n"
+                   "int halvorn_sdk_configure_call(void) { return halvorn_sdk_configure_probe(); }\n")
+NEWER_LIBRARY = EMPTY_LIBRARY + "int halvorn_sdk_configure_newer(void) { return 1; }\n"
 # A runtime on the UCRT: it opens a stream, as the real one does for the program.
 # One of the licence texts that configure puts in bin/ itself.
 LICENCE = "licences/sdl.txt"
@@ -130,6 +137,44 @@ def cases(target):
 
         yield Case("a versioned SONAME with its file", versioned_with_file,
                    expected={versioned: present})
+
+
+# An SDK whose bin/ the system's loader would refuse only when the game program starts: a plug-in
+# that needs a library that nobody ships, a runtime older than the library that the program links
+# (on Windows its DLL beside a newer import library, on Linux the file of its SONAME), and on
+# Windows an SDL3 whose name is the build's in another letter case, which takes the build's name.
+def load_cases(target):
+    runtime, plugin = library(target, "qorruntime"), library(target, "qorgpu-xenos")
+    nowhere = library(target, "halvorn_nowhere")
+
+    def needs_nowhere(bin):
+        elsewhere = bin.parent / "elsewhere"
+        elsewhere.mkdir()
+        compile_library(target, elsewhere, nowhere, EMPTY_LIBRARY)
+        compile_library(target, bin, plugin, CALLING_LIBRARY, f"-L{elsewhere}", "-lhalvorn_nowhere")
+
+    yield Case("a plug-in that needs a library that nobody ships", needs_nowhere,
+               f"bin/{plugin} needs {nowhere}, which neither the SDK's bin/, the build nor")
+    if target == "windows":
+        yield Case("a runtime DLL older than its import library",
+                   lambda bin: compile_library(target, bin, runtime, EMPTY_LIBRARY),
+                   f"bin/{runtime}, which the game program loads, lacks",
+                   said=["names that", "lib/libqorruntime.dll.a, which it links, has"])
+        yield Case("an sdl3.dll of its own",
+                   lambda bin: (bin / "sdl3.dll").write_bytes(b"the SDK's"),
+                   said=["The SDK's bin/ has a sdl3.dll of its own, which takes the place of the "
+                         "build's SDL3.dll in bin/, under that name"],
+                   expected={"SDL3.dll": starting(b"the SDK's"), "sdl3.dll": gone})
+    else:
+        versioned = "libqorruntime.so.1"
+
+        def older_under_soname(bin):
+            compile_library(target, bin, runtime, NEWER_LIBRARY, f"-Wl,-soname,{versioned}")
+            compile_library(target, bin, versioned, EMPTY_LIBRARY, f"-Wl,-soname,{versioned}")
+
+        yield Case("an older runtime under its SONAME", older_under_soname,
+                   f"bin/{versioned}, which the game program loads, lacks 1 of the names that",
+                   said=[f"bin/{runtime}, which it links, has (halvorn_sdk_configure_newer)"])
 
 
 # Settings that configure must refuse, each with whether the SDK is given too, and the refusal:
@@ -312,6 +357,7 @@ def doctored_sdks(target, tree, sdk, work):
 def main(target, tree, sdk, work):
     work, sdk = pathlib.Path(work), pathlib.Path(sdk)
     wrong = [*refused_settings(target, tree, sdk, work), *taken_settings(target, tree, sdk, work),
+             *taken_standards(target, tree, sdk, work),
              *doctored_sdks(target, tree, sdk, work)]
     shutil.rmtree(work, ignore_errors=True)
     for line in wrong:
