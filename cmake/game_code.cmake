@@ -82,35 +82,48 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/game_code_headers.txt CONTENT "-std=c
 ${_clang_target}
 ")
 
-# halvorn_game_code(target FOLDER dir HEADER file [SOURCES file...] [LINK lib...] [WARNINGS]):
-# compiles the sources as the recompiler's output, with its precompiled header FOLDER/HEADER and
-# FOLDER on the include path. LINK names libraries that it needs at link time only: it includes
-# none of their headers. WARNINGS holds it to our own warnings, for the sample title.
+include(${CMAKE_CURRENT_LIST_DIR}/game_code_fits.cmake)
+
+# halvorn_game_code(target FOLDER dir HEADER file [SOURCES file...] [LINK lib...] [WARNINGS]
+#     [FITS]): compiles the sources as the recompiler's output, with its precompiled header
+# FOLDER/HEADER and FOLDER on the include path. LINK names libraries that it needs at link time
+# only: it includes none of their headers. WARNINGS holds it to our own warnings, for the sample
+# title. FITS compiles in the same way what holds its declarations of the hooks and its register
+# file to the program's (target_fits, cmake/game_code_fits.cmake), which the library waits for.
 function(halvorn_game_code target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "WARNINGS" "FOLDER;HEADER" "SOURCES;LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WARNINGS;FITS" "FOLDER;HEADER" "SOURCES;LINK")
   add_library(${target} STATIC ${arg_SOURCES})
-  target_include_directories(${target} PRIVATE ${arg_FOLDER} ${HALVORN_GAME_CODE_INCLUDES})
-  target_compile_definitions(${target} PRIVATE ${HALVORN_GAME_CODE_DEFINITIONS})
-  if(arg_WARNINGS)
-    target_compile_options(${target} PRIVATE ${HALVORN_WARNINGS})
+  set(compiled ${target})
+  if(arg_FITS)
+    _game_code_fits_source(source)
+    add_library(${target}_fits OBJECT ${source})
+    add_dependencies(${target} ${target}_fits)
+    list(APPEND compiled ${target}_fits)
   endif()
-  target_compile_options(${target} PRIVATE ${_game_code_options})
-  if(_game_code_standard)
-    set_target_properties(${target} PROPERTIES
-      CXX_STANDARD ${_game_code_standard} CXX_EXTENSIONS ${_game_code_extensions})
-  endif()
-  target_link_libraries(${target} PRIVATE game_code_runtime)
   foreach(library ${arg_LINK})
     target_link_libraries(${target} PRIVATE $<LINK_ONLY:${library}>)
   endforeach()
-  target_precompile_headers(${target} PRIVATE ${arg_FOLDER}/${arg_HEADER})
-  # ccache reuses a compilation with a precompiled header only when told that it may. The header
-  # names its files by absolute path, so such a compilation is reused only in the folder that made
-  # it: these take no base folder, or a clone elsewhere would read the other tree's files.
-  if(CCACHE)
-    set_target_properties(${target} PROPERTIES
-      CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE}")
-  endif()
+  foreach(each ${compiled})
+    target_include_directories(${each} PRIVATE ${arg_FOLDER} ${HALVORN_GAME_CODE_INCLUDES})
+    target_compile_definitions(${each} PRIVATE ${HALVORN_GAME_CODE_DEFINITIONS})
+    if(arg_WARNINGS)
+      target_compile_options(${each} PRIVATE ${HALVORN_WARNINGS})
+    endif()
+    target_compile_options(${each} PRIVATE ${_game_code_options})
+    if(_game_code_standard)
+      set_target_properties(${each} PROPERTIES
+        CXX_STANDARD ${_game_code_standard} CXX_EXTENSIONS ${_game_code_extensions})
+    endif()
+    target_link_libraries(${each} PRIVATE game_code_runtime)
+    target_precompile_headers(${each} PRIVATE ${arg_FOLDER}/${arg_HEADER})
+    # ccache reuses a compilation with a precompiled header only when told that it may. The header
+    # names its files by absolute path, so such a compilation is reused only in the folder that
+    # made it: these take no base folder, or a clone elsewhere would read the other tree's files.
+    if(CCACHE)
+      set_target_properties(${each} PROPERTIES
+        CXX_COMPILER_LAUNCHER "env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE}")
+    endif()
+  endforeach()
 endfunction()
 
 # A setting that would not be used is refused, never passed over.
@@ -130,73 +143,7 @@ foreach(setting HALVORN_GAME_CODE_OPTIONS HALVORN_GAME_CODE_DEFINITIONS HALVORN_
   endif()
 endforeach()
 
-# A standard among the game code's options is its own. Passed on as an option, it would come before
-# the program's, which CMake puts last on the compile line, and lose to it.
-set(_game_code_options)
-set(_game_code_standard)
-foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
-  if(NOT option MATCHES "^--?std=(c|gnu)\\+\\+(.+)$")
-    list(APPEND _game_code_options ${option})
-    continue()
-  endif()
-  if(_game_code_standard)
-    message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives the game code two standards, "
-      "${_game_code_standard_option} and ${option}: give one.")
-  endif()
-  set(_game_code_standard_option ${option})
-  set(_game_code_extensions OFF)
-  if(CMAKE_MATCH_1 STREQUAL "gnu")
-    set(_game_code_extensions ON)
-  endif()
-  # GCC's names of the standards before they were published, each with its year.
-  set(_game_code_standard ${CMAKE_MATCH_2})
-  # Compared as text: the option's own characters are no pattern.
-  foreach(draft 03:98 0x:11 1y:14 1z:17 2a:20 2b:23 2c:26)
-    string(FIND "${draft}" "${_game_code_standard}:" at)
-    if(at EQUAL 0)
-      string(REPLACE "${_game_code_standard}:" "" _game_code_standard "${draft}")
-    endif()
-  endforeach()
-  if(NOT _game_code_standard MATCHES "^(98|11|14|17|20|23|26)$")
-    message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives ${option}, which names no C++ standard")
-  endif()
-endforeach()
-
-# Definitions that give the C++ library's types another layout: the game code hands them to the
-# program and the runtime, which have the usual one, so it would link and then fail at run time.
-# _GLIBCXX_ASSERTIONS keeps the layout, and is let through.
-function(_game_code_refuse_layout setting definition)
-  if(definition MATCHES "^_GLIBCXX_DEBUG(=.*)?$")
-    message(FATAL_ERROR "${setting} defines _GLIBCXX_DEBUG, which gives the C++ library's "
-      "containers their debug layout, while the program and the runtime, with which the game code "
-      "shares them, have the usual one. Leave it out; _GLIBCXX_ASSERTIONS checks bounds and keeps "
-      "the layout.")
-  elseif(definition MATCHES "^_GLIBCXX_USE_CXX11_ABI=(.*)$" AND NOT CMAKE_MATCH_1 STREQUAL "1")
-    message(FATAL_ERROR "${setting} defines _GLIBCXX_USE_CXX11_ABI=${CMAKE_MATCH_1}, which gives "
-      "std::string and std::list the layout of the C++ library's old ABI, while the program and the "
-      "runtime, with which the game code shares them, have the new one. Leave it out.")
-  endif()
-endfunction()
-foreach(definition IN LISTS HALVORN_GAME_CODE_DEFINITIONS)
-  string(REGEX REPLACE "^-D" "" definition "${definition}")
-  _game_code_refuse_layout(HALVORN_GAME_CODE_DEFINITIONS "${definition}")
-endforeach()
-set(_game_code_previous)
-foreach(option IN LISTS HALVORN_GAME_CODE_OPTIONS)
-  # -DNAME, -D NAME, and the preprocessor's own -Wp,-DNAME.
-  set(_game_code_words "${option}")
-  if(option MATCHES "^-Wp,(.*)$")
-    string(REPLACE "," ";" _game_code_words "${CMAKE_MATCH_1}")
-  endif()
-  foreach(word IN LISTS _game_code_words)
-    if(_game_code_previous STREQUAL "-D")
-      _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${word}")
-    elseif(word MATCHES "^-D(.+)$")
-      _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${CMAKE_MATCH_1}")
-    endif()
-    set(_game_code_previous "${word}")
-  endforeach()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/game_code_options.cmake)
 
 if(NOT HALVORN_GAME_CODE_HEADER STREQUAL _game_code_default_header)
   if(HALVORN_GAME_LIBRARY)
@@ -247,8 +194,54 @@ if(NOT EXISTS ${HALVORN_GAME_CODE_DIR}/${HALVORN_GAME_CODE_HEADER})
   message(FATAL_ERROR "${HALVORN_GAME_CODE_DIR} holds no ${HALVORN_GAME_CODE_HEADER}: it is not the "
     "recompiler's output. Set HALVORN_GAME_CODE_DIR, or HALVORN_GAME_LIBRARY for an archive.")
 endif()
+# A file of the game code's folders under the name of one of the runtime's headers (or of spdlog's
+# or fmt's) is found in its place by the game code, whose own folders come first on its include
+# path (-I before the runtime's -isystem), while the program is compiled against the runtime's: a
+# qor/ppc/context.h of the generator's would give the two sides two register files. Under a folder
+# below them it would, for the sources beside it, whose own folder comes first.
+function(_game_code_refuse_shadowing)
+  get_target_property(runtime_folders game_code_runtime INTERFACE_INCLUDE_DIRECTORIES)
+  # The runtime's headers, each under its file name: its path, a bar, and the name that includes it.
+  foreach(folder ${runtime_folders})
+    file(GLOB_RECURSE headers FOLLOW_SYMLINKS LIST_DIRECTORIES false RELATIVE ${folder}
+      ${folder}/*.h ${folder}/*.hpp ${folder}/*.hh ${folder}/*.inl ${folder}/*.inc)
+    foreach(header ${headers})
+      cmake_path(GET header FILENAME name)
+      string(MAKE_C_IDENTIFIER "${name}" key)
+      list(APPEND runtime_${key} "${folder}/${header}|${header}")
+    endforeach()
+  endforeach()
+  foreach(folder ${HALVORN_GAME_CODE_DIR} ${HALVORN_GAME_CODE_INCLUDES})
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
+    foreach(file ${files})
+      cmake_path(GET file FILENAME name)
+      string(MAKE_C_IDENTIFIER "${name}" key)
+      foreach(entry ${runtime_${key}})
+        string(REGEX MATCH "^(.*)\\|(.*)$" _ "${entry}")
+        set(header "${CMAKE_MATCH_1}")
+        set(included "/${CMAKE_MATCH_2}")
+        # The file's path ends with the name that includes the header.
+        string(LENGTH "/${file}" length)
+        string(LENGTH "${included}" tail_length)
+        math(EXPR start "${length} - ${tail_length}")
+        set(tail)
+        if(start GREATER_EQUAL 0)
+          string(SUBSTRING "/${file}" ${start} -1 tail)
+        endif()
+        if(tail STREQUAL included)
+          message(FATAL_ERROR "The game code's ${folder}/${file} would take the place of ${header} "
+            "for the game code alone, which finds its own folders first, while the program is "
+            "compiled against ${header}: the two would disagree on what it declares. Take it out "
+            "of the game code's folders; the game code uses the runtime's headers, and spdlog's "
+            "and fmt's, as the program does.")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endfunction()
+_game_code_refuse_shadowing()
 file(GLOB_RECURSE game_code_sources CONFIGURE_DEPENDS ${HALVORN_GAME_CODE_DIR}/*.cpp)
 halvorn_game_code(game_code FOLDER ${HALVORN_GAME_CODE_DIR} HEADER ${HALVORN_GAME_CODE_HEADER}
-  SOURCES ${game_code_sources})
+  SOURCES ${game_code_sources} FITS)
 set(HALVORN_GAME_CODE game_code)
 set(HALVORN_GAME_OBJECTS game_code)

@@ -121,15 +121,21 @@ function(_sdk_name_replaced_files)
     if(NOT name IN_LIST _sdk_bin_files)
       continue()
     endif()
+    set(theirs_name ${_sdk_bin_source_${name}})
     file(SHA256 ${file} ours)
-    file(SHA256 ${HALVORN_SDK_DIR}/bin/${name} theirs)
+    file(SHA256 ${HALVORN_SDK_DIR}/bin/${theirs_name} theirs)
     if(NOT ours STREQUAL theirs)
       set(others "Halvorn Launcher and qorsteam load it too, and start only if they work")
       if(file STREQUAL HALVORN_SDL_LIBRARY)
         set(others "Halvorn Launcher loads it too, and starts only if it works")
       endif()
-      message(WARNING "The SDK's bin/ has a ${name} of its own, which takes the place of the "
-        "build's in bin/: ${others} with the SDK's.")
+      set(place "the build's in bin/")
+      if(NOT theirs_name STREQUAL name)
+        string(CONCAT place "the build's ${name} in bin/, under that name (Windows tells no "
+          "letter case apart in file names, so bin/ and the release cannot hold both)")
+      endif()
+      message(WARNING "The SDK's bin/ has a ${theirs_name} of its own, which takes the place of "
+        "${place}: ${others} with the SDK's.")
     endif()
   endforeach()
 endfunction()
@@ -137,11 +143,32 @@ endfunction()
 # What the programs load at run time is the SDK's bin/, whole: its files win over the build's own.
 # What its runtime needs that it does not ship (SDL3, and on Windows the compiler's libraries) is
 # the build's (cmake/dependencies.cmake ships them before this), so it must be the versions that
-# the runtime was built against.
-file(GLOB_RECURSE _sdk_bin_files CONFIGURE_DEPENDS LIST_DIRECTORIES false
+# the runtime was built against. A Windows folder tells no letter case apart, so there an SDK's
+# file whose name is one of the build's in another case (sdl3.dll) takes the build's name, as it
+# would take its place on Windows; two of the SDK's own that differ so cannot both be there.
+file(GLOB_RECURSE _sdk_bin_sources CONFIGURE_DEPENDS LIST_DIRECTORIES false
   RELATIVE ${HALVORN_SDK_DIR}/bin ${HALVORN_SDK_DIR}/bin/*)
-foreach(file ${_sdk_bin_files})
-  configure_file(${HALVORN_SDK_DIR}/bin/${file} ${HALVORN_BIN_DIR}/${file} COPYONLY)
+set(_sdk_bin_files)
+set(_sdk_bin_lower_names)
+foreach(file ${_sdk_bin_sources})
+  set(name ${file})
+  if(WIN32)
+    string(TOLOWER "${file}" lower)
+    if(lower IN_LIST _sdk_bin_lower_names)
+      message(FATAL_ERROR "The SDK's bin/ holds ${file} and another file of that name in another "
+        "letter case, which a Windows folder cannot hold both of: ship one.")
+    endif()
+    list(APPEND _sdk_bin_lower_names ${lower})
+    foreach(own ${HALVORN_BIN_OWN_FILES})
+      string(TOLOWER "${own}" own_lower)
+      if(own_lower STREQUAL lower)
+        set(name ${own})
+      endif()
+    endforeach()
+  endif()
+  configure_file(${HALVORN_SDK_DIR}/bin/${file} ${HALVORN_BIN_DIR}/${name} COPYONLY)
+  list(APPEND _sdk_bin_files ${name})
+  set(_sdk_bin_source_${name} ${file})
 endforeach()
 set(HALVORN_SDK_RUNTIME_NEEDS)
 foreach(file ${HALVORN_SDL_LIBRARY} ${HALVORN_COMPILER_LIBRARIES})
@@ -153,6 +180,7 @@ endforeach()
 message(STATUS "What the SDK's runtime needs from the build: ${HALVORN_SDK_RUNTIME_NEEDS}")
 _sdk_name_replaced_files()
 halvorn_sdk_bin_files(${_sdk_bin_files})
+include(${CMAKE_CURRENT_LIST_DIR}/sdk_loads.cmake)
 
 # Each of the SDK's headers compiles on its own, with nothing on the include path but what the
 # imported runtime carries. One that needs a header of ours would build here only because our

@@ -1,5 +1,7 @@
 #include "src/hooks/bindings.h"
 
+#include <algorithm>
+#include <string_view>
 #include <type_traits>
 
 #include "src/hooks/button_catch_up.h"
@@ -9,6 +11,7 @@
 #include "src/hooks/fence_stamps.h"
 #include "src/hooks/frame_pacing.h"
 #include "src/hooks/gameplay.h"
+#include "src/hooks/hook_signatures.h"
 #include "src/hooks/hud_layout.h"
 #include "src/hooks/instrument_sounds.h"
 #include "src/hooks/intro.h"
@@ -22,6 +25,9 @@
 #include "src/hooks/thread_waits.h"
 #include "src/hooks/timer.h"
 #include "src/hooks/widescreen.h"
+
+// The list that the game code's declarations are held to is the program's own.
+HALVORN_HOOK_SIGNATURES(HALVORN_HOOK_FITS)
 
 namespace halvorn {
 namespace {
@@ -148,6 +154,14 @@ constexpr HookBinding kBindings[] = {
 
 #undef BIND
 #undef ARGUMENTS
+
+// And it lists every hook that a binding calls.
+#define HALVORN_HOOK_NAME(result, name, parameters) #name,
+constexpr std::string_view kListedHooks[] = {HALVORN_HOOK_SIGNATURES(HALVORN_HOOK_NAME)};
+#undef HALVORN_HOOK_NAME
+static_assert(std::ranges::all_of(kBindings, [](const HookBinding& binding) {
+  return std::ranges::find(kListedHooks, binding.hook) != std::ranges::end(kListedHooks);
+}));
 
 }  // namespace
 

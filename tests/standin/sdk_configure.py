@@ -3,11 +3,14 @@ SDK, and fails when configure takes one that it must refuse, refuses one that it
 leaves bin/ otherwise than the SDK's bin/ says: the runtime's SONAME, the GPU plug-in builds, the
 SDK's files winning over the build's own (and named where programs of ours besides the game load
 them), a file that the SDK no longer ships leaving bin/ at the next configure and, on Windows, the
-runtime's C run-time library. It also gives the game code's settings in combinations that would
-leave one unused or overridden, or change the C++ library's layout, which configure must refuse,
-and reads the compile line of the game code that it takes: its own standard, its options after
-the program's, and no third-party headers on its include path but spdlog's and fmt's. Configure
-alone: nothing is built. WORK is scratch space, emptied first."""
+runtime's C run-time library; and what the system's loader would refuse only when the program
+starts: a library that nobody ships, a runtime older than what the program links, and on Windows a
+file whose name is the build's in another letter case. It also gives the game code's settings in
+combinations that would leave one unused or overridden, or change the C++ library's layout or what
+else crosses between the game code and the program (in each of GCC's spellings), which configure
+must refuse, and reads the compile line of the game code that it takes: its own standard, its
+options after the program's, and no third-party headers on its include path but spdlog's and
+fmt's. Configure alone: nothing is built. WORK is scratch space, emptied first."""
 
 import collections
 import json
@@ -18,6 +21,10 @@ import subprocess
 import sys
 
 EMPTY_LIBRARY = "int halvorn_sdk_configure_probe(void) { return 0; }\n"
+# One that needs EMPTY_LIBRARY's function, and one that has a function more.
+CALLING_LIBRARY = ("int halvorn_sdk_configure_probe(void);\n"
+                   "int halvorn_sdk_configure_call(void) { return halvorn_sdk_configure_probe(); }\n")
+NEWER_LIBRARY = EMPTY_LIBRARY + "int halvorn_sdk_configure_newer(void) { return 1; }\n"
 # A runtime on the UCRT: it opens a stream, as the real one does for the program.
 # One of the licence texts that configure puts in bin/ itself.
 LICENCE = "licences/sdl.txt"
@@ -132,6 +139,44 @@ def cases(target):
                    expected={versioned: present})
 
 
+# An SDK whose bin/ the system's loader would refuse only when the game program starts: a plug-in
+# that needs a library that nobody ships, a runtime older than the library that the program links
+# (on Windows its DLL beside a newer import library, on Linux the file of its SONAME), and on
+# Windows an SDL3 whose name is the build's in another letter case, which takes the build's name.
+def load_cases(target):
+    runtime, plugin = library(target, "qorruntime"), library(target, "qorgpu-xenos")
+    nowhere = library(target, "halvorn_nowhere")
+
+    def needs_nowhere(bin):
+        elsewhere = bin.parent / "elsewhere"
+        elsewhere.mkdir()
+        compile_library(target, elsewhere, nowhere, EMPTY_LIBRARY)
+        compile_library(target, bin, plugin, CALLING_LIBRARY, f"-L{elsewhere}", "-lhalvorn_nowhere")
+
+    yield Case("a plug-in that needs a library that nobody ships", needs_nowhere,
+               f"bin/{plugin} needs {nowhere}, which neither the SDK's bin/, the build nor")
+    if target == "windows":
+        yield Case("a runtime DLL older than its import library",
+                   lambda bin: compile_library(target, bin, runtime, EMPTY_LIBRARY),
+                   f"bin/{runtime}, which the game program loads, lacks",
+                   said=["names that", "lib/libqorruntime.dll.a, which it links, has"])
+        yield Case("an sdl3.dll of its own",
+                   lambda bin: (bin / "sdl3.dll").write_bytes(b"the SDK's"),
+                   said=["The SDK's bin/ has a sdl3.dll of its own, which takes the place of the "
+                         "build's SDL3.dll in bin/, under that name"],
+                   expected={"SDL3.dll": starting(b"the SDK's"), "sdl3.dll": gone})
+    else:
+        versioned = "libqorruntime.so.1"
+
+        def older_under_soname(bin):
+            compile_library(target, bin, runtime, NEWER_LIBRARY, f"-Wl,-soname,{versioned}")
+            compile_library(target, bin, versioned, EMPTY_LIBRARY, f"-Wl,-soname,{versioned}")
+
+        yield Case("an older runtime under its SONAME", older_under_soname,
+                   f"bin/{versioned}, which the game program loads, lacks 1 of the names that",
+                   said=[f"bin/{runtime}, which it links, has (halvorn_sdk_configure_newer)"])
+
+
 # Settings that configure must refuse, each with whether the SDK is given too, and the refusal:
 # those that would go unused, and those that would be overridden or break the C++ library's layout.
 REFUSED_SETTINGS = [
@@ -159,6 +204,32 @@ REFUSED_SETTINGS = [
      "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_USE_CXX11_ABI=0"),
 ]
 
+# Options that would change what crosses between the game code and the program, in GCC's other
+# spellings too, refused with one verdict on both targets; and standards that are no C++ standard,
+# or that the program's would override.
+ABI = "the game code would no longer agree with the program and the runtime"
+ABI_REFUSED_SETTINGS = [
+    ([f"-DHALVORN_GAME_CODE_OPTIONS={options}"], True, refusal) for options, refusal in [
+        ("-O2;-mabi=ms",
+         f"gives -mabi=ms, which changes the calling convention of every function: {ABI}"),
+        ("-mabi=sysv", "gives -mabi=sysv, which changes the calling convention"),
+        ("--machine-abi=ms", "gives --machine-abi=ms, which changes the calling convention"),
+        ("-Wp,-mabi=ms", "gives -mabi=ms, which changes the calling convention"),
+        ("-m32", "gives -m32, which changes the data model"),
+        ("--short-wchar", "gives --short-wchar, which changes the type of wchar_t"),
+        ("-fpack-struct=4", "gives -fpack-struct=4, which changes the layout of every structure"),
+        ("-mms-bitfields", "gives -mms-bitfields, which changes the layout of bit-fields"),
+        ("-fabi-version=11", "gives -fabi-version=11, which changes the C++ ABI"),
+        ("-funsigned-char", "gives -funsigned-char, which changes the type of char"),
+        ("--define-macro=_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+        ("--define-macro;_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+        ("-Xpreprocessor;-D_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
+        ("-std=c17", "gives -std=c17, which names no C++ standard"),
+        ("-Wp,-std=c++17",
+         "passes -std=c++17 through the preprocessor, where the program's standard"),
+        ("-ansi;-std=c++17", "gives the game code two standards, -ansi and -std=c++17"),
+    ]]
+
 # Settings that configure takes as given, and what the game code's compile line must then show.
 TAKEN_SETTINGS = ["-DHALVORN_GAME_CODE_OPTIONS=-std=c++17;-O3",
                   "-DHALVORN_GAME_CODE_DEFINITIONS=_GLIBCXX_ASSERTIONS;_GLIBCXX_USE_CXX11_ABI=1"]
@@ -172,7 +243,7 @@ def configure(target, tree, build, *settings):
 
 
 def refused_settings(target, tree, sdk, work):
-    for settings, with_sdk, refusal in REFUSED_SETTINGS:
+    for settings, with_sdk, refusal in [*REFUSED_SETTINGS, *ABI_REFUSED_SETTINGS]:
         shutil.rmtree(work, ignore_errors=True)
         given = [f"-DHALVORN_SDK_DIR={sdk}"] if with_sdk else []
         run = configure(target, tree, work / "build", *given, *settings)
@@ -202,6 +273,39 @@ def game_code_line_faults(command, sdk):
             yield f"its include path has {folder}, which holds {', '.join(sorted(held))}"
 
 
+# Standards in GCC's other spellings, taken as the game code's own, with options that look as if
+# they changed the ABI but change nothing on either target: each compile line of the game code must
+# give the standard alone, and the options.
+TAKEN_STANDARDS = [
+    ("--std;c++14;-mregparm=3;-malign-double;-fno-short-wchar;-fsigned-char;-freg-struct-return",
+     "-std=c++14"),
+    ("-ansi", "-std=c++98"),
+]
+
+
+def taken_standards(target, tree, sdk, work):
+    for options, standard in TAKEN_STANDARDS:
+        shutil.rmtree(work, ignore_errors=True)
+        build = work / "build"
+        run = configure(target, tree, build, f"-DHALVORN_SDK_DIR={sdk}",
+                        f"-DHALVORN_GAME_CODE_OPTIONS={options}")
+        if run.returncode != 0:
+            yield f"{options}: configure failed:\n{run.stdout[-2000:]}"
+            continue
+        taken = [word for word in options.split(";")[2:] if word.startswith("-m") or
+                 word.startswith("-f")]
+        for entry in json.loads((build / "compile_commands.json").read_text()):
+            if "/game_code.dir/" not in entry["command"]:
+                continue
+            words = entry["command"].split()
+            standards = [word for word in words if word.startswith("-std=") or word == "-ansi"]
+            missing = sorted(set(taken) - set(words))
+            if standards != [standard] or missing:
+                yield (f"{options}: the game code's compile line gives the standards {standards}, "
+                       f"where it must give {standard} alone, and lacks the options {missing}")
+                break
+
+
 def taken_settings(target, tree, sdk, work):
     shutil.rmtree(work, ignore_errors=True)
     build = work / "build"
@@ -219,7 +323,7 @@ def taken_settings(target, tree, sdk, work):
 
 
 def doctored_sdks(target, tree, sdk, work):
-    for case in cases(target):
+    for case in [*cases(target), *load_cases(target)]:
         copy, build = work / "sdk", work / "build"
         shutil.rmtree(work, ignore_errors=True)
         shutil.copytree(sdk, copy, symlinks=True)
@@ -253,6 +357,7 @@ def doctored_sdks(target, tree, sdk, work):
 def main(target, tree, sdk, work):
     work, sdk = pathlib.Path(work), pathlib.Path(sdk)
     wrong = [*refused_settings(target, tree, sdk, work), *taken_settings(target, tree, sdk, work),
+             *taken_standards(target, tree, sdk, work),
              *doctored_sdks(target, tree, sdk, work)]
     shutil.rmtree(work, ignore_errors=True)
     for line in wrong:
