@@ -345,6 +345,7 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
     LogLine("saves: moved into the profile ({} files)", result.files);
   } else {
     LogLine("saves: not moved: {}", result.message);
+    ReadAgainIfGone(current()->folder);
   }
   app_.notice = {result.ok ? texts.Format(Text::kSavesMovedFormat, common::kGameName)
                            : texts.Format(Text::kSavesNotMovedFormat, result.message),

@@ -382,6 +382,12 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
        }},
       {"a pin",
        [](Profiles& profiles) { profiles.TogglePin({.title_id = 1, .achievement_id = 2}); }},
+      // Last: what it moves stays moved into the profile that the store names now.
+      {"a move of the saves",
+       [this](Profiles& profiles) {
+         test::WriteFile(user_data_ / "B13EBABEBABEBABE" / kTitle / "slot", "progress");
+         profiles.MigrateSaves(profile_store::MigrationKeep::kKeepInstallation);
+       }},
   };
   Profiles& profiles = Open();
   for (const auto& test_case : kWrites) {
