@@ -1,7 +1,10 @@
 #include "launcher/profiles/playtime_counter.h"
 
+#include <utility>
+
 #include "common/identity.h"
 #include "launcher/base/log.h"
+#include "platform/files.h"
 #include "platform/local_time.h"
 #include "src/profile_store/playtime.h"
 
@@ -38,7 +41,14 @@ bool PlaytimeCounter::WriteIfAtLeast(seconds shortest, Time now) {
     LogLine("play time: the file was damaged; its bytes are kept in {}",
             platform::Utf8FromPath(damaged));
   }
-  if (!written) return false;
+  if (!written) {
+    // Nothing makes it again: the span waits, with those after it, for the folder to come back.
+    if (!platform::IsFolder(folder_) && !std::exchange(gone_logged_, true)) {
+      LogLine("play time: {} is gone; nothing is counted while it is away",
+              platform::Utf8FromPath(folder_));
+    }
+    return false;
+  }
   counted_ = true;
   mark_ += span;  // The fraction of a second counts towards the next span.
   return true;

@@ -16,8 +16,6 @@ class PlaytimeCounter {
   PlaytimeCounter(platform::Path profile_folder, Time now)
       : folder_(std::move(profile_folder)), mark_(now) {}
 
-  const platform::Path& folder() const { return folder_; }
-
   // Each is false when it wrote and the write failed.
   bool TickPlaytime(Time now);
   // A run of under ten seconds leaves no trace.
@@ -31,6 +29,7 @@ class PlaytimeCounter {
   platform::Path folder_;
   Time mark_;             // The run's time up to here has been written.
   bool counted_ = false;  // The run has been written at least once.
+  bool gone_logged_ = false;
 };
 
 }  // namespace launcher

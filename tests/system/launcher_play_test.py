@@ -179,7 +179,7 @@ class ProfileAtPlayTest(GameTest):
         shutil.move(self.store / "profiles" / "player", self.folder / "recycled")
         (self.store / "store.toml").write_text('schema = 1\ncurrent = "second"\n')
         self.end_the_game()
-        self.wait_for_launcher_log("player is gone; the rest of this run is not counted")
+        self.wait_for_launcher_log("player is gone; nothing is counted while it is away")
         self.wait_for_launcher_log("the current profile is second now")
         self.assertEqual(self.profiles(), ["second"])
 

@@ -7,6 +7,9 @@ namespace launcher {
 namespace {
 
 constexpr TextStyle kBodyText{Font::kRegular, 15};
+// What is measured before it is drawn is measured with these.
+constexpr float kBodyLineSpacing = 1.5f;
+constexpr float kMessageLineSpacing = 1.4f;
 
 struct FolderStatus {
   std::string text;
@@ -35,18 +38,20 @@ FolderStatus StatusOf(const DlcFolderContent& content, const Texts& texts) {
 constexpr float kMessageIndent = 26;
 
 float MessageHeight(float width, std::string_view text) {
-  return WrappedTextHeight(kDlcDetailText, width - Scaled(kMessageIndent), 1.4f, text);
+  return WrappedTextHeight(kDlcDetailText, width - Scaled(kMessageIndent), kMessageLineSpacing,
+                           text);
 }
 
 void DrawMessage(ImVec2 pos, float width, IconId icon, ImU32 icon_color, std::string_view text) {
   const float indent = Scaled(kMessageIndent);
   DrawIcon(icon, pos, 18, icon_color, 1.9f);
-  DrawWrappedText(kDlcDetailText, pos + ImVec2(indent, 0), width - indent, 1.4f,
+  DrawWrappedText(kDlcDetailText, pos + ImVec2(indent, 0), width - indent, kMessageLineSpacing,
                   color::kTextTertiary, text);
 }
 
 constexpr float kDropZoneHeight = 112;
 constexpr float kBandPadding = 14;
+constexpr float kBelowCard = 14;
 
 float FolderBandHeight() {
   return Scaled(2 * kBandPadding + 2) + TextLineHeight(kDlcNameText) +
@@ -182,8 +187,9 @@ DlcFolderAction DrawDlcFolderDetails(const ImRect& column, const Texts& texts,
   // information dialog has it at length.
   const float heading = TextLineHeight(kDlcHeadingText) + Scaled(12);
   const float description =
-      WrappedTextHeight(kBodyText, width, 1.5f, texts[Text::kDlcFolderBody]) + Scaled(22);
-  const float rest = (band ? FolderBandHeight() : Scaled(kDropZoneHeight)) + Scaled(14) +
+      WrappedTextHeight(kBodyText, width, kBodyLineSpacing, texts[Text::kDlcFolderBody]) +
+      Scaled(22);
+  const float rest = (band ? FolderBandHeight() : Scaled(kDropZoneHeight)) + Scaled(kBelowCard) +
                      (notice ? FilesLeftHeight(width, texts) : DropHintHeight()) +
                      (message ? CopiesMessageHeight(*message, width) : 0);
   const float room = column.GetHeight() - Scaled(kButtonsAboveBottom + kLeastGapAboveButtons);
@@ -193,11 +199,12 @@ DlcFolderAction DrawDlcFolderDetails(const ImRect& column, const Texts& texts,
   DrawText(kDlcHeadingText, pos, color::kText, texts[Text::kDlcFolder]);
   pos.y += heading;
   if (described) {
-    DrawWrappedText(kBodyText, pos, width, 1.5f, color::kTextTertiary, texts[Text::kDlcFolderBody]);
+    DrawWrappedText(kBodyText, pos, width, kBodyLineSpacing, color::kTextTertiary,
+                    texts[Text::kDlcFolderBody]);
     pos.y += description;
   }
   pos.y += band ? DrawFolderBand(pos, width, texts, content) : DrawDropZone(pos, width, texts);
-  pos.y += Scaled(14);
+  pos.y += Scaled(kBelowCard);
   // The notice takes the place of the hint.
   pos.y += notice ? DrawFilesLeft(pos, width, texts, content.files_left)
                   : DrawDropHint(pos, width, texts);

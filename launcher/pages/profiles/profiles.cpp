@@ -287,15 +287,6 @@ void Profiles::ReadAgainIfGone(const platform::Path& folder) {
   profile_gone_ = true;
 }
 
-void Profiles::StopCountingIfGone(bool written) {
-  // What the game saves there no launcher lists, so neither is its time counted anywhere. The
-  // store is read again at the game's end.
-  if (written || platform::IsFolder(playtime_->folder())) return;
-  LogLine("play time: {} is gone; the rest of this run is not counted",
-          platform::Utf8FromPath(playtime_->folder()));
-  playtime_.reset();
-}
-
 void Profiles::MarkCurrentUsed() {
   if (!current()) return;
   StoredProfile profile = *current();
@@ -345,6 +336,7 @@ void Profiles::MigrateSaves(MigrationKeep keep) {
     LogLine("saves: moved into the profile ({} files)", result.files);
   } else {
     LogLine("saves: not moved: {}", result.message);
+    ReadAgainIfGone(current()->folder);
   }
   app_.notice = {result.ok ? texts.Format(Text::kSavesMovedFormat, common::kGameName)
                            : texts.Format(Text::kSavesNotMovedFormat, result.message),
@@ -427,15 +419,15 @@ void Profiles::OnGameStarted() {
 }
 
 void Profiles::WhileGameRuns() {
-  if (playtime_) StopCountingIfGone(playtime_->TickPlaytime(platform::AwakeTime()));
+  if (playtime_) playtime_->TickPlaytime(platform::AwakeTime());
 }
 
 void Profiles::OnCloseWhileGameRuns() {
-  if (playtime_) StopCountingIfGone(playtime_->WriteSoFar(platform::AwakeTime()));
+  if (playtime_) playtime_->WriteSoFar(platform::AwakeTime());
 }
 
 void Profiles::OnGameExited() {
-  if (playtime_) StopCountingIfGone(playtime_->StopPlaytime(platform::AwakeTime()));
+  if (playtime_) playtime_->StopPlaytime(platform::AwakeTime());
   playtime_.reset();
   // The pages show the profile that the store names now, as the next game will play as.
   FollowStore();

@@ -92,8 +92,6 @@ class Profiles final : public Feature {
   // After a write into a profile's folder failed: reads the store again at the next Poll when
   // the folder is gone.
   void ReadAgainIfGone(const platform::Path& folder);
-  // After a play-time write: stops counting the run when it failed because its profile is gone.
-  void StopCountingIfGone(bool written);
   bool WriteForm(StoredProfile profile, ProfileForm& form);
   std::string NotSaved(std::string_view what) const;
   void ShowNotSaved(const StoredProfile& profile, std::string_view what);

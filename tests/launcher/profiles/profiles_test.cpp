@@ -389,6 +389,12 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
        }},
       {"a pin",
        [](Profiles& profiles) { profiles.TogglePin({.title_id = 1, .achievement_id = 2}); }},
+      // Last: what it moves stays moved into the profile that the store names now.
+      {"a move of the saves",
+       [this](Profiles& profiles) {
+         test::WriteFile(user_data_ / "B13EBABEBABEBABE" / kTitle / "slot", "progress");
+         profiles.MigrateSaves(profile_store::MigrationKeep::kKeepInstallation);
+       }},
   };
   Profiles& profiles = Open();
   for (const auto& test_case : kWrites) {
@@ -445,21 +451,27 @@ TEST_F(ProfilesTest, TheGamesEndAndPlayShowTheProfileThatTheStoreNamesNow) {
   }
 }
 
-// What the game saves into a profile moved away while it runs no launcher lists, and no play time
-// is counted there either.
-TEST_F(ProfilesTest, PlayTimeIsNotCountedIntoAProfileMovedAway) {
+// A profile moved away while the game runs is not made again for its play time, which waits for
+// the folder to come back.
+TEST_F(ProfilesTest, PlayTimeWaitsForAProfileMovedAway) {
   const platform::Path folder = root_ / "profiles/A";
+  const platform::Path moved = root_ / "moved";
+  const auto played = [](const platform::Path& profile) {
+    return profile_store::ReadPlaytime(profile_store::PlaytimePath(profile, common::kTitleId));
+  };
   ASSERT_FALSE(platform::CreateFolders(folder));
   PlaytimeCounter counter(folder, 0s);
   EXPECT_TRUE(counter.TickPlaytime(60s));
-  ASSERT_FALSE(platform::Rename(folder, root_ / "moved"));
+  ASSERT_FALSE(platform::Rename(folder, moved));
   EXPECT_FALSE(counter.TickPlaytime(120s));
-  EXPECT_FALSE(counter.StopPlaytime(130s));
+  EXPECT_FALSE(counter.WriteSoFar(130s));
   EXPECT_FALSE(platform::Exists(folder));
-  EXPECT_EQ(
-      profile_store::ReadPlaytime(profile_store::PlaytimePath(root_ / "moved", common::kTitleId))
-          .seconds,
-      60);
+  EXPECT_EQ(played(moved).seconds, 60);
+
+  ASSERT_FALSE(platform::Rename(moved, folder));
+  EXPECT_TRUE(counter.StopPlaytime(190s));
+  EXPECT_EQ(played(folder).seconds, 190);
+  EXPECT_EQ(played(folder).sessions, 1);
 }
 
 TEST_F(ProfilesTest, EnterPinsUpToThreeAndUnlocksBelongToOneProfile) {
