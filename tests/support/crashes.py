@@ -70,8 +70,8 @@ LOGGED_CRASHES = (
      "HalvornRecomp"),
     (re.compile(r"qorsteam ended with code (\d+)"), 10, "qorsteam"),
 )
-# What our programs log as they stop a child of theirs.
-STOPPED = re.compile(r"(: |, )stopped\b")
+# The lines that our programs log as they stop a child of theirs.
+STOPPED = re.compile(r"^.*(?:: |, )stopped\b.*$", re.MULTILINE)
 # Wine that could not reach its X server: SDL then finds no display, or Xlib reports the error.
 WINE_START_TEXTS = re.compile(r"No displays available|X Error of failed request")
 
