@@ -180,6 +180,10 @@ std::pair<PipelinePreparationStatus::State, std::string> PipelinePreparation::Ru
     if (ended) break;
     skipped = SkipAsked();
     if (skipped || Clock::now() > deadline) {
+      // Before the kill, so that whoever sees the game's end by it has the reason to read.
+      LogLine("pipelines: {}: stopped", skipped
+                                            ? "the player skipped them"
+                                            : fmt::format("not done in {} s", kTimeLimit.count()));
       stopped = true;
       exit_code = game->Kill(kLongestKillWait);
       if (!exit_code) {

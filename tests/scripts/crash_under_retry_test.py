@@ -29,6 +29,11 @@ def logged(file, line):
 # judged before.
 LEFT_BEHIND = "cp /bin/sh qorsteam; ./qorsteam -c "
 WHEN_PARENT_GONE = "while kill -0 $1 2>/dev/null; do :; done; timeout 0.3 tail -f /dev/null;"
+# As Wine starts a program of ours: in a session of its own, and named as the program's file. A
+# case whose name begins "under Wine" runs the harness as for the Windows programs.
+UNDER_WINE = "cp /bin/sh {0}.exe; setsid ./{0}.exe -c "
+STOPPED_RELAY = logged("HalvornRecomp_001.log", "[online] qorsteam had not left: stopped")
+KILLED_WHEN_PARENT_GONE = f"'{WHEN_PARENT_GONE} kill -KILL $$' x $$ & exit 1"
 
 # A first try's fake, whether the run then fails, and what its report says. A fake whose command
 # says "the try hangs" is left running by its try, which then waits for ever.
@@ -85,6 +90,9 @@ CASES = {
         f"{LEFT_BEHIND}'{WHEN_PARENT_GONE} echo \"abort() ended qorsteam\" >&2; kill -ABRT $$' "
         "qorsteam $$ & exit 1", True,
         "crashed: qorsteam under fake in first try: abort() ended qorsteam"),
+    "under Wine, the game killed after it had stopped the relay": (
+        f"{STOPPED_RELAY}; {UNDER_WINE.format('HalvornRecomp')}{KILLED_WHEN_PARENT_GONE}",
+        True, "crashed: HalvornRecomp under fake in first try: ended by SIGKILL"),
     "a relay left behind that crashes as the try runs out of time": (
         f"{LEFT_BEHIND}'kill -SEGV $$' & exit 1 # and the try hangs", True,
         "crashed: qorsteam under fake in first try: ended by SIGSEGV"),
@@ -123,6 +131,12 @@ CASES = {
         "mkdir logs; trap \"echo '[12:00:00.000] the game exited (code 0x0000008C) after 1.0 s' "
         ">logs/launcher_001.log; exit 1\" USR2; sleep 60 & wait", False, None),
     "failed without a crash, with the C run-time's code of an abort": ("exit 3", False, None),
+    "under Wine, the relay that the game stopped, which Wine killed": (
+        f"{STOPPED_RELAY}; {UNDER_WINE.format('qorsteam')}{KILLED_WHEN_PARENT_GONE}",
+        False, None),
+    "under Wine, a relay that the game started, both ended by the harness": (
+        f"mkfifo never; {UNDER_WINE.format('qorsteam')}'touch started; read x <never' & "
+        "exec sleep 60", False, None),
     "the achievements run stopped by the launcher": (
         logged("launcher_001.log", "achievements: the game, stopped, ended with code 0x00000089"),
         False, None),
@@ -135,7 +149,8 @@ CASES = {
 }
 
 # The test that CTest runs: argv is a file that marks the first try as over, and the fake's shell
-# command. A fake that sleeps is ended by the harness, as a case's clean-up ends a program.
+# command. A fake that sleeps is ended by the harness, as a case's clean-up ends a program, once it
+# has made the file "started" if its command makes one.
 TRY = """
 import os
 import sys
@@ -153,6 +168,8 @@ if first and "the try hangs" in command:
     time.sleep(600)
 if "sleep" not in command:
     program.wait()
+while first and "started" in command and not (marker.parent / "started").exists():
+    time.sleep(0.01)
 program.dispose()
 sys.exit(1 if first else 0)
 """
@@ -165,13 +182,14 @@ TRIES = 3
 
 
 class CrashUnderRetryTest(unittest.TestCase):
-    def run_retried(self, command):
-        """The exit status and output of a run of ./test's CTest over one test, tried up to thrice."""
+    def run_retried(self, command, target):
+        """The exit status and output of a run of ./test's CTest over one test, tried up to thrice,
+        with the harness of the target's programs."""
         with tempfile.TemporaryDirectory() as folder:
             folder = Path(folder)
             (folder / "try.py").write_text(TRY)
             environment = {"PYTHONPATH": str(SOURCE / "tests" / "support"),
-                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": "linux",
+                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": target,
                            "TRY_SECONDS": OWN_SECONDS}
             (folder / "CTestTestfile.cmake").write_text(
                 f"add_test(flaky /usr/bin/python3 -B {json.dumps(str(folder / 'try.py'))} "
@@ -188,8 +206,11 @@ class CrashUnderRetryTest(unittest.TestCase):
     def test_a_crash_in_a_retried_try_fails_the_run_and_is_named(self):
         for case, (command, fails, reported) in CASES.items():
             with self.subTest(case):
-                status, output = self.run_retried(command)
+                target = "windows" if case.startswith("under Wine") else "linux"
+                status, output = self.run_retried(command, target)
                 self.assertIn("tests passed", output)  # The retry passed.
+                if "the try hangs" not in command and "runs out of time" not in case:
+                    self.assertNotIn("the test had not ended", output)
                 self.assertEqual(status != 0, fails, output)
                 if reported:
                     self.assertIn(reported, output)

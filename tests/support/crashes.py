@@ -71,8 +71,8 @@ LOGGED_CRASHES = (
      "HalvornRecomp"),
     (re.compile(r"qorsteam ended with code (\d+)"), 10, "qorsteam"),
 )
-# What our programs log as they stop a child of theirs.
-STOPPED = re.compile(r"(: |, )stopped\b")
+# The lines that our programs log as they stop a child of theirs.
+STOPPED = re.compile(r"^.*(?:: |, )stopped\b.*$", re.MULTILINE)
 # Wine that could not reach its X server: SDL then finds no display.
 WINE_START_TEXTS = re.compile(r"No displays available")
 # A request of Wine's X11 driver that the X server refused, at any time, such as an unmap of a

@@ -130,20 +130,27 @@ ctypes.CDLL(None).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 LEFT_BEHIND_SECONDS = 5
 
 
+def _stat(process):
+    """(name, state, parent, group, session, start) of a process, from /proc/ID/stat; the start
+    in clock ticks since the system's."""
+    stat = Path("/proc", str(process), "stat").read_text()
+    fields = stat[stat.rindex(")") + 2:].split()
+    state, parent, group, session, start = fields[0], *map(int, fields[1:4]), int(fields[19])
+    return stat[stat.index("(") + 1:stat.rindex(")")], state, parent, group, session, start
+
+
 def _children():
-    """(id, name, group, session, ended) of each child of this process, those ended but not yet
-    waited for included."""
+    """(id, name, group, session, start, ended) of each child of this process, those ended but not
+    yet waited for included."""
     for entry in os.scandir("/proc"):
         if not entry.name.isdigit():
             continue
         try:
-            stat = Path(entry.path, "stat").read_text()
+            name, state, parent, group, session, start = _stat(entry.name)
         except OSError:
             continue
-        name = stat[stat.index("(") + 1:stat.rindex(")")]
-        state, parent, group, session = stat[stat.rindex(")") + 2:].split()[:4]
-        if int(parent) == os.getpid():
-            yield int(entry.name), name, int(group), int(session), state in "ZX"
+        if parent == os.getpid():
+            yield int(entry.name), name, group, session, start, state in "ZX"
 
 
 def native_path(path):
@@ -333,7 +340,7 @@ class Program:
     # after which no other starts. The lock guards both.
     _undisposed = set()
     _out_of_time = False
-    _started = threading.Lock()
+    _started = threading.RLock()
 
     def __init__(self, command, folder, environment, described, sent=()):
         self._output = tempfile.TemporaryFile()
@@ -355,6 +362,7 @@ class Program:
                                             stdin=subprocess.DEVNULL, stdout=self._output,
                                             stderr=subprocess.STDOUT, start_new_session=True)
             Program._undisposed.add(self)
+            self._start = _stat(self.process.pid)[5]
 
     def running(self):
         return self.process.poll() is None
@@ -426,6 +434,7 @@ class Program:
                 except subprocess.TimeoutExpired:
                     pass
         self.process.wait()
+        self._end_left_behind()
         self._judge()
         self._judge_left_behind(group_sent={first, signal.SIGKILL})
         with self._judging:
@@ -437,11 +446,23 @@ class Program:
     def _left_behind(self):
         """(id, name, ended) of each process of ours that the program left behind and that is now
         this process's child: those in its group and, under Wine, which gives a session of its own
-        to each program that it starts without a console, whatever has one."""
+        to each program that it starts without a console, whatever has one, started since the
+        program and not another program's own."""
+        with Program._started:
+            programs = {program.process.pid for program in Program._undisposed}
         return [(child, OUR_PROCESSES[name], ended)
-                for child, name, group, session, ended in _children()
-                if child != self.process.pid and name in OUR_PROCESSES and
-                (group == self.process.pid or WINDOWS and session == child)]
+                for child, name, group, session, start, ended in _children()
+                if child not in programs and child != self.process.pid and start >= self._start
+                and name in OUR_PROCESSES
+                and (group == self.process.pid or WINDOWS and session == child)]
+
+    def _end_left_behind(self):
+        """Kills what the program left behind outside its group, as Wine's programs are, which the
+        signals to the group have not ended."""
+        for child, _, ended in self._left_behind():
+            if not ended:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(child, signal.SIGKILL)
 
     def _wait_for_left_behind(self):
         limit = Limit(LEFT_BEHIND_SECONDS)
@@ -453,8 +474,8 @@ class Program:
         signals in `sent` as the test's own, and SIGKILL too once the test has run out of time.
         Our programs log when they stop a child of theirs, which under Wine may end by SIGKILL:
         Wine kills a process that does not end at once when it is told to."""
-        if WINDOWS and crashes.STOPPED.search(self._logged()):
-            sent.add(signal.SIGKILL)
+        stopped = {RELAY if RELAY in line else GAME
+                   for line in crashes.STOPPED.findall(self._logged())} if WINDOWS else set()
         with Program._started:
             if Program._out_of_time:
                 sent.add(signal.SIGKILL)
@@ -468,7 +489,8 @@ class Program:
                 code = os.waitstatus_to_exitcode(status)
                 if code:
                     self._failed_left_behind.add(name)
-                if verdict := crashes.judge(code, "", sent):
+                if verdict := crashes.judge(code, "", sent | ({signal.SIGKILL} if name in stopped
+                                                               else set())):
                     crashes.record(self._described, (*verdict[:2], name))
 
     def _judge_left_behind(self, group_sent):
@@ -509,6 +531,7 @@ def end_in_time(seconds):
                 with contextlib.suppress(ProcessLookupError):
                     os.killpg(program.process.pid, signal.SIGKILL)
                 program.process.wait()
+                program._end_left_behind()
                 program._judge()
                 program._judge_left_behind(group_sent={signal.SIGKILL})
             for desktop in list(Desktop.opened):
