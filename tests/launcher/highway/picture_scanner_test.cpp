@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "platform/threads.h"
 #include "tests/support/files.h"
+#include "tests/support/thread_sleeps.h"
 #include "tests/support/wait.h"
 
 namespace launcher::highway {
@@ -87,18 +87,6 @@ class FakeDecoder {
   int passes_ = 0;
   int started_ = 0;
 };
-
-#ifdef __linux__
-// Whether a thread of this process sleeps, as it does in a wait.
-bool Sleeps(pid_t thread) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // The state follows the name, which is in parentheses and may hold any of them.
-  const size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && line.compare(name_end + 1, 2, " S") == 0;
-}
-#endif
 
 class PictureScannerTest : public testing::Test {
  protected:
@@ -249,7 +237,7 @@ TEST_F(PictureScannerTest, StopsWithoutDecodingWhatWaits) {
 #ifdef __linux__
   const pid_t stopper = gettid();
   std::thread opener([&] {
-    EXPECT_TRUE(test::Eventually([&] { return Sleeps(stopper); }));
+    EXPECT_TRUE(test::Eventually([&] { return test::SleepsOf(stopper).asleep; }));
     decoder_.Open();
   });
 #else
