@@ -379,6 +379,7 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
   Profiles& profiles = Open();
   for (const auto& test_case : kWrites) {
     SCOPED_TRACE(test_case.write);
+    FinishReadings();
     ASSERT_FALSE(platform::RemoveTree(root_));
     WriteProfile("A", "name = 'Ann'\ncreated = 1");
     WriteProfile("B", "name = 'Bo'\ncreated = 2");
@@ -396,7 +397,6 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
     EXPECT_EQ(profiles.current()->name, "Ann");
     EXPECT_EQ(profiles.store().profiles.size(), 1u);
     app_.dialogs = {};
-    FinishReadings();
   }
 }
 
