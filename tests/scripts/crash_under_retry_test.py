@@ -24,8 +24,13 @@ def logged(file, line):
     return f"mkdir logs && echo '[12:00:00.000] {line}' >logs/{file}"
 
 
-# A first try's fake, whether the run then fails, and what its report says. A fake whose command
-# says "the try hangs" is left running by its try, which then waits for ever.
+# How Xlib reports an X error as it ends a program.
+X_ERROR = ("printf 'X Error of failed request:  BadWindow (invalid Window parameter)\\n  Major "
+           "opcode of failed request:  10 (X_UnmapWindow)\\n' >&2; exit 1")
+
+# A first try's fake, whether the run then fails, and what its report says; None where nothing is
+# recorded. A fake whose command says "the try hangs" is left running by its try, which then waits
+# for ever.
 CASES = {
     "signal": ("kill -SEGV $$", True, "crashed: fake in first try: ended by SIGSEGV"),
     "heap": ("echo 'double free or corruption (out)' >&2", True,
@@ -71,10 +76,9 @@ CASES = {
     "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
                                "Wine did not start: fake in first try: error shown: No displays"),
     "wine's X11 driver failing on an X error": (
-        "printf 'X Error of failed request:  BadWindow (invalid Window parameter)\\n  Major opcode"
-        " of failed request:  10 (X_UnmapWindow)\\n' >&2; exit 1", False,
-        "Wine's X11 driver ended the program on an X error: fake in first try: BadWindow (invalid "
-        "Window parameter) in X_UnmapWindow"),
+        X_ERROR, False, "Wine's X11 driver ended the program on an X error: fake in first try: "
+                        "BadWindow (invalid Window parameter) in X_UnmapWindow"),
+    "a Linux program failing on an X error of its own": (X_ERROR, False, None),
     "ended by the harness": ("exec sleep 60", False, None),
     "ended by the harness as the try runs out of time": (
         "exec sleep 60 # and the try hangs", False, None),
@@ -86,6 +90,8 @@ CASES = {
     "printed words of a sanitizer's report": ("echo 'the script: runtime error: x' >&2; exit 1",
                                               False, None),
 }
+# The cases whose fake stands in for a program under Wine; the others, for one on Linux.
+UNDER_WINE = {"wine's X11 driver failing on an X error"}
 
 # The test that CTest runs: argv is a file that marks the first try as over, and the fake's shell
 # command. A fake that sleeps is ended by the harness, as a case's clean-up ends a program.
@@ -118,13 +124,14 @@ TRIES = 3
 
 
 class CrashUnderRetryTest(unittest.TestCase):
-    def run_retried(self, command):
-        """The exit status and output of a run of ./test's CTest over one test, tried up to thrice."""
+    def run_retried(self, command, target):
+        """The exit status and output of a run of ./test's CTest over one test, tried up to thrice,
+        for `target`'s programs."""
         with tempfile.TemporaryDirectory() as folder:
             folder = Path(folder)
             (folder / "try.py").write_text(TRY)
             environment = {"PYTHONPATH": str(SOURCE / "tests" / "support"),
-                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": "linux",
+                           "HALVORN_BUILD": str(folder), "HALVORN_TARGET": target,
                            "TRY_SECONDS": OWN_SECONDS}
             (folder / "CTestTestfile.cmake").write_text(
                 f"add_test(flaky /usr/bin/python3 -B {json.dumps(str(folder / 'try.py'))} "
@@ -141,13 +148,14 @@ class CrashUnderRetryTest(unittest.TestCase):
     def test_a_crash_in_a_retried_try_fails_the_run_and_is_named(self):
         for case, (command, fails, reported) in CASES.items():
             with self.subTest(case):
-                status, output = self.run_retried(command)
+                status, output = self.run_retried(
+                    command, "windows" if case in UNDER_WINE else "linux")
                 self.assertIn("tests passed", output)  # The retry passed.
                 self.assertEqual(status != 0, fails, output)
                 if reported:
                     self.assertIn(reported, output)
                 else:
-                    self.assertNotIn("crashed", output)
+                    self.assertNotIn(": fake in first try: ", output)
 
 
 if __name__ == "__main__":
