@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -232,14 +233,17 @@ TEST_F(PictureScannerTest, StopsWithoutDecodingWhatWaits) {
   List();
   ASSERT_TRUE(test::Eventually([&] { return decoder_.started() == 1; }));
   // The decode under way ends once the worker has been told to stop: this thread tells it as it
-  // ends the scanner, and then sleeps in the join. A decode that ended at a moment's notice instead
-  // would let the worker take the next, had this thread not yet been let run.
+  // ends the scanner, and then sleeps in the join; it may sleep before, as the opener starts. A
+  // decode that ended at a moment's notice instead would let the worker take the next, had this
+  // thread not yet been let run.
 #ifdef __linux__
   const pid_t stopper = gettid();
+  std::atomic<bool> stopping = false;
   std::thread opener([&] {
-    EXPECT_TRUE(test::Eventually([&] { return test::SleepsOf(stopper).asleep; }));
+    EXPECT_TRUE(test::Eventually([&] { return stopping && test::SleepsOf(stopper).asleep; }));
     decoder_.Open();
   });
+  stopping = true;
 #else
   // Windows tells no thread's state without its debugging interfaces.
   std::thread opener([&] {
