@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <optional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #endif
 
 #include "platform/threads.h"
+#include "tests/support/thread_sleeps.h"
 #include "tests/support/wait.h"
 
 namespace platform {
@@ -79,22 +78,7 @@ TEST(WaitObjectsTest, AnArmedTimerEndsAWaitAndTheFirstSignalledHandleIsNamed) {
 }
 
 #ifdef __linux__
-// How often a thread of this process has gone to sleep, and whether it sleeps now.
-struct Sleeps {
-  bool asleep = false;
-  long count = 0;
-};
-
-Sleeps SleepsOf(pid_t thread) {
-  std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-  Sleeps sleeps;
-  for (std::string line; std::getline(status, line);) {
-    // "State:" has an S of its own: the state is the letter after it.
-    if (line.starts_with("State:")) sleeps.asleep = line.find("S (sleeping)") != std::string::npos;
-    if (line.starts_with("voluntary_ctxt_switches:")) sleeps.count = std::stol(line.substr(24));
-  }
-  return sleeps;
-}
+using test::SleepsOf;
 
 // A waiter woken for a signal that another took goes back to sleep, and the kernel counts that.
 TEST(WaitObjectsTest, ASetWakesNoWaiterButTheOneThatTakesIt) {

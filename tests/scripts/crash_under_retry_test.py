@@ -34,9 +34,13 @@ WHEN_PARENT_GONE = "while kill -0 $1 2>/dev/null; do :; done; timeout 0.3 tail -
 UNDER_WINE = "cp /bin/sh {0}.exe; setsid ./{0}.exe -c "
 STOPPED_RELAY = logged("HalvornRecomp_001.log", "[online] qorsteam had not left: stopped")
 KILLED_WHEN_PARENT_GONE = f"'{WHEN_PARENT_GONE} kill -KILL $$' x $$ & exit 1"
+# How Xlib reports an X error as it ends a program.
+X_ERROR = ("printf 'X Error of failed request:  BadWindow (invalid Window parameter)\\n  Major "
+           "opcode of failed request:  10 (X_UnmapWindow)\\n' >&2; exit 1")
 
-# A first try's fake, whether the run then fails, and what its report says. A fake whose command
-# says "the try hangs" is left running by its try, which then waits for ever.
+# A first try's fake, whether the run then fails, and what its report says; None where nothing is
+# recorded. A fake whose command says "the try hangs" is left running by its try, which then waits
+# for ever.
 CASES = {
     "signal": ("kill -SEGV $$", True, "crashed: fake in first try: ended by SIGSEGV"),
     "heap": ("echo 'double free or corruption (out)' >&2", True,
@@ -117,11 +121,10 @@ CASES = {
         "kill -SEGV $$ # and the try hangs", True, "crashed: fake in first try: ended by SIGSEGV"),
     "wine without a display": ("echo 'error shown: No displays available' >&2; exit 1", False,
                                "Wine did not start: fake in first try: error shown: No displays"),
-    "wine's X11 driver failing on an X error": (
-        "printf 'X Error of failed request:  BadWindow (invalid Window parameter)\\n  Major opcode"
-        " of failed request:  10 (X_UnmapWindow)\\n' >&2; exit 1", False,
-        "Wine's X11 driver ended the program on an X error: fake in first try: BadWindow (invalid "
-        "Window parameter) in X_UnmapWindow"),
+    "under Wine, its X11 driver failing on an X error": (
+        X_ERROR, False, "Wine's X11 driver ended the program on an X error: fake in first try: "
+                        "BadWindow (invalid Window parameter) in X_UnmapWindow"),
+    "a Linux program failing on an X error of its own": (X_ERROR, False, None),
     "ended by the harness": ("exec sleep 60", False, None),
     "ended by the harness as the try runs out of time": (
         "exec sleep 60 # and the try hangs", False, None),
@@ -215,7 +218,7 @@ class CrashUnderRetryTest(unittest.TestCase):
                 if reported:
                     self.assertIn(reported, output)
                 else:
-                    self.assertNotIn("crashed", output)
+                    self.assertNotIn(": fake in first try: ", output)
 
 
 if __name__ == "__main__":

@@ -77,7 +77,9 @@ STOPPED = re.compile(r"^.*(?:: |, )stopped\b.*$", re.MULTILINE)
 WINE_START_TEXTS = re.compile(r"No displays available")
 # A request of Wine's X11 driver that the X server refused, at any time, such as an unmap of a
 # window that the server no longer has: Xlib prints the error and the request, and ends the
-# program. No Windows program handles X windows of its own.
+# program. No Windows program handles X windows of its own; a Linux one that ends so made the
+# request itself, and it is its failure.
+UNDER_WINE = os.environ.get("HALVORN_TARGET") == "windows"
 WINE_X_ERROR_TEXT = re.compile(r"X Error of failed request: +(.+?) *$"
                                r"(?:\n.*Major opcode of failed request: +\d+ \((\S+)\))?",
                                re.MULTILINE)
@@ -102,7 +104,7 @@ def judge(status, printed, sent_signals=(), logged=""):
     if status is not None and status < 0 and -status not in sent_signals:
         return CRASH, f"ended by {_signal_name(-status)}", None
     for text in (printed, logged):
-        if found := WINE_X_ERROR_TEXT.search(text):
+        if UNDER_WINE and (found := WINE_X_ERROR_TEXT.search(text)):
             error, request = found.groups()
             return WINE_X_ERROR, f"{error} in {request}" if request else error, None
         if found := WINE_START_TEXTS.search(text):

@@ -71,14 +71,16 @@ class Listener : public testing::EmptyTestEventListener {
 // The program that told this one its end, and started it: at that end, its watchdog ends it.
 class Parent {
  public:
-  // None, for a program that set its own end (`id` null), or whose named parent did not start it.
+  // None, for a program that set its own end (`id` null). On Linux none either where the named
+  // program is not this one's parent, which is the one whose end the wait below can see; on
+  // Windows it is waited for all the same, being a program with the same end.
   explicit Parent(const char* id) {
     if (!id) return;
 #ifdef _WIN32
     const auto process = static_cast<DWORD>(std::strtoul(id, nullptr, 10));
     if (process != GetCurrentProcessId()) process_ = OpenProcess(SYNCHRONIZE, FALSE, process);
 #else
-    if (std::strtol(id, nullptr, 10) == getppid()) process_ = getppid();
+    if (const pid_t parent = getppid(); std::strtol(id, nullptr, 10) == parent) process_ = parent;
 #endif
   }
 

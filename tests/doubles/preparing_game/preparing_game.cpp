@@ -37,7 +37,8 @@ void Prepare(const platform::Path& progress) {
   }
   const int linger =
       common::ParseInteger<int>(Environment("HALVORN_TEST_LINGER", "3600")).value_or(0);
-  for (int beat = 0; beat < linger * 5; ++beat) {
+  const auto beats = std::chrono::seconds(linger) / kLineInterval;
+  for (int beat = 0; beat < beats; ++beat) {
     (void)common::ReplaceFile("heartbeat", std::to_string(beat));
     std::this_thread::sleep_for(kLineInterval);
   }

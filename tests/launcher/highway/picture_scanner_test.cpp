@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,6 +16,7 @@
 
 #include "platform/threads.h"
 #include "tests/support/files.h"
+#include "tests/support/thread_sleeps.h"
 #include "tests/support/wait.h"
 
 namespace launcher::highway {
@@ -87,18 +88,6 @@ class FakeDecoder {
   int passes_ = 0;
   int started_ = 0;
 };
-
-#ifdef __linux__
-// Whether a thread of this process sleeps, as it does in a wait.
-bool Sleeps(pid_t thread) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // The state follows the name, which is in parentheses and may hold any of them.
-  const size_t name_end = line.rfind(')');
-  return name_end != std::string::npos && line.compare(name_end + 1, 2, " S") == 0;
-}
-#endif
 
 class PictureScannerTest : public testing::Test {
  protected:
@@ -244,14 +233,17 @@ TEST_F(PictureScannerTest, StopsWithoutDecodingWhatWaits) {
   List();
   ASSERT_TRUE(test::Eventually([&] { return decoder_.started() == 1; }));
   // The decode under way ends once the worker has been told to stop: this thread tells it as it
-  // ends the scanner, and then sleeps in the join. A decode that ended at a moment's notice instead
-  // would let the worker take the next, had this thread not yet been let run.
+  // ends the scanner, and then sleeps in the join; it may sleep before, as the opener starts. A
+  // decode that ended at a moment's notice instead would let the worker take the next, had this
+  // thread not yet been let run.
 #ifdef __linux__
   const pid_t stopper = gettid();
+  std::atomic<bool> stopping = false;
   std::thread opener([&] {
-    EXPECT_TRUE(test::Eventually([&] { return Sleeps(stopper); }));
+    EXPECT_TRUE(test::Eventually([&] { return stopping && test::SleepsOf(stopper).asleep; }));
     decoder_.Open();
   });
+  stopping = true;
 #else
   // Windows tells no thread's state without its debugging interfaces.
   std::thread opener([&] {

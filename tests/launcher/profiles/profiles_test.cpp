@@ -399,6 +399,7 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
   Profiles& profiles = Open();
   for (const auto& test_case : kWrites) {
     SCOPED_TRACE(test_case.write);
+    FinishReadings();
     OpenAnnAndBo(profiles);
 
     ASSERT_FALSE(platform::RemoveTree(root_ / "profiles/B"));
@@ -410,7 +411,6 @@ TEST_F(ProfilesTest, AProfileThatAnotherLauncherDeletedIsNotWrittenAgain) {
     EXPECT_EQ(profiles.current()->name, "Ann");
     EXPECT_EQ(profiles.store().profiles.size(), 1u);
     app_.dialogs = {};
-    FinishReadings();
   }
 }
 
