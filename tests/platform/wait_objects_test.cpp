@@ -71,8 +71,10 @@ TEST(WaitObjectsTest, AnArmedTimerEndsAWaitAndTheFirstSignalledHandleIsNamed) {
 
   ASSERT_TRUE(timer->Arm(0ms));
   std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(timer->Arm(2ms));
+  // Read before arming, as `start` is: read after it, a thread that lost the processor in between
+  // would find the timer's time all but spent.
   const auto rearmed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(timer->Arm(2ms));
   EXPECT_EQ(WaitForAny(std::span(handles).subspan(1)), 0u);
   EXPECT_GE(std::chrono::steady_clock::now() - rearmed, 1ms) << "arming again drops a signal";
 }
