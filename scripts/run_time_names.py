@@ -20,6 +20,7 @@ LIBRARIES = ("c", "m", "gcc", "gcc_s", "gcc_eh", "stdc++", "supc++", "mingw32", 
 LIBRARY_FILES = ("lib{}.so", "lib{}.dll.a", "lib{}.a")
 # A linker script (libc.so, libm.so and libgcc_s.so are ones) names the files in their place.
 SCRIPT_WORDS = ("GROUP", "INPUT", "AS_NEEDED", "(", ")")
+ELF, ARCHIVE = b"\x7fELF", b"!<arch>\n"
 IMPORT_PREFIX = "__imp_"
 # What the linker itself defines for the program.
 LINKER_NAMES = {"_GLOBAL_OFFSET_TABLE_", "__ImageBase"}
@@ -42,6 +43,18 @@ def found(name, folders):
     return next((folder / name for folder in folders if (folder / name).is_file()), None)
 
 
+def linked(name, folders):
+    """The file that the linker would take for -lNAME from FOLDERS."""
+    return next(filter(None, (found(pattern.format(name), folders) for pattern in LIBRARY_FILES)),
+                None)
+
+
+def head(path):
+    """The first bytes of PATH, which tell an ELF file and an archive from a linker script."""
+    with open(path, "rb") as file:
+        return file.read(len(ARCHIVE))
+
+
 def library_files(words):
     """The run-time libraries of a link line, and the start-up objects of the compiler that it
     names by path: each file once, linker scripts read for the files that they name."""
@@ -49,23 +62,21 @@ def library_files(words):
     files, queue = [], []
     for word in words[1:]:
         if word.startswith("-l") and word[2:] in LIBRARIES:
-            queue.append(next(filter(None, (found(pattern.format(word[2:]), folders)
-                                            for pattern in LIBRARY_FILES)), None))
+            queue.append(linked(word[2:], folders))
         elif word.endswith(".o") and os.path.isabs(word):
             queue.append(pathlib.Path(word))
     while queue:
         path = queue.pop(0)
         if path is None or path in files:
             continue
-        head = path.read_bytes()[:8]
-        if head.startswith((b"\x7fELF", b"!<arch>")) or path.suffix == ".o":
+        if head(path).startswith((ELF, ARCHIVE)) or path.suffix == ".o":
             files.append(path)
             continue
         for word in path.read_text(errors="replace").split():
             if word in SCRIPT_WORDS or word.startswith("/*"):
                 continue
             if word.startswith("-l"):
-                queue += [found(pattern.format(word[2:]), folders) for pattern in LIBRARY_FILES]
+                queue.append(linked(word[2:], folders))
             else:
                 queue.append(pathlib.Path(word) if os.path.isabs(word) else found(word, folders))
     return files
@@ -75,7 +86,7 @@ def defined_names(nm, files):
     """The names that FILES define for a program to link: the dynamic symbols of a shared library
     (without their versions), the global ones of an archive or an object, and an import library's
     under the export's name."""
-    shared = [str(path) for path in files if path.read_bytes()[:4] == b"\x7fELF" and
+    shared = [str(path) for path in files if head(path).startswith(ELF) and
               path.suffix != ".o" and ".so" in path.name]
     static = [str(path) for path in files if str(path) not in shared]
     names = set(LINKER_NAMES)
