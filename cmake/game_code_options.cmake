@@ -4,11 +4,14 @@
 # spellings, and each is read here as the one that it stands for:
 #   -Wp,A,B and -Xpreprocessor A  A and B, which go to the compiler proper, where the preprocessor
 #                                 lives: -Wp,-mabi=ms changes the calling convention too
-#   --machine-X, --machine=X      -mX
+#   --machine-X, --machine=X, --machine X   -mX
 #   --define-macro X, --define-macro=X, -D X   -DX
+#   --include-directory X, --include-directory=X, -I X   -IX
 #   --std X, --std=X              -std=X; --ansi is -ansi, which is -std=c++98
 #   --X                           -fX, where GCC has no other meaning for it (--short-wchar)
-# Sets _game_code_options (what is passed on), _game_code_standard and _game_code_extensions.
+# A file of options (@file) is refused: what it holds is read by the compiler alone.
+# Sets _game_code_options (what is passed on), _game_code_standard, _game_code_extensions and
+# _game_code_option_folders (the folders that -I and -iquote put before the runtime's headers).
 
 # What makes the game code disagree with the program and the runtime about what crosses between
 # them, on either target, so that each is refused on both: the calling convention (the hooks, the
@@ -61,6 +64,10 @@ macro(_game_code_read_options)
       foreach(word IN LISTS _game_code_passed)
         list(APPEND _game_code_words "${word}|preprocessor")
       endforeach()
+    elseif(option MATCHES "^@")
+      message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives ${option}, a file of options, which "
+        "configure cannot hold to the program's ABI and standard: give its options in "
+        "HALVORN_GAME_CODE_OPTIONS themselves.")
     elseif(option MATCHES "^--?(std=.*|ansi)$")
       _game_code_canonical("${option}" _game_code_word)
       string(REPLACE "-ansi" "-std=c++98" _game_code_word "${_game_code_word}")
@@ -110,8 +117,12 @@ endmacro()
 function(_game_code_canonical word out)
   if(word MATCHES "^--machine[-=](.+)$")
     set(word "-m${CMAKE_MATCH_1}")
+  elseif(word STREQUAL "--machine")
+    set(word "-m")
   elseif(word MATCHES "^--define-macro(=(.*))?$")
     set(word "-D${CMAKE_MATCH_2}")
+  elseif(word MATCHES "^--include-directory(=(.*))?$")
+    set(word "-I${CMAKE_MATCH_2}")
   elseif(word MATCHES "^--?ansi$")
     set(word "-ansi")
   elseif(word MATCHES "^--std(=.*)?$")
@@ -124,11 +135,21 @@ endfunction()
 
 function(_game_code_refuse_options words)
   set(previous)
+  set(folders)
   foreach(entry IN LISTS words)
     string(REGEX MATCH "^(.*)\\|(preprocessor)?$" _ "${entry}")
     set(given "${CMAKE_MATCH_1}")
     set(through "${CMAKE_MATCH_2}")
     _game_code_canonical("${given}" word)
+    if(previous STREQUAL "-m")
+      set(word "-m${given}")
+      set(given "${previous_given} ${given}")
+    endif()
+    if(previous MATCHES "^-(I|iquote)$")
+      list(APPEND folders "${given}")
+    elseif(word MATCHES "^-(I|iquote)(.+)$")
+      list(APPEND folders "${CMAKE_MATCH_2}")
+    endif()
     if(previous STREQUAL "-D")
       _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${given}")
     elseif(word MATCHES "^-D(.+)$")
@@ -149,7 +170,9 @@ function(_game_code_refuse_options words)
       endif()
     endforeach()
     set(previous "${word}")
+    set(previous_given "${given}")
   endforeach()
+  set(_game_code_option_folders ${folders} PARENT_SCOPE)
 endfunction()
 
 # Definitions that give the C++ library's types another layout: the game code hands them to the

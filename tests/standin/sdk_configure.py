@@ -214,6 +214,8 @@ ABI_REFUSED_SETTINGS = [
          f"gives -mabi=ms, which changes the calling convention of every function: {ABI}"),
         ("-mabi=sysv", "gives -mabi=sysv, which changes the calling convention"),
         ("--machine-abi=ms", "gives --machine-abi=ms, which changes the calling convention"),
+        ("--machine;abi=ms", "gives --machine abi=ms, which changes the calling convention"),
+        ("@options.txt", "gives @options.txt, a file of options, which configure cannot hold"),
         ("-Wp,-mabi=ms", "gives -mabi=ms, which changes the calling convention"),
         ("-m32", "gives -m32, which changes the data model"),
         ("--short-wchar", "gives --short-wchar, which changes the type of wchar_t"),
