@@ -17,10 +17,12 @@
 # them, on either target, so that each is refused on both: the calling convention (the hooks, the
 # overrides, the runtime's functions), the layout of the data that they share (the register file,
 # the guest function table, the runtime's records, the C++ library's types), the C++ ABI (its names
-# and its classes) and the type of char and wchar_t. Options that GCC ignores on x86-64 (-mregparm,
-# -mrtd, -malign-double, -msseregparm) or that restate both targets' default (-freg-struct-return,
-# -fno-short-wchar, -fno-short-enums, -fno-pack-struct, -mlong-double-80, -fsigned-char) change
-# nothing, and are taken. Each rule is a pattern, a bar, and what the option changes.
+# and its classes), the type of char and wchar_t and the sign of plain bit-fields. Options that GCC
+# ignores on x86-64 (-mregparm, -mrtd, -msseregparm) or that restate both targets' default
+# (-malign-double, -freg-struct-return, -fno-pcc-struct-return, -fno-short-wchar, -fno-short-enums,
+# -fno-pack-struct, -mlong-double-80, -fsigned-char, -fsigned-bitfields) change nothing, and are
+# taken. A rule names each spelling of its option that GCC reads as it, negations among them
+# (-fno-reg-struct-return). Each rule is a pattern, a bar, and what the option changes.
 set(_game_code_abi_options
   "^-mabi=|the calling convention of every function"
   "^-m(16|32|x32)$|^-miamcu$|the data model, the size of pointers and of long"
@@ -29,14 +31,15 @@ set(_game_code_abi_options
   "^-fshort-wchar$|the type of wchar_t"
   "^-m(no-)?ms-bitfields$|the layout of bit-fields, which the two targets lay out otherwise"
   "^-mlong-double-(64|128)$|^-m96bit-long-double$|the type of long double"
-  "^-fpcc-struct-return$|how functions return structures"
+  "^-fpcc-struct-return$|^-fno-reg-struct-return$|how functions return structures"
   "^-fcall-(used|saved)-|which registers a call keeps"
   "^-mpreferred-stack-boundary=[0-3]$|the alignment of the stack at calls, 16 bytes on both targets"
   "^-fabi-version=|the C++ ABI, its mangled names and the layout of classes"
   "^-funsigned-char$|^-fno-signed-char$|the type of char, signed on both targets"
+  "^-funsigned-bitfields$|^-fno-signed-bitfields$|the sign of plain bit-fields, signed on both"
   "^-fleading-underscore$|the name of every symbol")
 
-# _game_code_read_options(): sets the three variables above from HALVORN_GAME_CODE_OPTIONS.
+# _game_code_read_options(): sets the four variables above from HALVORN_GAME_CODE_OPTIONS.
 macro(_game_code_read_options)
   set(_game_code_options)
   set(_game_code_standard)
