@@ -17,12 +17,20 @@ set(_game_code_cells r0 r1 r2 r3 r4 r5 r6 r7 r8 r9 r10 r11 r12 r13 r14 r15 r16 r
 
 # _game_code_context_layout(HEADER FOLDERS... OUT): the sizes and offsets above, as the program's
 # compiler lays out HEADER (qor/ppc/context.h of FOLDERS). The compiler writes them as text into an
-# object, which is never run: so it holds for the Windows target too. Kept until the header changes.
+# object, which is never run: so it holds for the Windows target too. Kept until one of the
+# runtime's headers under qor/, which HEADER may include, or the compiler changes.
 function(_game_code_context_layout header)
   set(folders ${ARGN})
   list(POP_BACK folders out)
-  file(SHA256 ${header} key)
-  string(APPEND key " ${CMAKE_CXX_COMPILER}")
+  string(REGEX REPLACE "/qor/ppc/context\\.h$" "/qor" headers "${header}")
+  file(GLOB_RECURSE headers LIST_DIRECTORIES false ${headers}/*)
+  list(SORT headers)
+  set(key "${CMAKE_CXX_COMPILER}")
+  foreach(file ${headers})
+    file(SHA256 ${file} hash)
+    string(APPEND key " ${hash}")
+  endforeach()
+  string(SHA256 key "${key}")
   if(_HALVORN_CONTEXT_LAYOUT_KEY STREQUAL key)
     set(${out} "${_HALVORN_CONTEXT_LAYOUT}" PARENT_SCOPE)
     return()

@@ -4,20 +4,25 @@
 # spellings, and each is read here as the one that it stands for:
 #   -Wp,A,B and -Xpreprocessor A  A and B, which go to the compiler proper, where the preprocessor
 #                                 lives: -Wp,-mabi=ms changes the calling convention too
-#   --machine-X, --machine=X      -mX
+#   --machine-X, --machine=X, --machine X   -mX
 #   --define-macro X, --define-macro=X, -D X   -DX
+#   --include-directory X, --include-directory=X, -I X   -IX
 #   --std X, --std=X              -std=X; --ansi is -ansi, which is -std=c++98
 #   --X                           -fX, where GCC has no other meaning for it (--short-wchar)
-# Sets _game_code_options (what is passed on), _game_code_standard and _game_code_extensions.
+# A file of options (@file) is refused: what it holds is read by the compiler alone.
+# Sets _game_code_options (what is passed on), _game_code_standard, _game_code_extensions and
+# _game_code_option_folders (the folders that -I and -iquote put before the runtime's headers).
 
 # What makes the game code disagree with the program and the runtime about what crosses between
 # them, on either target, so that each is refused on both: the calling convention (the hooks, the
 # overrides, the runtime's functions), the layout of the data that they share (the register file,
 # the guest function table, the runtime's records, the C++ library's types), the C++ ABI (its names
-# and its classes) and the type of char and wchar_t. Options that GCC ignores on x86-64 (-mregparm,
-# -mrtd, -malign-double, -msseregparm) or that restate both targets' default (-freg-struct-return,
-# -fno-short-wchar, -fno-short-enums, -fno-pack-struct, -mlong-double-80, -fsigned-char) change
-# nothing, and are taken. Each rule is a pattern, a bar, and what the option changes.
+# and its classes), the type of char and wchar_t and the sign of plain bit-fields. Options that GCC
+# ignores on x86-64 (-mregparm, -mrtd, -msseregparm) or that restate both targets' default
+# (-malign-double, -freg-struct-return, -fno-pcc-struct-return, -fno-short-wchar, -fno-short-enums,
+# -fno-pack-struct, -mlong-double-80, -fsigned-char, -fsigned-bitfields) change nothing, and are
+# taken. A rule names each spelling of its option that GCC reads as it, negations among them
+# (-fno-reg-struct-return). Each rule is a pattern, a bar, and what the option changes.
 set(_game_code_abi_options
   "^-mabi=|the calling convention of every function"
   "^-m(16|32|x32)$|^-miamcu$|the data model, the size of pointers and of long"
@@ -26,14 +31,15 @@ set(_game_code_abi_options
   "^-fshort-wchar$|the type of wchar_t"
   "^-m(no-)?ms-bitfields$|the layout of bit-fields, which the two targets lay out otherwise"
   "^-mlong-double-(64|128)$|^-m96bit-long-double$|the type of long double"
-  "^-fpcc-struct-return$|how functions return structures"
+  "^-fpcc-struct-return$|^-fno-reg-struct-return$|how functions return structures"
   "^-fcall-(used|saved)-|which registers a call keeps"
   "^-mpreferred-stack-boundary=[0-3]$|the alignment of the stack at calls, 16 bytes on both targets"
   "^-fabi-version=|the C++ ABI, its mangled names and the layout of classes"
   "^-funsigned-char$|^-fno-signed-char$|the type of char, signed on both targets"
+  "^-funsigned-bitfields$|^-fno-signed-bitfields$|the sign of plain bit-fields, signed on both"
   "^-fleading-underscore$|the name of every symbol")
 
-# _game_code_read_options(): sets the three variables above from HALVORN_GAME_CODE_OPTIONS.
+# _game_code_read_options(): sets the four variables above from HALVORN_GAME_CODE_OPTIONS.
 macro(_game_code_read_options)
   set(_game_code_options)
   set(_game_code_standard)
@@ -61,6 +67,10 @@ macro(_game_code_read_options)
       foreach(word IN LISTS _game_code_passed)
         list(APPEND _game_code_words "${word}|preprocessor")
       endforeach()
+    elseif(option MATCHES "^@")
+      message(FATAL_ERROR "HALVORN_GAME_CODE_OPTIONS gives ${option}, a file of options, which "
+        "configure cannot hold to the program's ABI and standard: give its options in "
+        "HALVORN_GAME_CODE_OPTIONS themselves.")
     elseif(option MATCHES "^--?(std=.*|ansi)$")
       _game_code_canonical("${option}" _game_code_word)
       string(REPLACE "-ansi" "-std=c++98" _game_code_word "${_game_code_word}")
@@ -110,8 +120,12 @@ endmacro()
 function(_game_code_canonical word out)
   if(word MATCHES "^--machine[-=](.+)$")
     set(word "-m${CMAKE_MATCH_1}")
+  elseif(word STREQUAL "--machine")
+    set(word "-m")
   elseif(word MATCHES "^--define-macro(=(.*))?$")
     set(word "-D${CMAKE_MATCH_2}")
+  elseif(word MATCHES "^--include-directory(=(.*))?$")
+    set(word "-I${CMAKE_MATCH_2}")
   elseif(word MATCHES "^--?ansi$")
     set(word "-ansi")
   elseif(word MATCHES "^--std(=.*)?$")
@@ -124,11 +138,21 @@ endfunction()
 
 function(_game_code_refuse_options words)
   set(previous)
+  set(folders)
   foreach(entry IN LISTS words)
     string(REGEX MATCH "^(.*)\\|(preprocessor)?$" _ "${entry}")
     set(given "${CMAKE_MATCH_1}")
     set(through "${CMAKE_MATCH_2}")
     _game_code_canonical("${given}" word)
+    if(previous STREQUAL "-m")
+      set(word "-m${given}")
+      set(given "${previous_given} ${given}")
+    endif()
+    if(previous MATCHES "^-(I|iquote)$")
+      list(APPEND folders "${given}")
+    elseif(word MATCHES "^-(I|iquote)(.+)$")
+      list(APPEND folders "${CMAKE_MATCH_2}")
+    endif()
     if(previous STREQUAL "-D")
       _game_code_refuse_layout(HALVORN_GAME_CODE_OPTIONS "${given}")
     elseif(word MATCHES "^-D(.+)$")
@@ -149,7 +173,9 @@ function(_game_code_refuse_options words)
       endif()
     endforeach()
     set(previous "${word}")
+    set(previous_given "${given}")
   endforeach()
+  set(_game_code_option_folders ${folders} PARENT_SCOPE)
 endfunction()
 
 # Definitions that give the C++ library's types another layout: the game code hands them to the

@@ -11,30 +11,40 @@
 # programs on Wine), less the redistributables that Windows does not ship itself and that Wine
 # carries all the same: the Visual C++ run-times of a version from 7.0 on (msvcrt.dll, msvcp60.dll,
 # mfc42.dll and atl.dll are Windows' own), and the DirectX end-user run-time's D3DX, older shader
-# compilers, XInput, XAudio and X3DAudio.
-set(_sdk_redistributable_dlls
+# compilers, XInput, XAudio and X3DAudio; and Wine's own, which no Windows has (wined3d.dll,
+# winevulkan.dll).
+set(_sdk_not_windows_dlls
+  "^wine[a-z0-9_]*\\.dll$"
   "^(msvc[pr](7|8|9|1[0-9])[0-9]+(_[a-z0-9_]+)?|vcruntime[0-9_]+|vcomp[0-9]*|concrt[0-9]+)\\.dll$"
   "^(mfc(7|8|9|1[0-9])[0-9][a-z]*|atl(8|9|1[0-9])[0-9])\\.dll$"
   "^(d3dx(9|10|11)_[0-9]+|d3dcompiler_(3[3-9]|4[0-6])|d3dcsx_[0-9]+|xinput1_[1-3])\\.dll$"
   "^(xaudio2_[0-7]|x3daudio1_[0-7]|xapofx1_[0-5])\\.dll$")
 
-# _sdk_windows_dlls(OUT): the names of the system's DLLs above, in lower case; empty where Wine is
-# not installed.
+# _sdk_windows_dlls(OUT): the names of the system's DLLs above, in lower case, from the Wine that
+# runs the build's Windows programs (the first wine on the PATH), wherever it is installed; empty
+# where there is none.
 function(_sdk_windows_dlls out)
-  file(GLOB folders LIST_DIRECTORIES true /usr/lib/*/wine/x86_64-windows
-    /usr/lib/wine/x86_64-windows /usr/lib64/wine/x86_64-windows)
+  find_program(WINE wine)
+  set(folders)
+  if(WINE)
+    file(REAL_PATH ${WINE} wine)
+    cmake_path(GET wine PARENT_PATH prefix)
+    cmake_path(GET prefix PARENT_PATH prefix)
+    file(GLOB folders LIST_DIRECTORIES true ${prefix}/lib/*/wine/x86_64-windows
+      ${prefix}/lib/wine/x86_64-windows ${prefix}/lib64/wine/x86_64-windows)
+  endif()
   set(names)
   foreach(folder ${folders})
     file(GLOB dlls RELATIVE ${folder} ${folder}/*.dll)
     foreach(name ${dlls})
       string(TOLOWER "${name}" name)
-      set(redistributable OFF)
-      foreach(pattern ${_sdk_redistributable_dlls})
+      set(not_windows OFF)
+      foreach(pattern ${_sdk_not_windows_dlls})
         if(name MATCHES "${pattern}")
-          set(redistributable ON)
+          set(not_windows ON)
         endif()
       endforeach()
-      if(NOT redistributable)
+      if(NOT not_windows)
         list(APPEND names ${name})
       endif()
     endforeach()
@@ -125,7 +135,7 @@ function(_sdk_refuse_older_runtime)
     string(REGEX MATCHALL " I __imp_[^\n]+" names "${symbols}")
     list(TRANSFORM names REPLACE " I __imp_" "")
     # The export table's names: the lines after "[Ordinal/Name Pointer] Table", up to a blank one.
-    string(FIND "${_sdk_runtime_dump}" "[Ordinal/Name Pointer] Table\n" at)
+    string(FIND "${_sdk_runtime_dump}" "[Ordinal/Name Pointer] Table" at)
     set(table)
     if(at GREATER_EQUAL 0)
       string(SUBSTRING "${_sdk_runtime_dump}" ${at} -1 table)
@@ -133,7 +143,8 @@ function(_sdk_refuse_older_runtime)
       string(SUBSTRING "${table}" 0 ${end} table)
     endif()
     string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" loaded "${table}")
-    list(TRANSFORM loaded REPLACE "\t\\[ *[0-9]+\\] " "")
+    # The name is the line's last word (later objdumps print the ordinal and hint before it).
+    list(TRANSFORM loaded REPLACE "^.* " "")
     set(loaded_file ${_sdk_runtime_file})
   elseif(_sdk_runtime_soname)
     set(linked ${_sdk_runtime_file})

@@ -155,13 +155,16 @@ constexpr HookBinding kBindings[] = {
 #undef BIND
 #undef ARGUMENTS
 
-// And it lists every hook that a binding calls.
+// And it lists the hooks that the bindings call, each of them and no other.
 #define HALVORN_HOOK_NAME(result, name, parameters) #name,
 constexpr std::string_view kListedHooks[] = {HALVORN_HOOK_SIGNATURES(HALVORN_HOOK_NAME)};
 #undef HALVORN_HOOK_NAME
 static_assert(std::ranges::all_of(kBindings, [](const HookBinding& binding) {
   return std::ranges::find(kListedHooks, binding.hook) != std::ranges::end(kListedHooks);
-}));
+}), "a binding calls a hook that src/hooks/hook_signatures.h does not list");
+static_assert(std::ranges::all_of(kListedHooks, [](std::string_view hook) {
+  return std::ranges::find(kBindings, hook, &HookBinding::hook) != std::ranges::end(kBindings);
+}), "src/hooks/hook_signatures.h lists a hook that no binding calls");
 
 }  // namespace
 

@@ -214,6 +214,8 @@ ABI_REFUSED_SETTINGS = [
          f"gives -mabi=ms, which changes the calling convention of every function: {ABI}"),
         ("-mabi=sysv", "gives -mabi=sysv, which changes the calling convention"),
         ("--machine-abi=ms", "gives --machine-abi=ms, which changes the calling convention"),
+        ("--machine;abi=ms", "gives --machine abi=ms, which changes the calling convention"),
+        ("@options.txt", "gives @options.txt, a file of options, which configure cannot hold"),
         ("-Wp,-mabi=ms", "gives -mabi=ms, which changes the calling convention"),
         ("-m32", "gives -m32, which changes the data model"),
         ("--short-wchar", "gives --short-wchar, which changes the type of wchar_t"),
@@ -221,6 +223,9 @@ ABI_REFUSED_SETTINGS = [
         ("-mms-bitfields", "gives -mms-bitfields, which changes the layout of bit-fields"),
         ("-fabi-version=11", "gives -fabi-version=11, which changes the C++ ABI"),
         ("-funsigned-char", "gives -funsigned-char, which changes the type of char"),
+        ("--unsigned-bitfields", "gives --unsigned-bitfields, which changes the sign of plain bit"),
+        ("-fno-reg-struct-return",
+         "gives -fno-reg-struct-return, which changes how functions return structures"),
         ("--define-macro=_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
         ("--define-macro;_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
         ("-Xpreprocessor;-D_GLIBCXX_DEBUG", "HALVORN_GAME_CODE_OPTIONS defines _GLIBCXX_DEBUG"),
@@ -277,8 +282,8 @@ def game_code_line_faults(command, sdk):
 # they changed the ABI but change nothing on either target: each compile line of the game code must
 # give the standard alone, and the options.
 TAKEN_STANDARDS = [
-    ("--std;c++14;-mregparm=3;-malign-double;-fno-short-wchar;-fsigned-char;-freg-struct-return",
-     "-std=c++14"),
+    ("--std;c++14;-mregparm=3;-malign-double;-fno-short-wchar;-fsigned-char;-freg-struct-return;"
+     "-fno-pcc-struct-return;-fsigned-bitfields", "-std=c++14"),
     ("-ansi", "-std=c++98"),
 ]
 
