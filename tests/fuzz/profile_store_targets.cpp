@@ -45,17 +45,15 @@ platform::Path UseStore(std::string_view name) {
 }
 
 void LayOut(const platform::Path& root, std::span<const uint8_t> input) {
+  // Afresh, so that no folder that an earlier input made changes what this one reads.
+  Expect(!platform::RemoveTree(root), "the last input's store is removed");
   test::WriteFile(root / "profiles" / "second" / profile_store::kProfileFile,
                   "name = \"Second\"\ncreated = 5\n");
   const std::string_view text = common::AsText(input);
   size_t at = 0;
   for (const platform::Path& file : StoreFiles(root)) {
-    const size_t end = at < text.size() ? text.find('\0', at) : std::string_view::npos;
-    if (end == std::string_view::npos) {
-      (void)platform::Remove(file);
-      at = text.size();
-      continue;
-    }
+    const size_t end = text.find('\0', at);
+    if (end == std::string_view::npos) break;
     test::WriteFile(file, text.substr(at, end - at));
     at = end + 1;
   }
