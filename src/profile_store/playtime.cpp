@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 #include "common/replace_file.h"
@@ -62,13 +63,22 @@ std::optional<int64_t> NextLocalMidnight(int64_t time) {
   return midnight;
 }
 
+// A count that has reached its type's limit, as one edited by hand may, stays there instead of
+// wrapping round: the file is still sound, and the rest of what it holds is kept.
+template <typename Count>
+void AddSaturating(Count& count, Count amount) {
+  if (__builtin_add_overflow(count, amount, &count)) {
+    count = amount > 0 ? std::numeric_limits<Count>::max() : std::numeric_limits<Count>::min();
+  }
+}
+
 void AddSpan(Playtime& playtime, int64_t start, int64_t end) {
   for (int64_t time = start; time < end;) {
     const int64_t piece_end = std::min(NextLocalMidnight(time).value_or(end), end);
-    playtime.days[platform::FormatLocalTime(time, "%Y-%m-%d")] += piece_end - time;
+    AddSaturating(playtime.days[platform::FormatLocalTime(time, "%Y-%m-%d")], piece_end - time);
     time = piece_end;
   }
-  playtime.seconds += end - start;
+  AddSaturating(playtime.seconds, end - start);
   if (playtime.first == 0) playtime.first = start;
   playtime.last = std::max(playtime.last, end);
 }
@@ -111,7 +121,7 @@ bool WritePlaytime(const platform::Path& profile_folder, uint32_t title_id, int6
 
   Playtime playtime = table ? FromTable(*table) : Playtime();
   AddSpan(playtime, start, end);
-  if (new_session) ++playtime.sessions;
+  if (new_session) AddSaturating(playtime.sessions, int32_t{1});
   return WriteProfileFile(profile_folder, PlaytimeFile(title_id), ToText(playtime));
 }
 

@@ -24,9 +24,10 @@ platform::Path PlaytimePath(const platform::Path& profile_folder, uint32_t title
 // All zero when the file cannot be read.
 Playtime ReadPlaytime(const platform::Path& file);
 
-// Adds the span from `start` to `end`. After a failure the file is as it was, and the caller offers
-// the span again with its next one. A profile folder that is gone is not made again: the write
-// fails. Whether the store is read-only is the caller's to check.
+// Adds the span from `start` to `end`; a count already at its type's limit stays there. After a
+// failure the file is as it was, and the caller offers the span again with its next one. A profile
+// folder that is gone is not made again: the write fails. Whether the store is read-only is the
+// caller's to check.
 // A file that is there but is not TOML starts again from the span, its bytes kept beside it first;
 // `kept_damaged`, when given, then says where, for the caller's log.
 [[nodiscard]] bool WritePlaytime(const platform::Path& profile_folder, uint32_t title_id,

@@ -1,6 +1,7 @@
 // The profile store's shared files, which the launchers of other games write too: store.toml, a
 // profile's profile.toml, its play time and unlock state, and a game's record.
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -44,17 +45,15 @@ platform::Path UseStore(std::string_view name) {
 }
 
 void LayOut(const platform::Path& root, std::span<const uint8_t> input) {
+  // Afresh, so that no folder that an earlier input made changes what this one reads.
+  Expect(!platform::RemoveTree(root), "the last input's store is removed");
   test::WriteFile(root / "profiles" / "second" / profile_store::kProfileFile,
                   "name = \"Second\"\ncreated = 5\n");
   const std::string_view text = common::AsText(input);
   size_t at = 0;
   for (const platform::Path& file : StoreFiles(root)) {
-    const size_t end = at < text.size() ? text.find('\0', at) : std::string_view::npos;
-    if (end == std::string_view::npos) {
-      (void)platform::Remove(file);
-      at = text.size();
-      continue;
-    }
+    const size_t end = text.find('\0', at);
+    if (end == std::string_view::npos) break;
     test::WriteFile(file, text.substr(at, end - at));
     at = end + 1;
   }
@@ -166,11 +165,22 @@ std::vector<Bytes> ProfileStoreSeeds() {
   test::WriteFile(files[3],
                   "# Achievement unlock state - managed by Qorlith runtime\n\n[unlocked.1]\n"
                   "filetime = 133000000000000000\n\n[unlocked.7]\nfiletime = 0\n\n");
-  std::string seed;
-  for (const platform::Path& file : files) seed += test::ReadFile(file) + '\0';
+  std::array<std::string, 5> texts;
+  std::ranges::transform(files, texts.begin(), test::ReadFile);
+  const auto joined = [&texts] {
+    std::string seed;
+    for (const std::string& text : texts) seed += text + '\0';
+    return BytesOf(seed);
+  };
+  const Bytes as_written = joined();
+  // Counts at their type's limit, which a session must not carry past it. The span's day is one
+  // of these two in every time zone.
+  texts[2] =
+      "seconds = 9223372036854775800\nsessions = 2147483647\n[days]\n"
+      "2023-11-14 = 9223372036854775807\n2023-11-15 = 9223372036854775807\n";
   // A table name that starts with a character that no key may, which toml++'s parser asserts it
   // cannot in a Debug build (cmake/third_party/toml.cpp).
-  return {BytesOf(seed), BytesOf(std::string_view("[*a]\n\0", 6))};
+  return {as_written, joined(), BytesOf(std::string_view("[*a]\n\0", 6))};
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ void RunReplacementImage(std::span<const uint8_t> input) {
     width = std::max(width / 2, 1u);
     height = std::max(height / 2, 1u);
   }
-  Expect(image->levels.back().size() == 4, "the levels go down to 1 x 1");
+  Expect(!image->levels.empty() && image->levels.back().size() == 4, "the levels go down to 1 x 1");
 }
 
 // A PNG with an empty image chunk before its own, which stb_image reads by adding 0 to a null

@@ -1,6 +1,8 @@
 #include "src/profile_store/playtime.h"
 
 #include <ctime>
+#include <limits>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -61,6 +63,33 @@ TEST_F(PlaytimeTest, ASpanAddsToWhatTheFileHolds) {
   EXPECT_EQ(playtime.last, 1800000000);
   EXPECT_EQ(playtime.sessions, 2);
   EXPECT_EQ(playtime.days, (std::map<std::string, int64_t>{{"2023-11-14", 109}, {"odd", 1}}));
+}
+
+// A file edited by hand may hold counts that one more span would carry past their type's limit.
+TEST_F(PlaytimeTest, CountsAtTheirLimitStayThere) {
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  constexpr int32_t kMostSessions = std::numeric_limits<int32_t>::max();
+  struct Case {
+    std::string_view file;
+    int64_t seconds;
+    int64_t day;  // 2023-11-14, the span's day.
+    int32_t sessions;
+  };
+  const Case cases[] = {
+      {"seconds = 9223372036854775800\n", kMost, 90, 1},
+      {"seconds = 5\n[days]\n2023-11-14 = 9223372036854775807\n", 95, kMost, 1},
+      {"sessions = 2147483647\n", 90, 90, kMostSessions},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.file);
+    test::WriteFile(file_, test.file);
+    ASSERT_TRUE(WritePlaytime(root_, kTitle, 1700000000, 1700000090, true));
+    const Playtime playtime = ReadPlaytime(file_);
+    EXPECT_EQ(playtime.seconds, test.seconds);
+    EXPECT_EQ(playtime.days, (std::map<std::string, int64_t>{{"2023-11-14", test.day}}));
+    EXPECT_EQ(playtime.sessions, test.sessions);
+    EXPECT_EQ(playtime.last, 1700000090);
+  }
 }
 
 TEST_F(PlaytimeTest, AFileThatIsNotTomlIsKeptBesideTheNewOne) {
