@@ -227,16 +227,18 @@ class Desktop:
         except subprocess.TimeoutExpired:
             raise limit.failure(f"{' '.join(command)} to end; killed it") from None
 
-    def find_window(self, title, other_than=None):
+    def find_window(self, title, not_of=None):
         """The newest visible window whose title matches the regular expression, or None; never
-        the window `other_than`, as that of a program that is closing for another of its name."""
+        one of the program whose process id is `not_of`, as of one that is closing for another of
+        its name. The X server may give the new program's window the closed one's id."""
         found = self.run("xdotool", "search", "--onlyvisible", "--name", title).split()
-        found = [found_id for found_id in found if not other_than or found_id != other_than.id]
+        if not_of:
+            found = [found_id for found_id in found if Window(self, found_id).process() != not_of]
         return Window(self, found[-1]) if found else None
 
-    def window(self, title, other_than=None):
+    def window(self, title, not_of=None):
         """Waits for such a window."""
-        return wait_until(lambda: self.find_window(title, other_than), f"a window titled {title!r}")
+        return wait_until(lambda: self.find_window(title, not_of), f"a window titled {title!r}")
 
 
 class Window:
@@ -248,6 +250,11 @@ class Window:
 
     def title(self):
         return self.desktop.run("xdotool", "getwindowname", self.id)
+
+    def process(self):
+        """The process id that the window's program gave it (under Wine, the Unix one), as text;
+        empty when it gave none or the window has gone."""
+        return self.desktop.run("xdotool", "getwindowpid", self.id)
 
     def area(self):
         """(left, top, width, height) on the screen."""

@@ -177,6 +177,8 @@ class UpdatesTest(LauncherTest):
         self.window.press("r")
         self.wait_for_launcher_log("page: Settings: Updates")
         self.window.wait_for_picture(lambda image: image.getpixel(BUTTON) == ACCENT, "update_offered")
+        old_launcher = self.window.process()
+        self.assertTrue(old_launcher, "the launcher's window names no process")
         self.window.press("Return")
         self.wait_for_launcher_log("closing for the new version")
         self.wait_for_launcher_log("--launcher_updated_from=1.0.0")
@@ -189,7 +191,7 @@ class UpdatesTest(LauncherTest):
         self.assertFalse((self.installation / "update").exists())
         self.assertIn("/download/release.zip", [path for path, _ in server.requests])
         # The new launcher opens on the Play page, while the old one's window may still be up.
-        self.window = self.desktop.window(f"^{LAUNCHER}$", other_than=self.window)
+        self.window = self.desktop.window(f"^{LAUNCHER}$", not_of=old_launcher)
         self.window.wait_for_picture(lambda image: image.getpixel(PLAY_BUTTON) == ACCENT,
                                      "updated_launcher")
         # While the old launcher runs, Windows keeps its files, each under one set-aside name, for a
