@@ -163,7 +163,10 @@ class ProfileAtPlayTest(GameTest):
         return sorted(profile.name for profile in (self.store / "profiles").iterdir())
 
     def seconds_played(self, profile):
+        """Once the launcher has written the session's play time, which it does after it logs the
+        game's end."""
         played = self.store / "profiles" / profile / "games" / f"{TITLE_ID}.toml"
+        wait_until(played.exists, f"the play time of {profile}")
         return tomllib.loads(played.read_text())["seconds"]
 
     def test_a_profile_that_another_launcher_deleted_stays_deleted(self):
