@@ -25,6 +25,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import shlex
 import statistics
 import subprocess
@@ -37,6 +38,8 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 CODE_BASE, CODE_SIZE = game_image.code_range()
 GAME_FUNCTIONS = 35491
 HEADER = "guest_code.h"
+# A hook's line of src/hooks/hook_signatures.h: X(result, name, (parameters)).
+HOOK_SIGNATURE = re.compile(r"X\((\w+), (\w+), \(([^)]*)\)\)")
 # Instructions of a replaced function that lies beyond the end of a smaller folder than the game's.
 BEYOND_LENGTH = 8
 
@@ -123,12 +126,11 @@ def instruction(rng, function, index, callees, labels):
 
 
 def hooks():
-    """The hooks that generated code calls by name (scripts/game_code.txt), each as its name and its
-    number of register cells."""
-    text = (ROOT / "scripts" / "game_code.txt").read_text(encoding="utf-8")
-    listed = text.split("[hooks]", 1)[1].split("[", 1)[0]
-    return [(line.split("(")[0], line.count("PPCRegister&")) for line in listed.splitlines()
-            if line.startswith("Halvorn")]
+    """The hooks that generated code calls by name, with the program's own results and parameters
+    (src/hooks/hook_signatures.h), each as its result, its name and its number of register cells."""
+    text = (ROOT / "src" / "hooks" / "hook_signatures.h").read_text(encoding="utf-8")
+    return [(result, name, parameters.count("PPCRegister&"))
+            for result, name, parameters in HOOK_SIGNATURE.findall(text)]
 
 
 def body(function, rng, callees, hook=None):
@@ -139,7 +141,7 @@ def body(function, rng, callees, hook=None):
     lines += ["  ctx.r12.u64 = ctx.lr.u64;", "  StoreBig32(base, ctx.r1.u32 - 8, ctx.r12.u32);",
               "  ctx.r1.s64 = int64_t(ctx.r1.s32) - 96;"]
     if hook:
-        name, cells = hook
+        _, name, cells = hook
         lines.append(f"  {name}({', '.join(f'ctx.r{3 + cell}' for cell in range(cells))});")
     for index, group in enumerate(statements):
         if index in labels:
@@ -189,9 +191,8 @@ def write_folder(folder, count, per_file, seed=1):
         "inline void StoreBigFloat(uint8_t* base, uint32_t address, float value) {",
         "  StoreBig32(base, address, std::bit_cast<uint32_t>(value));", "}",
         "",
-        # Their results are the generator's header's, which this folder has not: void links the
-        # same, as a result is no part of the name.
-        *[f"void {name}({', '.join(['PPCRegister&'] * cells)});" for name, cells in called],
+        *[f"{result} {name}({', '.join(['PPCRegister&'] * cells)});"
+          for result, name, cells in called],
         *[f'extern "C" void {function.name}(PPCContext& ctx, uint8_t* base);'
           for function in functions],
         *[f'extern "C" void {name}(PPCContext& ctx, uint8_t* base);'
